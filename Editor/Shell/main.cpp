@@ -1,0 +1,109 @@
+// The editor program: opens its window, starts the engine in editor mode on a project and renders until
+// the window closes. The project selector, menus and windows of the editor are not there yet; until then
+// the program opens the project folder given as its argument, or a default project in the user's data
+// folder.
+
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/SdlRenderWindow.h"
+#include "Platform/MessageBox.h"
+#include "Platform/ProgramPaths.h"
+
+#include <OgreException.h>
+#include <OgreRoot.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+const char* const PROJECT_FOLDERS[] = {"Assets/", "Temp/", "Settings/", "Library/", "Project/"};
+
+std::string withTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+void setEnginePaths(const std::string& projectPath)
+{
+    const std::string programFolder = Platform::programFolder();
+    engine.setRootPath(projectPath);
+    engine.setAssetsPath(projectPath + "Assets/");
+    engine.libraryPath = projectPath + "Library/";
+    engine.cachePath = projectPath + "Assets/Cache/";
+    engine.mainAssemblyPath = projectPath + "Project/bin/Debug/MainAssembly.dll";
+    engine.setBuiltinResourcesPath(programFolder + "BuiltinResources/");
+    std::string monoFolder = FileSystemHelpers::readTextFile(programFolder + "Mono.conf");
+    monoFolder.erase(std::remove(monoFolder.begin(), monoFolder.end(), '\n'), monoFolder.end());
+    engine.setMonoPath(monoFolder.empty() ? std::string("/usr/") : monoFolder);
+    engine.useUnpackedResources = true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    {
+        std::printf("Error: %s\n", SDL_GetError());
+        return -1;
+    }
+
+    const std::string projectPath =
+        withTrailingSlash(argc > 1 ? std::string(argv[1]) : Platform::userDataFolder() + "Projects/Untitled/");
+    for (const char* folder : PROJECT_FOLDERS)
+        FileSystemHelpers::createDirectory(projectPath + folder, true);
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("Orvik Engine [OpenGL]", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          1280, 800, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context)
+    {
+        Platform::MessageBox::show("Error", std::string("The editor window cannot be opened: ") + SDL_GetError());
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+        return -1;
+    }
+    SDL_GL_MakeCurrent(window, context);
+
+    setEnginePaths(projectPath);
+    engine.sceneManagerCreatedHooks.push_back(
+        [window]() { engine.setRenderWindow(createRenderWindowOnSdlWindow(window, "Orvik Engine")); });
+
+    int status = 0;
+    try
+    {
+        engine.init(Engine::EditorMode, false, "Orvik Engine game");
+        bool quit = false;
+        while (!quit)
+        {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+            {
+                if (event.type == SDL_QUIT)
+                    quit = true;
+            }
+            engine.root->renderOneFrame();
+            SDL_GL_SwapWindow(window);
+            SDL_Delay(25);
+        }
+    }
+    catch (const Ogre::Exception& error)
+    {
+        Platform::MessageBox::show("Error", error.getFullDescription());
+        status = 1;
+    }
+
+    // OGRE's root must be gone before the GL context and the window it draws into.
+    engine.shutdown();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}

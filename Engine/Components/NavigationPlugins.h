@@ -1,0 +1,79 @@
+#pragma once
+
+// The program's own objects that plug into Recast and DetourTileCache (Part 8.109). Separate from
+// NavigationManager.h so that only code that talks to Recast needs its headers.
+
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+#include <Recast.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class NavigationGeometry;
+
+// Recast's build context: logging dropped, timers kept (Part 8.109). The build's workers share it, so the timer
+// values are atomics.
+class BuildContext : public rcContext
+{
+public:
+    BuildContext();
+
+protected:
+    void doResetLog() override {}
+    void doLog(const rcLogCategory, const char*, const int) override {}
+    void doResetTimers() override;
+    void doStartTimer(const rcTimerLabel label) override;
+    void doStopTimer(const rcTimerLabel label) override;
+    int doGetAccumulatedTime(const rcTimerLabel label) const override; // microseconds, -1 when never started
+
+private:
+    std::atomic<std::int64_t> startTime[RC_MAX_TIMERS];   // steady-clock nanoseconds
+    std::atomic<std::int64_t> accumulated[RC_MAX_TIMERS]; // nanoseconds, -1 when never started
+};
+
+// The tile cache's bump allocator: one fixed buffer, reset rather than freed.
+class LinearAllocator : public dtTileCacheAlloc
+{
+public:
+    explicit LinearAllocator(std::size_t capacity); // bytes
+    ~LinearAllocator() override;
+    LinearAllocator(const LinearAllocator&) = delete;
+    LinearAllocator& operator=(const LinearAllocator&) = delete;
+
+    void reset() override;
+    void* alloc(const std::size_t size) override; // null when the buffer cannot take `size` more bytes
+    void free(void*) override {}                  // memory comes back at the next reset
+
+    unsigned char* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t top = 0;
+    std::size_t high = 0; // the highest `top` seen at a reset
+};
+
+// The tile cache's layer compressor. LZ4 stands in for the FastLZ of the Windows build (DESIGN section 1), so
+// ".navmesh" files of the Windows editor do not load here. A block is the uncompressed size (u32), an FNV-1a
+// checksum of the LZ4 bytes (u32), then the LZ4 bytes; a block that fails any check decompresses to
+// DT_FAILURE, never to success.
+class LZ4Compressor : public dtTileCacheCompressor
+{
+public:
+    static constexpr int BLOCK_HEADER_SIZE = 8;
+
+    int maxCompressedSize(const int bufferSize) override;
+    dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                      const int maxCompressedSize, int* compressedSize) override;
+    dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                        const int maxBufferSize, int* bufferSize) override;
+};
+
+// Gives the polygons of a built tile their flags by area (Part 8.109).
+class MeshProcess : public dtTileCacheMeshProcess
+{
+public:
+    void process(struct dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override;
+
+    // Extra input geometry with off-mesh connections; never set, so none are passed.
+    const NavigationGeometry* geometry = nullptr;
+};

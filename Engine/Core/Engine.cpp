@@ -1,0 +1,301 @@
+#include "Engine/Core/Engine.h"
+
+#include "Engine/Components/AudioManager.h"
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/PhysicsManager.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/InputManager.h"
+#include "Engine/GUI/ImguiManager.h"
+#include "Engine/GUI/UIManager.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
+#include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Engine/Scene/ProjectSettings.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Terrain/VegetationManager.h"
+
+#include <OgreFontManager.h>
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreNameGenerator.h>
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreStaticGeometry.h>
+#include <OgreViewport.h>
+
+Engine engine;
+ProjectSettings* projectSettings = new ProjectSettings();
+Ogre::RenderWindow* gRenderWindow = nullptr;
+Ogre::Camera* gMainCamera = nullptr;
+
+namespace
+{
+// The plug-in that stands in for OGRE's octree plug-in; it lives as long as the program.
+EngineScenePlugin scenePlugin;
+
+const char* const RENDER_SYSTEM_NAME = "OpenGL Rendering Subsystem";
+const char* const GL_RENDER_SYSTEM_PLUGIN = "RenderSystem_GL";
+const char* const IMAGE_CODEC_PLUGIN = "Codec_STBI";
+const char* const PARTICLE_PLUGIN = "Plugin_ParticleFX";
+
+template <class T>
+void deleteAndClear(T*& pointer)
+{
+    delete pointer;
+    pointer = nullptr;
+}
+}
+
+Engine::Engine() : nameGenerator(std::make_unique<Ogre::NameGenerator>("Object_")), pluginFolder(ORVIK_OGRE_PLUGIN_FOLDER)
+{
+}
+
+Engine::~Engine()
+{
+    shutdown();
+}
+
+void Engine::setRootPath(const std::string& path)
+{
+    rootPath = path;
+}
+
+void Engine::setAssetsPath(const std::string& path)
+{
+    assetsPath = path;
+}
+
+void Engine::setMonoPath(const std::string& path)
+{
+    monoPath = path;
+}
+
+void Engine::setBuiltinResourcesPath(const std::string& path)
+{
+    builtinResourcesPath = path;
+}
+
+void Engine::setRenderWindow(Ogre::RenderWindow* window)
+{
+    renderWindow = window;
+    gRenderWindow = window;
+}
+
+void Engine::setMainCamera(Ogre::Camera* camera)
+{
+    if (runMode == EditorMode)
+        return;
+    if (renderWindow && renderWindow->getNumViewports() > 0)
+        renderWindow->getViewport(0)->setCamera(camera);
+    mainCamera = camera;
+    gMainCamera = camera;
+    if (vegetationManager)
+        vegetationManager->setCamera(camera);
+}
+
+void Engine::loadProjectSettings()
+{
+    const std::string path = rootPath + "Settings/Main.settings";
+    if (!FileSystemHelpers::fileExists(path))
+        return;
+    // A damaged file must not leave half-read settings behind: read into a copy, keep it only when whole.
+    ProjectSettings loaded = *projectSettings;
+    try
+    {
+        loaded.load(path);
+        *projectSettings = loaded;
+    }
+    catch (const std::exception& error)
+    {
+        settingsError = "Engine: cannot read project settings " + path + ": " + error.what();
+        if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+            log->logError(settingsError);
+    }
+}
+
+void Engine::loadPlugin(const std::string& name)
+{
+    try
+    {
+        root->loadPlugin(pluginFolder + name);
+        loadedPlugins.push_back(name);
+    }
+    catch (const Ogre::Exception& error)
+    {
+        Ogre::LogManager::getSingleton().logError("Engine: plug-in " + name + " could not be loaded from " +
+                                                  pluginFolder + ": " + error.getDescription());
+    }
+}
+
+bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitle)
+{
+    runMode = mode;
+    loadProjectSettings();
+
+    logManager = new Ogre::LogManager();
+    logManager->createLog(runMode == EditorMode ? "Editor.log" : "Engine.log", true, false, false);
+    if (!settingsError.empty())
+        logManager->logError(settingsError);
+
+    inputManager = new InputManager();
+
+    // No plug-in file: a "plugins.cfg" lying in the working folder must not load code into the editor.
+    // The plug-ins the engine needs are loaded by name below.
+    root = new Ogre::Root("", "ogre.cfg", "Ogre.log");
+
+    // Without its render system the engine cannot start: this one's failure goes to the caller.
+    root->loadPlugin(pluginFolder + GL_RENDER_SYSTEM_PLUGIN);
+    loadedPlugins.push_back(GL_RENDER_SYSTEM_PLUGIN);
+    loadPlugin(IMAGE_CODEC_PLUGIN);
+    loadPlugin(PARTICLE_PLUGIN);
+    root->installPlugin(&scenePlugin);
+
+    renderSystem = root->getRenderSystemByName(RENDER_SYSTEM_NAME);
+    if (!renderSystem)
+    {
+        OGRE_EXCEPT(Ogre::Exception::ERR_ITEM_NOT_FOUND, std::string("render system not found: ") + RENDER_SYSTEM_NAME,
+                    "Engine::init");
+    }
+    renderSystem->setConfigOption("Full Screen", "No");
+    renderSystem->setConfigOption("VSync", "No");
+    renderSystem->setConfigOption("Video Mode", "1280 x 800 @ 32-bit colour");
+    root->setRenderSystem(renderSystem);
+
+    Ogre::RenderWindow* window = root->initialise(autoCreateWindow, windowTitle, "");
+    if (autoCreateWindow)
+        setRenderWindow(window);
+
+    root->addFrameListener(this);
+    sceneManager = root->createSceneManager(EngineSceneManagerFactory::FACTORY_TYPE_NAME, "");
+    // OGRE makes the root node on first use; made now, before any script runs, it has no managed twins.
+    sceneManager->getRootSceneNode();
+
+    for (const std::function<void()>& hook : sceneManagerCreatedHooks)
+    {
+        if (!hook)
+            OGRE_EXCEPT(Ogre::Exception::ERR_INVALIDPARAMS, "empty scene-manager hook", "Engine::init");
+        hook();
+    }
+
+    fontManager = new Ogre::FontManager();
+    createFactories();
+    canvasSceneManager = sceneManager;
+
+    Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::TFO_ANISOTROPIC);
+    Ogre::MaterialManager::getSingleton().setDefaultAnisotropy(8);
+    sceneManager->setAmbientLight(Ogre::ColourValue(0.15f, 0.15f, 0.15f, 1.0f));
+
+    if (runMode == RuntimeMode)
+    {
+        audioManager = new AudioManager();
+        audioManager->init();
+    }
+    physicsManager = new PhysicsManager();
+    physicsManager->init();
+    uiManager = new UIManager();
+    navigationManager = new NavigationManager();
+    scriptRuntime = new ScriptRuntime(monoPath, mainAssemblyPath);
+    scriptRuntime->sceneManager = sceneManager;
+    staticGeometry = sceneManager->createStaticGeometry("StaticGeometry");
+
+    initialised = true;
+    return true;
+}
+
+void Engine::createFactories()
+{
+    emptyObjectFactory = new EmptyObjectFactory();
+    uiCanvasFactory = new UICanvasFactory();
+    uiButtonFactory = new UIButtonFactory();
+    uiTextFactory = new UITextFactory();
+    uiImageFactory = new UIImageFactory();
+    for (Ogre::MovableObjectFactory* factory : std::initializer_list<Ogre::MovableObjectFactory*>{
+             emptyObjectFactory, uiCanvasFactory, uiButtonFactory, uiTextFactory, uiImageFactory})
+    {
+        if (!root->hasMovableObjectFactory(factory->getType()))
+            root->addMovableObjectFactory(factory);
+    }
+    // Over OGRE's own, so that every entity carries the engine's additions.
+    entityFactory = new EngineEntityFactory();
+    root->addMovableObjectFactory(entityFactory, true);
+}
+
+bool Engine::frameStarted(const Ogre::FrameEvent& event)
+{
+    if (!frameProcessingEnabled)
+        return true;
+    deltaTime = event.timeSinceLastFrame < 0.0f ? 0.0f : event.timeSinceLastFrame;
+
+    // Resource set-up creates the ImGui renderer; a frame rendered before it has no ImGui frame to start.
+    Ogre::ImguiManager* imgui = Ogre::Singleton<Ogre::ImguiManager>::getSingletonPtr();
+    if (imguiEnabled && imgui)
+    {
+        const Ogre::Vector2 size = UIManager::getScreenSize();
+        imgui->newFrame(event.timeSinceLastFrame,
+                        Ogre::Rect(0, 0, static_cast<long>(size.x), static_cast<long>(size.y)));
+        if (runMode == EditorMode && editorGuiCallback)
+            editorGuiCallback();
+    }
+    if (vegetationManager)
+        vegetationManager->update();
+    return true;
+}
+
+bool Engine::frameEnded(const Ogre::FrameEvent&)
+{
+    return true;
+}
+
+void Engine::shutdown()
+{
+    if (!root && !logManager)
+        return;
+
+    nameGenerator.reset();
+    deleteAndClear(scriptRuntime);
+    deleteAndClear(audioManager);
+    deleteAndClear(physicsManager);
+    deleteAndClear(uiManager);
+    deleteAndClear(fbxSceneManager);
+    deleteAndClear(navigationManager);
+    deleteAndClear(projectSettings);
+
+    // OGRE 1.12 crashes on exit unless its objects go in this order: whatever listens to the scene,
+    // the scene, the window, the plug-ins and finally the root, all before the GL context goes.
+    deleteAndClear(vegetationManager);
+    // The base class's accessor, because the manager's own one would create a manager to delete.
+    delete Ogre::Singleton<Ogre::ImguiManager>::getSingletonPtr();
+    if (root)
+    {
+        root->removeFrameListener(this);
+        if (sceneManager)
+            root->destroySceneManager(sceneManager);
+        sceneManager = nullptr;
+        staticGeometry = nullptr;
+        if (renderWindow)
+            root->destroyRenderTarget(renderWindow);
+        setRenderWindow(nullptr);
+        deleteAndClear(fontManager);
+        for (auto plugin = loadedPlugins.rbegin(); plugin != loadedPlugins.rend(); ++plugin)
+        {
+            if (*plugin != IMAGE_CODEC_PLUGIN && *plugin != GL_RENDER_SYSTEM_PLUGIN)
+                root->unloadPlugin(pluginFolder + *plugin);
+        }
+        root->uninstallPlugin(&scenePlugin);
+        deleteAndClear(root);
+        renderSystem = nullptr;
+    }
+    loadedPlugins.clear();
+    deleteAndClear(emptyObjectFactory);
+    deleteAndClear(uiCanvasFactory);
+    deleteAndClear(uiButtonFactory);
+    deleteAndClear(uiTextFactory);
+    deleteAndClear(uiImageFactory);
+    deleteAndClear(entityFactory);
+    deleteAndClear(inputManager);
+    deleteAndClear(logManager);
+    canvasSceneManager = nullptr;
+    initialised = false;
+}

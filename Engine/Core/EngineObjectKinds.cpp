@@ -1,0 +1,56 @@
+#include "Engine/Core/Engine.h"
+
+#include <OgreMesh.h>
+#include <OgreMovableObject.h>
+#include <OgreSceneNode.h>
+
+#include <array>
+#include <string>
+
+namespace
+{
+// Nodes of the editor's own helpers (grid, camera, gizmo widgets): skipped by saving, picking and the
+// hierarchy.
+const std::array<const char*, 19> EDITOR_NODE_NAMES = {
+    "Gizmo",         "EditorGrid",    "EditorGrid_2",   "EditorCamera",   "SelectionRoot_gizmo",
+    "SelectionBox_node_gizmo", "move_widget_z", "move_widget_x", "move_widget_y", "move_widget_xz",
+    "move_widget_xy", "move_widget_zy", "rot_widget_x",  "rot_widget_y",   "rot_widget_z",
+    "scl_widget_x",  "scl_widget_y",  "scl_widget_z",   "scl_widget_xyz"};
+
+const std::array<const char*, 5> GIZMO_MESH_NAMES = {"Gizmo/arrow.mesh", "Gizmo/plane.mesh", "Gizmo/circle.mesh",
+                                                     "Gizmo/scale.mesh", "Gizmo/cube.mesh"};
+}
+
+bool Engine::isEditorObject(const Ogre::SceneNode* node)
+{
+    const std::string& name = node->getName();
+    if (name.find("_gizmo") != std::string::npos)
+        return true;
+    for (const char* editorName : EDITOR_NODE_NAMES)
+    {
+        if (name == editorName)
+            return true;
+    }
+    return false;
+}
+
+bool Engine::isUIObject(const Ogre::MovableObject* object)
+{
+    const Ogre::String& type = object->getMovableType();
+    return type == "UICanvas" || type == "UIButton" || type == "UIText" || type == "UIImage";
+}
+
+bool Engine::isUIWidget(const Ogre::MovableObject* object)
+{
+    return isUIObject(object) && object->getMovableType() != "UICanvas";
+}
+
+bool Engine::isGizmoMesh(const Ogre::Mesh* mesh)
+{
+    for (const char* gizmoName : GIZMO_MESH_NAMES)
+    {
+        if (mesh->getName() == gizmoName)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,93 @@
+#include "Engine/GUI/ImGUIRenderable.h"
+
+#include <OgreHardwareBufferManager.h>
+#include <OgreTechnique.h>
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace Ogre
+{
+static_assert(sizeof(ImDrawVert) == 20, "the renderable's vertex layout is that of a 20-byte ImGui draw vertex");
+static_assert(sizeof(ImDrawIdx) == 2, "the renderable draws 16-bit ImGui indices");
+
+ImGUIRenderable::ImGUIRenderable()
+{
+    mRenderOp.vertexData = new VertexData();
+    mRenderOp.indexData = new IndexData();
+    mRenderOp.operationType = RenderOperation::OT_TRIANGLE_LIST;
+    mRenderOp.useIndexes = true;
+    mRenderOp.useGlobalInstancingVertexBufferIsAvailable = false;
+    mRenderOp.vertexData->vertexStart = 0;
+    mRenderOp.vertexData->vertexCount = 0;
+    mRenderOp.indexData->indexStart = 0;
+    mRenderOp.indexData->indexCount = 0;
+
+    VertexDeclaration* declaration = mRenderOp.vertexData->vertexDeclaration;
+    declaration->addElement(0, offsetof(ImDrawVert, pos), VET_FLOAT2, VES_POSITION);
+    declaration->addElement(0, offsetof(ImDrawVert, uv), VET_FLOAT2, VES_TEXTURE_COORDINATES, 0);
+    declaration->addElement(0, offsetof(ImDrawVert, col), VET_COLOUR, VES_DIFFUSE);
+
+    // The world transform alone maps ImGui pixels to clip space, and a wireframe camera still draws ImGui solid.
+    setUseIdentityProjection(true);
+    setUseIdentityView(true);
+    setPolygonModeOverrideable(false);
+}
+
+ImGUIRenderable::~ImGUIRenderable()
+{
+    // The buffers belong to the render system's buffer manager; without it (OGRE already shut down) they are left.
+    if (HardwareBufferManager::getSingletonPtr())
+    {
+        delete mRenderOp.vertexData;
+        delete mRenderOp.indexData;
+    }
+    mMaterial.reset();
+}
+
+Technique* ImGUIRenderable::getTechnique() const
+{
+    return mMaterial ? mMaterial->getBestTechnique(0, this) : nullptr;
+}
+
+const LightList& ImGUIRenderable::getLights() const
+{
+    static const LightList noLights;
+    return noLights;
+}
+
+void ImGUIRenderable::updateVertexData(const ImDrawVert* vertices, const unsigned short* indices,
+                                       unsigned int vertexCount, unsigned int indexCount)
+{
+    VertexBufferBinding* binding = mRenderOp.vertexData->vertexBufferBinding;
+    HardwareBufferManager& buffers = HardwareBufferManager::getSingleton();
+
+    if (!binding->isBufferBound(0) || int(vertexCount) != mVertexBufferSize)
+    {
+        mVertexBufferSize = int(vertexCount);
+        binding->setBinding(0, buffers.createVertexBuffer(sizeof(ImDrawVert), vertexCount,
+                                                          HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false));
+    }
+    if (!mRenderOp.indexData->indexBuffer || int(indexCount) != mIndexBufferSize)
+    {
+        mIndexBufferSize = int(indexCount);
+        mRenderOp.indexData->indexBuffer = buffers.createIndexBuffer(
+            HardwareIndexBuffer::IT_16BIT, indexCount, HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false);
+    }
+
+    const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(0);
+    const HardwareIndexBufferSharedPtr& indexBuffer = mRenderOp.indexData->indexBuffer;
+    void* vertexTarget = vertexBuffer->lock(HardwareBuffer::HBL_DISCARD);
+    void* indexTarget = indexBuffer->lock(HardwareBuffer::HBL_DISCARD);
+    std::memcpy(vertexTarget, vertices, size_t(mVertexBufferSize) * sizeof(ImDrawVert));
+    std::memcpy(indexTarget, indices, size_t(mIndexBufferSize) * sizeof(unsigned short));
+    mRenderOp.vertexData->vertexStart = 0;
+    mRenderOp.vertexData->vertexCount = vertexCount;
+    mRenderOp.indexData->indexStart = 0;
+    mRenderOp.indexData->indexCount = indexCount;
+    indexBuffer->unlock();
+    vertexBuffer->unlock();
+}
+}

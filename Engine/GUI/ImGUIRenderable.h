@@ -1,0 +1,52 @@
+#pragma once
+
+#include <OgreMaterial.h>
+#include <OgreMatrix4.h>
+#include <OgreRenderOperation.h>
+#include <OgreRenderable.h>
+
+struct ImDrawVert;
+
+namespace Ogre
+{
+// The one renderable through which ImguiManager draws every ImGui draw command. Its vertex layout is that of
+// an ImGui draw vertex (position, uv, packed colour: 20 bytes), so ImGui's arrays are copied as they are.
+class ImGUIRenderable : public Renderable
+{
+public:
+    ImGUIRenderable();
+    ~ImGUIRenderable() override;
+    ImGUIRenderable(const ImGUIRenderable&) = delete;
+    ImGUIRenderable& operator=(const ImGUIRenderable&) = delete;
+
+    // Uploads the whole vertex array and the given 16-bit indices; buffers are recreated whenever a count
+    // changes (up or down), so each is sized exactly.
+    void updateVertexData(const ImDrawVert* vertices, const unsigned short* indices, unsigned int vertexCount,
+                          unsigned int indexCount);
+
+    void setMaterial(const MaterialPtr& material) { mMaterial = material; }
+    void setWorldTransform(const Matrix4& transform) { mXform = transform; }
+    const Matrix4& getWorldTransform() const { return mXform; }
+    int getVertexBufferSize() const { return mVertexBufferSize; }
+    int getIndexBufferSize() const { return mIndexBufferSize; }
+    const RenderOperation& renderOperation() const { return mRenderOp; }
+
+    const MaterialPtr& getMaterial() const override { return mMaterial; }
+    Technique* getTechnique() const override;
+    void getRenderOperation(RenderOperation& op) override { op = mRenderOp; }
+    bool preRender(SceneManager*, RenderSystem*) override { return true; }
+    void postRender(SceneManager*, RenderSystem*) override {}
+    void getWorldTransforms(Matrix4* xform) const override { *xform = mXform; }
+    unsigned short getNumWorldTransforms() const override { return 1; }
+    Real getSquaredViewDepth(const Camera*) const override { return 0; }
+    const LightList& getLights() const override;
+    bool getCastsShadows() const override { return false; }
+
+private:
+    RenderOperation mRenderOp;
+    MaterialPtr mMaterial;
+    Matrix4 mXform = Matrix4::IDENTITY;
+    int mVertexBufferSize = 5000; // vertices the current vertex buffer was created for
+    int mIndexBufferSize = 10000; // indices the current index buffer was created for
+};
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <OgreManualObject.h>
+#include <OgreMaterial.h>
+
+#include <cstdint>
+
+// The root of a scene's user interface, one per scene manager (kept by its factory). Its node is the origin of the
+// widgets' layout; its reference size and scale mode map reference pixels to the viewport. The editor's outline of
+// the reference rectangle comes with the widgets' drawing.
+class UICanvas : public Ogre::ManualObject
+{
+public:
+    enum ScaleMode : int32_t
+    {
+        ScaleWithScreenSize = 0, // reference pixels scale by viewport height / reference height
+        AdjustWithScreenSize = 1 // reference pixels are screen pixels
+    };
+
+    static const Ogre::String MOVABLE_TYPE_NAME; // "UICanvas"
+
+    explicit UICanvas(const Ogre::String& name);
+    ~UICanvas() override;
+
+    const Ogre::String& getMovableType() const override;
+    // Infinite: the canvas is never culled by a camera.
+    const Ogre::AxisAlignedBox& getBoundingBox() const override;
+
+    // Stores the reference size (reference pixels) and recomputes the world size (each / 50).
+    void setReferenceScreenSize(int32_t width, int32_t height);
+    // "Scale with screen size" or "Adjust with screen size"; empty for any other mode.
+    Ogre::String getScaleModeName() const;
+    // Sets the mode whose name equals the text exactly; any other text leaves it unchanged.
+    void setScaleModeByName(const Ogre::String& name);
+    // The outline's material; empty in runtime mode and until the outline is built.
+    virtual Ogre::MaterialPtr getMaterial() const { return material; }
+
+    Ogre::MaterialPtr material;
+    int32_t referenceWidth = 1280; // reference pixels
+    int32_t referenceHeight = 800;
+    float worldWidth = 1280 / 50.0f; // world units
+    float worldHeight = 800 / 50.0f;
+    int32_t scaleMode = ScaleWithScreenSize;
+};

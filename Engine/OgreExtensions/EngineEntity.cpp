@@ -1,0 +1,96 @@
+#include "Engine/OgreExtensions/EngineEntity.h"
+
+#include "Engine/Scripting/ScriptGlobals.h"
+
+#include <OgreMeshManager.h>
+#include <OgreSubEntity.h>
+
+namespace
+{
+// Sub-entities have no room of their own for the twin, so it rides in their user bindings.
+const char* const SUB_ENTITY_TWIN_KEY = "ManagedTwin";
+
+struct SubEntityTwin
+{
+    MonoObject* twin = nullptr;
+    uint32_t handle = 0;
+};
+}
+
+EngineEntity::EngineEntity(const Ogre::String& name, const Ogre::MeshPtr& mesh) : Ogre::Entity(name, mesh)
+{
+    if (!createManagedTwins || !scriptDomain)
+        return;
+    twin = ManagedTwin::create(entityClass, twinHandle);
+    ManagedTwin::setAddress(twin, attachedObjectPtrField, this);
+    createSubEntityTwins();
+}
+
+EngineEntity::~EngineEntity()
+{
+    releaseSubEntityTwins();
+    ManagedTwin::release(twin, twinHandle, attachedObjectPtrField);
+}
+
+void EngineEntity::createSubEntityTwins()
+{
+    for (Ogre::SubEntity* subEntity : getSubEntities())
+    {
+        SubEntityTwin entry;
+        entry.twin = ManagedTwin::create(subEntityClass, entry.handle);
+        ManagedTwin::setAddress(entry.twin, subEntityPtrField, subEntity);
+        subEntity->getUserObjectBindings().setUserAny(SUB_ENTITY_TWIN_KEY, Ogre::Any(entry));
+    }
+}
+
+void EngineEntity::releaseSubEntityTwins()
+{
+    for (Ogre::SubEntity* subEntity : getSubEntities())
+    {
+        Ogre::UserObjectBindings& bindings = subEntity->getUserObjectBindings();
+        const Ogre::Any& stored = bindings.getUserAny(SUB_ENTITY_TWIN_KEY);
+        if (!stored.has_value())
+            continue;
+        SubEntityTwin entry = Ogre::any_cast<SubEntityTwin>(stored);
+        ManagedTwin::release(entry.twin, entry.handle, subEntityPtrField);
+        bindings.eraseUserAny(SUB_ENTITY_TWIN_KEY);
+    }
+}
+
+MonoObject* EngineEntity::getSubEntityTwin(const Ogre::SubEntity* subEntity)
+{
+    const Ogre::Any& stored = subEntity->getUserObjectBindings().getUserAny(SUB_ENTITY_TWIN_KEY);
+    return stored.has_value() ? Ogre::any_cast<SubEntityTwin>(stored).twin : nullptr;
+}
+
+const Ogre::String& EngineEntityFactory::getType() const
+{
+    return Ogre::EntityFactory::FACTORY_TYPE_NAME;
+}
+
+Ogre::MovableObject* EngineEntityFactory::createInstanceImpl(const Ogre::String& name,
+                                                            const Ogre::NameValuePairList* params)
+{
+    Ogre::MeshPtr mesh;
+    if (params)
+    {
+        Ogre::String group = Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME;
+        auto found = params->find("resourceGroup");
+        if (found != params->end())
+            group = found->second;
+        found = params->find("mesh");
+        if (found != params->end())
+            mesh = Ogre::MeshManager::getSingleton().load(found->second, group);
+    }
+    if (!mesh)
+    {
+        OGRE_EXCEPT(Ogre::Exception::ERR_INVALIDPARAMS, "'mesh' parameter required when constructing an Entity.",
+                    "EngineEntityFactory::createInstance");
+    }
+    return OGRE_NEW EngineEntity(name, mesh);
+}
+
+void EngineEntityFactory::destroyInstance(Ogre::MovableObject* object)
+{
+    OGRE_DELETE object;
+}

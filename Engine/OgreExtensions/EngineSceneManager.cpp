@@ -1,0 +1,93 @@
+#include "Engine/OgreExtensions/EngineSceneManager.h"
+
+#include "Engine/OgreExtensions/EngineCamera.h"
+#include "Engine/OgreExtensions/GameObject.h"
+
+#include <OgreRoot.h>
+
+EngineSceneManager::EngineSceneManager(const Ogre::String& name) : Ogre::OctreeSceneManager(name)
+{
+}
+
+Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl()
+{
+    return OGRE_NEW GameObject(this);
+}
+
+Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl(const Ogre::String& name)
+{
+    return OGRE_NEW GameObject(this, name);
+}
+
+Ogre::Camera* EngineSceneManager::createCamera(const Ogre::String& name)
+{
+    if (mCameras.find(name) != mCameras.end())
+    {
+        OGRE_EXCEPT(Ogre::Exception::ERR_DUPLICATE_ITEM, "A camera with the name " + name + " already exists",
+                    "EngineSceneManager::createCamera");
+    }
+    Ogre::Camera* camera = OGRE_NEW EngineCamera(name, this);
+    mCameras.emplace(name, camera);
+    mCamVisibleObjectsMap[camera] = Ogre::VisibleObjectsBoundsInfo();
+    return camera;
+}
+
+Ogre::SceneNode* EngineSceneManager::getSceneNodeByAlias(const std::string& alias) const
+{
+    if (alias.empty())
+    {
+        OGRE_EXCEPT(Ogre::Exception::ERR_RT_ASSERTION_FAILED, "alias must not be empty",
+                    "Ogre::SceneManager::getSceneNodeByAlias");
+    }
+    for (Ogre::SceneNode* node : mSceneNodes)
+    {
+        const GameObject* object = asGameObject(node);
+        if (object && object->alias == alias)
+            return node;
+    }
+    return nullptr;
+}
+
+const Ogre::String EngineSceneManagerFactory::FACTORY_TYPE_NAME = "OctreeSceneManager";
+
+void EngineSceneManagerFactory::initMetaData() const
+{
+    mMetaData.typeName = FACTORY_TYPE_NAME;
+    mMetaData.worldGeometrySupported = false;
+}
+
+Ogre::SceneManager* EngineSceneManagerFactory::createInstance(const Ogre::String& instanceName)
+{
+    return OGRE_NEW EngineSceneManager(instanceName);
+}
+
+void EngineSceneManagerFactory::destroyInstance(Ogre::SceneManager* instance)
+{
+    OGRE_DELETE instance;
+}
+
+const Ogre::String& EngineScenePlugin::getName() const
+{
+    static const Ogre::String name = "Octree Scene Manager";
+    return name;
+}
+
+void EngineScenePlugin::install()
+{
+    factory = OGRE_NEW EngineSceneManagerFactory();
+    Ogre::Root::getSingleton().addSceneManagerFactory(factory);
+}
+
+void EngineScenePlugin::uninstall()
+{
+    if (!factory)
+        return;
+    Ogre::Root::getSingleton().removeSceneManagerFactory(factory);
+    OGRE_DELETE factory;
+    factory = nullptr;
+}
+
+EngineSceneManager* asEngineSceneManager(Ogre::SceneManager* sceneManager)
+{
+    return dynamic_cast<EngineSceneManager*>(sceneManager);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <OgreOctreeSceneManager.h>
+#include <OgrePlugin.h>
+
+// The program's scene manager: OGRE's octree scene manager whose nodes are game objects and whose
+// cameras are the engine's cameras. It is registered under OGRE's own type name "OctreeSceneManager".
+class EngineSceneManager : public Ogre::OctreeSceneManager
+{
+public:
+    explicit EngineSceneManager(const Ogre::String& name);
+
+    Ogre::Camera* createCamera(const Ogre::String& name) override;
+    // The first node in the scene manager's order whose alias equals the argument; null when none.
+    // An empty alias is a programming error (OGRE's assertion exception).
+    Ogre::SceneNode* getSceneNodeByAlias(const std::string& alias) const;
+
+    // Set by the deferred light pass to the mode of the light whose shadow maps it draws.
+    int shadowLightMode = 0;
+
+protected:
+    Ogre::SceneNode* createSceneNodeImpl() override;
+    Ogre::SceneNode* createSceneNodeImpl(const Ogre::String& name) override;
+};
+
+class EngineSceneManagerFactory : public Ogre::SceneManagerFactory
+{
+public:
+    static const Ogre::String FACTORY_TYPE_NAME;
+
+    Ogre::SceneManager* createInstance(const Ogre::String& instanceName) override;
+    void destroyInstance(Ogre::SceneManager* instance) override;
+
+protected:
+    void initMetaData() const override;
+};
+
+// Takes the place of OGRE's octree plug-in: installs the engine's scene manager factory instead of the
+// plug-in's own.
+class EngineScenePlugin : public Ogre::Plugin
+{
+public:
+    const Ogre::String& getName() const override;
+    void install() override;
+    void initialise() override {}
+    void shutdown() override {}
+    void uninstall() override;
+
+private:
+    EngineSceneManagerFactory* factory = nullptr;
+};
+
+// The engine's view of a scene manager that OGRE hands out.
+EngineSceneManager* asEngineSceneManager(Ogre::SceneManager* sceneManager);

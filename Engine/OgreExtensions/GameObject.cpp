@@ -1,0 +1,154 @@
+#include "Engine/OgreExtensions/GameObject.h"
+
+#include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/Component.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptInstance.h"
+
+#include <OgreCamera.h>
+#include <OgreRenderWindow.h>
+#include <OgreViewport.h>
+
+#include <algorithm>
+#include <cassert>
+
+GameObject::GameObject(Ogre::SceneManager* creator) : GameObject(creator, Ogre::BLANKSTRING)
+{
+}
+
+GameObject::GameObject(Ogre::SceneManager* creator, const Ogre::String& name)
+    : Ogre::OctreeNode(creator, name), alias(name)
+{
+    createTwins();
+}
+
+void GameObject::createTwins()
+{
+    // The sky box node is OGRE's own; unnamed nodes are internal helpers that scripts never see.
+    if (!createManagedTwins || getName().empty() || !scriptDomain || !gameObjectClass || getName() == "SkyBoxNode")
+        return;
+    gameObjectTwin = ManagedTwin::create(gameObjectClass, gameObjectHandle);
+    ManagedTwin::setAddress(gameObjectTwin, gameObjectNativePtrField, this);
+    transformTwin = ManagedTwin::create(transformClass, transformHandle);
+    ManagedTwin::setAddress(transformTwin, transformNativePtrField, this);
+}
+
+GameObject::~GameObject()
+{
+    if (scriptDomain && gameObjectClass)
+    {
+        ManagedTwin::release(gameObjectTwin, gameObjectHandle, gameObjectNativePtrField);
+        ManagedTwin::release(transformTwin, transformHandle, transformNativePtrField);
+    }
+    for (ScriptInstance* script : scriptInstances)
+        delete script;
+    scriptInstances.clear();
+    for (Ogre::Component* component : components)
+    {
+        component->nodeDestroying = true;
+        delete component;
+    }
+    components.clear();
+}
+
+void GameObject::setAlias(const std::string& value)
+{
+    alias = value.empty() ? getName() : value;
+}
+
+void GameObject::addComponent(Ogre::Component* component)
+{
+    components.push_back(component);
+}
+
+Ogre::Component* GameObject::getComponent(const std::string& typeName) const
+{
+    for (Ogre::Component* component : components)
+    {
+        if (component->getComponentTypeName() == typeName)
+            return component;
+    }
+    return nullptr;
+}
+
+void GameObject::removeComponent(Ogre::Component* component)
+{
+    auto found = std::find(components.begin(), components.end(), component);
+    if (found != components.end())
+        components.erase(found);
+    delete component;
+}
+
+void GameObject::notifyComponents()
+{
+    for (Ogre::Component* component : components)
+        component->onNodeStateChanged(active);
+}
+
+void GameObject::setEnabled(bool enable, bool recursive, bool inherited, bool notify)
+{
+    if (!inherited)
+        enabledSelf = enable;
+
+    const GameObject* parentObject = asGameObject(getParent());
+    bool newActive;
+    if (!enable)
+        newActive = false;
+    else if (!parentObject)
+        newActive = true;
+    else if (!inherited)
+        newActive = parentObject->active;
+    else
+        newActive = enabledSelf && parentObject->active;
+
+    const bool changed = newActive != active;
+    active = newActive;
+    if (notify && changed)
+        notifyComponents();
+
+    for (Ogre::MovableObject* object : getAttachedObjects())
+    {
+        if (object->getMovableType() == "Camera")
+            setCameraActive(static_cast<Ogre::Camera*>(object), active);
+        object->setVisible(active);
+    }
+
+    if (!recursive)
+        return;
+    for (Ogre::Node* child : getChildren())
+    {
+        if (GameObject* childObject = asGameObject(child))
+            childObject->setEnabled(enable, true, true, notify);
+    }
+}
+
+void GameObject::setCameraActive(Ogre::Camera* camera, bool makeActive)
+{
+    if (camera->getVisible() == makeActive || camera != engine.mainCamera)
+        return;
+    Ogre::RenderWindow* window = engine.renderWindow;
+    if (!window || window->getNumViewports() == 0)
+        return;
+    Ogre::Viewport* viewport = window->getViewport(0);
+    if (makeActive)
+    {
+        viewport->setCamera(camera);
+        return;
+    }
+    viewport->setCamera(nullptr);
+    viewport->clear(Ogre::FBT_COLOUR | Ogre::FBT_DEPTH, Ogre::ColourValue::Black, 1.0f, 0);
+}
+
+GameObject* asGameObject(Ogre::Node* node)
+{
+    if (!node)
+        return nullptr;
+    GameObject* object = dynamic_cast<GameObject*>(node);
+    assert(object && "every scene node of the engine's scene manager is a game object");
+    return object;
+}
+
+const GameObject* asGameObject(const Ogre::Node* node)
+{
+    return asGameObject(const_cast<Ogre::Node*>(node));
+}

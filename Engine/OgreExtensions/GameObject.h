@@ -1,0 +1,84 @@
+#pragma once
+
+#include <OgreOctreeNode.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScriptInstance;
+typedef struct _MonoObject MonoObject;
+
+namespace Ogre
+{
+class Component;
+}
+
+// The game object: the engine's scene node. The engine's scene manager creates every node as one, so
+// every `Ogre::SceneNode` of the scene converts with `asGameObject`. It carries one movable object, a list
+// of components and scripts, an enabled state that cascades down the tree, a display name and the links
+// to the model and prefab it came from.
+class GameObject : public Ogre::OctreeNode
+{
+public:
+    GameObject(Ogre::SceneManager* creator);
+    GameObject(Ogre::SceneManager* creator, const Ogre::String& name);
+    ~GameObject() override;
+
+    // An empty alias falls back to the node's name.
+    void setAlias(const std::string& value);
+    const std::string& getAlias() const { return alias; }
+
+    // Takes ownership.
+    void addComponent(Ogre::Component* component);
+    // The first component whose type name matches; null when none.
+    Ogre::Component* getComponent(const std::string& typeName) const;
+    // Deletes the component, also when it was not in the list.
+    void removeComponent(Ogre::Component* component);
+    void notifyComponents();
+
+    // Enables or disables the node; `inherited` is true only for the cascade into children, and `notify`
+    // false changes the state without telling the components.
+    void setEnabled(bool enable, bool recursive, bool inherited, bool notify);
+    void setCameraActive(Ogre::Camera* camera, bool makeActive);
+
+    // Display name, shown in the hierarchy and to scripts; several nodes may share one.
+    std::string alias;
+    // Position in a depth-first walk of the scene (`Engine::updateNodeIndices`); saved with the scene.
+    int childOrderIndex = 0;
+
+    bool active = true;
+    bool enabledSelf = true;
+    std::vector<ScriptInstance*> scriptInstances;
+    std::vector<Ogre::Component*> components;
+    bool lightmapStatic = false;
+    bool navigationStatic = false;
+    bool batchingStatic = false;
+    int tag = 0;   // index into the project's tag list
+    int layer = 0; // index into the project's layer list
+    MonoObject* gameObjectTwin = nullptr;
+    uint32_t gameObjectHandle = 0;
+    MonoObject* transformTwin = nullptr;
+    uint32_t transformHandle = 0;
+    int skinnedMeshIndex = -1;
+    std::string skinnedMeshModelPath;
+    std::string skinnedMeshModelGuid;
+    int nodeAnimationIndex = -1;
+    std::string nodeAnimationModelPath;
+    std::string nodeAnimationModelGuid;
+    std::string sourceModelPath;
+    std::string sourceModelGuid;
+    std::string prefabPath;
+    std::string prefabGuid;
+    bool skinnedModelRoot = false;
+    bool skinnedMeshBuilt = false;
+    int boneSyncState = -1;
+
+private:
+    void createTwins();
+};
+
+// The engine's view of a node that OGRE hands out. Every scene node of the engine's scene manager is a
+// game object; null in, null out.
+GameObject* asGameObject(Ogre::Node* node);
+const GameObject* asGameObject(const Ogre::Node* node);

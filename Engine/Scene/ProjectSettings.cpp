@@ -1,0 +1,62 @@
+#include "Engine/Scene/ProjectSettings.h"
+
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Scene/RecordArchive.h"
+
+#include <boost/serialization/version.hpp>
+
+BOOST_CLASS_VERSION(ProjectSettings, 7)
+
+ProjectSettings::ProjectSettings() = default;
+
+ProjectSettings::~ProjectSettings() = default;
+
+template <class Archive>
+void ProjectSettings::serialize(Archive& archive, unsigned int version)
+{
+    archive & startupScene;
+    if (version >= 2)
+    {
+        archive & directionalShadowResolution;
+        archive & spotShadowResolution;
+        archive & pointShadowResolution;
+    }
+    if (version >= 3)
+    {
+        archive & cascadesCount;
+        archive & samplesCount;
+        archive & cascadesBlending;
+    }
+    if (version >= 4)
+    {
+        archive & reservedValue1;
+        archive & reservedValue2;
+        archive & reservedFlag;
+    }
+    if (version >= 5)
+        archive & startupSceneGuid;
+    if (version >= 6)
+        archive & shadowsEnabled;
+    if (version >= 7)
+    {
+        archive & tags;
+        archive & layers;
+    }
+}
+
+void ProjectSettings::load(const std::string& path)
+{
+    if (!FileSystemHelpers::fileExists(path))
+        return;
+    ProjectSettings loaded;
+    readRecordFile(path, loaded);
+    loaded.pathByGuid = pathByGuid;
+    if (pathByGuid)
+        loaded.startupScene = loaded.startupSceneGuid.empty() ? std::string() : pathByGuid(loaded.startupSceneGuid);
+    *this = std::move(loaded);
+}
+
+void ProjectSettings::save(const std::string& path) const
+{
+    writeRecordFile(path, *this);
+}

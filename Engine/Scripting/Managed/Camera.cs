@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of a camera.
+    public class Camera : AttachedObject
+    {
+    }
+}

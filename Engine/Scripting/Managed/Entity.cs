@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of an entity.
+    public class Entity : AttachedObject
+    {
+    }
+}

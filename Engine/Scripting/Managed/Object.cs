@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // Base of everything a script reaches in the engine.
+    public class Object
+    {
+    }
+}

@@ -1,0 +1,17 @@
+namespace OrvikEngine
+{
+    // Three floats; the native side reads and writes x, y and z by name.
+    public struct Vector3
+    {
+        public float x;
+        public float y;
+        public float z;
+
+        public Vector3(float x, float y, float z)
+        {
+            this.x = x;
+            this.y = y;
+            this.z = z;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include "Engine/Scripting/ManagedCalls.h"
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace ManagedCalls
+{
+MonoObject* runDefaultConstructor(MonoObject* object)
+{
+    if (!object)
+        return nullptr;
+    MonoMethod* constructor = mono_class_get_method_from_name(mono_object_get_class(object), ".ctor", 0);
+    if (!constructor)
+        return nullptr;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(constructor, object, nullptr, &exception);
+    return exception;
+}
+
+std::string toUtf8(MonoString* text)
+{
+    if (!text)
+        return std::string();
+    char* utf8 = mono_string_to_utf8(text);
+    std::string result = utf8 ? utf8 : "";
+    mono_free(utf8);
+    return result;
+}
+
+std::string stringProperty(MonoObject* object, const char* propertyName)
+{
+    if (!object)
+        return std::string();
+    MonoProperty* property = mono_class_get_property_from_name(mono_object_get_class(object), propertyName);
+    MonoMethod* getter = property ? mono_property_get_get_method(property) : nullptr;
+    if (!getter)
+        return std::string();
+    MonoObject* exception = nullptr;
+    MonoObject* value = mono_runtime_invoke(getter, object, nullptr, &exception);
+    if (exception || !value)
+        return std::string();
+    return toUtf8(reinterpret_cast<MonoString*>(value));
+}
+
+std::string describeException(MonoObject* exception)
+{
+    if (!exception)
+        return std::string();
+    char* typeName = mono_type_get_name(mono_class_get_type(mono_object_get_class(exception)));
+    std::string report = std::string("Exception: ") + (typeName ? typeName : "") + "\n";
+    mono_free(typeName);
+    for (const char* property : {"Message", "Source", "StackTrace"})
+    {
+        std::string text = stringProperty(exception, property);
+        if (!text.empty())
+            report += text + "\n";
+    }
+    return report;
+}
+}

@@ -1,0 +1,81 @@
+#include "Engine/Scripting/ScriptGlobals.h"
+
+#include "Engine/Scripting/ManagedCalls.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/threads.h>
+
+MonoDomain* scriptDomain = nullptr;
+MonoClass* gameObjectClass = nullptr;
+MonoClass* transformClass = nullptr;
+MonoClass* entityClass = nullptr;
+MonoClass* cameraClass = nullptr;
+MonoClass* subEntityClass = nullptr;
+MonoClass* monoBehaviourClass = nullptr;
+MonoClassField* componentThisPtrField = nullptr;
+MonoClassField* componentNativePtrField = nullptr;
+MonoClassField* gameObjectNativePtrField = nullptr;
+MonoClassField* transformNativePtrField = nullptr;
+MonoClassField* attachedObjectPtrField = nullptr;
+MonoClassField* subEntityPtrField = nullptr;
+MonoClassField* monoBehaviourNativePtrField = nullptr;
+MonoClassField* monoBehaviourScriptPtrField = nullptr;
+
+bool createManagedTwins = true;
+
+namespace ManagedTwin
+{
+MonoObject* create(MonoClass* managedClass, uint32_t& handle)
+{
+    handle = 0;
+    if (!scriptDomain || !managedClass)
+        return nullptr;
+    mono_thread_attach(scriptDomain);
+    MonoObject* twin = mono_object_new(scriptDomain, managedClass);
+    if (!twin)
+        return nullptr;
+    // Pinned before any managed code runs, so the address that native code keeps never moves.
+    handle = mono_gchandle_new(twin, 1);
+    // The engine's twin classes have trivial constructors; an exception would leave a usable object anyway.
+    ManagedCalls::runDefaultConstructor(twin);
+    return twin;
+}
+
+void setAddress(MonoObject* twin, MonoClassField* field, const void* address)
+{
+    if (!twin || !field)
+        return;
+    void* value = const_cast<void*>(address);
+    mono_field_set_value(twin, field, &value);
+}
+
+void* getAddress(MonoObject* twin, MonoClassField* field)
+{
+    if (!twin || !field)
+        return nullptr;
+    void* value = nullptr;
+    mono_field_get_value(twin, field, &value);
+    return value;
+}
+
+void release(MonoObject*& twin, uint32_t& handle, MonoClassField* field1, MonoClassField* field2)
+{
+    if (!twin && handle == 0)
+        return;
+    // A twin exists only when Mono runs. With the assemblies unloaded there is no script domain; the
+    // twin's own domain is never unloaded (see ScriptRuntime::unloadAssemblies), so it is still safe to
+    // touch on a thread that Mono already knows.
+    if (scriptDomain)
+        mono_thread_attach(scriptDomain);
+    if (mono_domain_get())
+    {
+        setAddress(twin, field1, nullptr);
+        setAddress(twin, field2, nullptr);
+        if (handle != 0)
+            mono_gchandle_free(handle);
+    }
+    twin = nullptr;
+    handle = 0;
+}
+}

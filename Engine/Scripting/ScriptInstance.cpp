@@ -1,0 +1,54 @@
+#include "Engine/Scripting/ScriptInstance.h"
+
+#include "Engine/Scripting/ManagedCalls.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/threads.h>
+
+ScriptInstance::ScriptInstance(Ogre::SceneNode* owner_) : owner(owner_) {}
+
+ScriptInstance::~ScriptInstance()
+{
+    destroyInstance();
+}
+
+void ScriptInstance::createInstance()
+{
+    if (!scriptClass || !scriptDomain)
+        return;
+    mono_thread_attach(scriptDomain);
+    managedObject = mono_object_new(scriptDomain, scriptClass);
+    if (!managedObject)
+        return;
+    gcHandle = mono_gchandle_new(managedObject, 1);
+    // A constructor or field initialiser that throws leaves the object as far as it got; the script still
+    // counts as created.
+    ManagedCalls::runDefaultConstructor(managedObject);
+    ManagedTwin::setAddress(managedObject, monoBehaviourNativePtrField, owner);
+    ManagedTwin::setAddress(managedObject, monoBehaviourScriptPtrField, this);
+}
+
+void ScriptInstance::destroyInstance()
+{
+    if (managedObject && scriptDomain)
+    {
+        mono_thread_attach(scriptDomain);
+        MonoMethod* destroy =
+            monoBehaviourClass ? mono_class_get_method_from_name(monoBehaviourClass, "Destroy", 0) : nullptr;
+        if (destroy)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(destroy, managedObject, nullptr, &exception);
+        }
+    }
+    // With the assemblies unloaded the object's domain lives on (it is retired, not unloaded), so the handle
+    // is still freed, on a thread Mono knows.
+    if (gcHandle != 0 && mono_domain_get())
+        mono_gchandle_free(gcHandle);
+    gcHandle = 0;
+    started = false;
+    managedObject = nullptr;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+typedef struct _MonoAssembly MonoAssembly;
+typedef struct _MonoClass MonoClass;
+typedef struct _MonoClassField MonoClassField;
+typedef struct _MonoDomain MonoDomain;
+typedef struct _MonoImage MonoImage;
+typedef struct _MonoObject MonoObject;
+
+namespace Ogre
+{
+class SceneManager;
+}
+
+// The engine's C# script host: embeds Mono, opens the engine assembly "OrvikEngine.dll" and the game
+// assembly in the application domain "Orvik_engine", and calls into managed code (Part 10.101).
+//
+// Mono's JIT starts once per process (mono_jit_init) and cannot be started again after a shut-down, so the
+// host never shuts it down. One host may exist at a time: a second one constructed while the first lives is
+// refused (it logs an error and stays inert: isStarted() is false, every operation does nothing). A host
+// constructed after the previous one was deleted reuses the running JIT.
+class ScriptRuntime
+{
+public:
+    // Log kinds, the same numbers as the editor console's message types.
+    enum LogType : int
+    {
+        LogInfo = 0,
+        LogWarning = 1,
+        LogSuccess = 2,
+        LogError = 3
+    };
+    using LogSink = std::function<void(int type, const std::string& text)>;
+
+    // monoPath: the Mono prefix ending in "/" ("Mono.conf"); empty or not a Mono installation means "/usr/".
+    // mainAssemblyPath: the game assembly that loadAssemblies opens. logSink: where messages go; empty means
+    // OGRE's log when a log manager exists, else stderr.
+    ScriptRuntime(const std::string& monoPath, const std::string& mainAssemblyPath, LogSink logSink = {});
+    ~ScriptRuntime();
+    ScriptRuntime(const ScriptRuntime&) = delete;
+    ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+    // The JIT runs and this host owns it.
+    bool isStarted() const { return started; }
+    // An application domain is current and the engine assembly is open.
+    bool isLoaded() const { return domain && engineImage; }
+
+    // Creates a fresh application domain, registers the internal calls, opens the engine assembly and (when
+    // the file exists) the game assembly, read afresh so that a new compile takes effect, runs
+    // OrvikEngine.EntryPoint:Main, resolves the class and field caches and publishes them to ScriptGlobals.h. Returns
+    // true when the engine assembly opened and every cached class and field resolved; what is missing is logged.
+    // Loading over a loaded state unloads first.
+    bool loadAssemblies();
+    // Clears the published globals and the caches. The application domain is retired, neither unloaded nor
+    // are its assemblies closed: twins and script objects made in it stay valid objects. (Unloading the domain
+    // frees its objects and GC handles under every native owner of a twin; closing an assembly frees classes
+    // that live objects and their finalizers still use.) The engine assembly's image is shared by every
+    // domain, so its classes, and the published class and field handles, are the same after the next load.
+    // Each retired domain stays in memory until the process ends.
+    void unloadAssemblies();
+
+    // Invokes the method "<class simple name>:<methodName>(<signature>)" declared by the object's own class
+    // with the argument array (null when there are none). A managed exception is written to the log sink as
+    // "Exception: <type>" and its Message, Source and StackTrace lines, and does not propagate. Returns true
+    // when the method was found and returned normally.
+    bool callMethod(MonoObject* object, const std::string& methodName, void** arguments, const std::string& signature);
+
+    // Writes one message to logSink (or the default sink when it is empty).
+    void log(int type, const std::string& text) const;
+    static void defaultLogSink(int type, const std::string& text);
+
+    // The folder handed to mono_set_dirs as the assembly folder ("/usr/lib" for the prefix "/usr/").
+    const std::string& assemblyFolder() const { return monoAssemblyFolder; }
+    // The folder handed to mono_set_dirs as the configuration folder ("/etc" for the prefix "/usr/").
+    const std::string& configFolder() const { return monoConfigFolder; }
+
+    MonoDomain* domain = nullptr; // the JIT's root domain after construction, the application domain when loaded
+    MonoAssembly* mainAssembly = nullptr;
+    MonoImage* mainImage = nullptr;
+    MonoAssembly* engineAssembly = nullptr;
+    MonoImage* engineImage = nullptr;
+    Ogre::SceneManager* sceneManager = nullptr; // set by the engine right after it creates the host
+    std::string monoPath;                       // the Mono prefix in use, ending in "/"
+    std::string mainAssemblyPath;
+    std::string engineAssemblyPath; // default: the program's folder + "OrvikEngine.dll"
+    LogSink logSink;
+
+    // Class cache (the part of Part 10.101's table that is used so far), all in the namespace OrvikEngine.
+    MonoClass* monoBehaviourClass = nullptr;
+    MonoClass* transformClass = nullptr;
+    MonoClass* vector2Class = nullptr;
+    MonoClass* vector3Class = nullptr;
+    MonoClass* vector4Class = nullptr;
+    MonoClass* gameObjectClass = nullptr;
+    MonoClass* componentClass = nullptr;
+    MonoClass* attachedObjectClass = nullptr;
+    MonoClass* cameraClass = nullptr;
+    MonoClass* entityClass = nullptr;
+    MonoClass* subEntityClass = nullptr;
+
+    // Field cache.
+    MonoClassField* monoBehaviourNativePtrField = nullptr;
+    MonoClassField* monoBehaviourScriptPtrField = nullptr;
+    MonoClassField* transformNativePtrField = nullptr;
+    MonoClassField* gameObjectNativePtrField = nullptr;
+    MonoClassField* componentThisPtrField = nullptr;
+    MonoClassField* componentNativePtrField = nullptr;
+    MonoClassField* attachedObjectObjectPtrField = nullptr;
+    MonoClassField* subEntitySubentityPtrField = nullptr;
+    MonoClassField* vector2Fields[2] = {}; // x, y
+    MonoClassField* vector3Fields[3] = {}; // x, y, z
+    MonoClassField* vector4Fields[4] = {}; // x, y, z, w
+
+private:
+    void chooseMonoFolders(const std::string& requestedPrefix);
+    // Binds every "OrvikEngine.<Class>::<method>" internal call; runs in every load before an assembly opens.
+    void registerInternalCalls();
+    void openGameAssembly();
+    void runEntryPoint();
+    bool cacheClassesAndFields();
+    void publishHandles();
+    void clearCaches();
+
+    bool started = false;
+    MonoDomain* rootDomain = nullptr;
+    std::string monoAssemblyFolder;
+    std::string monoConfigFolder;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Platform
+{
+// Error message boxes. Tests install a recorder so that nothing blocks on a window.
+class MessageBox
+{
+public:
+    using Recorder = std::function<void(const std::string& title, const std::string& text)>;
+
+    // Shows a modal error box (SDL_ShowSimpleMessageBox) and returns when it is closed. With a recorder
+    // installed the recorder receives the call instead and nothing is shown. When no box can be shown
+    // (no display), the message goes to stderr and the result is false.
+    static bool show(const std::string& title, const std::string& text);
+
+    // Installs a recorder; an empty function removes it again.
+    static void setRecorder(Recorder recorder);
+};
+}

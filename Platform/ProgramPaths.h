@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace Platform
+{
+// The folder of the running program (the directory of /proc/self/exe), ending in "/".
+// Empty when the link cannot be read.
+std::string programFolder();
+
+// The per-user data folder: $XDG_DATA_HOME (an absolute path; default ~/.local/share) + "/OrvikEngine/",
+// ending in "/". Created when missing; when it cannot be created the path is returned all the same.
+std::string userDataFolder();
+}

@@ -1,0 +1,43 @@
+# Every dependency comes from Debian's packages; the driver script installs them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system serialization)
+find_package(OGRE 1.12 REQUIRED COMPONENTS Bites Terrain Overlay CONFIG)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+
+# ImGui 1.86 ships as one static library with its SDL2 and OpenGL2 backends inside.
+find_library(IMGUI_LIBRARY NAMES libimgui.a imgui REQUIRED)
+add_library(orvik_imgui INTERFACE)
+target_include_directories(orvik_imgui SYSTEM INTERFACE /usr/include/imgui)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(orvik_imgui INTERFACE ${IMGUI_LIBRARY} PkgConfig::STB PkgConfig::SDL2 GL)
+
+find_library(DETOUR_LIBRARY Detour REQUIRED)
+find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(DETOUR_TILECACHE_LIBRARY DetourTileCache REQUIRED)
+find_library(LZ4_LIBRARY lz4 REQUIRED)
+add_library(orvik_recast INTERFACE)
+target_include_directories(orvik_recast SYSTEM INTERFACE /usr/include/recastnavigation)
+target_link_libraries(orvik_recast INTERFACE ${DETOUR_TILECACHE_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY} ${LZ4_LIBRARY})
+
+# The octree scene manager is linked directly: the engine's scene manager derives from it.
+set(OGRE_PLUGIN_FOLDER "${OGRE_PLUGIN_DIR}")
+if(NOT OGRE_PLUGIN_FOLDER)
+  set(OGRE_PLUGIN_FOLDER /usr/lib/x86_64-linux-gnu/OGRE)
+endif()
+find_library(OGRE_OCTREE_PLUGIN NAMES Plugin_OctreeSceneManager.so PATHS ${OGRE_PLUGIN_FOLDER} NO_DEFAULT_PATH REQUIRED)
+add_library(orvik_ogre INTERFACE)
+target_link_libraries(orvik_ogre INTERFACE OgreMain OgreTerrain OgreOverlay ${OGRE_OCTREE_PLUGIN})
+target_include_directories(orvik_ogre SYSTEM INTERFACE ${OGRE_INCLUDE_DIRS} /usr/include/OGRE/Plugins/OctreeSceneManager)
+target_link_options(orvik_ogre INTERFACE "-Wl,-rpath,${OGRE_PLUGIN_FOLDER}")
+
+find_program(MONO_PROGRAM mono REQUIRED)
+set(MCS_ASSEMBLY /usr/lib/mono/4.5/mcs.exe)
+if(NOT EXISTS ${MCS_ASSEMBLY})
+  message(FATAL_ERROR "The C# compiler ${MCS_ASSEMBLY} is missing (package mono-devel)")
+endif()

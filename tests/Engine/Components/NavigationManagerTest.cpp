@@ -1,0 +1,255 @@
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/NavigationPlugins.h"
+
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourTileCache.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<unsigned char> sampleBuffer(int size)
+{
+    // Runs of equal bytes (like a layer's areas) mixed with noise (like its heights).
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::mt19937 random(7);
+    for (int index = 0; index < size; ++index)
+        bytes[index] = (index / 64) % 2 ? static_cast<unsigned char>(random()) : static_cast<unsigned char>(index / 64);
+    return bytes;
+}
+
+std::vector<unsigned char> compress(LZ4Compressor& compressor, const std::vector<unsigned char>& input)
+{
+    std::vector<unsigned char> block(static_cast<std::size_t>(compressor.maxCompressedSize(int(input.size()))));
+    int size = 0;
+    EXPECT_EQ(compressor.compress(input.data(), int(input.size()), block.data(), int(block.size()), &size),
+              DT_SUCCESS);
+    block.resize(static_cast<std::size_t>(size));
+    return block;
+}
+}
+
+TEST(NavigationManager, ConstructionSetsTheTenBuildSettingsToTheirDefaults)
+{
+    NavigationManager manager;
+    EXPECT_EQ(manager.walkableSlopeAngle, 45.0f);
+    EXPECT_EQ(manager.walkableHeight, 2.0f);
+    EXPECT_EQ(manager.walkableClimb, 3.9f);
+    EXPECT_EQ(manager.walkableRadius, 1.6f);
+    EXPECT_EQ(manager.maxEdgeLength, 12.0f);
+    EXPECT_EQ(manager.maxSimplificationError, 3.0f);
+    EXPECT_EQ(manager.minRegionArea, 4.0f);
+    EXPECT_EQ(manager.mergeRegionArea, 20.0f);
+    EXPECT_EQ(manager.cellSize, 1.0f);
+    EXPECT_EQ(manager.cellHeight, 0.2f);
+}
+
+TEST(NavigationManager, ConstructionCreatesTheQueryAndThePlugInsButNoMeshOrTileCache)
+{
+    NavigationManager manager;
+    EXPECT_NE(manager.navMeshQuery, nullptr);
+    EXPECT_NE(manager.buildContext, nullptr);
+    ASSERT_NE(manager.allocator, nullptr);
+    EXPECT_EQ(manager.allocator->capacity, 32000u);
+    EXPECT_NE(manager.allocator->buffer, nullptr);
+    EXPECT_NE(manager.compressor, nullptr);
+    ASSERT_NE(manager.meshProcess, nullptr);
+    EXPECT_EQ(manager.meshProcess->geometry, nullptr);
+    EXPECT_EQ(manager.navMesh, nullptr);
+    EXPECT_EQ(manager.tileCache, nullptr);
+    EXPECT_TRUE(manager.scenePath.empty());
+    EXPECT_FALSE(manager.debugMeshDirty);
+    EXPECT_TRUE(manager.agents.empty());
+    EXPECT_TRUE(manager.obstacles.empty());
+}
+
+TEST(NavigationManager, ResetSettingsWritesTheDefaultsBack)
+{
+    NavigationManager manager;
+    manager.walkableSlopeAngle = 10.0f;
+    manager.cellSize = 0.3f;
+    manager.mergeRegionArea = 1.0f;
+    manager.resetSettings();
+    EXPECT_EQ(manager.walkableSlopeAngle, 45.0f);
+    EXPECT_EQ(manager.cellSize, 1.0f);
+    EXPECT_EQ(manager.mergeRegionArea, 20.0f);
+}
+
+TEST(NavigationManager, ClearNavMeshFreesTheMeshAndKeepsTileCacheAndQuery)
+{
+    NavigationManager manager;
+    manager.navMesh = dtAllocNavMesh();
+    dtNavMeshParams params{};
+    params.tileWidth = params.tileHeight = 48.0f;
+    params.maxTiles = 16;
+    params.maxPolys = 1024;
+    ASSERT_EQ(manager.navMesh->init(&params), DT_SUCCESS);
+    manager.tileCache = dtAllocTileCache();
+    dtNavMeshQuery* query = manager.navMeshQuery;
+
+    manager.clearNavMesh();
+    EXPECT_EQ(manager.navMesh, nullptr);
+    EXPECT_NE(manager.tileCache, nullptr);
+    EXPECT_EQ(manager.navMeshQuery, query);
+    manager.clearNavMesh(); // nothing left to free
+    EXPECT_EQ(manager.navMesh, nullptr);
+}
+
+TEST(NavigationCompressor, ABufferSurvivesCompressionAndDecompression)
+{
+    LZ4Compressor compressor;
+    for (int size : {0, 1, 100, 48 * 48 * 4, 100000})
+    {
+        const std::vector<unsigned char> input = sampleBuffer(size);
+        const std::vector<unsigned char> block = compress(compressor, input);
+        std::vector<unsigned char> output(input.size() + 16);
+        int produced = -1;
+        ASSERT_EQ(compressor.decompress(block.data(), int(block.size()), output.data(), int(output.size()), &produced),
+                  DT_SUCCESS)
+            << size;
+        ASSERT_EQ(produced, size);
+        output.resize(static_cast<std::size_t>(produced));
+        EXPECT_EQ(output, input) << size;
+    }
+}
+
+TEST(NavigationCompressor, IncompressibleDataFitsTheAdvertisedBound)
+{
+    LZ4Compressor compressor;
+    std::mt19937 random(99);
+    for (int size : {1, 16, 300, 5000})
+    {
+        std::vector<unsigned char> noise(static_cast<std::size_t>(size));
+        for (unsigned char& byte : noise)
+            byte = static_cast<unsigned char>(random());
+        EXPECT_GE(compressor.maxCompressedSize(size), static_cast<int>(static_cast<float>(size) * 1.05f));
+        EXPECT_LE(static_cast<int>(compress(compressor, noise).size()), compressor.maxCompressedSize(size));
+    }
+}
+
+TEST(NavigationCompressor, ACorruptBlockIsAnErrorNeverSuccess)
+{
+    LZ4Compressor compressor;
+    const std::vector<unsigned char> input = sampleBuffer(4000);
+    const std::vector<unsigned char> block = compress(compressor, input);
+    std::vector<unsigned char> output(input.size());
+    int produced = 0;
+
+    // Every single damaged byte, header or payload, is detected.
+    for (std::size_t position = 0; position < block.size(); ++position)
+    {
+        std::vector<unsigned char> damaged = block;
+        damaged[position] ^= 0x5a;
+        const dtStatus status =
+            compressor.decompress(damaged.data(), int(damaged.size()), output.data(), int(output.size()), &produced);
+        EXPECT_TRUE(dtStatusFailed(status)) << "damage at " << position;
+        EXPECT_EQ(produced, 0);
+    }
+    // A cut block, an empty block and a too small output buffer fail too.
+    for (int size : {0, 3, 8, int(block.size()) / 2, int(block.size()) - 1})
+    {
+        EXPECT_TRUE(dtStatusFailed(compressor.decompress(block.data(), size, output.data(), int(output.size()),
+                                                         &produced)))
+            << "cut at " << size;
+    }
+    EXPECT_TRUE(dtStatusFailed(
+        compressor.decompress(block.data(), int(block.size()), output.data(), int(output.size()) - 1, &produced)));
+    // A block that is not LZ4 at all but carries a matching checksum still fails to decompress to its size.
+    std::vector<unsigned char> forged(block.begin(), block.begin() + LZ4Compressor::BLOCK_HEADER_SIZE);
+    forged.insert(forged.end(), {0xff, 0xff, 0xff});
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t index = LZ4Compressor::BLOCK_HEADER_SIZE; index < forged.size(); ++index)
+        hash = (hash ^ forged[index]) * 16777619u;
+    for (int byte = 0; byte < 4; ++byte)
+        forged[4 + byte] = static_cast<unsigned char>(hash >> (8 * byte));
+    EXPECT_TRUE(dtStatusFailed(
+        compressor.decompress(forged.data(), int(forged.size()), output.data(), int(output.size()), &produced)));
+}
+
+TEST(NavigationCompressor, DetourTileCacheBuildsAndReadsBackALayerThroughIt)
+{
+    LZ4Compressor compressor;
+    dtTileCacheLayerHeader header{};
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = 3;
+    header.ty = 4;
+    header.width = header.height = 48;
+    header.maxx = header.maxy = 47;
+    const int cells = 48 * 48;
+    std::vector<unsigned char> heights(cells), areas(cells), cons(cells);
+    for (int cell = 0; cell < cells; ++cell)
+    {
+        heights[cell] = static_cast<unsigned char>(cell % 7);
+        areas[cell] = cell % 48 < 24 ? DT_TILECACHE_WALKABLE_AREA : DT_TILECACHE_NULL_AREA;
+        cons[cell] = static_cast<unsigned char>(cell % 16);
+    }
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    ASSERT_EQ(dtBuildTileCacheLayer(&compressor, &header, heights.data(), areas.data(), cons.data(), &data, &dataSize),
+              DT_SUCCESS);
+
+    dtTileCacheAlloc allocator;
+    dtTileCacheLayer* layer = nullptr;
+    ASSERT_EQ(dtDecompressTileCacheLayer(&allocator, &compressor, data, dataSize, &layer), DT_SUCCESS);
+    EXPECT_EQ(layer->header->tx, 3);
+    EXPECT_EQ(layer->header->ty, 4);
+    EXPECT_EQ(std::memcmp(layer->heights, heights.data(), cells), 0);
+    EXPECT_EQ(std::memcmp(layer->areas, areas.data(), cells), 0);
+    EXPECT_EQ(std::memcmp(layer->cons, cons.data(), cells), 0);
+    dtFreeTileCacheLayer(&allocator, layer);
+
+    // The same layer with one damaged byte after its header is refused, not decoded into garbage.
+    data[dataSize - 1] ^= 0x01;
+    layer = nullptr;
+    EXPECT_TRUE(dtStatusFailed(dtDecompressTileCacheLayer(&allocator, &compressor, data, dataSize, &layer)));
+    EXPECT_EQ(layer, nullptr);
+    dtFree(data);
+}
+
+TEST(NavigationLinearAllocator, HandsOutItsBufferInOrderAndStartsAgainAtAReset)
+{
+    LinearAllocator allocator(100);
+    void* first = allocator.alloc(60);
+    ASSERT_EQ(first, allocator.buffer);
+    EXPECT_EQ(allocator.alloc(30), allocator.buffer + 60);
+    EXPECT_EQ(allocator.alloc(11), nullptr) << "past the capacity";
+    EXPECT_EQ(allocator.top, 90u);
+    allocator.free(first); // nothing comes back before the reset
+    EXPECT_EQ(allocator.top, 90u);
+    allocator.reset();
+    EXPECT_EQ(allocator.top, 0u);
+    EXPECT_EQ(allocator.high, 90u);
+    EXPECT_EQ(allocator.alloc(100), allocator.buffer);
+    EXPECT_EQ(allocator.alloc(1), nullptr);
+}
+
+TEST(NavigationMeshProcess, GivesPolygonsTheirFlagsByArea)
+{
+    MeshProcess process;
+    dtNavMeshCreateParams params{};
+    unsigned char areas[] = {DT_TILECACHE_WALKABLE_AREA, 0, 1, 2, 3, 4, 9};
+    unsigned short flags[] = {0, 0, 0, 0, 0, 0, 77};
+    params.polyCount = 7;
+    process.process(&params, areas, flags);
+    EXPECT_EQ(std::vector<unsigned char>(areas, areas + 7), (std::vector<unsigned char>{0, 0, 1, 2, 3, 4, 9}));
+    EXPECT_EQ(std::vector<unsigned short>(flags, flags + 7), (std::vector<unsigned short>{1, 1, 2, 1, 5, 1, 77}));
+}
+
+TEST(NavigationBuildContext, AccumulatesTimeOfStartedTimersOnly)
+{
+    BuildContext context;
+    EXPECT_EQ(context.getAccumulatedTime(RC_TIMER_TOTAL), -1);
+    context.startTimer(RC_TIMER_TOTAL);
+    context.stopTimer(RC_TIMER_TOTAL);
+    EXPECT_GE(context.getAccumulatedTime(RC_TIMER_TOTAL), 0);
+    context.resetTimers();
+    EXPECT_EQ(context.getAccumulatedTime(RC_TIMER_TOTAL), -1);
+    context.log(RC_LOG_ERROR, "dropped %d", 1); // no log is kept
+}

@@ -1,0 +1,223 @@
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/MD5.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+
+#include <OgreHighLevelGpuProgramManager.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+namespace
+{
+class EngineStart : public ::testing::Test
+{
+protected:
+    TempFolder project{"orvik-engine"};
+    EngineTestHost host{project.path()};
+
+    std::string log() const { return readWholeFile(project.filePath("Editor.log")); }
+};
+
+TEST_F(EngineStart, startsOgreWithTheEnginesOctreeSceneManagerAndItsPlugins)
+{
+    ASSERT_TRUE(host.start()) << host.error;
+    EXPECT_TRUE(engine.initialised);
+    ASSERT_NE(engine.sceneManager, nullptr);
+    EXPECT_EQ(engine.sceneManager->getTypeName(), "OctreeSceneManager");
+    EXPECT_NE(asEngineSceneManager(engine.sceneManager), nullptr);
+    EXPECT_NE(dynamic_cast<GameObject*>(engine.sceneManager->getRootSceneNode()), nullptr);
+    EXPECT_NE(dynamic_cast<GameObject*>(engine.sceneManager->createSceneNode("Node")), nullptr);
+    EXPECT_EQ(engine.renderSystem->getName(), "OpenGL Rendering Subsystem");
+    EXPECT_NE(engine.renderWindow, nullptr);
+    EXPECT_EQ(engine.sceneManager->getAmbientLight(), Ogre::ColourValue(0.15f, 0.15f, 0.15f, 1.0f));
+    EXPECT_NE(engine.staticGeometry, nullptr);
+    EXPECT_EQ(engine.audioManager, nullptr) << "the editor has no audio device";
+
+    const std::string text = log();
+    for (const char* plugin : {"Installing plugin: GL RenderSystem", "OGRE/Codec_STBI.so",
+                               "Installing plugin: ParticleFX", "Installing plugin: Octree Scene Manager"})
+        EXPECT_NE(text.find(plugin), std::string::npos) << plugin << " missing from Editor.log:\n" << text;
+    EXPECT_FALSE(boost::filesystem::exists(project.filePath("Engine.log")));
+}
+
+TEST_F(EngineStart, framesStoreTheirTimeAndRunTheEditorCallbackOnlyWhileProcessingIsOn)
+{
+    ASSERT_TRUE(host.start()) << host.error;
+    static int guiCalls;
+    guiCalls = 0;
+    engine.editorGuiCallback = [] { ++guiCalls; };
+
+    Ogre::FrameEvent event{0.0f, 0.25f};
+    engine.frameStarted(event);
+    EXPECT_FLOAT_EQ(engine.deltaTime, 0.25f);
+    EXPECT_EQ(guiCalls, 1);
+
+    event.timeSinceLastFrame = -1.0f;
+    engine.frameStarted(event);
+    EXPECT_FLOAT_EQ(engine.deltaTime, 0.0f) << "a negative frame time is stored as 0";
+
+    engine.frameProcessingEnabled = false;
+    event.timeSinceLastFrame = 0.5f;
+    engine.frameStarted(event);
+    EXPECT_FLOAT_EQ(engine.deltaTime, 0.0f);
+    EXPECT_EQ(guiCalls, 2);
+
+    engine.frameProcessingEnabled = true;
+    engine.editorGuiCallback = nullptr;
+    host.renderFrame();
+    host.renderFrame();
+    EXPECT_EQ(guiCalls, 2);
+}
+
+TEST_F(EngineStart, theEditorHasNoMainCamera)
+{
+    ASSERT_TRUE(host.start()) << host.error;
+    engine.setMainCamera(engine.sceneManager->createCamera("Camera"));
+    EXPECT_EQ(engine.mainCamera, nullptr);
+    EXPECT_EQ(gMainCamera, nullptr);
+}
+
+TEST_F(EngineStart, shutsDownCleanlyAfterRenderingAndOnlyOnce)
+{
+    ASSERT_TRUE(host.start()) << host.error;
+    engine.sceneManager->getRootSceneNode()->createChildSceneNode("Child");
+    for (int frame = 0; frame < 3; ++frame)
+        host.renderFrame();
+    host.shutdown();
+    EXPECT_EQ(engine.root, nullptr);
+    EXPECT_EQ(engine.sceneManager, nullptr);
+    EXPECT_EQ(Ogre::Root::getSingletonPtr(), nullptr);
+    EXPECT_FALSE(engine.initialised);
+    engine.shutdown();
+    // Reaching the end of the process without a crash is the rest of this test.
+}
+
+TEST(EngineStartFailures, aMissingOptionalPluginIsALogLineAndTheEngineStillStarts)
+{
+    TempFolder project{"orvik-plugins"};
+    TempFolder plugins{"orvik-plugin-folder"};
+    boost::filesystem::create_symlink(std::string(ORVIK_OGRE_PLUGIN_FOLDER) + "RenderSystem_GL.so.1.12.10",
+                                      plugins.filePath("RenderSystem_GL.so.1.12.10"));
+    EngineTestHost host{project.path()};
+    engine.pluginFolder = plugins.path();
+    ASSERT_TRUE(host.start()) << host.error;
+    const std::string log = readWholeFile(project.filePath("Editor.log"));
+    EXPECT_NE(log.find("Engine: plug-in Codec_STBI could not be loaded from " + plugins.path()), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Engine: plug-in Plugin_ParticleFX could not be loaded"), std::string::npos) << log;
+}
+
+TEST(EngineStartFailures, aMissingRenderSystemIsAClearErrorNotACrash)
+{
+    TempFolder project{"orvik-no-gl"};
+    TempFolder plugins{"orvik-empty-plugins"};
+    EngineTestHost host{project.path()};
+    engine.pluginFolder = plugins.path();
+    EXPECT_FALSE(host.start());
+    EXPECT_NE(host.error.find("RenderSystem_GL"), std::string::npos) << host.error;
+    EXPECT_FALSE(engine.initialised);
+}
+
+TEST(EngineStartFailures, anEmptySceneManagerHookIsRefused)
+{
+    TempFolder project{"orvik-hook"};
+    EngineTestHost host{project.path()};
+    engine.sceneManagerCreatedHooks.push_back(std::function<void()>());
+    EXPECT_FALSE(host.start());
+    EXPECT_NE(host.error.find("empty scene-manager hook"), std::string::npos) << host.error;
+}
+
+// The cache declares one GLSL program per shader file of the project.
+class GpuProgramCache : public EngineStart
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.start()) << host.error;
+        Ogre::ResourceGroupManager::getSingleton().addResourceLocation(engine.assetsPath, "FileSystem", "Assets",
+                                                                       true);
+    }
+
+    std::string cacheFile(const std::string& listedName) const
+    {
+        return engine.assetsPath + "Cache/Shaders/" + md5Hex(listedName) + ".program";
+    }
+};
+
+TEST_F(GpuProgramCache, writesOneProgramScriptPerShaderNamedByTheDigestOfItsName)
+{
+    project.writeFile("Assets/Shaders/Water.glslv", "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
+    project.writeFile("Assets/Shaders/Water Deep.glslf", "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    project.writeFile("Assets/WATER.GLSLV", "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
+    project.writeFile("Assets/notes", "no extension");
+    project.writeFile("Assets/readme.txt", "text");
+
+    engine.buildGpuProgramCache();
+
+    EXPECT_EQ(readWholeFile(cacheFile("Shaders/Water.glslv")),
+              "vertex_program \"Shaders/Water.glslv\" glsl\n{\n\tsource \"Shaders/Water.glslv\"\n}\n");
+    EXPECT_EQ(readWholeFile(cacheFile("Shaders/Water Deep.glslf")),
+              "fragment_program \"Shaders/Water Deep.glslf\" glsl\n{\n\tsource \"Shaders/Water Deep.glslf\"\n}\n");
+    EXPECT_EQ(readWholeFile(cacheFile("WATER.GLSLV")),
+              "vertex_program \"WATER.GLSLV\" glsl\n{\n\tsource \"WATER.GLSLV\"\n}\n")
+        << "the extension is compared in lower case, the program keeps the file's letters";
+    int files = 0;
+    for (const auto& entry : boost::filesystem::directory_iterator(engine.assetsPath + "Cache/Shaders"))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 3);
+
+    // Initialising the group reads the scripts back: the programs exist under their file names.
+    Ogre::ResourceGroupManager::getSingleton().initialiseResourceGroup("Assets");
+    auto& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    for (const char* name : {"Shaders/Water.glslv", "Shaders/Water Deep.glslf", "WATER.GLSLV"})
+        EXPECT_TRUE(programs.resourceExists(name, "Assets")) << name;
+}
+
+TEST_F(GpuProgramCache, namesThatDifferOnlyInSlashAndUnderscoreGetTheirOwnFiles)
+{
+    project.writeFile("Assets/Shaders/A.glslv", "void main() {}\n");
+    project.writeFile("Assets/Shaders_A.glslv", "void main() {}\n");
+    engine.buildGpuProgramCache();
+    EXPECT_NE(cacheFile("Shaders/A.glslv"), cacheFile("Shaders_A.glslv"));
+    EXPECT_NE(readWholeFile(cacheFile("Shaders/A.glslv")).find("source \"Shaders/A.glslv\""), std::string::npos);
+    EXPECT_NE(readWholeFile(cacheFile("Shaders_A.glslv")).find("source \"Shaders_A.glslv\""), std::string::npos);
+}
+
+TEST_F(GpuProgramCache, anExistingCacheFileIsNeverRewritten)
+{
+    project.writeFile("Assets/Lit.glslf", "void main() {}\n");
+    engine.buildGpuProgramCache();
+    const std::string path = cacheFile("Lit.glslf");
+    project.writeFile(path.substr(project.path().size()), "kept as it is\n");
+    engine.buildGpuProgramCache();
+    EXPECT_EQ(readWholeFile(path), "kept as it is\n");
+}
+
+TEST_F(GpuProgramCache, badShaderNamesAreSkippedWithALogLineAndNothingBreaks)
+{
+    project.writeFile("Assets/Good.glslv", "void main() {}\n");
+    project.writeFile("Assets/we\"ird.glslv", "void main() {}\n");
+    project.writeFile("Assets/bad\xff\xfe.glslf", "void main() {}\n");
+    boost::filesystem::create_symlink(project.filePath("Assets/missing-target"), project.filePath("Assets/dangling.glslv"));
+
+    engine.buildGpuProgramCache();
+    Ogre::ResourceGroupManager::getSingleton().initialiseResourceGroup("Assets");
+
+    EXPECT_TRUE(boost::filesystem::exists(cacheFile("Good.glslv")));
+    EXPECT_FALSE(boost::filesystem::exists(cacheFile("we\"ird.glslv")));
+    EXPECT_NE(log().find("GPU program cache: the shader name 'we\"ird.glslv' cannot be written"), std::string::npos)
+        << log();
+    // Bytes that are not UTF-8 are still a name OGRE can list and read.
+    EXPECT_TRUE(boost::filesystem::exists(cacheFile("bad\xff\xfe.glslf")));
+}
+}

@@ -1,0 +1,224 @@
+#include "Engine/Core/Engine.h"
+#include "Engine/GUI/Empty.h"
+#include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/ProjectSettings.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+
+#include <OgreException.h>
+#include <OgreSceneManager.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Records what its node tells it.
+class ProbeComponent : public Ogre::Component
+{
+public:
+    ProbeComponent(Ogre::SceneNode* node, std::string typeName = "Probe", int* deletions = nullptr)
+        : Ogre::Component(node, nullptr), typeName(std::move(typeName)), deletions(deletions)
+    {
+    }
+    ~ProbeComponent() override
+    {
+        if (deletions)
+            ++*deletions;
+        destroyedWithNode = nodeDestroying;
+        if (destroyedWithNodeOut)
+            *destroyedWithNodeOut = nodeDestroying;
+    }
+    std::string getComponentTypeName() override { return typeName; }
+    void onStateChanged(bool value) override { stateChanges.push_back(value); }
+    void onNodeStateChanged(bool value) override { nodeStateChanges.push_back(value); }
+
+    std::string typeName;
+    int* deletions;
+    bool destroyedWithNode = false;
+    bool* destroyedWithNodeOut = nullptr;
+    std::vector<bool> stateChanges;
+    std::vector<bool> nodeStateChanges;
+};
+
+class GameObjects : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(host.start()) << host.error; }
+
+    GameObject* create(const std::string& name, Ogre::SceneNode* parent = nullptr, bool withObject = true)
+    {
+        Ogre::SceneNode* node = (parent ? parent : engine.sceneManager->getRootSceneNode())->createChildSceneNode(name);
+        if (withObject)
+            node->attachObject(engine.sceneManager->createMovableObject(name, "Empty"));
+        return asGameObject(node);
+    }
+
+    TempFolder project{"orvik-gameobjects"};
+    EngineTestHost host{project.path()};
+};
+
+TEST_F(GameObjects, disablingAParentDeactivatesTheSubtreeAndEnablingRestoresTheChildrensOwnState)
+{
+    GameObject* a = create("A");
+    GameObject* b = create("B", a);
+    GameObject* c = create("C", b);
+    c->setEnabled(false, true, false, true);
+    ProbeComponent* probe = new ProbeComponent(b);
+    b->addComponent(probe);
+
+    a->setEnabled(false, true, false, true);
+    EXPECT_FALSE(a->active);
+    EXPECT_FALSE(b->active);
+    EXPECT_TRUE(b->enabledSelf) << "the cascade leaves the children's own flags alone";
+    EXPECT_FALSE(b->getAttachedObject(0)->getVisible());
+    EXPECT_EQ(probe->nodeStateChanges, std::vector<bool>{false});
+
+    b->setEnabled(true, true, false, true);
+    EXPECT_TRUE(b->enabledSelf);
+    EXPECT_FALSE(b->active) << "its parent is still disabled";
+
+    a->setEnabled(true, true, false, true);
+    EXPECT_TRUE(a->active);
+    EXPECT_TRUE(b->active);
+    EXPECT_FALSE(c->active) << "C stays disabled by its own flag";
+    EXPECT_FALSE(c->getAttachedObject(0)->getVisible());
+    EXPECT_TRUE(b->getAttachedObject(0)->getVisible());
+    EXPECT_EQ(probe->nodeStateChanges, (std::vector<bool>{false, true}));
+}
+
+TEST_F(GameObjects, stateChangesWithoutNotifyReachNoComponent)
+{
+    GameObject* node = create("Quiet");
+    ProbeComponent* probe = new ProbeComponent(node);
+    node->addComponent(probe);
+    node->setEnabled(false, true, false, false);
+    EXPECT_FALSE(node->active);
+    node->setEnabled(true, true, false, false);
+    EXPECT_TRUE(node->active);
+    EXPECT_TRUE(probe->nodeStateChanges.empty());
+}
+
+TEST_F(GameObjects, aliasesDefaultToTheNameAndAreFoundInSceneOrder)
+{
+    GameObject* first = create("First");
+    GameObject* second = create("Second");
+    EXPECT_EQ(first->alias, "First");
+    first->setAlias("Player");
+    second->setAlias("Player");
+    EngineSceneManager* scene = asEngineSceneManager(engine.sceneManager);
+    EXPECT_EQ(scene->getSceneNodeByAlias("Player"), first);
+    EXPECT_EQ(scene->getSceneNodeByAlias("Nobody"), nullptr);
+    first->setAlias("");
+    EXPECT_EQ(first->alias, "First") << "an empty alias falls back to the name";
+    EXPECT_EQ(scene->getSceneNodeByAlias("Player"), second);
+    try
+    {
+        scene->getSceneNodeByAlias("");
+        FAIL() << "an empty alias must be refused";
+    }
+    catch (const Ogre::Exception& error)
+    {
+        EXPECT_EQ(error.getDescription(), "alias must not be empty");
+        EXPECT_EQ(error.getSource(), "Ogre::SceneManager::getSceneNodeByAlias");
+    }
+}
+
+TEST_F(GameObjects, componentsAreFoundByTypeNameRemovedAndDeletedWithTheirNode)
+{
+    GameObject* node = create("Holder");
+    int deletions = 0;
+    auto* first = new ProbeComponent(node, "Rigidbody", &deletions);
+    auto* second = new ProbeComponent(node, "Rigidbody", &deletions);
+    auto* other = new ProbeComponent(node, "AudioSource", &deletions);
+    node->addComponent(first);
+    node->addComponent(second);
+    node->addComponent(other);
+
+    EXPECT_EQ(node->getComponent("Rigidbody"), first);
+    EXPECT_EQ(node->getComponent("RigidBody"), nullptr) << "type names are compared exactly";
+    EXPECT_EQ(node->getComponent("AudioSource"), other);
+
+    node->removeComponent(first);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(node->getComponent("Rigidbody"), second);
+    node->removeComponent(new ProbeComponent(node, "Stray", &deletions));
+    EXPECT_EQ(deletions, 2) << "a component that was not in the list is deleted as well";
+    EXPECT_EQ(node->components.size(), 2u);
+
+    bool destroyedWithNode = false;
+    second->destroyedWithNodeOut = &destroyedWithNode;
+    engine.sceneManager->destroySceneNode(node);
+    EXPECT_EQ(deletions, 4);
+    EXPECT_TRUE(destroyedWithNode) << "components learn that their node is going away";
+}
+
+TEST_F(GameObjects, enablingAComponentAlwaysTellsIt)
+{
+    GameObject* node = create("Switch");
+    auto* probe = new ProbeComponent(node);
+    node->addComponent(probe);
+    probe->setEnabled(true);
+    probe->setEnabled(false);
+    EXPECT_EQ(probe->stateChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(probe->enabled);
+    EXPECT_EQ(Ogre::Component(node, nullptr).getComponentTypeName(), "Component");
+}
+
+TEST_F(GameObjects, nodeIndicesFollowTheHierarchyInPreOrder)
+{
+    GameObject* a = create("A");
+    GameObject* b = create("B", a);
+    GameObject* c = create("C");
+    GameObject* bare = create("Bare", nullptr, false);
+    bare->childOrderIndex = 42;
+    GameObject* grid = create("EditorGrid");
+    grid->childOrderIndex = 7;
+    GameObject* underGrid = create("UnderGrid", grid);
+
+    engine.updateNodeIndices();
+    EXPECT_EQ(a->childOrderIndex, 0);
+    EXPECT_EQ(b->childOrderIndex, 1);
+    EXPECT_EQ(c->childOrderIndex, 2);
+    EXPECT_EQ(bare->childOrderIndex, 42) << "a node without an object keeps its index";
+    EXPECT_EQ(grid->childOrderIndex, 7) << "editor objects are not numbered";
+    EXPECT_EQ(underGrid->childOrderIndex, 3) << "but their children are";
+}
+
+TEST(GameObjectSettings, tagsAndLayersIndexTheProjectsLists)
+{
+    TempFolder project{"orvik-tags"};
+    ProjectSettings saved;
+    saved.tags = {"Untagged", "Player", "Enemy"};
+    saved.layers = {"Default", "Water"};
+    project.writeFile("Settings/.keep", "");
+    saved.save(project.filePath("Settings/Main.settings"));
+
+    EngineTestHost host{project.path()};
+    ASSERT_TRUE(host.start()) << host.error;
+    GameObject* node = asGameObject(engine.sceneManager->getRootSceneNode()->createChildSceneNode("Tagged"));
+    EXPECT_EQ(node->tag, 0);
+    EXPECT_EQ(node->layer, 0);
+    node->tag = 2;
+    node->layer = 1;
+    EXPECT_EQ(projectSettings->tags.at(node->tag), "Enemy");
+    EXPECT_EQ(projectSettings->layers.at(node->layer), "Water");
+}
+
+TEST(GameObjectSettings, aDamagedSettingsFileIsLoggedAndTheDefaultsStay)
+{
+    TempFolder project{"orvik-bad-settings"};
+    project.writeFile("Settings/Main.settings", std::string("\x16\0\0\0\0\0\0\0serialization::arch", 27));
+    EngineTestHost host{project.path()};
+    ASSERT_TRUE(host.start()) << host.error;
+    EXPECT_TRUE(projectSettings->tags.empty());
+    EXPECT_EQ(projectSettings->directionalShadowResolution, 1024);
+    const std::string log = readWholeFile(project.filePath("Editor.log"));
+    EXPECT_NE(log.find("Engine: cannot read project settings " + project.filePath("Settings/Main.settings")),
+              std::string::npos)
+        << log;
+}
+}

@@ -1,0 +1,108 @@
+#include "Engine/Core/Engine.h"
+#include "Engine/GUI/UICanvas.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+
+#include <OgreMeshManager.h>
+#include <OgreSceneManager.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ObjectKinds : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(host.start()) << host.error; }
+
+    TempFolder project{"orvik-kinds"};
+    EngineTestHost host{project.path()};
+};
+
+TEST_F(ObjectKinds, theFactoriesMakeTheEnginesKinds)
+{
+    for (const char* type : {"Empty", "UIButton", "UIText", "UIImage", "UICanvas"})
+    {
+        Ogre::MovableObject* object = engine.sceneManager->createMovableObject(std::string("Made") + type, type);
+        EXPECT_EQ(object->getMovableType(), type);
+    }
+}
+
+TEST_F(ObjectKinds, aSceneHasOneCanvasAndDestroyingItClearsTheRegistry)
+{
+    Ogre::MovableObject* first = engine.sceneManager->createMovableObject("Canvas", "UICanvas");
+    Ogre::MovableObject* second = engine.sceneManager->createMovableObject("Canvas2", "UICanvas");
+    EXPECT_EQ(first, second) << "the second creation returns the scene's canvas";
+    EXPECT_EQ(canvasRegistry[engine.sceneManager], first);
+
+    engine.sceneManager->destroyMovableObject(first);
+    EXPECT_EQ(canvasRegistry[engine.sceneManager], nullptr);
+    Ogre::MovableObject* third = engine.sceneManager->createMovableObject("Canvas3", "UICanvas");
+    EXPECT_EQ(canvasRegistry[engine.sceneManager], third);
+
+    // The first canvas is still filed under its second name: emptying the scene hands both entries back
+    // and must not free the canvas twice.
+    engine.sceneManager->destroyAllMovableObjects();
+    EXPECT_EQ(canvasRegistry[engine.sceneManager], nullptr);
+}
+
+TEST_F(ObjectKinds, uiTestsSingleOutWidgetsAndCanvases)
+{
+    struct Case
+    {
+        const char* type;
+        bool uiObject;
+        bool uiWidget;
+    };
+    for (const Case& c : {Case{"UICanvas", true, false}, Case{"UIButton", true, true}, Case{"UIText", true, true},
+                          Case{"UIImage", true, true}, Case{"Empty", false, false}})
+    {
+        Ogre::MovableObject* object = engine.sceneManager->createMovableObject(std::string("Kind") + c.type, c.type);
+        EXPECT_EQ(Engine::isUIObject(object), c.uiObject) << c.type;
+        EXPECT_EQ(Engine::isUIWidget(object), c.uiWidget) << c.type;
+    }
+    EXPECT_FALSE(Engine::isUIObject(engine.sceneManager->createCamera("KindCamera")));
+}
+
+TEST_F(ObjectKinds, editorObjectsAreKnownByTheirNodeName)
+{
+    struct Case
+    {
+        const char* name;
+        bool editorObject;
+    };
+    const Case cases[] = {
+        {"Gizmo", true},          {"EditorGrid", true},         {"EditorGrid_2", true},
+        {"EditorGrid_3", false},  {"EditorCamera", true},       {"SelectionRoot_gizmo", true},
+        {"SelectionBox_node_gizmo", true}, {"move_widget_xz", true}, {"rot_widget_y", true},
+        {"scl_widget_xyz", true}, {"scl_widget_w", false},       {"terrainBrushNode_gizmo", true},
+        {"a_gizmo_b", true},      {"editorgrid", false},        {"Player", false},
+    };
+    for (const Case& c : cases)
+    {
+        Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode(c.name);
+        asGameObject(node)->setAlias(c.editorObject ? "Player" : "EditorGrid"); // only the name counts
+        EXPECT_EQ(Engine::isEditorObject(node), c.editorObject) << c.name;
+    }
+    EXPECT_FALSE(Engine::isEditorObject(engine.sceneManager->getRootSceneNode()->createChildSceneNode()));
+}
+
+TEST_F(ObjectKinds, gizmoMeshesAreKnownByTheirExactName)
+{
+    struct Case
+    {
+        const char* name;
+        bool gizmo;
+    };
+    for (const Case& c : {Case{"Gizmo/arrow.mesh", true}, Case{"Gizmo/plane.mesh", true},
+                          Case{"Gizmo/circle.mesh", true}, Case{"Gizmo/scale.mesh", true},
+                          Case{"Gizmo/cube.mesh", true}, Case{"gizmo/arrow.mesh", false},
+                          Case{"Gizmo/arrow.mesh2", false}, Case{"Tree.mesh", false}})
+    {
+        Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createManual(c.name, "General");
+        EXPECT_EQ(Engine::isGizmoMesh(mesh.get()), c.gizmo) << c.name;
+    }
+}
+}

@@ -1,0 +1,40 @@
+#include "ScriptingTestSupport.h"
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+
+MonoClass* testScriptClass(const ScriptRuntime& runtime, const char* name)
+{
+    return runtime.mainImage ? mono_class_from_name(runtime.mainImage, "", name) : nullptr;
+}
+
+int staticIntField(const ScriptRuntime& runtime, const char* className, const char* fieldName)
+{
+    MonoClass* owner = testScriptClass(runtime, className);
+    if (!owner)
+        return -1;
+    MonoClassField* field = mono_class_get_field_from_name(owner, fieldName);
+    if (!field)
+        return -1;
+    int value = -1;
+    mono_field_static_get_value(mono_class_vtable(runtime.domain, owner), field, &value);
+    return value;
+}
+
+void collectGarbage()
+{
+    mono_gc_collect(mono_gc_max_generation());
+}
+
+int staticIntMethod(const ScriptRuntime& runtime, const char* className, const char* methodName)
+{
+    MonoClass* owner = testScriptClass(runtime, className);
+    MonoMethod* method = owner ? mono_class_get_method_from_name(owner, methodName, 0) : nullptr;
+    if (!method)
+        return -1;
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    return exception || !result ? -1 : *static_cast<int*>(mono_object_unbox(result));
+}

@@ -1,0 +1,115 @@
+#include "Platform/ChildProcess.h"
+
+#include "Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Platform::ChildProcess;
+
+namespace
+{
+struct Outcome
+{
+    ChildProcess::Result result;
+    std::vector<std::string> lines;
+};
+
+Outcome run(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder = "")
+{
+    Outcome outcome;
+    outcome.result = ChildProcess::run(
+        program, arguments, [&](const std::string& line) { outcome.lines.push_back(line); }, folder);
+    return outcome;
+}
+}
+
+TEST(ChildProcessTest, AnArgumentWithSpacesAndQuotesArrivesAsOneArgument)
+{
+    const std::string argument = "it's \"a b\"  c; $HOME | `x` *";
+    const Outcome outcome = run("/bin/echo", {argument});
+    ASSERT_TRUE(outcome.result.started) << outcome.result.error;
+    EXPECT_EQ(outcome.result.exitCode, 0);
+    EXPECT_EQ(outcome.result.error, "");
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{argument});
+}
+
+TEST(ChildProcessTest, ProgramsWithoutSlashAreFoundInPath)
+{
+    const Outcome outcome = run("echo", {"one", "two"});
+    ASSERT_TRUE(outcome.result.started) << outcome.result.error;
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{"one two"});
+}
+
+TEST(ChildProcessTest, AMissingProgramIsAClearError)
+{
+    for (const std::string program : {"/nonexistent/program", "orvik-no-such-program-anywhere", ""})
+    {
+        bool called = false;
+        const ChildProcess::Result result =
+            ChildProcess::run(program, {"x"}, [&](const std::string&) { called = true; });
+        EXPECT_FALSE(result.started) << program;
+        EXPECT_FALSE(result.error.empty()) << program;
+        EXPECT_NE(result.error.find("ChildProcess"), std::string::npos) << result.error;
+        if (!program.empty())
+        {
+            EXPECT_NE(result.error.find(program), std::string::npos) << result.error;
+        }
+        EXPECT_FALSE(called);
+    }
+}
+
+TEST(ChildProcessTest, ExitCodesPassThrough)
+{
+    EXPECT_EQ(run("/bin/true", {}).result.exitCode, 0);
+    EXPECT_EQ(run("/bin/false", {}).result.exitCode, 1);
+    EXPECT_EQ(run("/bin/sh", {"-c", "exit 42"}).result.exitCode, 42);
+    EXPECT_EQ(run("/bin/sh", {"-c", "kill -TERM $$"}).result.exitCode, 128 + 15) << "a signal gives 128 + signal";
+}
+
+TEST(ChildProcessTest, StdoutAndStderrArriveLineByLine)
+{
+    const Outcome outcome = run("/bin/sh", {"-c", "echo out; echo err >&2; printf 'a\\r\\n\\nlast'"});
+    const std::vector<std::string> expected = {"out", "err", "a", "", "last"};
+    EXPECT_EQ(outcome.lines, expected);
+}
+
+TEST(ChildProcessTest, LongOutputIsReadWhileTheProgramRuns)
+{
+    const Outcome outcome = run("seq", {"1", "200000"});
+    ASSERT_EQ(outcome.lines.size(), 200000u);
+    EXPECT_EQ(outcome.lines.front(), "1");
+    EXPECT_EQ(outcome.lines.back(), "200000");
+}
+
+TEST(ChildProcessTest, StandardInputIsEmpty)
+{
+    const Outcome outcome = run("/bin/cat", {});
+    EXPECT_EQ(outcome.result.exitCode, 0);
+    EXPECT_TRUE(outcome.lines.empty());
+}
+
+TEST(ChildProcessTest, RunsInTheGivenWorkingFolder)
+{
+    TempFolder temp;
+    const Outcome outcome = run("/bin/pwd", {}, temp.path());
+    std::string expected = temp.path();
+    expected.pop_back();
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{expected});
+    EXPECT_FALSE(run("/bin/pwd", {}, temp.path() + "missing/").result.started);
+}
+
+TEST(ChildProcessTest, AnEmptyCallbackIsAllowed)
+{
+    EXPECT_EQ(ChildProcess::run("/bin/echo", {"x"}, nullptr).exitCode, 0);
+}
+
+TEST(ChildProcessTest, AnExceptionFromTheCallbackPassesAfterTheChildEnded)
+{
+    EXPECT_THROW(ChildProcess::run("seq", {"1", "1000000"},
+                                   [](const std::string&) { throw std::runtime_error("stop reading"); }),
+                 std::runtime_error);
+}

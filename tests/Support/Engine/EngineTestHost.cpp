@@ -1,0 +1,102 @@
+#include "Support/Engine/EngineTestHost.h"
+
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/SdlRenderWindow.h"
+#include "Engine/GUI/ImguiManager.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+
+#include <OgreException.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreRoot.h>
+#include <SDL.h>
+#include <imgui.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+EngineTestHost::EngineTestHost(const std::string& projectPath)
+{
+    boost::filesystem::create_directories(projectPath + "Assets");
+    boost::filesystem::create_directories(projectPath + "Settings");
+    // The engine writes its log into the working folder; tests run side by side, each in its project.
+    boost::filesystem::current_path(projectPath);
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window = SDL_CreateWindow("Orvik Engine test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window)
+        throw std::runtime_error(std::string("SDL_CreateWindow: ") + SDL_GetError());
+    context = SDL_GL_CreateContext(window);
+    if (!context)
+        throw std::runtime_error(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(window, context);
+
+    engine.setRootPath(projectPath);
+    engine.setAssetsPath(projectPath + "Assets/");
+    engine.libraryPath = projectPath + "Library/";
+    engine.cachePath = projectPath + "Assets/Cache/";
+    engine.mainAssemblyPath = projectPath + "Project/bin/Debug/MainAssembly.dll";
+    engine.setMonoPath("/usr/");
+    SDL_Window* target = window;
+    engine.sceneManagerCreatedHooks.push_back(
+        [target]() { engine.setRenderWindow(createRenderWindowOnSdlWindow(target, "Test window")); });
+}
+
+EngineTestHost::~EngineTestHost()
+{
+    shutdown();
+}
+
+bool EngineTestHost::start()
+{
+    try
+    {
+        engine.init(Engine::EditorMode, false, "Orvik Engine game");
+        // What resource set-up does for the editor's user interface.
+        Ogre::ResourceGroupManager::getSingleton().createResourceGroup("Assets");
+        Ogre::ImguiManager::createSingleton();
+        Ogre::ImguiManager::getSingleton().init(engine.sceneManager);
+        ImGui::GetIO().IniFilename = nullptr;
+        return true;
+    }
+    catch (const Ogre::Exception& failure)
+    {
+        error = failure.getFullDescription();
+        return false;
+    }
+}
+
+void EngineTestHost::loadScripts()
+{
+    engine.scriptRuntime->engineAssemblyPath = std::string(ORVIK_BUILD_DIR) + "OrvikEngine.dll";
+    engine.scriptRuntime->loadAssemblies();
+}
+
+void EngineTestHost::renderFrame()
+{
+    engine.root->renderOneFrame();
+}
+
+void EngineTestHost::shutdown()
+{
+    engine.shutdown();
+    if (context)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    context = nullptr;
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}

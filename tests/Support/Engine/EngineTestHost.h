@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+// Starts the static engine in editor mode on a project folder, rendering through the real OGRE GL render
+// system into a hidden SDL window (the tests run under Xvfb), and tears everything down in the order the
+// editor does. One host per test process: OGRE and Mono start once per process.
+class EngineTestHost
+{
+public:
+    // The project folder must end in "/"; its "Assets/" and "Settings/" folders are created and it becomes
+    // the working folder, where the engine writes "Editor.log".
+    explicit EngineTestHost(const std::string& projectPath);
+    ~EngineTestHost();
+    EngineTestHost(const EngineTestHost&) = delete;
+    EngineTestHost& operator=(const EngineTestHost&) = delete;
+
+    // Engine::init with the editor's arguments; returns false and fills `error` when OGRE throws.
+    bool start();
+    // Opens the engine assembly of the build folder in the script host.
+    void loadScripts();
+    void renderFrame();
+    void shutdown();
+
+    std::string error;
+
+private:
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+};
+
+// The text of a file, or empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
