@@ -9,8 +9,12 @@
 #include "Platform/MessageBox.h"
 #include "Platform/ProgramPaths.h"
 
+#include <OgreCamera.h>
 #include <OgreException.h>
+#include <OgreRenderWindow.h>
 #include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreViewport.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -80,6 +84,9 @@ int main(int argc, char** argv)
     try
     {
         engine.init(Engine::EditorMode, false, "Orvik Engine game");
+        // The editor's grey backdrop until its scene view and windows draw over it.
+        Ogre::Camera* camera = engine.sceneManager->createCamera("EditorCamera");
+        engine.renderWindow->addViewport(camera)->setBackgroundColour(Ogre::ColourValue(0.5f, 0.5f, 0.5f));
         bool quit = false;
         while (!quit)
         {

@@ -3,10 +3,6 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Scene/RecordArchive.h"
 
-#include <boost/serialization/version.hpp>
-
-BOOST_CLASS_VERSION(ProjectSettings, 7)
-
 ProjectSettings::ProjectSettings() = default;
 
 ProjectSettings::~ProjectSettings() = default;

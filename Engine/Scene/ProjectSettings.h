@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/serialization/version.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,3 +49,6 @@ public:
     // kept meanwhile. Not saved.
     PathByGuid pathByGuid;
 };
+
+// In the header, so that every translation unit that reads or writes the record agrees on it.
+BOOST_CLASS_VERSION(ProjectSettings, 7)

@@ -32,6 +32,7 @@ const char* const engineNamespace = "OrvikEngine";
 // Process-wide: the JIT's root domain (mono_jit_init runs once per process) and the host that owns it.
 MonoDomain* jitRootDomain = nullptr;
 bool jitInitAttempted = false;
+std::string jitMonoPath, jitAssemblyFolder, jitConfigFolder; // the folders the JIT was started with
 ScriptRuntime* runningHost = nullptr;
 // Game-assembly images opened so far in this process; every one gets a name of its own (see openGameAssembly).
 int gameImagesOpened = 0;
@@ -91,12 +92,24 @@ ScriptRuntime::ScriptRuntime(const std::string& monoPath_, const std::string& ma
             log(LogError, "ScriptRuntime: Failed to initialize Mono!");
             return;
         }
+        jitMonoPath = monoPath;
+        jitAssemblyFolder = monoAssemblyFolder;
+        jitConfigFolder = monoConfigFolder;
     }
     else
     {
-        // The JIT already runs with the folders of the first host; a new prefix cannot take effect.
-        chooseMonoFolders(monoPath_);
+        // The JIT already runs with the folders of the first host; another prefix cannot take effect now.
+        std::string requested = withTrailingSlash(monoPath_);
+        if (!requested.empty() && requested != jitMonoPath && !isMonoPrefix(requested))
+            log(LogWarning, "ScriptRuntime: " + requested +
+                                " holds no Mono installation (lib/mono/4.5/mscorlib.dll); using " + jitMonoPath);
+        else if (!requested.empty() && requested != jitMonoPath)
+            log(LogWarning, "ScriptRuntime: Mono already runs from " + jitMonoPath + " in this process; " + requested +
+                                " takes effect at the next program start");
     }
+    monoPath = jitMonoPath;
+    monoAssemblyFolder = jitAssemblyFolder;
+    monoConfigFolder = jitConfigFolder;
     rootDomain = jitRootDomain;
     domain = rootDomain;
     mono_domain_set(domain, 0);
@@ -122,9 +135,8 @@ void ScriptRuntime::chooseMonoFolders(const std::string& requestedPrefix)
     {
         if (prefix != defaultMonoPrefix)
             log(LogWarning, "ScriptRuntime: " + prefix +
-                                " holds no Mono installation (lib/mono/4.5/mscorlib.dll); "
-                                "using " +
-                                defaultMonoPrefix);
+                                " holds no Mono installation (lib/mono/4.5/mscorlib.dll); using " +
+                                std::string(defaultMonoPrefix));
         prefix = defaultMonoPrefix;
         if (!isMonoPrefix(prefix))
         {

@@ -48,11 +48,11 @@ public:
     // An application domain is current and the engine assembly is open.
     bool isLoaded() const { return domain && engineImage; }
 
-    // Creates a fresh application domain, registers the internal calls, opens the engine assembly and (when
-    // the file exists) the game assembly, read afresh so that a new compile takes effect, runs
-    // OrvikEngine.EntryPoint:Main, resolves the class and field caches and publishes them to ScriptGlobals.h. Returns
-    // true when the engine assembly opened and every cached class and field resolved; what is missing is logged.
-    // Loading over a loaded state unloads first.
+    // Creates a fresh application domain, registers the internal calls, opens the engine assembly and, when
+    // the file exists, the game assembly (read afresh, so a new compile takes effect), runs the entry
+    // OrvikEngine.EntryPoint:Main, resolves the class and field caches and publishes them to ScriptGlobals.h.
+    // Returns true when the engine assembly opened and every cached class and field resolved; what is missing
+    // is logged. Loading over a loaded state unloads first.
     bool loadAssemblies();
     // Clears the published globals and the caches. The application domain is retired, neither unloaded nor
     // are its assemblies closed: twins and script objects made in it stay valid objects. (Unloading the domain

@@ -1,0 +1,172 @@
+#include "Engine/Import/FBXSceneManager.h"
+
+#include "Support/TempFolder.h"
+
+#include <Ogre.h>
+#include <OgreDefaultHardwareBufferManager.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace
+{
+// OGRE without plug-ins or window: a root with no plug-ins file, OGRE's software buffer manager and a generic
+// scene manager; each test makes its own FBXSceneManager and resource group "Assets".
+class FBXSceneManagerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        logManager = new Ogre::LogManager();
+        logManager->createLog("FBXSceneManagerTest.log", true, false, true);
+        root = new Ogre::Root("", "", "");
+        bufferManager = new Ogre::DefaultHardwareBufferManager();
+        Ogre::MaterialManager::getSingleton().initialise();
+        sceneManager = root->createSceneManager("DefaultSceneManager");
+    }
+    static void TearDownTestSuite()
+    {
+        root->destroySceneManager(sceneManager);
+        delete root;
+        delete bufferManager;
+        delete logManager;
+    }
+    void SetUp() override
+    {
+        groups().createResourceGroup("Assets");
+        manager = new FBXSceneManager(sceneManager);
+    }
+    void TearDown() override
+    {
+        delete manager;
+        groups().destroyResourceGroup("Assets");
+    }
+    static Ogre::ResourceGroupManager& groups() { return Ogre::ResourceGroupManager::getSingleton(); }
+
+    // Declares models the way the engine's resource set-up does (name, "Path") and lets OGRE create them when it
+    // initialises the group.
+    void declareAndInitialise(const std::vector<std::pair<std::string, std::string>>& models)
+    {
+        for (const auto& model : models)
+            groups().declareResource(model.first, "FBXScene", "Assets", {{"Path", model.second}});
+        groups().initialiseResourceGroup("Assets");
+    }
+
+    TempFolder folder{"orvik-import"};
+    FBXSceneManager* manager = nullptr;
+    static Ogre::LogManager* logManager;
+    static Ogre::Root* root;
+    static Ogre::HardwareBufferManager* bufferManager;
+    static Ogre::SceneManager* sceneManager;
+};
+
+Ogre::LogManager* FBXSceneManagerTest::logManager = nullptr;
+Ogre::Root* FBXSceneManagerTest::root = nullptr;
+Ogre::HardwareBufferManager* FBXSceneManagerTest::bufferManager = nullptr;
+Ogre::SceneManager* FBXSceneManagerTest::sceneManager = nullptr;
+}
+
+TEST_F(FBXSceneManagerTest, TheManagerIsTheSingletonAndTheResourceManagerOfTypeFBXScene)
+{
+    EXPECT_EQ(FBXSceneManager::getSingletonPtr(), manager);
+    EXPECT_EQ(manager->getResourceType(), "FBXScene");
+    EXPECT_FLOAT_EQ(manager->getLoadingOrder(), 91.0f);
+    EXPECT_EQ(manager->targetSceneManager, sceneManager);
+    EXPECT_EQ(groups()._getResourceManager("FBXScene"), manager);
+}
+
+TEST_F(FBXSceneManagerTest, ASecondManagerIsRefusedWithOgresSingletonError)
+{
+    try
+    {
+        FBXSceneManager second(sceneManager);
+        FAIL() << "a second manager was made";
+    }
+    catch (const Ogre::Exception& error)
+    {
+        EXPECT_NE(error.getDescription().find("There can be only one singleton"), std::string::npos);
+    }
+    EXPECT_EQ(FBXSceneManager::getSingletonPtr(), manager);
+}
+
+TEST_F(FBXSceneManagerTest, DestructionUnregistersTheTypeAndClearsTheSingleton)
+{
+    delete manager;
+    manager = nullptr;
+    EXPECT_EQ(FBXSceneManager::getSingletonPtr(), nullptr);
+    EXPECT_THROW(groups()._getResourceManager("FBXScene"), Ogre::Exception);
+}
+
+TEST_F(FBXSceneManagerTest, ADeclaredModelGetsItsPathFromTheLoadParameterAndLoadsWhenTheFileExists)
+{
+    const std::string path = folder.writeFile("Assets/Models/crate.fbx", "model bytes");
+    declareAndInitialise({{"Models/crate.fbx", path}});
+    FBXScenePtr model = manager->getByName("Models/crate.fbx", "Assets");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->getPath(), path);
+    EXPECT_EQ(model->getOrigin(), path);
+    EXPECT_EQ(model->getParameter("Path"), path);
+    EXPECT_EQ(model->getParamDictionary()->getParameters().size(), 1u);
+    EXPECT_EQ(model->sceneManager, sceneManager);
+    model->load();
+    EXPECT_TRUE(model->isLoaded());
+}
+
+TEST_F(FBXSceneManagerTest, LoadingADeclaredModelWhoseFileIsGoneRaisesFileNotFound)
+{
+    declareAndInitialise({{"Models/gone.fbx", folder.filePath("Assets/Models/gone.fbx")}, {"Models", folder.path()}});
+    FBXScenePtr model = manager->getByName("Models/gone.fbx", "Assets");
+    ASSERT_TRUE(model);
+    EXPECT_THROW(model->load(), Ogre::FileNotFoundException);
+    EXPECT_FALSE(model->isLoaded());
+
+    FBXScenePtr folderModel = manager->getByName("Models", "Assets");
+    ASSERT_TRUE(folderModel);
+    EXPECT_THROW(folderModel->load(), Ogre::FileNotFoundException) << "a folder is no model file";
+}
+
+TEST_F(FBXSceneManagerTest, CreationParametersWithoutPathAreRefused)
+{
+    const Ogre::NameValuePairList withoutPath{{"Other", "value"}};
+    EXPECT_THROW(manager->create("Models/odd.fbx", "Assets", false, nullptr, &withoutPath), std::out_of_range);
+    EXPECT_FALSE(manager->getByName("Models/odd.fbx", "Assets"));
+}
+
+TEST_F(FBXSceneManagerTest, GetByNameOfAnUndeclaredModelIsEmptyAndLoadCreatesAnEmptyModel)
+{
+    EXPECT_FALSE(manager->getByName("Models/never.fbx", "Assets"));
+    FBXScenePtr model = manager->load("Models/never.fbx", "Assets");
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->isLoaded()) << "nothing to read yet: the later instantiation fails";
+    EXPECT_EQ(model->getPath(), "");
+    EXPECT_EQ(model->getOrigin(), "");
+    EXPECT_EQ(manager->getByName("Models/never.fbx", "Assets"), model);
+    EXPECT_EQ(manager->load("Models/never.fbx", "General"), model) << "found in any group";
+}
+
+TEST_F(FBXSceneManagerTest, ReleasingUnusedMeshesRemovesOnlyTheModelsMeshesThatNoEntityShows)
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    FBXScenePtr model = manager->create("Models/house.fbx", "Assets");
+    for (const char* name : {"house.fbx_0", "house.fbx_1", "house.fbx_2"})
+    {
+        meshes.createManual(name, "Assets");
+        model->meshNames.push_back(name);
+    }
+    model->meshNames.push_back("house.fbx_removed_elsewhere");
+    meshes.createManual("someone_elses_mesh", "Assets");
+    Ogre::Entity* shown = sceneManager->createEntity("HouseEntity", "house.fbx_1", "Assets");
+
+    model->releaseUnusedMeshes();
+    EXPECT_EQ(model->meshNames, std::vector<std::string>{"house.fbx_1"});
+    EXPECT_FALSE(meshes.resourceExists("house.fbx_0", "Assets"));
+    EXPECT_TRUE(meshes.resourceExists("house.fbx_1", "Assets"));
+    EXPECT_FALSE(meshes.resourceExists("house.fbx_2", "Assets"));
+    EXPECT_TRUE(meshes.resourceExists("someone_elses_mesh", "Assets")) << "not this model's";
+
+    sceneManager->destroyEntity(shown);
+    model->releaseUnusedMeshes();
+    EXPECT_TRUE(model->meshNames.empty());
+    EXPECT_FALSE(meshes.resourceExists("house.fbx_1", "Assets"));
+    meshes.remove("someone_elses_mesh", "Assets");
+}
