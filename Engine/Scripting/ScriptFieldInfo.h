@@ -5,7 +5,7 @@
 #include <string>
 
 // The value of one public script field. Only the member that belongs to the field's type name is meaningful;
-// the others keep their defaults (Part 6.112).
+// the others keep their defaults.
 struct ScriptFieldValue
 {
     std::string stringValue; // ANSI code page

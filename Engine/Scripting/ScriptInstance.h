@@ -15,7 +15,7 @@ class SceneNode;
 }
 
 // One C# script (a subclass of MonoBehaviour from the game assembly) on a scene node: the native holder of
-// its managed object and of the field values saved with the scene (Part 10.104). The node owns it.
+// its managed object and of the field values saved with the scene. The node owns it.
 class ScriptInstance
 {
 public:

@@ -263,7 +263,7 @@ void ScriptRuntime::openGameAssembly()
 
 void ScriptRuntime::registerInternalCalls()
 {
-    // Each script-API Part adds its calls here, in the class order of Part 10.101, as
+    // The script API's calls are bound here, one per managed method, as
     //   mono_add_internal_call("OrvikEngine.<Class>::<method>", reinterpret_cast<const void*>(&function));
     // No call is bound yet.
 }

@@ -16,7 +16,7 @@ class SceneManager;
 }
 
 // The engine's C# script host: embeds Mono, opens the engine assembly "OrvikEngine.dll" and the game
-// assembly in the application domain "Orvik_engine", and calls into managed code (Part 10.101).
+// assembly in the application domain "Orvik_engine", and calls into managed code.
 //
 // Mono's JIT starts once per process (mono_jit_init) and cannot be started again after a shut-down, so the
 // host never shuts it down. One host may exist at a time: a second one constructed while the first lives is
@@ -88,7 +88,7 @@ public:
     std::string engineAssemblyPath; // default: the program's folder + "OrvikEngine.dll"
     LogSink logSink;
 
-    // Class cache (the part of Part 10.101's table that is used so far), all in the namespace OrvikEngine.
+    // Class cache, all in the namespace OrvikEngine.
     MonoClass* monoBehaviourClass = nullptr;
     MonoClass* transformClass = nullptr;
     MonoClass* vector2Class = nullptr;
