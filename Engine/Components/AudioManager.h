@@ -8,7 +8,7 @@ class AudioSource;
 typedef struct ALCdevice_struct ALCdevice;
 typedef struct ALCcontext_struct ALCcontext;
 
-// Owns the OpenAL device and context (Part 8.107) and the registry of audio sources. It exists only in runtime
+// Owns the OpenAL device and context and the registry of audio sources. It exists only in runtime
 // mode: the engine creates it when `runMode` is RuntimeMode; the editor never does, so its audio components are
 // data holders without sound.
 class AudioManager
@@ -38,7 +38,7 @@ public:
     ALCcontext* context = nullptr;
     std::vector<AudioSource*> sources; // not owned; sources register themselves
     // The active listener, not owned. Its gain reaches OpenAL through AudioListener::setVolume once the
-    // AudioListener component exists (Part 8.107).
+    // AudioListener component exists.
     AudioListener* listener = nullptr;
     bool paused = false;
 };

@@ -14,7 +14,7 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class dtTileCache;
 
-// Owns the engine's one navigation mesh with its query, tile cache and Recast/Detour plug-ins (Part 8.109).
+// Owns the engine's one navigation mesh with its query, tile cache and Recast/Detour plug-ins.
 // Building, loading and the debug drawing come later; for now it holds the build settings and the objects.
 class NavigationManager
 {
@@ -33,7 +33,7 @@ public:
     void resetSettings();
     // Frees the navigation mesh and removes its debug drawing; the tile cache, the query and the lists stay.
     void clearNavMesh();
-    // Removes the debug drawing of the navigation mesh. The drawing comes with Part 8.112; nothing to remove yet.
+    // Removes the debug drawing of the navigation mesh. Nothing is drawn yet, so there is nothing to remove.
     void clearDebugMesh();
     void setScenePath(const std::string& path) { scenePath = path; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's own objects that plug into Recast and DetourTileCache (Part 8.109). Separate from
+// The program's own objects that plug into Recast and DetourTileCache. Separate from
 // NavigationManager.h so that only code that talks to Recast needs its headers.
 
 #include <DetourTileCache.h>
@@ -13,7 +13,7 @@
 
 class NavigationGeometry;
 
-// Recast's build context: logging dropped, timers kept (Part 8.109). The build's workers share it, so the timer
+// Recast's build context: logging dropped, timers kept. The build's workers share it, so the timer
 // values are atomics.
 class BuildContext : public rcContext
 {
@@ -52,7 +52,7 @@ public:
     std::size_t high = 0; // the highest `top` seen at a reset
 };
 
-// The tile cache's layer compressor. LZ4 stands in for the FastLZ of the Windows build (DESIGN section 1), so
+// The tile cache's layer compressor. LZ4 stands in for the FastLZ of the Windows build, so
 // ".navmesh" files of the Windows editor do not load here. A block is the uncompressed size (u32), an FNV-1a
 // checksum of the LZ4 bytes (u32), then the LZ4 bytes; a block that fails any check decompresses to
 // DT_FAILURE, never to success.
@@ -68,7 +68,7 @@ public:
                         const int maxBufferSize, int* bufferSize) override;
 };
 
-// Gives the polygons of a built tile their flags by area (Part 8.109).
+// Gives the polygons of a built tile their flags by area.
 class MeshProcess : public dtTileCacheMeshProcess
 {
 public:

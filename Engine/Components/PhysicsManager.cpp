@@ -43,7 +43,7 @@ void PhysicsManager::init()
 
 void PhysicsManager::reset()
 {
-    // Until RigidBody exists (Part 8.102) the registry cannot hand out its Bullet bodies, so every rigid body of
+    // Until RigidBody exists the registry cannot hand out its Bullet bodies, so every rigid body of
     // the world is taken out; that includes the listed ones and leaves no body pointing into a destroyed world.
     if (dynamicsWorld)
     {

@@ -10,7 +10,7 @@ class btConstraintSolver;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 
-// Owns the engine's one Bullet world and the registry of rigid bodies and vehicles (Part 8.103). Nothing steps
+// Owns the engine's one Bullet world and the registry of rigid bodies and vehicles. Nothing steps
 // the simulation: the world only holds what is added to it.
 class PhysicsManager
 {

@@ -11,7 +11,7 @@ namespace Ogre
 class SceneManager;
 }
 
-// One imported model, an OGRE resource of type "FBXScene" (Parts 0.3, 3.101). It is declared with its name
+// One imported model, an OGRE resource of type "FBXScene". It is declared with its name
 // relative to the folder it was found in and the parameter "Path", the file's full path, which is also the
 // resource's origin. Importing through Assimp (the stand-in for the FBX SDK) comes later; for now a load only
 // checks that the file can be read.

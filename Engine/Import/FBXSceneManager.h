@@ -5,7 +5,7 @@
 #include <OgreResourceManager.h>
 #include <OgreSingleton.h>
 
-// The resource manager of imported models, resource type "FBXScene" (Parts 0.3, 3.101). While it exists, OGRE's
+// The resource manager of imported models, resource type "FBXScene". While it exists, OGRE's
 // resource-group manager accepts declarations of that type; the engine creates the one instance during resource
 // set-up and deletes it through the virtual destructor.
 class FBXSceneManager : public Ogre::ResourceManager, public Ogre::Singleton<FBXSceneManager>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The project-wide settings of "Settings/Main.settings" (Part 4.105): startup scene, shadow settings of the
+// The project-wide settings of "Settings/Main.settings": startup scene, shadow settings of the
 // renderer, tag and layer names. A record file (Engine/Scene/RecordArchive.h) with class version 7.
 class ProjectSettings
 {
@@ -45,7 +45,7 @@ public:
     std::vector<std::string> layers;          // 7: a game object's layer indexes this list
 
     // Step 3 of loading: when set, `load` replaces `startupScene` with the path of `startupSceneGuid` (empty for an
-    // empty or unknown GUID). Empty until the asset database (ResourceMap, Part 0.11) exists; the stored path is
+    // empty or unknown GUID). Empty until the asset database (ResourceMap) exists; the stored path is
     // kept meanwhile. Not saved.
     PathByGuid pathByGuid;
 };

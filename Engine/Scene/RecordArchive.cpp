@@ -7,6 +7,7 @@
 #include <boost/archive/impl/basic_binary_iprimitive.ipp>
 #include <boost/archive/impl/basic_binary_oarchive.ipp>
 #include <boost/archive/impl/basic_binary_oprimitive.ipp>
+#include <boost/core/demangle.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-// Record files (DESIGN section 4, Part 4.101): scenes, prefabs, settings, the asset database, player preferences,
-// the project list and model caches are Boost binary archives holding one root record. The 40-byte header is our
+// Record files (scenes, prefabs, settings, the asset database, player preferences,
+// the project list and model caches) are Boost binary archives holding one root record. The 40-byte header is our
 // own (the exact bytes of the Windows editor: library version 17, sizes of int, long, float, double 4, 4, 4, 8,
 // endianness 1); the body is written and read by Boost with `no_header`.
 //
@@ -17,15 +17,16 @@
 //   "output stream error"          the file could not be written completely or not renamed into place.
 // Boost 1.74 itself never raises the class-version error; RecordIArchive checks every class version as it is read.
 //
-// Byte layout on this 64-bit Linux (checked by tests/Engine/Scene/RecordArchiveTests.cpp): Boost writes string
+// Byte layout on this 64-bit Linux (checked by tests/Engine/Scene/RecordArchiveTest.cpp): Boost writes string
 // lengths and collection counts as 8-byte std::size_t, class and item versions as 4 bytes and the tracking flag
-// as 1 byte, exactly as Part 4.101 lays them out, so the body uses Boost's own primitives unchanged. Never
-// serialize a `long` (4 bytes on Windows, 8 here): both archives refuse it at compile time.
+// as 1 byte, exactly as the Windows editor lays them out, so the body uses Boost's own primitives unchanged. Vectors of
+// fundamental types (which no record file has) get no class information and no item version, from Boost's
+// collection traits and array optimisation, as on Windows. Never serialize a `long` (4 bytes on Windows, 8 here):
+// both archives refuse it at compile time.
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/binary_iarchive_impl.hpp>
 #include <boost/archive/binary_oarchive_impl.hpp>
-#include <boost/core/demangle.hpp>
 #include <boost/mpl/bool.hpp>
 #include <boost/serialization/array_optimization.hpp>
 #include <boost/serialization/collection_size_type.hpp>
@@ -46,7 +47,7 @@
 #include <typeinfo>
 #include <vector>
 
-static_assert(sizeof(int) == 4 && sizeof(float) == 4 && sizeof(double) == 8, "record files need 4-byte int/float");
+static_assert(sizeof(int) == 4 && sizeof(float) == 4 && sizeof(double) == 8, "record files need 4-byte int and float, 8-byte double");
 
 namespace RecordArchive
 {
@@ -54,7 +55,7 @@ constexpr std::size_t HEADER_SIZE = 40;
 constexpr unsigned int LIBRARY_VERSION = 17; // what we write and the newest we read
 constexpr unsigned int OLDEST_LIBRARY_VERSION = 8; // older Boost headers have other field widths
 
-// The 40 header bytes of Part 4.101.
+// The 40 header bytes that every record file starts with.
 std::string header();
 // Checks the header at the start of `data`; returns its library version. Throws archive_exception.
 unsigned int checkHeader(const char* data, std::size_t size);

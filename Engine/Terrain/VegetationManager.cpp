@@ -43,7 +43,7 @@ void VegetationManager::init()
 
     terrainOptions->setMaxPixelError(2.0f);
     terrainOptions->setCompositeMapDistance(3000.0f);
-    // The deferred terrain material generator (Part 13.106) comes later; until then the options keep OGRE's own
+    // The deferred terrain material generator comes later; until then the options keep OGRE's own
     // default generator (TerrainMaterialGeneratorA), which they create when a terrain first asks for it.
     terrainOptions->setCastsDynamicShadows(true);
     terrainOptions->setUseVertexCompressionWhenAvailable(false);

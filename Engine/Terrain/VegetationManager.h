@@ -20,7 +20,7 @@ class PagedGeometry;
 class TreeLoader2D;
 }
 
-// Owns the engine's terrain and vegetation (Part 13.101): OGRE Terrain's group and global options, and the two
+// Owns the engine's terrain and vegetation: OGRE Terrain's group and global options, and the two
 // paging objects of the vegetation library (Libraries/Forests) with their loaders. For now it has the life cycle
 // the engine calls: construction, init, the per-frame update, the camera and the clean-up between scenes. The
 // paging objects, terrain loading and the editable lists come with the vegetation library and the scene records.

@@ -46,7 +46,7 @@ std::string header()
     return u64(22) + "serialization::archive" + std::string("\x11\x00", 2) + "\x04\x04\x04\x08" + u32(1);
 }
 
-// The 121 bytes of a default ProjectSettings, member by member as Part 4.105 lists them.
+// The 121 bytes of a default ProjectSettings, member by member in file order.
 std::string defaultFile()
 {
     return header() +

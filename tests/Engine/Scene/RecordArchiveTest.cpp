@@ -114,7 +114,7 @@ Sample makeSample()
     return sample;
 }
 
-// The body of makeSample() laid out by hand after Part 4.101.
+// The body of makeSample() laid out by hand.
 std::string expectedSampleBody()
 {
     std::string bytes;
