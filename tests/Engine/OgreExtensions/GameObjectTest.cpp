@@ -1,5 +1,7 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/GUI/Empty.h"
+#include "Engine/GUI/UIButton.h"
+#include "Engine/GUI/UICanvas.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -8,6 +10,7 @@
 #include "Support/TempFolder.h"
 
 #include <OgreException.h>
+#include <OgreMaterialManager.h>
 #include <OgreSceneManager.h>
 
 #include <gtest/gtest.h>
@@ -186,6 +189,29 @@ TEST_F(GameObjects, nodeIndicesFollowTheHierarchyInPreOrder)
     EXPECT_EQ(bare->childOrderIndex, 42) << "a node without an object keeps its index";
     EXPECT_EQ(grid->childOrderIndex, 7) << "editor objects are not numbered";
     EXPECT_EQ(underGrid->childOrderIndex, 3) << "but their children are";
+}
+
+TEST_F(GameObjects, numberingDrawsWidgetsWithAMaterialInHierarchyOrderAndLeavesTheCanvasAlone)
+{
+    Ogre::SceneNode* root = engine.sceneManager->getRootSceneNode();
+    Ogre::SceneNode* canvasNode = root->createChildSceneNode("Canvas");
+    auto* canvas = static_cast<UICanvas*>(engine.sceneManager->createMovableObject("Canvas", "UICanvas"));
+    canvasNode->attachObject(canvas);
+    const Ogre::uint8 canvasQueue = canvas->getRenderQueueGroup();
+    Ogre::SceneNode* buttonNode = canvasNode->createChildSceneNode("Button");
+    auto* button = static_cast<UIButton*>(engine.sceneManager->createMovableObject("Button", "UIButton"));
+    buttonNode->attachObject(button);
+    Ogre::SceneNode* bareNode = canvasNode->createChildSceneNode("Bare");
+    auto* bare = static_cast<UIButton*>(engine.sceneManager->createMovableObject("Bare", "UIButton"));
+    bareNode->attachObject(bare);
+    const Ogre::uint8 bareQueue = bare->getRenderQueueGroup();
+    button->material = Ogre::MaterialManager::getSingleton().create("ButtonMaterial", "General");
+
+    engine.updateNodeIndices();
+    EXPECT_EQ(button->getRenderQueueGroup(), 59);
+    EXPECT_EQ(asGameObject(buttonNode)->childOrderIndex, 1);
+    EXPECT_EQ(canvas->getRenderQueueGroup(), canvasQueue);
+    EXPECT_EQ(bare->getRenderQueueGroup(), bareQueue) << "a widget without its material keeps its queue";
 }
 
 TEST(GameObjectSettings, tagsAndLayersIndexTheProjectsLists)
