@@ -9,6 +9,7 @@
 #include "Engine/GUI/UIManager.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/EngineEntity.h"
+#include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Engine/Scene/ProjectSettings.h"
@@ -217,9 +218,11 @@ void Engine::createFactories()
         if (!root->hasMovableObjectFactory(factory->getType()))
             root->addMovableObjectFactory(factory);
     }
-    // Over OGRE's own, so that every entity carries the engine's additions.
+    // Over OGRE's own, so that every entity and light carries the engine's additions.
     entityFactory = new EngineEntityFactory();
     root->addMovableObjectFactory(entityFactory, true);
+    lightFactory = new EngineLightFactory();
+    root->addMovableObjectFactory(lightFactory, true);
 }
 
 bool Engine::frameStarted(const Ogre::FrameEvent& event)
@@ -294,6 +297,7 @@ void Engine::shutdown()
     deleteAndClear(uiTextFactory);
     deleteAndClear(uiImageFactory);
     deleteAndClear(entityFactory);
+    deleteAndClear(lightFactory);
     deleteAndClear(inputManager);
     deleteAndClear(logManager);
     canvasSceneManager = nullptr;

@@ -12,6 +12,7 @@ class AudioManager;
 class DeferredShadingSystem;
 class EmptyObjectFactory;
 class EngineEntityFactory;
+class EngineLightFactory;
 class FBXSceneManager;
 class InputManager;
 class NavigationManager;
@@ -103,6 +104,7 @@ public:
     UITextFactory* uiTextFactory = nullptr;
     UIImageFactory* uiImageFactory = nullptr;
     EngineEntityFactory* entityFactory = nullptr;
+    EngineLightFactory* lightFactory = nullptr;
     ScriptRuntime* scriptRuntime = nullptr;
     AudioManager* audioManager = nullptr;
     PhysicsManager* physicsManager = nullptr;

@@ -1,0 +1,71 @@
+#include "Engine/OgreExtensions/EngineLight.h"
+
+#include "Engine/Core/Engine.h"
+
+#include <OgreSceneManager.h>
+#include <OgreTextureManager.h>
+
+int shadowRefreshInterval = 60;
+
+EngineLight::EngineLight(const Ogre::String& name) : Ogre::Light(name)
+{
+}
+
+EngineLight::~EngineLight()
+{
+    releaseShadowTextures();
+    if (shadowCamera && mManager && mManager->hasCamera(shadowCamera->getName()) &&
+        mManager->getCamera(shadowCamera->getName()) == shadowCamera)
+        mManager->destroyCamera(shadowCamera);
+    shadowCamera = nullptr;
+}
+
+void EngineLight::releaseShadowTextures()
+{
+    Ogre::TextureManager* textures = Ogre::TextureManager::getSingletonPtr();
+    if (!textures)
+        return;
+    for (Ogre::TexturePtr& texture : shadowTextures)
+    {
+        if (!texture)
+            continue;
+        // A slot whose texture the manager no longer knows keeps its reference.
+        if (textures->resourceExists(texture->getName(), "General"))
+        {
+            textures->remove(texture->getName(), "General");
+            texture.reset();
+        }
+    }
+}
+
+EngineLight* asEngineLight(Ogre::Light* light)
+{
+    return dynamic_cast<EngineLight*>(light);
+}
+
+const Ogre::String& EngineLightFactory::getType() const
+{
+    return Ogre::LightFactory::FACTORY_TYPE_NAME;
+}
+
+Ogre::MovableObject* EngineLightFactory::createInstanceImpl(const Ogre::String& name, const Ogre::NameValuePairList*)
+{
+    return OGRE_NEW EngineLight(name);
+}
+
+void EngineLightFactory::destroyInstance(Ogre::MovableObject* object)
+{
+    OGRE_DELETE object;
+}
+
+void refreshAllLightShadows()
+{
+    Ogre::SceneManager* scene = engine.getSceneManager();
+    if (!scene)
+        return;
+    for (const auto& entry : scene->getMovableObjects(Ogre::LightFactory::FACTORY_TYPE_NAME))
+    {
+        if (EngineLight* light = asEngineLight(static_cast<Ogre::Light*>(entry.second)))
+            light->shadowRefreshCounter = shadowRefreshInterval;
+    }
+}
