@@ -6,6 +6,7 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/SdlRenderWindow.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 #include "Platform/MessageBox.h"
 #include "Platform/ProgramPaths.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     try
     {
         engine.init(Engine::EditorMode, false, "Orvik Engine game");
+        engine.scriptRuntime->loadAssemblies();
+        engine.loadResources(true);
         // The editor's grey backdrop until its scene view and windows draw over it.
         Ogre::Camera* camera = engine.sceneManager->createCamera("EditorCamera");
         engine.renderWindow->addViewport(camera)->setBackgroundColour(Ogre::ColourValue(0.5f, 0.5f, 0.5f));
@@ -104,6 +107,11 @@ int main(int argc, char** argv)
     catch (const Ogre::Exception& error)
     {
         Platform::MessageBox::show("Error", error.getFullDescription());
+        status = 1;
+    }
+    catch (const std::exception& error)
+    {
+        Platform::MessageBox::show("Error", error.what());
         status = 1;
     }
 

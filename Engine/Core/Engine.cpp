@@ -1,5 +1,6 @@
 #include "Engine/Core/Engine.h"
 
+#include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AudioManager.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Components/PhysicsManager.h"
@@ -103,6 +104,7 @@ void Engine::loadProjectSettings()
         return;
     // A damaged file must not leave half-read settings behind: read into a copy, keep it only when whole.
     ProjectSettings loaded = *projectSettings;
+    loaded.pathByGuid = ResourceMap::getPathByGuid;
     try
     {
         loaded.load(path);
@@ -268,6 +270,9 @@ void Engine::shutdown()
     // OGRE 1.12 crashes on exit unless its objects go in this order: whatever listens to the scene,
     // the scene, the window, the plug-ins and finally the root, all before the GL context goes.
     deleteAndClear(vegetationManager);
+    // Handles that outlive OGRE's managers would release into freed memory at exit.
+    uiCanvasVertexProgram.reset();
+    uiCanvasFragmentProgram.reset();
     // The base class's accessor, because the manager's own one would create a manager to delete.
     delete Ogre::Singleton<Ogre::ImguiManager>::getSingletonPtr();
     if (root)

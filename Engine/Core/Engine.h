@@ -2,6 +2,7 @@
 
 #include <OgreFrameListener.h>
 #include <OgrePrerequisites.h>
+#include <OgreHighLevelGpuProgram.h>
 
 #include <functional>
 #include <memory>
@@ -70,6 +71,14 @@ public:
     // Binds the game's camera to the window; the editor has no main camera, so it does nothing there.
     void setMainCamera(Ogre::Camera* camera);
     void loadProjectSettings();
+
+    // Declares the project's assets and built-in resources as the group "Assets", initialises every group,
+    // completes the asset database and creates the managers that need loaded resources. Runs once.
+    void loadResources(bool unpacked);
+    // Declares every model file as an "FBXScene" resource named relative to its folder.
+    void declareModelScenes();
+    // Creates and loads every TrueType and OpenType font of the assets (18 points, 192 dpi).
+    void loadFonts();
 
     // Gives every GLSL shader of the "Assets" group a program declaration in "Cache/Shaders/".
     void buildGpuProgramCache();
@@ -142,6 +151,7 @@ private:
     // Loads an optional plug-in; a missing one is a line in the log, not a failed start.
     void loadPlugin(const std::string& name);
     void createFactories();
+    void createDefaultMaterial();
 
     Ogre::LogManager* logManager = nullptr;
     Ogre::FontManager* fontManager = nullptr;
@@ -151,6 +161,9 @@ private:
 };
 
 extern Engine engine;
+// The programs of the runtime user interface, made by resource set-up.
+extern Ogre::HighLevelGpuProgramPtr uiCanvasVertexProgram;
+extern Ogre::HighLevelGpuProgramPtr uiCanvasFragmentProgram;
 extern ProjectSettings* projectSettings;
 extern Ogre::RenderWindow* gRenderWindow;
 extern Ogre::Camera* gMainCamera;

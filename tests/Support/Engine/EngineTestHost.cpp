@@ -41,6 +41,7 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
     engine.cachePath = projectPath + "Assets/Cache/";
     engine.mainAssemblyPath = projectPath + "Project/bin/Debug/MainAssembly.dll";
     engine.setMonoPath("/usr/");
+    engine.setBuiltinResourcesPath(std::string(ORVIK_BUILD_DIR) + "BuiltinResources/");
     SDL_Window* target = window;
     engine.sceneManagerCreatedHooks.push_back(
         [target]() { engine.setRenderWindow(createRenderWindowOnSdlWindow(target, "Test window")); });
@@ -60,6 +61,22 @@ bool EngineTestHost::start()
         Ogre::ResourceGroupManager::getSingleton().createResourceGroup("Assets");
         Ogre::ImguiManager::createSingleton();
         Ogre::ImguiManager::getSingleton().init(engine.sceneManager);
+        ImGui::GetIO().IniFilename = nullptr;
+        return true;
+    }
+    catch (const Ogre::Exception& failure)
+    {
+        error = failure.getFullDescription();
+        return false;
+    }
+}
+
+bool EngineTestHost::startWithResources()
+{
+    try
+    {
+        engine.init(Engine::EditorMode, false, "Orvik Engine game");
+        engine.loadResources(true);
         ImGui::GetIO().IniFilename = nullptr;
         return true;
     }

@@ -17,8 +17,11 @@ public:
     EngineTestHost(const EngineTestHost&) = delete;
     EngineTestHost& operator=(const EngineTestHost&) = delete;
 
-    // Engine::init with the editor's arguments; returns false and fills `error` when OGRE throws.
+    // Engine::init with the editor's arguments and the ImGui renderer on an empty "Assets" group; returns false
+    // and fills `error` when OGRE throws.
     bool start();
+    // Engine::init and the whole resource set-up of the project, as the editor starts.
+    bool startWithResources();
     // Opens the engine assembly of the build folder in the script host.
     void loadScripts();
     void renderFrame();

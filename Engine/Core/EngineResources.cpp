@@ -1,0 +1,223 @@
+#include "Engine/Core/Engine.h"
+
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/ZipArchive.h"
+//PENDING #include "Engine/DeferredShading/DeferredShadingSystem.h"
+#include "Engine/GUI/ImguiManager.h"
+#include "Engine/Import/FBXSceneManager.h"
+//PENDING #include "Engine/OgreExtensions/MaterialExtensions.h"
+//PENDING #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
+#include "Engine/Terrain/VegetationManager.h"
+
+#include <OgreFontManager.h>
+#include <OgreHighLevelGpuProgramManager.h>
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreTechnique.h>
+
+Ogre::HighLevelGpuProgramPtr uiCanvasVertexProgram;
+Ogre::HighLevelGpuProgramPtr uiCanvasFragmentProgram;
+
+namespace
+{
+const char* const ASSETS_GROUP = "Assets";
+const char* const DEFAULT_VERTEX_PROGRAM = "Shaders/DeferredPBR.glslv";
+const char* const DEFAULT_FRAGMENT_PROGRAM = "Shaders/DeferredPBR.glslf";
+
+const char* const UI_CANVAS_VERTEX_SOURCE = R"(#version 120
+attribute vec4 vertex;
+attribute vec2 uv0;
+uniform mat4 cWorldViewProj;
+varying vec2 vUv0;
+
+void main()
+{
+    vUv0 = uv0;
+    gl_Position = cWorldViewProj * vertex;
+}
+)";
+
+const char* const UI_CANVAS_FRAGMENT_SOURCE = R"(#version 120
+uniform vec4 color;
+uniform sampler2D tex;
+varying vec2 vUv0;
+
+void main()
+{
+    gl_FragColor = texture2D(tex, vUv0) * color;
+}
+)";
+
+std::string removeFirst(const std::string& text, const std::string& part)
+{
+    const std::size_t at = part.empty() ? std::string::npos : text.find(part);
+    return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + part.size());
+}
+
+void declareModel(const std::string& name, const std::string& path)
+{
+    Ogre::NameValuePairList parameters;
+    parameters["Path"] = path;
+    Ogre::ResourceGroupManager::getSingleton().declareResource(name, "FBXScene", ASSETS_GROUP, parameters);
+}
+
+// Every model file of a folder tree, named relative to the tree's folder.
+void declareModelsIn(const std::string& folder)
+{
+    FileSystemHelpers::listFiles(folder, true, nullptr, [&](const std::string& at, const std::string& name) {
+        if (FileSystemHelpers::getExtension(name) == "fbx")
+            declareModel(removeFirst(at + name, folder), at + name);
+    });
+}
+
+bool isFontFile(const std::string& name)
+{
+    const std::string extension = FileSystemHelpers::getExtension(name);
+    return extension == "ttf" || extension == "otf";
+}
+
+void loadFont(const std::string& name, const std::string& origin)
+{
+    Ogre::FontPtr font = Ogre::FontManager::getSingleton().create(name, ASSETS_GROUP);
+    font->_notifyOrigin(origin);
+    font->setType(Ogre::FT_TRUETYPE);
+    font->setSource(name);
+    font->setParameter("size", "18");
+    font->setParameter("resolution", "192");
+    font->load();
+}
+
+Ogre::HighLevelGpuProgramPtr createUiProgram(const char* name, Ogre::GpuProgramType type, const char* source)
+{
+    Ogre::HighLevelGpuProgramPtr program =
+        Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(name, ASSETS_GROUP, "glsl", type);
+    program->setParameter("profiles", "glsl120");
+    program->setSource(source);
+    return program;
+}
+}
+
+void Engine::loadResources(bool unpacked)
+{
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    groups.createResourceGroup(ASSETS_GROUP, false);
+    if (unpacked)
+    {
+        if (FileSystemHelpers::isDirectory(builtinResourcesPath))
+            groups.addResourceLocation(builtinResourcesPath, "FileSystem", ASSETS_GROUP, true, false);
+        else
+            Ogre::LogManager::getSingleton().logError("Engine: the built-in resources folder " + builtinResourcesPath +
+                                                      " is missing; built-in shaders and textures are unavailable");
+        groups.addResourceLocation(assetsPath, "FileSystem", ASSETS_GROUP, true, false);
+    }
+    else
+    {
+        groups.addResourceLocation(builtinResourcesPath.substr(0, builtinResourcesPath.size() - 1) + ".resources",
+                                   "Zip", ASSETS_GROUP, true, true);
+        groups.addResourceLocation(assetsPath.substr(0, assetsPath.size() - 1) + ".resources", "Zip", ASSETS_GROUP,
+                                   true, true);
+        groups.addResourceLocation(cachePath, "FileSystem", ASSETS_GROUP, true, false);
+    }
+
+    fbxSceneManager = new FBXSceneManager(sceneManager);
+    declareModelScenes();
+    if (resourceLocationsHook)
+        resourceLocationsHook();
+    buildGpuProgramCache();
+    //PENDING installMaterialScriptAdditions();
+    groups.initialiseAllResourceGroups();
+    loadFonts();
+
+    if (runMode == EditorMode)
+        ResourceMap::validate();
+    ResourceMap::rebuild();
+
+    Ogre::ImguiManager::createSingleton();
+    Ogre::ImguiManager::getSingleton().init(sceneManager);
+
+    vegetationManager = new VegetationManager();
+    vegetationManager->init();
+
+    //PENDING deferredShadingSystem = new DeferredShadingSystem(sceneManager);
+    //PENDING deferredShadingSystem->createResources();
+    //PENDING deferredShadingSystem->registerSchemeHandlers();
+
+    uiCanvasVertexProgram = createUiProgram("UICanvas_vertex", Ogre::GPT_VERTEX_PROGRAM, UI_CANVAS_VERTEX_SOURCE);
+    uiCanvasVertexProgram->getDefaultParameters()->setNamedAutoConstant(
+        "cWorldViewProj", Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    uiCanvasFragmentProgram =
+        createUiProgram("UICanvas_fragment", Ogre::GPT_FRAGMENT_PROGRAM, UI_CANVAS_FRAGMENT_SOURCE);
+    uiCanvasFragmentProgram->getDefaultParameters()->setNamedConstant("color", Ogre::ColourValue::White);
+
+    createDefaultMaterial();
+}
+
+void Engine::declareModelScenes()
+{
+    if (useUnpackedResources)
+    {
+        declareModelsIn(assetsPath);
+        declareModelsIn(builtinResourcesPath);
+        return;
+    }
+    for (zip_t* archive : {assetsArchive, builtinArchive})
+    {
+        if (!archive)
+            continue;
+        for (const std::string& entry : ZipArchive::listEntries(archive))
+            declareModel(entry, entry);
+    }
+}
+
+void Engine::loadFonts()
+{
+    if (useUnpackedResources)
+    {
+        FileSystemHelpers::listFiles(assetsPath, true, nullptr, [&](const std::string& at, const std::string& name) {
+            if (!isFontFile(name))
+                return;
+            const std::string relative = removeFirst(at + name, assetsPath);
+            loadFont(relative, assetsPath + relative);
+        });
+        return;
+    }
+    if (!assetsArchive)
+        return;
+    for (const std::string& entry : ZipArchive::listEntries(assetsArchive))
+    {
+        if (isFontFile(entry))
+            loadFont(entry, entry);
+    }
+}
+
+void Engine::createDefaultMaterial()
+{
+    Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().create("BaseWhite", ASSETS_GROUP);
+    material->removeAllTechniques();
+    Ogre::Technique* technique = material->createTechnique();
+    technique->setSchemeName("Deferred");
+    Ogre::Pass* pass = technique->createPass();
+    pass->setLightingEnabled(false);
+    auto& programs = Ogre::GpuProgramManager::getSingleton();
+    if (!programs.resourceExists(DEFAULT_VERTEX_PROGRAM, ASSETS_GROUP) ||
+        !programs.resourceExists(DEFAULT_FRAGMENT_PROGRAM, ASSETS_GROUP))
+    {
+        Ogre::LogManager::getSingleton().logError(std::string("Engine: the default material has no programs: ") +
+                                                  DEFAULT_VERTEX_PROGRAM + " or " + DEFAULT_FRAGMENT_PROGRAM +
+                                                  " is missing from the built-in resources");
+        return;
+    }
+    pass->setVertexProgram(DEFAULT_VERTEX_PROGRAM, true);
+    pass->setFragmentProgram(DEFAULT_FRAGMENT_PROGRAM, true);
+
+    //PENDING setProgramSharedParameter(material, "cDiffuseColor", Ogre::Vector3(1.0f, 1.0f, 1.0f));
+    //PENDING setProgramSharedParameter(material, "cSpecularity", 1.0f);
+    //PENDING setProgramSharedParameter(material, "cOcclusionFactor", 1.0f);
+    //PENDING setProgramSharedParameter(material, "cIBLFactor", 1.0f);
+    //PENDING setProgramSharedParameter(material, "cEmissionFactor", 0.0f);
+    //PENDING setProgramSharedParameter(material, "cMetalness", 0.5f);
+    //PENDING setProgramSharedParameter(material, "cReflectance", 0.25f);
+}
