@@ -12,6 +12,7 @@
 #include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
+#include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -291,6 +292,7 @@ void Engine::shutdown()
             if (*plugin != IMAGE_CODEC_PLUGIN && *plugin != GL_RENDER_SYSTEM_PLUGIN)
                 root->unloadPlugin(pluginFolder + *plugin);
         }
+        uninstallMaterialScriptAdditions();
         root->uninstallPlugin(&scenePlugin);
         deleteAndClear(root);
         renderSystem = nullptr;

@@ -88,10 +88,70 @@ public:
     // Renumbers `childOrderIndex` of every game object in depth-first pre-order.
     void updateNodeIndices();
 
+    // Scene clearing, node destruction and playback of "Animation" clips.
+    // Empties the scene between two scenes: every per-scene setting back to its default, unused resources released.
+    void clearScene(Ogre::SceneManager* manager);
+    // Destroys the node with its subtree, minus the editor's own subtrees; the root itself stays.
+    void destroySceneNode(Ogre::SceneNode* node);
+    // Gives every entity of the engine's scene its materials from before the per-instance clones.
+    void restoreOriginalMaterials();
+    // The same for one entity; nothing for entities of editor objects.
+    void restoreEntityMaterials(Ogre::Entity* entity);
+    // The prefix and the name generator's next name, skipping names that a node of `manager` has.
+    std::string generateUniqueName(Ogre::SceneManager* manager, const std::string& prefix);
+    // Appends every descendant of the node in depth-first pre-order, the node itself not.
+    static void collectChildNodes(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& nodes);
+    // Like collectChildNodes, but neither lists nor enters the editor's own subtrees.
+    static void collectNodesToDestroy(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& nodes);
+    // The material a sub-entity had before it received its instance material; empty when it has none.
+    static Ogre::MaterialPtr getOriginalMaterial(Ogre::SubEntity* subEntity);
+    // Records (or, with an empty pointer, forgets) the sub-entity's original material.
+    static void setOriginalMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& material);
+    // Plays (play true) or stops the clip of the node's "Animation" component; crossFade in animation time units.
+    void playAnimation(Ogre::SceneNode* node, const std::string& clipName, bool play, float crossFade,
+                       int crossFadeTimeMode, int fadeOutStartMode, int fadeInStartMode);
+    // Plays, crossfades to or stops clips of the list on its own node.
+    void playAnimationList(class AnimationList* list, const std::string& clipName, bool play, float crossFade,
+                           int crossFadeTimeMode, int fadeOutStartMode, int fadeInStartMode);
+    // Switches one clip on or off, loading it first when it is switched on and not loaded.
+    void enableAnimation(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName, bool enable);
+    // Puts a clip at its start or at its end, loading it first when needed.
+    void seekAnimation(Ogre::SceneNode* node, const std::string& clipName, bool atEnd);
+    // Writes the loop flag into the clip's states and entry.
+    void setAnimationLoop(Ogre::SceneNode* node, const std::string& clipName, bool loop);
+    // The clip entry's loop flag; false without such a clip.
+    bool getAnimationLoop(Ogre::SceneNode* node, const std::string& clipName);
+    // True while the clip plays, and for every clip of the list while a crossfade runs.
+    bool isAnimationPlaying(Ogre::SceneNode* node, const std::string& clipName);
+    // Advances every playing clip below the root by the frame time (seconds), runs crossfades, reports clip ends.
+    void updateAnimations(Ogre::SceneNode* root, float frameTime);
+    // Skeletal half of enableAnimation on the skinned entities of the node's subtree.
+    void enableSkeletalAnimation(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName,
+                                 const std::string& animationName, bool enable);
+    // Skeletal half of seekAnimation.
+    void seekSkeletalAnimation(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName,
+                               const std::string& animationName, bool atEnd);
+    // Skeletal half of setAnimationLoop.
+    void setSkeletalAnimationLoop(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName,
+                                  const std::string& animationName, bool loop);
+    // Skeletal half of isAnimationPlaying: decided by the first skinned entity that lacks or plays the clip.
+    bool isSkeletalAnimationPlaying(Ogre::SceneNode* node, const std::string& animationName);
+    // When set, receives each reported clip end instead of the script call "CallOnEnded" (tools and tests).
+    std::function<void(class AnimationList& list, const std::string& clipName)> animationEndedCallback;
+
     static bool isEditorObject(const Ogre::SceneNode* node);
     static bool isUIObject(const Ogre::MovableObject* object);
     static bool isUIWidget(const Ogre::MovableObject* object);
     static bool isGizmoMesh(const Ogre::Mesh* mesh);
+
+    // Binds the engine's fixed uniform names that a pass's programs declare to OGRE's automatic constants.
+    void bindAutoParameters(Ogre::Pass* pass);
+    // Gives every pass of the material its define variants, then loads the material.
+    void applyMaterialDefines(const Ogre::MaterialPtr& material);
+    // Replaces the pass's GLSL programs by variants compiled with its enabled defines, shared by name.
+    void applyPassDefines(Ogre::Pass* pass);
+    // Gives a pass of the default scheme its five shadow-map units and their sampler indexes.
+    void bindShadowMaps(Ogre::Pass* pass);
 
     bool frameStarted(const Ogre::FrameEvent& event) override;
     bool frameRenderingQueued(const Ogre::FrameEvent&) override { return true; }

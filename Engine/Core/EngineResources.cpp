@@ -3,11 +3,11 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
-//PENDING #include "Engine/DeferredShading/DeferredShadingSystem.h"
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Import/FBXSceneManager.h"
-//PENDING #include "Engine/OgreExtensions/MaterialExtensions.h"
-//PENDING #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
+#include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/Terrain/VegetationManager.h"
 
 #include <OgreFontManager.h>
@@ -90,6 +90,24 @@ void loadFont(const std::string& name, const std::string& origin)
     font->load();
 }
 
+void setSharedParameter(Ogre::Material* material, const char* name, float value)
+{
+    ProgramSharedParameter parameter;
+    parameter.name = name;
+    parameter.type = ProgramSharedParameterType::Float;
+    parameter.floatValue = value;
+    MaterialExtensions::setProgramSharedParameter(material, parameter);
+}
+
+void setSharedParameter(Ogre::Material* material, const char* name, const Ogre::Vector3& value)
+{
+    ProgramSharedParameter parameter;
+    parameter.name = name;
+    parameter.type = ProgramSharedParameterType::Vec3;
+    parameter.vec3Value = value;
+    MaterialExtensions::setProgramSharedParameter(material, parameter);
+}
+
 Ogre::HighLevelGpuProgramPtr createUiProgram(const char* name, Ogre::GpuProgramType type, const char* source)
 {
     Ogre::HighLevelGpuProgramPtr program =
@@ -127,7 +145,7 @@ void Engine::loadResources(bool unpacked)
     if (resourceLocationsHook)
         resourceLocationsHook();
     buildGpuProgramCache();
-    //PENDING installMaterialScriptAdditions();
+    installMaterialScriptAdditions();
     groups.initialiseAllResourceGroups();
     loadFonts();
 
@@ -141,9 +159,9 @@ void Engine::loadResources(bool unpacked)
     vegetationManager = new VegetationManager();
     vegetationManager->init();
 
-    //PENDING deferredShadingSystem = new DeferredShadingSystem(sceneManager);
-    //PENDING deferredShadingSystem->createResources();
-    //PENDING deferredShadingSystem->registerSchemeHandlers();
+    deferredShadingSystem = new DeferredShadingSystem(sceneManager);
+    deferredShadingSystem->createResources();
+    deferredShadingSystem->registerSchemeHandlers();
 
     uiCanvasVertexProgram = createUiProgram("UICanvas_vertex", Ogre::GPT_VERTEX_PROGRAM, UI_CANVAS_VERTEX_SOURCE);
     uiCanvasVertexProgram->getDefaultParameters()->setNamedAutoConstant(
@@ -202,22 +220,24 @@ void Engine::createDefaultMaterial()
     Ogre::Pass* pass = technique->createPass();
     pass->setLightingEnabled(false);
     auto& programs = Ogre::GpuProgramManager::getSingleton();
-    if (!programs.resourceExists(DEFAULT_VERTEX_PROGRAM, ASSETS_GROUP) ||
-        !programs.resourceExists(DEFAULT_FRAGMENT_PROGRAM, ASSETS_GROUP))
+    if (programs.resourceExists(DEFAULT_VERTEX_PROGRAM, ASSETS_GROUP) &&
+        programs.resourceExists(DEFAULT_FRAGMENT_PROGRAM, ASSETS_GROUP))
+    {
+        pass->setVertexProgram(DEFAULT_VERTEX_PROGRAM, true);
+        pass->setFragmentProgram(DEFAULT_FRAGMENT_PROGRAM, true);
+    }
+    else
     {
         Ogre::LogManager::getSingleton().logError(std::string("Engine: the default material has no programs: ") +
                                                   DEFAULT_VERTEX_PROGRAM + " or " + DEFAULT_FRAGMENT_PROGRAM +
                                                   " is missing from the built-in resources");
-        return;
     }
-    pass->setVertexProgram(DEFAULT_VERTEX_PROGRAM, true);
-    pass->setFragmentProgram(DEFAULT_FRAGMENT_PROGRAM, true);
 
-    //PENDING setProgramSharedParameter(material, "cDiffuseColor", Ogre::Vector3(1.0f, 1.0f, 1.0f));
-    //PENDING setProgramSharedParameter(material, "cSpecularity", 1.0f);
-    //PENDING setProgramSharedParameter(material, "cOcclusionFactor", 1.0f);
-    //PENDING setProgramSharedParameter(material, "cIBLFactor", 1.0f);
-    //PENDING setProgramSharedParameter(material, "cEmissionFactor", 0.0f);
-    //PENDING setProgramSharedParameter(material, "cMetalness", 0.5f);
-    //PENDING setProgramSharedParameter(material, "cReflectance", 0.25f);
+    setSharedParameter(material.get(), "cDiffuseColor", Ogre::Vector3(1.0f, 1.0f, 1.0f));
+    setSharedParameter(material.get(), "cSpecularity", 1.0f);
+    setSharedParameter(material.get(), "cOcclusionFactor", 1.0f);
+    setSharedParameter(material.get(), "cIBLFactor", 1.0f);
+    setSharedParameter(material.get(), "cEmissionFactor", 0.0f);
+    setSharedParameter(material.get(), "cMetalness", 0.5f);
+    setSharedParameter(material.get(), "cReflectance", 0.25f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <OgreCompositorInstance.h>
 #include <OgreCustomCompositionPass.h>
 
 #include <vector>

@@ -34,13 +34,18 @@ public:
     // Attaches the G-buffer and lighting compositors; the viewport's camera must be set.
     void addViewport(Ogre::Viewport* viewport);
     void removeAllViewports();
+    // Every lighting compositor clears to its viewport camera's clear colour again, from the next frame on.
     void updateClearColor();
+    // Splits the directional shadow depth range again for `shadowCascadesCount` (clamped to 2..4 first).
     void updateCascadeSplits();
+    // Makes every light program be generated again with the current shadow settings; between frames only.
     void resetShadowTextures();
+    // Deletes every light volume of every light pass; they are made again on the next frame.
     void clearLightCache();
+    // Detaches all viewports and unregisters the scheme handlers and the light pass; run by the destructor.
     void shutdown();
 
-    // Process-wide shadow settings, copied from the project settings at construction.
+    // Process-wide shadow settings, copied from the project settings at construction (the cascade count clamped).
     static bool shadowsEnabled;
     static int directionalShadowResolution; // texels along one edge of each cascade
     static int spotShadowResolution;        // texels along one edge
@@ -66,4 +71,15 @@ public:
     MaterialSchemeHandler* defaultSchemeHandler = nullptr;
     MaterialSchemeHandler* deferredSchemeHandler = nullptr;
     DeferredLightCompositionPass* lightPass = nullptr;
+
+private:
+    // Gives the lighting instance's clear pass the colour of the viewport's camera.
+    void applyClearColour(Ogre::Viewport* viewport, Ogre::CompositorInstance* instance);
+    // Takes the fragment program off a light material, so that the generator builds it again.
+    static void removeFragmentProgram(const Ogre::MaterialPtr& material);
 };
+
+// Bounds of `DeferredShadingSystem::shadowCascadesCount`: a light has four shadow texture slots, and a split
+// needs at least two cascades.
+const int MIN_SHADOW_CASCADES = 2;
+const int MAX_SHADOW_CASCADES = 4;

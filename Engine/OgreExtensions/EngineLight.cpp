@@ -3,6 +3,7 @@
 #include "Engine/Core/Engine.h"
 
 #include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 #include <OgreTextureManager.h>
 
 int shadowRefreshInterval = 60;
@@ -16,8 +17,19 @@ EngineLight::~EngineLight()
     releaseShadowTextures();
     if (shadowCamera && mManager && mManager->hasCamera(shadowCamera->getName()) &&
         mManager->getCamera(shadowCamera->getName()) == shadowCamera)
-        mManager->destroyCamera(shadowCamera);
+        destroyShadowCamera(mManager, shadowCamera);
     shadowCamera = nullptr;
+}
+
+void EngineLight::destroyShadowCamera(Ogre::SceneManager* sceneManager, Ogre::Camera* camera)
+{
+    Ogre::SceneNode* node = camera->getParentSceneNode();
+    if (node)
+        node->detachObject(camera);
+    sceneManager->destroyCamera(camera);
+    if (node && !node->getParent() && node != sceneManager->getRootSceneNode() && node->numAttachedObjects() == 0 &&
+        node->numChildren() == 0)
+        sceneManager->destroySceneNode(node);
 }
 
 void EngineLight::releaseShadowTextures()

@@ -22,6 +22,9 @@ public:
     explicit EngineLight(const Ogre::String& name);
     ~EngineLight() override;
 
+    // Destroys a shadow camera and the node of its own that the light pass hangs it on (never a node of the
+    // scene graph).
+    static void destroyShadowCamera(Ogre::SceneManager* sceneManager, Ogre::Camera* camera);
     // Gives the shadow textures back to the texture manager; the next shadow redraw creates them anew.
     void releaseShadowTextures();
 

@@ -1,10 +1,13 @@
 #include "Engine/Scripting/ScriptRuntime.h"
 
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptInstance.h"
 #include "Platform/ProgramPaths.h"
 
 #include <OgreLogManager.h>
+#include <OgreSceneManager.h>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
@@ -403,6 +406,26 @@ bool ScriptRuntime::callMethod(MonoObject* object, const std::string& methodName
         return false;
     }
     return true;
+}
+
+namespace
+{
+void destroyScriptsBelow(Ogre::Node* node)
+{
+    if (GameObject* gameObject = asGameObject(node))
+    {
+        for (ScriptInstance* script : gameObject->scriptInstances)
+            script->destroyInstance();
+    }
+    for (Ogre::Node* child : node->getChildren())
+        destroyScriptsBelow(child);
+}
+}
+
+void ScriptRuntime::destroyAllScriptInstances()
+{
+    if (sceneManager)
+        destroyScriptsBelow(sceneManager->getRootSceneNode());
 }
 
 void ScriptRuntime::log(int type, const std::string& text) const

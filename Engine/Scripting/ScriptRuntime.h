@@ -67,6 +67,9 @@ public:
     // "Exception: <type>" and its Message, Source and StackTrace lines, and does not propagate. Returns true
     // when the method was found and returned normally.
     bool callMethod(MonoObject* object, const std::string& methodName, void** arguments, const std::string& signature);
+    // Releases the managed object of every script instance in the scene, walking from the root of `sceneManager`
+    // depth first; the instances stay on their nodes until the nodes are destroyed.
+    void destroyAllScriptInstances();
 
     // Writes one message to logSink (or the default sink when it is empty).
     void log(int type, const std::string& text) const;

@@ -1,0 +1,235 @@
+#include "Engine/OgreExtensions/MaterialScriptWriter.h"
+
+#include "Engine/OgreExtensions/MaterialExtensions.h"
+
+#include <OgreMaterialSerializer.h>
+#include <OgrePass.h>
+#include <OgreTextureManager.h>
+#include <OgreTextureUnitState.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace
+{
+struct Splice
+{
+    size_t offset = 0;
+    size_t erase = 0;
+    std::string insert;
+};
+
+// OGRE's serializer only lets a listener append at its events; the pass and texture-unit additions belong in
+// the middle of OGRE's output, so the listener notes where the sections lie and splices them in afterwards.
+class AdditionsListener : public Ogre::MaterialSerializer::Listener
+{
+public:
+    void materialEventRaised(Ogre::MaterialSerializer* serializer, Ogre::MaterialSerializer::SerializeEvent event,
+                             bool&, const Ogre::Material* material) override
+    {
+        if (event != Ogre::MaterialSerializer::MSE_WRITE_BEGIN)
+            return;
+        serializer->writeAttribute(1, "program_shared_parameters");
+        serializer->beginSection(1);
+        for (const ProgramSharedParameter& parameter : MaterialExtensions::getProgramSharedParameters(material))
+        {
+            serializer->writeAttribute(2, MaterialScriptWriter::quoteWord(parameter.name));
+            serializer->writeValue(programSharedParameterTypeWord(parameter.type));
+            serializer->writeValue(formatProgramSharedParameterValues(parameter));
+        }
+        serializer->endSection(1);
+        serializer->writeAttribute(0, "");
+    }
+
+    void passEventRaised(Ogre::MaterialSerializer* serializer, Ogre::MaterialSerializer::SerializeEvent event, bool&,
+                         const Ogre::Pass* pass) override
+    {
+        const size_t offset = serializer->getQueuedAsString().size();
+        if (event == Ogre::MaterialSerializer::MSE_WRITE_BEGIN)
+        {
+            currentPass = pass;
+            passBegin = offset;
+            firstUnit = std::string::npos;
+        }
+        else if (event == Ogre::MaterialSerializer::MSE_WRITE_END && pass == currentPass)
+        {
+            passes.push_back(PassSection{pass, passBegin, firstUnit == std::string::npos ? offset : firstUnit});
+            currentPass = nullptr;
+        }
+    }
+
+    void textureUnitStateEventRaised(Ogre::MaterialSerializer* serializer,
+                                     Ogre::MaterialSerializer::SerializeEvent event, bool&,
+                                     const Ogre::TextureUnitState* unit) override
+    {
+        const size_t offset = serializer->getQueuedAsString().size();
+        if (event == Ogre::MaterialSerializer::MSE_PRE_WRITE && currentPass && firstUnit == std::string::npos)
+            firstUnit = offset;
+        else if (event == Ogre::MaterialSerializer::MSE_WRITE_BEGIN)
+            unitBegin = offset;
+        else if (event == Ogre::MaterialSerializer::MSE_WRITE_END)
+        {
+            // OGRE writes the anisotropy of a unit on the default sampler although it is the default, and
+            // reading it back gives the unit a sampler of its own with other filtering: leave it out.
+            const bool defaultSampler = unit->getSampler() == Ogre::TextureManager::getSingleton().getDefaultSampler();
+            units.push_back(
+                UnitSection{MaterialExtensions::getTextureUnitCubemapName(unit), defaultSampler, unitBegin, offset});
+        }
+    }
+
+    std::string splice(const std::string& written) const
+    {
+        std::vector<Splice> splices;
+        for (const PassSection& pass : passes)
+            splices.push_back(Splice{definesOffset(written, pass), 0, definesBlock(pass.pass)});
+        for (const UnitSection& unit : units)
+        {
+            if (!unit.cubemap.empty())
+                splices.push_back(cubemapSplice(written, unit));
+            if (unit.defaultSampler)
+                splices.push_back(defaultAnisotropySplice(written, unit));
+        }
+        // From the end backwards; at one offset the erasure goes first, so it cannot eat inserted text.
+        std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+            return a.offset > b.offset || (a.offset == b.offset && a.erase > b.erase);
+        });
+        std::string result = written;
+        for (const Splice& splice : splices)
+            result.replace(splice.offset, splice.erase, splice.insert);
+        return result;
+    }
+
+private:
+    struct PassSection
+    {
+        const Ogre::Pass* pass;
+        size_t begin;
+        size_t end; // where the pass's texture units start, or its closing brace when it has none
+    };
+    struct UnitSection
+    {
+        Ogre::String cubemap;
+        bool defaultSampler;
+        size_t begin;
+        size_t end;
+    };
+
+    // Before the pass's first program reference, which OGRE writes after an empty line at three tabs.
+    static size_t definesOffset(const std::string& written, const PassSection& pass)
+    {
+        const std::string lineStart = "\n\n\t\t\t";
+        for (size_t at = written.find(lineStart, pass.begin); at != std::string::npos && at < pass.end;
+             at = written.find(lineStart, at + 1))
+        {
+            const size_t wordBegin = at + lineStart.size();
+            const size_t wordEnd = written.find_first_of(" \n", wordBegin);
+            const std::string word = written.substr(wordBegin, wordEnd - wordBegin);
+            const std::string suffix = "_program_ref";
+            if (word.size() > suffix.size() && word.compare(word.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return at;
+        }
+        return pass.end;
+    }
+
+    static std::string definesBlock(const Ogre::Pass* pass)
+    {
+        std::string block = "\n\n\t\t\tpreprocessor_defines\n\t\t\t{";
+        for (const PreprocessorDefine& define : MaterialExtensions::getPreprocessorDefines(pass))
+            block += "\n\t\t\t\tdefine " + MaterialScriptWriter::quoteWord(define.name) +
+                     (define.enabled ? " on" : " off");
+        return block + "\n\t\t\t}";
+    }
+
+    static Splice defaultAnisotropySplice(const std::string& written, const UnitSection& unit)
+    {
+        const std::string line = "\n\t\t\t\tmax_anisotropy ";
+        const size_t at = written.find(line, unit.begin);
+        if (at == std::string::npos || at >= unit.end)
+            return Splice{unit.end, 0, ""};
+        const size_t end = std::min(written.find('\n', at + 1), unit.end);
+        return Splice{at, end - at, ""};
+    }
+
+    // A unit that shows a cubemap is written by reference: its texture lines go, "cubemap_ref" follows them.
+    static Splice cubemapSplice(const std::string& written, const UnitSection& unit)
+    {
+        const std::string lineStart = "\n\t\t\t\t";
+        std::string kept;
+        size_t at = unit.begin;
+        while (at < unit.end && written.compare(at, lineStart.size(), lineStart) == 0)
+        {
+            size_t next = written.find(lineStart, at + 1);
+            if (next == std::string::npos || next > unit.end)
+                next = unit.end;
+            const size_t wordBegin = at + lineStart.size();
+            const size_t wordEnd = std::min(written.find_first_of(" \n", wordBegin), next);
+            const std::string word = written.substr(wordBegin, wordEnd - wordBegin);
+            if (word == "texture_alias" || word == "anim_texture")
+                kept += written.substr(at, next - at);
+            else if (word != "texture" && word != "cubic_texture")
+                break;
+            at = next;
+        }
+        return Splice{unit.begin, at - unit.begin, kept + lineStart + "cubemap_ref " + unit.cubemap};
+    }
+
+    const Ogre::Pass* currentPass = nullptr;
+    size_t passBegin = 0;
+    size_t firstUnit = std::string::npos;
+    size_t unitBegin = 0;
+    std::vector<PassSection> passes;
+    std::vector<UnitSection> units;
+};
+}
+
+void MaterialScriptWriter::queue(const Ogre::MaterialPtr& material)
+{
+    text += write(material);
+}
+
+std::string MaterialScriptWriter::write(const Ogre::MaterialPtr& material)
+{
+    Ogre::MaterialSerializer serializer;
+    AdditionsListener listener;
+    serializer.addListener(&listener);
+    serializer.queueForExport(material, true, false);
+    serializer.removeListener(&listener);
+    std::string text = listener.splice(serializer.getQueuedAsString());
+    // OGRE writes an unnamed pass with a blank after the word.
+    const std::string unnamedPass = "\n\t\tpass \n";
+    for (size_t at = text.find(unnamedPass); at != std::string::npos; at = text.find(unnamedPass, at))
+        text.erase(at + unnamedPass.size() - 2, 1);
+    return text;
+}
+
+std::string MaterialScriptWriter::quoteWord(const std::string& word)
+{
+    if (word.empty() || word.find_first_of(" \t{}$:\"") != std::string::npos)
+        return "\"" + word + "\"";
+    return word;
+}
+
+bool MaterialScriptWriter::save(const std::string& path, std::string& error) const
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file)
+        {
+            std::remove(temporary.c_str());
+            error = "MaterialScriptWriter: cannot write \"" + temporary + "\"";
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        error = "MaterialScriptWriter: cannot replace \"" + path + "\"";
+        return false;
+    }
+    return true;
+}

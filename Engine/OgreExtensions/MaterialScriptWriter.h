@@ -1,0 +1,28 @@
+#pragma once
+
+#include <OgreMaterial.h>
+
+#include <string>
+
+// Writes material scripts as OGRE's serializer does, with the engine's additions in their places: the
+// material's "program_shared_parameters" block before its techniques, each pass's "preprocessor_defines"
+// block before its program references, and "cubemap_ref" after a texture unit's texture lines. The text
+// uses LF line ends.
+class MaterialScriptWriter
+{
+public:
+    // Appends one material's script to the text; attributes at OGRE's defaults are left out.
+    void queue(const Ogre::MaterialPtr& material);
+    const std::string& getText() const { return text; }
+    void clear() { text.clear(); }
+    // Writes the text beside the file first and renames it over the file, so a failed save keeps the old one.
+    bool save(const std::string& path, std::string& error) const;
+
+    // The script of one material.
+    static std::string write(const Ogre::MaterialPtr& material);
+    // A name as a script word: in double quotes when it is empty or holds blanks, tabs or script characters.
+    static std::string quoteWord(const std::string& word);
+
+private:
+    std::string text;
+};

@@ -1,0 +1,325 @@
+#include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/MaterialScriptTranslators.h"
+#include "Engine/OgreExtensions/MaterialScriptWriter.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreScriptCompiler.h>
+#include <OgreTechnique.h>
+#include <OgreTextureUnitState.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+class LogCapture : public Ogre::LogListener
+{
+public:
+    void messageLogged(const Ogre::String& message, Ogre::LogMessageLevel, bool, const Ogre::String&, bool&) override
+    {
+        text += message + "\n";
+    }
+    std::string text;
+};
+
+// The real engine with the script additions installed, as resource set-up does before groups initialise.
+class MaterialScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.start()) << host.error;
+        Ogre::LogManager::getSingleton().getDefaultLog()->addListener(&log);
+        installMaterialScriptAdditions();
+    }
+
+    void TearDown() override
+    {
+        Ogre::LogManager::getSingleton().getDefaultLog()->removeListener(&log);
+        uninstallMaterialScriptAdditions();
+    }
+
+    void writeAsset(const std::string& name, const std::string& text)
+    {
+        std::ofstream file(project.path() + "Assets/" + name, std::ios::binary);
+        file << text;
+    }
+
+    // Declares the assets folder and compiles its scripts, as the engine's resource set-up does.
+    void initialiseAssets()
+    {
+        Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+        groups.addResourceLocation(project.path() + "Assets", "FileSystem", "Assets");
+        groups.initialiseResourceGroup("Assets");
+    }
+
+    void compile(const std::string& text)
+    {
+        Ogre::DataStreamPtr stream(new Ogre::MemoryDataStream("test.material", (void*)text.data(), text.size()));
+        Ogre::ScriptCompilerManager::getSingleton().parseScript(stream, "Assets");
+    }
+
+    Ogre::MaterialPtr material(const std::string& name)
+    {
+        return Ogre::MaterialManager::getSingleton().getByName(name, "Assets");
+    }
+
+    Ogre::Pass* firstPass(const std::string& name)
+    {
+        Ogre::MaterialPtr found = material(name);
+        return found ? found->getTechnique(0)->getPass(0) : nullptr;
+    }
+
+    TempFolder project{"material-script"};
+    EngineTestHost host{project.path()};
+    LogCapture log;
+};
+
+const char* const programScript = "vertex_program vp glsl\n{\n\tsource vp.glsl\n}\n"
+                                  "fragment_program \"fp with blank\" glsl\n{\n\tsource fp.glsl\n}\n";
+const char* const vertexShader = "#version 120\nuniform mat4 worldViewProj;\nuniform vec4 cTint;\n"
+                                 "varying vec4 tint;\n"
+                                 "void main() { tint = cTint; gl_Position = worldViewProj * gl_Vertex; }\n";
+const char* const fragmentShader = "#version 120\nuniform vec4 cDiffuseColor;\nuniform float cGain;\n"
+                                   "varying vec4 tint;\n"
+                                   "void main() { gl_FragColor = cDiffuseColor * cGain + tint * 0.0; }\n";
+
+// The exact text the engine writes; reading it and writing it again must give it back byte for byte.
+const char* const roundTripScript = R"(
+material "My Material"
+{
+	program_shared_parameters
+	{
+		cDiffuseColor vec4 1.000000 0.500000 0.250000 1.000000
+		cGain float 0.123457
+		cFlag bool true
+		cSteps int -3
+		cRotation mat3 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000 8.000000 9.000000
+		cTime auto time
+		cEnvironment samplerCube 3
+	}
+
+	technique
+	{
+		pass "first pass"
+		{
+
+			preprocessor_defines
+			{
+				define HAS_DIFFUSE on
+				define "WITH BLANK" off
+				define "" on
+			}
+
+			texture_unit "sky box"
+			{
+				cubemap_ref Sky.cubemap
+			}
+		}
+
+		pass
+		{
+			lighting off
+
+			preprocessor_defines
+			{
+			}
+		}
+
+	}
+
+}
+)";
+}
+
+TEST_F(MaterialScriptTest, readsAndWritesTheAdditionsBackByteForByte)
+{
+    compile(roundTripScript);
+    Ogre::MaterialPtr read = material("My Material");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(MaterialScriptWriter::write(read), roundTripScript);
+
+    const PreprocessorDefineList& defines = MaterialExtensions::getPreprocessorDefines(firstPass("My Material"));
+    ASSERT_EQ(defines.size(), 3u);
+    EXPECT_EQ(defines[1].name, "WITH BLANK");
+    EXPECT_FALSE(defines[1].enabled);
+    EXPECT_EQ(firstPass("My Material")->getTextureUnitState(0)->getNumFrames(), 0u)
+        << "no cubemap of that name exists, so the unit shows nothing";
+}
+
+TEST_F(MaterialScriptTest, writesProgramReferencesAfterTheDefinesBlockAndSavesTheFile)
+{
+    writeAsset("shaders.program", programScript);
+    writeAsset("vp.glsl", vertexShader);
+    writeAsset("fp.glsl", fragmentShader);
+    writeAsset("lit.material", "material Lit\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+                               "\t\t\tpreprocessor_defines\n\t\t\t{\n\t\t\t\tdefine HAS_DIFFUSE\n\t\t\t}\n"
+                               "\t\t\tvertex_program_ref vp\n\t\t\t{\n\t\t\t}\n"
+                               "\t\t\tfragment_program_ref \"fp with blank\"\n\t\t\t{\n\t\t\t}\n"
+                               "\t\t\ttexture_unit\n\t\t\t{\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    initialiseAssets();
+    Ogre::MaterialPtr lit = material("Lit");
+    ASSERT_TRUE(lit);
+    lit->load();
+
+    const std::string written = MaterialScriptWriter::write(lit);
+    EXPECT_NE(written.find("\t\tpass\n\t\t{\n\n\t\t\tpreprocessor_defines\n\t\t\t{\n\t\t\t\tdefine HAS_DIFFUSE on\n"
+                           "\t\t\t}\n\n\t\t\tvertex_program_ref vp\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\n\t\t\tfragment_program_ref \"fp with blank\"\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("cubemap_ref"), std::string::npos);
+
+    MaterialScriptWriter writer;
+    writer.queue(lit);
+    std::string error;
+    ASSERT_TRUE(writer.save(project.path() + "Assets/lit.material", error)) << error;
+    EXPECT_EQ(readWholeFile(project.path() + "Assets/lit.material"), written);
+}
+
+TEST_F(MaterialScriptTest, readsDefineFlagsAsOnlyTheWordOnEnables)
+{
+    compile("material Flags\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tpreprocessor_defines\n\t\t\t{\n"
+            "\t\t\t\tdefine A\n\t\t\t\tdefine B on\n\t\t\t\tdefine C off\n\t\t\t\tdefine D yes\n"
+            "\t\t\t\tdefine E true\n\t\t\t\tdefine A off\n\t\t\t\tundefine F\n\t\t\t\tdefine\n"
+            "\t\t\t}\n\t\t}\n\t}\n}\n");
+    Ogre::Pass* pass = firstPass("Flags");
+    ASSERT_TRUE(pass);
+    const PreprocessorDefineList& defines = MaterialExtensions::getPreprocessorDefines(pass);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"A", false}, {"B", true}, {"C", false}, {"D", false}, {"E", false}};
+    ASSERT_EQ(defines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(defines[i].name, expected[i].first);
+        EXPECT_EQ(defines[i].enabled, expected[i].second) << defines[i].name;
+    }
+}
+
+TEST_F(MaterialScriptTest, readsSharedParameterTypesAndValuesAsStored)
+{
+    compile("material Records\n{\n\tprogram_shared_parameters\n\t{\n"
+            "\t\tgain float 0.1234567\n\t\tflag bool TRUE\n\t\tbasis mat3 1 2 3 4 5 6 7 8 9\n"
+            "\t\tmatrix auto no_such_constant\n\t\todd colour 1 2 3\n\t\tcube samplerCube 4\n"
+            "\t\tshort vec3 1 2\n\t\tuntyped\n\t}\n}\n");
+    Ogre::MaterialPtr read = material("Records");
+    ASSERT_TRUE(read);
+    const ProgramSharedParameterList& records = MaterialExtensions::getProgramSharedParameters(read.get());
+    ASSERT_EQ(records.size(), 6u) << "records with too few values or no type are skipped";
+    EXPECT_EQ(records[0].type, ProgramSharedParameterType::Float);
+    EXPECT_FLOAT_EQ(records[0].floatValue, 0.1234567f);
+    EXPECT_EQ(records[1].type, ProgramSharedParameterType::Bool);
+    EXPECT_FALSE(records[1].boolValue);
+    EXPECT_EQ(records[2].mat3Value.GetColumn(0), Ogre::Vector3(1, 4, 7));
+    EXPECT_EQ(records[2].mat3Value[1][2], 6.0f);
+    EXPECT_EQ(records[3].type, ProgramSharedParameterType::Auto);
+    EXPECT_EQ(records[3].intValue, 0);
+    EXPECT_EQ(records[4].type, ProgramSharedParameterType::Int);
+    EXPECT_EQ(records[4].intValue, 0);
+    EXPECT_EQ(records[5].intValue, 4);
+    EXPECT_EQ(MaterialExtensions::getProgramSharedParameter(read.get(), "absent").type,
+              ProgramSharedParameterType::None);
+    EXPECT_NE(log.text.find("\"short\" of type vec3 has too few values"), std::string::npos) << log.text;
+
+    const std::string written = MaterialScriptWriter::write(read);
+    EXPECT_NE(written.find("\n\t\tgain float 0.123457\n\t\tflag bool false\n\t\tbasis mat3 1.000000 2.000000 "
+                           "3.000000 4.000000 5.000000 6.000000 7.000000 8.000000 9.000000\n"
+                           "\t\tmatrix auto world_matrix\n\t\todd int 0\n\t\tcube samplerCube 4\n\t}\n"),
+              std::string::npos)
+        << written;
+}
+
+TEST_F(MaterialScriptTest, brokenScriptsAreCompileErrorsNotCrashes)
+{
+    compile("material \"\"\n{\n}\n"
+            "vertex_program \"\" glsl\n{\n}\n"
+            "preprocessor_defines\n{\n\tdefine X\n}\n"
+            "material Misplaced\n{\n\tpreprocessor_defines\n\t{\n\t\tdefine X\n\t}\n"
+            "\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tprogram_shared_parameters\n\t\t\t{\n\t\t\t\tc int 1\n"
+            "\t\t\t}\n\t\t\tunknown_keyword 1\n\t\t}\n\t}\n}\n"
+            "material AfterTheErrors\n{\n}\n");
+    EXPECT_TRUE(material("Misplaced"));
+    EXPECT_TRUE(material("AfterTheErrors"));
+    EXPECT_NE(log.text.find("\"material\" needs a name that is not empty"), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find("\"vertex_program\" needs a name that is not empty"), std::string::npos);
+    EXPECT_NE(log.text.find("\"preprocessor_defines\" belongs inside a pass"), std::string::npos);
+    EXPECT_NE(log.text.find("\"program_shared_parameters\" belongs inside a material"), std::string::npos);
+    EXPECT_NE(log.text.find("token \"unknown_keyword\" is not recognized"), std::string::npos);
+}
+
+TEST_F(MaterialScriptTest, registersTheEngineWordsInOrderAndCompilesCubemapScriptsBeforeMaterials)
+{
+    const Ogre::uint32 first = materialScriptWordId("cubemap");
+    EXPECT_GT(first, static_cast<Ogre::uint32>(Ogre::ID_END_BUILTIN_IDS));
+    EXPECT_EQ(materialScriptWordId("cubemap_ref"), first + 8);
+    EXPECT_EQ(materialScriptWordId("program_shared_parameters"), first + 11);
+
+    struct RecordingTranslator : public Ogre::ScriptTranslator
+    {
+        void translate(Ogre::ScriptCompiler*, const Ogre::AbstractNodePtr& node) override
+        {
+            names.push_back(static_cast<Ogre::ObjectAbstractNode*>(node.get())->name);
+            seenMaterial = Ogre::MaterialManager::getSingleton().resourceExists("UsesSky", "Assets");
+        }
+        std::vector<std::string> names;
+        bool seenMaterial = true;
+    } cubemaps;
+    setCubemapScriptTranslator(&cubemaps);
+    writeAsset("Sky.cubemap", "cubemap Sky.cubemap\n{\n\ttexture_front front.png\n}\n");
+    writeAsset("a.material", "material UsesSky\n{\n}\n");
+    initialiseAssets();
+    setCubemapScriptTranslator(nullptr);
+    ASSERT_EQ(cubemaps.names, std::vector<std::string>{"Sky.cubemap"});
+    EXPECT_FALSE(cubemaps.seenMaterial) << log.text;
+}
+
+TEST_F(MaterialScriptTest, sharedParametersReachOnlyTheProgramsThatDeclareThem)
+{
+    writeAsset("shaders.program", programScript);
+    writeAsset("vp.glsl", vertexShader);
+    writeAsset("fp.glsl", fragmentShader);
+    writeAsset("lit.material", "material Lit\n{\n\tprogram_shared_parameters\n\t{\n\t\tcGain float 0.5\n\t}\n"
+                               "\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tvertex_program_ref vp\n\t\t\t{\n"
+                               "\t\t\t\tparam_named_auto cTint time\n\t\t\t}\n"
+                               "\t\t\tfragment_program_ref \"fp with blank\"\n\t\t\t{\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    initialiseAssets();
+    Ogre::MaterialPtr lit = material("Lit");
+    ASSERT_TRUE(lit);
+    lit->load();
+    Ogre::Pass* pass = firstPass("Lit");
+    Ogre::GpuProgramParametersSharedPtr fragment = pass->getFragmentProgramParameters();
+    Ogre::GpuProgramParametersSharedPtr vertex = pass->getVertexProgramParameters();
+    EXPECT_FLOAT_EQ(*fragment->getFloatPointer(fragment->getConstantDefinition("cGain").physicalIndex), 0.5f)
+        << "loading applies the records that the script stored";
+
+    ProgramSharedParameter colour = parseProgramSharedParameter("cDiffuseColor", "vec4", {"1", "2", "3", "4"});
+    EXPECT_TRUE(MaterialExtensions::applyProgramSharedParameter(pass, colour));
+    const float* stored = fragment->getFloatPointer(fragment->getConstantDefinition("cDiffuseColor").physicalIndex);
+    EXPECT_EQ(Ogre::Vector4(stored), Ogre::Vector4(1, 2, 3, 4));
+    EXPECT_FALSE(MaterialExtensions::applyProgramSharedParameter(pass, parseProgramSharedParameter("none", "int", {"1"})));
+
+    ASSERT_TRUE(vertex->findAutoConstantEntry("cTint"));
+    MaterialExtensions::setProgramSharedParameter(lit.get(), parseProgramSharedParameter("cTint", "vec4", {"5", "6", "7", "8"}));
+    EXPECT_FALSE(vertex->findAutoConstantEntry("cTint")) << "a value replaces the automatic binding";
+    EXPECT_EQ(Ogre::Vector4(vertex->getFloatPointer(vertex->getConstantDefinition("cTint").physicalIndex)),
+              Ogre::Vector4(5, 6, 7, 8));
+
+    MaterialExtensions::setProgramSharedParameter(lit.get(), parseProgramSharedParameter("cGain", "float", {"2"}), false);
+    EXPECT_FLOAT_EQ(*fragment->getFloatPointer(fragment->getConstantDefinition("cGain").physicalIndex), 0.5f);
+    MaterialExtensions::compileMaterial(lit.get());
+    EXPECT_FLOAT_EQ(*fragment->getFloatPointer(fragment->getConstantDefinition("cGain").physicalIndex), 2.0f);
+
+    Ogre::MaterialPtr copy = MaterialExtensions::cloneMaterial(lit, "Lit copy");
+    EXPECT_EQ(MaterialExtensions::getProgramSharedParameters(copy.get()).size(), 2u);
+    EXPECT_EQ(MaterialExtensions::getPreprocessorDefines(copy->getTechnique(0)->getPass(0)).size(), 0u);
+    Ogre::MaterialManager::getSingleton().remove(copy);
+    EXPECT_FALSE(MaterialExtensions::hasProgramSharedParameter(copy.get(), "cGain"))
+        << "removing the material empties its side table";
+}
