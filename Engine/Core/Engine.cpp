@@ -6,6 +6,8 @@
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/InputManager.h"
+#include "Engine/DeferredShading/ForwardLightUniforms.h"
+#include "Engine/DeferredShading/LightMaterialGenerator.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/GUI/UIManager.h"
 #include "Engine/Import/FBXSceneManager.h"
@@ -271,6 +273,9 @@ void Engine::shutdown()
     // OGRE 1.12 crashes on exit unless its objects go in this order: whatever listens to the scene,
     // the scene, the window, the plug-ins and finally the root, all before the GL context goes.
     deleteAndClear(vegetationManager);
+    deleteAndClear(forwardLightUniforms);
+    deleteAndClear(deferredShadingSystem);
+    clearLightMaterialCaches();
     // Handles that outlive OGRE's managers would release into freed memory at exit.
     uiCanvasVertexProgram.reset();
     uiCanvasFragmentProgram.reset();

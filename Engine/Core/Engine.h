@@ -15,6 +15,7 @@ class EmptyObjectFactory;
 class EngineEntityFactory;
 class EngineLightFactory;
 class FBXSceneManager;
+class ForwardLightUniforms;
 class InputManager;
 class NavigationManager;
 class PhysicsManager;
@@ -167,6 +168,8 @@ public:
     Ogre::SceneManager* sceneManager = nullptr;
     Ogre::RenderSystem* renderSystem = nullptr;
     DeferredShadingSystem* deferredShadingSystem = nullptr;
+    // Gives forward passes their light, its shadow maps and the shadow settings; made with the renderer.
+    ForwardLightUniforms* forwardLightUniforms = nullptr;
     EmptyObjectFactory* emptyObjectFactory = nullptr;
     UICanvasFactory* uiCanvasFactory = nullptr;
     UIButtonFactory* uiButtonFactory = nullptr;

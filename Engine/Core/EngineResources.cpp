@@ -4,6 +4,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
+#include "Engine/DeferredShading/ForwardLightUniforms.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
@@ -162,6 +163,7 @@ void Engine::loadResources(bool unpacked)
     deferredShadingSystem = new DeferredShadingSystem(sceneManager);
     deferredShadingSystem->createResources();
     deferredShadingSystem->registerSchemeHandlers();
+    forwardLightUniforms = new ForwardLightUniforms(sceneManager);
 
     uiCanvasVertexProgram = createUiProgram("UICanvas_vertex", Ogre::GPT_VERTEX_PROGRAM, UI_CANVAS_VERTEX_SOURCE);
     uiCanvasVertexProgram->getDefaultParameters()->setNamedAutoConstant(

@@ -172,8 +172,12 @@ void Engine::restoreEntityMaterials(Ogre::Entity* entity)
             continue;
         try
         {
-            Ogre::MaterialManager::getSingleton().unload(current->getHandle());
-            Ogre::MaterialManager::getSingleton().remove(current->getHandle());
+            Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+            if (materials.getByHandle(current->getHandle()))
+            {
+                materials.unload(current->getHandle());
+                materials.remove(current->getHandle());
+            }
         }
         catch (const Ogre::Exception&)
         {

@@ -72,8 +72,7 @@ void AmbientLight::setupForCamera(Ogre::Camera* camera)
 
 void AmbientLight::loadMaterial()
 {
-    material = Ogre::MaterialManager::getSingleton().getByName("DeferredShading/AmbientLight",
-                                                               Ogre::RGN_AUTODETECT);
+    material = Ogre::MaterialManager::getSingleton().getByName("DeferredShading/AmbientLight", Ogre::RGN_AUTODETECT);
     if (!material)
         OGRE_EXCEPT(Ogre::Exception::ERR_ITEM_NOT_FOUND, "material DeferredShading/AmbientLight is missing",
                     "AmbientLight::loadMaterial");

@@ -21,8 +21,7 @@
 
 #include <algorithm>
 
-// Weak only while ForwardLightUniforms.cpp still carries a second definition of it.
-__attribute__((weak)) int currentDeferredLightType = 0;
+int currentDeferredLightType = 0;
 
 namespace
 {

@@ -209,9 +209,11 @@ void createLightingCompositor()
     Ogre::CompositionTargetPass* output = technique->getOutputTargetPass();
     output->setInputMode(Ogre::CompositionTargetPass::IM_NONE);
     output->setShadowsEnabled(false);
-    // Replaced by the camera's clear colour when a viewport is attached.
+    // Replaced by the camera's clear colour when a viewport is attached. Every viewport's instance shares this
+    // pass, so the colour that a chain compiles in is its viewport's background, which follows the camera.
     Ogre::CompositionPass* clear = output->createPass(Ogre::CompositionPass::PT_CLEAR);
     clear->setClearColour(Ogre::ColourValue(0.4f, 0.4f, 0.4f, 1.0f));
+    clear->setAutomaticColour(true);
     addForwardScenePass(output, 1, 9);
     output->createPass(Ogre::CompositionPass::PT_RENDERCUSTOM)->setCustomType("DeferredLight");
     addForwardScenePass(output, 10, 90);

@@ -42,7 +42,7 @@ StableCSMShadowCameraSetup* DeferredShadingSystem::stableCsmShadowCameraSetup = 
 namespace
 {
 const char* const LIGHT_PASS_NAME = "DeferredLight";
-const float FIRST_SPLIT_DISTANCE = 50.0f; // world units
+const float FIRST_SPLIT_DISTANCE = 50.0f;  // world units
 const float LAST_SPLIT_DISTANCE = 5000.0f; // world units
 const float SPLIT_BLEND = 0.93f;           // 0 linear, 1 logarithmic spacing
 

@@ -15,8 +15,6 @@
 #include <OgreTechnique.h>
 #include <OgreTextureUnitState.h>
 
-int currentDeferredLightType = 0;
-
 namespace
 {
 // Maps clip space to texture coordinates.

@@ -23,8 +23,8 @@ void setIntWhenDeclared(const Ogre::GpuProgramParametersSharedPtr& parameters, c
         parameters->setNamedConstant(name, value);
 }
 
-void setFloatsWhenDeclared(const Ogre::GpuProgramParametersSharedPtr& parameters, const char* name,
-                           const float* values, size_t count)
+void setFloatsWhenDeclared(const Ogre::GpuProgramParametersSharedPtr& parameters, const char* name, const float* values,
+                           size_t count)
 {
     if (parameters->_findNamedConstantDefinition(name))
         parameters->setNamedConstant(name, values, 1, count);
@@ -34,7 +34,8 @@ typedef std::vector<std::pair<const char*, Ogre::GpuProgramParameters::AutoConst
 
 const AutoConstantTable& lightAutoConstants()
 {
-    static const AutoConstantTable table = [] {
+    static const AutoConstantTable table = []
+    {
         const std::pair<const char*, const char*> names[] = {
             {"vpWidth", "viewport_width"},
             {"vpHeight", "viewport_height"},
@@ -56,15 +57,15 @@ const AutoConstantTable& lightAutoConstants()
         };
         AutoConstantTable built;
         for (const auto& entry : names)
-            built.emplace_back(entry.first, Ogre::GpuProgramParameters::getAutoConstantDefinition(entry.second)->acType);
+            built.emplace_back(entry.first,
+                               Ogre::GpuProgramParameters::getAutoConstantDefinition(entry.second)->acType);
         return built;
     }();
     return table;
 }
 }
 
-template <typename Key, typename Value>
-LightResourceCache<Key, Value>::~LightResourceCache()
+template <typename Key, typename Value> LightResourceCache<Key, Value>::~LightResourceCache()
 {
     if (!Ogre::Root::getSingletonPtr())
         new std::map<Key, Value>(std::move(entries));
@@ -111,9 +112,7 @@ LightMaterialGenerator::LightMaterialGenerator()
 
 LightMaterialGenerator::~LightMaterialGenerator() = default;
 
-LightMaterialGeneratorGLSL::LightMaterialGeneratorGLSL(const std::string& baseName) : baseName(baseName)
-{
-}
+LightMaterialGeneratorGLSL::LightMaterialGeneratorGLSL(const std::string& baseName) : baseName(baseName) {}
 
 LightMaterialGeneratorGLSL::~LightMaterialGeneratorGLSL() = default;
 
@@ -124,8 +123,8 @@ Ogre::GpuProgramPtr LightMaterialGeneratorGLSL::generateVertexShader(MaterialGen
         return cached->second;
 
     // Directional lights draw a full-screen quad, the others a volume in world space.
-    const std::string name = std::string("DeferredShading/post/") +
-                             ((permutation & LightIsDirectional) ? "Ambient_vs" : "Standard_vs");
+    const std::string name =
+        std::string("DeferredShading/post/") + ((permutation & LightIsDirectional) ? "Ambient_vs" : "Standard_vs");
     Ogre::GpuProgramPtr program = Ogre::HighLevelGpuProgramManager::getSingleton().getByName(name, ASSETS_GROUP);
     if (!program)
         OGRE_EXCEPT(Ogre::Exception::ERR_INTERNAL_ERROR, "vertex shader is NULL",
@@ -158,8 +157,14 @@ Ogre::GpuProgramPtr LightMaterialGeneratorGLSL::generateFragmentShader(MaterialG
     setUpBaseParameters(parameters);
 
     // Units 0 to 7 are the G-buffer targets of the light materials, the shadow maps follow.
-    const char* const gbufferSamplers[] = {"Tex0", "Tex1", "u_MetallicRoughnessSampler", "u_OcclusionSampler",
-                                           "u_DiffuseEnvSampler", "u_EmissiveSampler", "u_ViewPos", "u_LightMap"};
+    const char* const gbufferSamplers[] = {"Tex0",
+                                           "Tex1",
+                                           "u_MetallicRoughnessSampler",
+                                           "u_OcclusionSampler",
+                                           "u_DiffuseEnvSampler",
+                                           "u_EmissiveSampler",
+                                           "u_ViewPos",
+                                           "u_LightMap"};
     for (int unit = 0; unit < 8; ++unit)
         setIntWhenDeclared(parameters, gbufferSamplers[unit], unit);
     if (permutation & LightIsShadowCaster)

@@ -51,8 +51,7 @@ public:
 
 // A process-wide cache of OGRE resources. At exit, when OGRE is already gone, it lets its entries go without
 // destroying them: their destructors would reach managers and a GL context that no longer exist.
-template <typename Key, typename Value>
-struct LightResourceCache
+template <typename Key, typename Value> struct LightResourceCache
 {
     ~LightResourceCache();
     std::map<Key, Value> entries;

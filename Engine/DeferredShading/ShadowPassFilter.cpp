@@ -34,15 +34,17 @@ struct SectionParent : Ogre::ManualObject::ManualObjectSection
 };
 }
 
-ShadowPassFilter::ShadowPassFilter(Ogre::SceneManager* sceneManager) : sceneManager(sceneManager)
+ShadowPassFilter::ShadowPassFilter(Ogre::SceneManager* sceneManager)
+    : sceneManager(sceneManager), queue(sceneManager->getRenderQueue())
 {
-    previous = sceneManager->getRenderQueue()->getRenderableListener();
-    sceneManager->getRenderQueue()->setRenderableListener(this);
+    previous = queue->getRenderableListener();
+    queue->setRenderableListener(this);
 }
 
 ShadowPassFilter::~ShadowPassFilter()
 {
-    sceneManager->getRenderQueue()->setRenderableListener(previous);
+    // The queue it was installed on: while rendering is paused the scene manager swaps queues.
+    queue->setRenderableListener(previous);
 }
 
 bool ShadowPassFilter::shadowSchemeActive()

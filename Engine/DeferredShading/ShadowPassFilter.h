@@ -11,7 +11,7 @@
 class ShadowPassFilter : public Ogre::RenderQueue::RenderableListener
 {
 public:
-    // Installs itself on the scene manager's render queue until destroyed.
+    // Installs itself on the scene manager's current render queue until destroyed; the queue must outlive it.
     explicit ShadowPassFilter(Ogre::SceneManager* sceneManager);
     ~ShadowPassFilter() override;
     ShadowPassFilter(const ShadowPassFilter&) = delete;
@@ -27,5 +27,6 @@ public:
 
 private:
     Ogre::SceneManager* sceneManager;
-    Ogre::RenderQueue::RenderableListener* previous;
+    Ogre::RenderQueue* queue;
+    Ogre::RenderQueue::RenderableListener* previous = nullptr;
 };

@@ -15,9 +15,18 @@ EngineLight::EngineLight(const Ogre::String& name) : Ogre::Light(name)
 EngineLight::~EngineLight()
 {
     releaseShadowTextures();
-    if (shadowCamera && mManager && mManager->hasCamera(shadowCamera->getName()) &&
-        mManager->getCamera(shadowCamera->getName()) == shadowCamera)
-        destroyShadowCamera(mManager, shadowCamera);
+    // Compared by address only: a camera the scene manager already destroyed must not be touched.
+    if (shadowCamera && mManager)
+    {
+        for (const auto& entry : mManager->getCameras())
+        {
+            if (entry.second == shadowCamera)
+            {
+                destroyShadowCamera(mManager, shadowCamera);
+                break;
+            }
+        }
+    }
     shadowCamera = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <OgreMath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,15 +25,22 @@ Ogre::Quaternion fromEuler(const Ogre::Vector3& degrees)
 // Two quaternions describe the same rotation when they are equal up to sign.
 double sameRotation(const Ogre::Quaternion& a, const Ogre::Quaternion& b)
 {
-    return std::fabs(a.Dot(b) / std::sqrt(a.Norm() * b.Norm()));
+    return std::fabs(a.Dot(b) / (a.Norm() * b.Norm())); // Norm() is the length
+}
+
+// Angles compared on the circle: a rounding just below 0 comes out as 360, which is the same angle.
+float angleDistance(float a, float b)
+{
+    const float difference = std::fmod(std::fabs(a - b), 360.0f);
+    return std::min(difference, 360.0f - difference);
 }
 
 void expectDegrees(const Ogre::Vector3& expected, const Ogre::Vector3& actual, const char* label)
 {
     const float tolerance = 2e-3f;
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << label;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << label;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << label;
+    EXPECT_LT(angleDistance(expected.x, actual.x), tolerance) << label << " x " << actual.x;
+    EXPECT_LT(angleDistance(expected.y, actual.y), tolerance) << label << " y " << actual.y;
+    EXPECT_LT(angleDistance(expected.z, actual.z), tolerance) << label << " z " << actual.z;
 }
 }
 
@@ -60,9 +68,10 @@ TEST(RotationHelpers, knownRotationsGiveTheirAnglesInZeroTo360)
         {"88 about x then 30 about z", fromEuler({88, 0, 30}), {88, 0, 30}},
         // The real poles are those of the middle angle.
         {"90 about y (north pole)", about(Ogre::Vector3::UNIT_Y, 90), {0, 90, 0}},
-        {"89 about y", about(Ogre::Vector3::UNIT_Y, 89), {0, 89, 0}},
+        {"87 about y", about(Ogre::Vector3::UNIT_Y, 87), {0, 87, 0}},
+        {"89 about y is inside the pole band", about(Ogre::Vector3::UNIT_Y, 89), {0, 90, 0}},
         {"30 about x, then 90 about y", fromEuler({30, 90, 0}), {30, 90, 0}},
-        {"91 about y goes over the top", about(Ogre::Vector3::UNIT_Y, 91), {180, 89, 180}},
+        {"93 about y goes over the top", about(Ogre::Vector3::UNIT_Y, 93), {180, 87, 180}},
         {"scaled -90 about x", about(Ogre::Vector3::UNIT_X, -90) * 3.0f, {270, 0, 0}},
         {"zero quaternion", Ogre::Quaternion(0, 0, 0, 0), {0, 0, 0}},
     };
@@ -93,12 +102,12 @@ TEST(RotationHelpers, anglesConvertBackToTheSameRotation)
                 EXPECT_GE(component, 0.0f);
                 EXPECT_LE(component, 360.0f);
             }
-            // Within the pole band (|sin y| above 0.999) y is snapped to +-90, which moves the rotation by at
-            // most the 2.6 degrees of the band; everywhere else the rotation must come back exactly.
+            // Within the pole band (|sin y| above 0.999, 2.56 degrees wide) y is snapped to +-90 and z to 0, which
+            // moves the rotation by up to twice the band; everywhere else the rotation must come back exactly.
             const bool inPoleBand = std::fabs(std::sin(Ogre::Degree(input.y).valueRadians())) > 0.999f;
             const double closeness = sameRotation(rotation, fromEuler(euler));
             if (inPoleBand)
-                EXPECT_GT(closeness, std::cos(Ogre::Degree(2.6f).valueRadians() / 2.0f)) << input << " " << euler;
+                EXPECT_GT(closeness, std::cos(Ogre::Degree(2.0f * 2.6f).valueRadians() / 2.0f)) << input << " " << euler;
             else
                 EXPECT_NEAR(1.0, closeness, 2e-6) << "in " << input << " scale " << scale << " out " << euler;
         }

@@ -1,6 +1,6 @@
+#include "Engine/DeferredShading/DLight.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/DeferredShading/AmbientLight.h"
-#include "Engine/DeferredShading/DLight.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/DeferredShading/LightGeometry.h"
 #include "Engine/DeferredShading/LightMaterialGenerator.h"
@@ -166,8 +166,7 @@ TEST_F(LightVolumes, theShapesHaveTheirVerticesAndTriangles)
 {
     Ogre::VertexData quad;
     createQuad(&quad);
-    EXPECT_EQ(vertexFloats(&quad),
-              (std::vector<float>{-1, 1, -1, -1, -1, -1, 1, 1, -1, 1, -1, -1}));
+    EXPECT_EQ(vertexFloats(&quad), (std::vector<float>{-1, 1, -1, -1, -1, -1, 1, 1, -1, 1, -1, -1}));
 
     Ogre::VertexData coneVertices;
     Ogre::IndexData coneIndices;
@@ -177,8 +176,7 @@ TEST_F(LightVolumes, theShapesHaveTheirVerticesAndTriangles)
     const float expectedCone[] = {0, 0, 0, 2, 5, 0, 0, 5, 2, -2, 5, 0, 0, 5, -2};
     for (size_t i = 0; i < 15; ++i)
         EXPECT_NEAR(cone[i], expectedCone[i], 1e-5f) << "float " << i;
-    EXPECT_EQ(indices(&coneIndices),
-              (std::vector<Ogre::uint16>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 3, 2, 1, 4, 3}));
+    EXPECT_EQ(indices(&coneIndices), (std::vector<Ogre::uint16>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 3, 2, 1, 4, 3}));
 
     Ogre::VertexData sphereVertices;
     Ogre::IndexData sphereIndices;
@@ -272,7 +270,7 @@ TEST_F(LightVolumes, anyRedGreenOrBlueSpecularMakesTheLightSpecular)
     EngineLight* light = makeLight("Lamp", Ogre::Light::LT_POINT);
     DLight volume(generator.get(), light);
     const std::pair<Ogre::ColourValue, bool> colours[] = {
-        {Ogre::ColourValue(0, 0, 0, 0), false}, {Ogre::ColourValue(0, 0, 0, 1), false},
+        {Ogre::ColourValue(0, 0, 0, 0), false},   {Ogre::ColourValue(0, 0, 0, 1), false},
         {Ogre::ColourValue(0.1f, 0, 0, 0), true}, {Ogre::ColourValue(0, 0.1f, 0, 0), true},
         {Ogre::ColourValue(0, 0, 0.1f, 0), true}, {Ogre::ColourValue(0, 0, 0, 0), false},
     };
@@ -343,9 +341,8 @@ TEST_F(LightVolumes, theMaterialFollowsEveryChangeOfTheLightsFeatures)
     const Step steps[] = {
         {"created", [] {}, "DeferredShading/LightMaterial/Geometry_Lamp", "DeferredShading/post/Standard_vs",
          "DeferredShading/LightMaterial/1_ps"},
-        {"casts shadows", [light] { light->setCastShadows(true); },
-         "DeferredShading/LightMaterial/GeometryShadow_Lamp", "DeferredShading/post/Standard_vs",
-         "DeferredShading/LightMaterial/33_ps"},
+        {"casts shadows", [light] { light->setCastShadows(true); }, "DeferredShading/LightMaterial/GeometryShadow_Lamp",
+         "DeferredShading/post/Standard_vs", "DeferredShading/LightMaterial/33_ps"},
         {"spot", [light] { light->setType(Ogre::Light::LT_SPOTLIGHT); },
          "DeferredShading/LightMaterial/GeometryShadow_Lamp", "DeferredShading/post/Standard_vs",
          "DeferredShading/LightMaterial/34_ps"},
@@ -413,8 +410,7 @@ TEST_F(LightVolumes, aSpotVolumeContainsOnlyCamerasInsideItsConeAndRange)
     light->setSpotlightOuterAngle(Ogre::Degree(40));
     DLight volume(generator.get(), light);
     const std::pair<Ogre::Vector3, bool> cameras[] = {
-        {Ogre::Vector3(0, 0, 5), true},
-        {Ogre::Vector3(0.5f, 0, 5), true},
+        {Ogre::Vector3(0, 0, 5), true},      {Ogre::Vector3(0.5f, 0, 5), true},
         {Ogre::Vector3(0, 0, 9.9f), true},   // the shifted apex adds as much as it moves back
         {Ogre::Vector3(0, 0, 10.1f), false}, // beyond the range
         {Ogre::Vector3(0, 0, -3), false},    // behind the apex
@@ -470,8 +466,7 @@ TEST_F(LightVolumes, theAmbientQuadBindsItsGBufferUnitsAndFarCorner)
 
     Ogre::Camera* camera = makeCamera(Ogre::Vector3::ZERO);
     ambient.setupForCamera(camera);
-    Ogre::GpuProgramParametersSharedPtr vertex =
-        material->getBestTechnique()->getPass(0)->getVertexProgramParameters();
+    Ogre::GpuProgramParametersSharedPtr vertex = material->getBestTechnique()->getPass(0)->getVertexProgramParameters();
     EXPECT_FLOAT_EQ(floatConstant(vertex, "farCorner", 2), viewSpaceFarCorner(camera).z);
 }
 

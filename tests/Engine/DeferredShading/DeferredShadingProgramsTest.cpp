@@ -1,7 +1,7 @@
 // The six GLSL texts of the deferred renderer on this machine's GL: they compile in OGRE under every light
 // permutation, link in the pairs the renderer draws them in, and compute what the lighting means.
-#include "Engine/Core/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingPrograms.h"
+#include "Engine/Core/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
@@ -14,10 +14,14 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace
 {
+// Mesa's shader cache answers a program it linked before without the link log, which hides its warnings.
+const bool shaderCacheDisabled = setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
+
 struct Permutation
 {
     const char* label;
@@ -37,7 +41,8 @@ std::string definesOf(const Permutation& permutation)
         defines += ",IS_SHADOW_CASTER=1";
     if (permutation.blending)
         defines += ",CASCADE_BLENDING=1";
-    return defines + ",MANUAL_SRGB,SRGB_FAST_APPROXIMATION,HAS_METALROUGHNESSMAP,HAS_OCCLUSIONMAP,HAS_EMISSIVEMAP,USE_IBL";
+    return defines +
+           ",MANUAL_SRGB,SRGB_FAST_APPROXIMATION,HAS_METALROUGHNESSMAP,HAS_OCCLUSIONMAP,HAS_EMISSIVEMAP,USE_IBL";
 }
 
 std::vector<Permutation> allPermutations()
@@ -131,16 +136,32 @@ TEST_F(DeferredShadingProgramsTest, theLightTextCompilesForEveryPermutationAndDe
     {
         SCOPED_TRACE(describe(permutation));
         Ogre::HighLevelGpuProgramPtr program =
-            loadProgram("Test/Light" + std::to_string(index++), Ogre::GPT_FRAGMENT_PROGRAM,
-                        DeferredLightFragmentSource, definesOf(permutation));
+            loadProgram("Test/Light" + std::to_string(index++), Ogre::GPT_FRAGMENT_PROGRAM, DeferredLightFragmentSource,
+                        definesOf(permutation));
         ASSERT_FALSE(program->hasCompileError());
 
         // Samplers of the light materials' units 0 to 7, and the uniforms the light pass sets by name.
-        for (const char* name : {"Tex0", "Tex1", "u_MetallicRoughnessSampler", "u_OcclusionSampler",
-                                 "u_DiffuseEnvSampler", "u_EmissiveSampler", "u_ViewPos", "u_LightMap", "lightMode",
-                                 "shadowBias", "shadowAASamples", "shadowCascadesCount", "u_BaseColorFactor",
-                                 "u_MetallicRoughnessValues", "lightDiffuseColor", "lightSpecularColor",
-                                 "lightFalloff", "lightPos", "lightPosWorld", "lightPower", "farClipDistance",
+        for (const char* name : {"Tex0",
+                                 "Tex1",
+                                 "u_MetallicRoughnessSampler",
+                                 "u_OcclusionSampler",
+                                 "u_DiffuseEnvSampler",
+                                 "u_EmissiveSampler",
+                                 "u_ViewPos",
+                                 "u_LightMap",
+                                 "lightMode",
+                                 "shadowBias",
+                                 "shadowAASamples",
+                                 "shadowCascadesCount",
+                                 "u_BaseColorFactor",
+                                 "u_MetallicRoughnessValues",
+                                 "lightDiffuseColor",
+                                 "lightSpecularColor",
+                                 "lightFalloff",
+                                 "lightPos",
+                                 "lightPosWorld",
+                                 "lightPower",
+                                 "farClipDistance",
                                  "nearClipDistance"})
             EXPECT_NE(declared(program, name), nullptr) << name;
         const bool directional = permutation.lightType == 3;
@@ -157,8 +178,7 @@ TEST_F(DeferredShadingProgramsTest, theLightTextCompilesForEveryPermutationAndDe
         const Ogre::GpuConstantDefinition* shadowTex = declared(program, "ShadowTex");
         ASSERT_EQ(shadowTex != nullptr, permutation.shadowed && !directional);
         if (shadowTex)
-            EXPECT_EQ(shadowTex->constType,
-                      permutation.lightType == 1 ? Ogre::GCT_SAMPLERCUBE : Ogre::GCT_SAMPLER2D);
+            EXPECT_EQ(shadowTex->constType, permutation.lightType == 1 ? Ogre::GCT_SAMPLERCUBE : Ogre::GCT_SAMPLER2D);
     }
 }
 
@@ -219,8 +239,7 @@ public:
     }
 
 private:
-    template <typename Function>
-    void load(Function& function, const char* name)
+    template <typename Function> void load(Function& function, const char* name)
     {
         function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
         if (!function)
@@ -235,9 +254,9 @@ private:
         for (std::string define; std::getline(list, define, ',');)
         {
             const std::size_t equals = define.find('=');
-            lines += equals == std::string::npos ? "#define " + define + " 1\n"
-                                                 : "#define " + define.substr(0, equals) + " " +
-                                                       define.substr(equals + 1) + "\n";
+            lines += equals == std::string::npos
+                         ? "#define " + define + " 1\n"
+                         : "#define " + define.substr(0, equals) + " " + define.substr(equals + 1) + "\n";
         }
         text.insert(text.find('\n') + 1, lines);
         const GLchar* pointer = text.c_str();
@@ -283,6 +302,7 @@ private:
 
 TEST_F(DeferredShadingProgramsTest, everyTextLinksWithTheVertexTextItIsDrawnWith)
 {
+    ASSERT_TRUE(shaderCacheDisabled);
     GlLinker linker;
     EXPECT_TRUE(linksCleanly(linker.link(DeferredAmbientVertexSource, DeferredAmbientFragmentSource, "")));
     EXPECT_TRUE(linksCleanly(linker.link(ShadowCasterVertexSource, ShadowCasterFragmentSource, "")));
@@ -299,6 +319,7 @@ TEST_F(DeferredShadingProgramsTest, everyTextLinksWithTheVertexTextItIsDrawnWith
 TEST_F(DeferredShadingProgramsTest, theLinkCheckRejectsAFragmentInputTheVertexTextLeavesUnwritten)
 {
     // A point light reads the volume's clip position, which the full-screen quad's vertex program does not write.
+    ASSERT_TRUE(shaderCacheDisabled);
     GlLinker linker;
     EXPECT_FALSE(linksCleanly(linker.link(DeferredAmbientVertexSource, DeferredLightFragmentSource, "LIGHT_TYPE=1")));
 }
@@ -333,8 +354,8 @@ public:
     PixelRig()
     {
         Ogre::SceneManager* scene = engine.sceneManager;
-        target = Ogre::TextureManager::getSingleton().createManual(
-            "Test/PixelTarget", "Assets", Ogre::TEX_TYPE_2D, 1, 1, 0, Ogre::PF_FLOAT32_RGBA, Ogre::TU_RENDERTARGET);
+        target = Ogre::TextureManager::getSingleton().createManual("Test/PixelTarget", "Assets", Ogre::TEX_TYPE_2D, 1,
+                                                                   1, 0, Ogre::PF_FLOAT32_RGBA, Ogre::TU_RENDERTARGET);
         Ogre::RenderTarget* renderTarget = target->getBuffer()->getRenderTarget();
         renderTarget->setAutoUpdated(false);
         Ogre::Camera* camera = scene->createCamera("Test/PixelCamera");
@@ -374,8 +395,8 @@ private:
 
 Ogre::TexturePtr texelTexture(const std::string& name, const Ogre::ColourValue& value)
 {
-    Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
-        name, "Assets", Ogre::TEX_TYPE_2D, 1, 1, 0, Ogre::PF_FLOAT32_RGBA);
+    Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(name, "Assets", Ogre::TEX_TYPE_2D, 1,
+                                                                                 1, 0, Ogre::PF_FLOAT32_RGBA);
     float texel[4] = {value.r, value.g, value.b, value.a};
     texture->getBuffer()->blitFromMemory(Ogre::PixelBox(1, 1, 1, Ogre::PF_FLOAT32_RGBA, texel));
     return texture;
@@ -489,6 +510,74 @@ TEST_F(DeferredShadingProgramsTest, aPixelWithNoSurfaceGetsNoLight)
     Ogre::TexturePtr empty = texelTexture("Test/EmptyNormal", Ogre::ColourValue(0.0f, 0.0f, 1.0f, 0.0f));
     material->getTechnique(0)->getPass(0)->getTextureUnitState(1)->setTexture(empty);
     EXPECT_FLOAT_EQ(rig.render(material).r, 0.0f);
+}
+
+// Units of the one-pixel light material: 0 base colour, 1 normal and depth, 2 view position, 3 lightmap.
+void setTexel(const Ogre::MaterialPtr& material, unsigned short unit, const Ogre::ColourValue& value)
+{
+    material->getTechnique(0)->getPass(0)->getTextureUnitState(unit)->setTexture(
+        texelTexture(material->getName() + "/Unit" + std::to_string(unit), value));
+}
+
+Ogre::GpuProgramParametersSharedPtr fragmentParameters(const Ogre::MaterialPtr& material)
+{
+    return material->getTechnique(0)->getPass(0)->getFragmentProgramParameters();
+}
+
+TEST_F(DeferredShadingProgramsTest, aLightmappedPixelKeepsOnlyTheSpecularTermOfALight)
+{
+    PixelRig rig;
+    // White light of white specular colour on a rough (1), non-metallic surface of specular strength 1: the
+    // specular term alone is 0.04 / (4 pi 1.001), the diffuse term 0.96 * 0.96 / pi; both before the 1 / 2.2 gamma.
+    const float specularOnly = std::pow(0.04f / (4.0f * float(M_PI) * 1.001f), 1.0f / 2.2f);
+    const float both = std::pow(0.96f * 0.96f / float(M_PI) + 0.04f / (4.0f * float(M_PI) * 1.001f), 1.0f / 2.2f);
+    struct Case
+    {
+        int lightMode;
+        float lightmapAlpha;
+        float light;
+    };
+    const Case cases[] = {{0, 1.0f, both}, {1, 0.0f, specularOnly}, {2, 1.0f, specularOnly}, {2, 0.0f, both}};
+    int index = 0;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "light mode " << test.lightMode << ", lightmap alpha "
+                                        << test.lightmapAlpha);
+        Ogre::MaterialPtr material =
+            pointLightMaterial("Test/Lightmapped" + std::to_string(index++), 10.0f, "LIGHT_TYPE=1");
+        setTexel(material, 0, Ogre::ColourValue(1.0f, 1.0f, 1.0f, 1.0f));
+        setTexel(material, 3, Ogre::ColourValue(0.5f, 0.5f, 0.5f, test.lightmapAlpha));
+        fragmentParameters(material)->setNamedConstant("lightSpecularColor", Ogre::ColourValue::White);
+        fragmentParameters(material)->setNamedConstant("lightMode", test.lightMode);
+        EXPECT_NEAR(rig.render(material).r, test.light, 0.002f);
+    }
+}
+
+TEST_F(DeferredShadingProgramsTest, aSpotLightIsFullInsideItsInnerConeAndFadesToNoneAtItsOuterCone)
+{
+    PixelRig rig;
+    // Inner angle 20 degrees, outer 40: spotParams holds the cosines of their halves.
+    const float inner = std::cos(Ogre::Degree(10.0f).valueRadians());
+    const float outer = std::cos(Ogre::Degree(20.0f).valueRadians());
+    struct Case
+    {
+        float degreesOffAxis;
+        float cone;
+    };
+    const float between = std::cos(Ogre::Degree(15.0f).valueRadians());
+    const Case cases[] = {
+        {0.0f, 1.0f}, {5.0f, 1.0f}, {15.0f, 1.0f - (between - inner) / (outer - inner)}, {25.0f, 0.0f}};
+    int index = 0;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.degreesOffAxis);
+        Ogre::MaterialPtr material = pointLightMaterial("Test/Spot" + std::to_string(index++), 10.0f, "LIGHT_TYPE=2");
+        const float angle = Ogre::Degree(test.degreesOffAxis).valueRadians();
+        fragmentParameters(material)->setNamedConstant("lightDir",
+                                                       Ogre::Vector3(std::sin(angle), 0.0f, -std::cos(angle)));
+        fragmentParameters(material)->setNamedConstant("spotParams", Ogre::Vector4(inner, outer, 1.0f, 1.0f));
+        EXPECT_NEAR(rig.render(material).r, FULL_LIGHT * test.cone, 0.002f);
+    }
 }
 
 // The caster draws a wall at `distance` from a point light into the cube face the light program then reads;

@@ -1,6 +1,6 @@
+#include "Engine/DeferredShading/LightMaterialGenerator.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
-#include "Engine/DeferredShading/LightMaterialGenerator.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
@@ -18,7 +18,8 @@
 
 namespace
 {
-const std::string TAIL = ",MANUAL_SRGB,SRGB_FAST_APPROXIMATION,HAS_METALROUGHNESSMAP,HAS_OCCLUSIONMAP,HAS_EMISSIVEMAP,USE_IBL";
+const std::string TAIL =
+    ",MANUAL_SRGB,SRGB_FAST_APPROXIMATION,HAS_METALROUGHNESSMAP,HAS_OCCLUSIONMAP,HAS_EMISSIVEMAP,USE_IBL";
 
 struct PermutationCase
 {
@@ -36,10 +37,8 @@ const PermutationCase PERMUTATIONS[] = {
     {0x11, "DeferredShading/LightMaterial/17_ps", "LIGHT_TYPE=1,IS_SPECULAR=1"},
     {0x21, "DeferredShading/LightMaterial/33_ps", "LIGHT_TYPE=1,IS_SHADOW_CASTER=1"},
     {0x2C, "DeferredShading/LightMaterial/44_ps", "LIGHT_TYPE=3,IS_ATTENUATED=1,IS_SHADOW_CASTER=1"},
-    {0x3A, "DeferredShading/LightMaterial/58_ps",
-     "LIGHT_TYPE=2,IS_SPECULAR=1,IS_ATTENUATED=1,IS_SHADOW_CASTER=1"},
-    {0x3C, "DeferredShading/LightMaterial/60_ps",
-     "LIGHT_TYPE=3,IS_SPECULAR=1,IS_ATTENUATED=1,IS_SHADOW_CASTER=1"},
+    {0x3A, "DeferredShading/LightMaterial/58_ps", "LIGHT_TYPE=2,IS_SPECULAR=1,IS_ATTENUATED=1,IS_SHADOW_CASTER=1"},
+    {0x3C, "DeferredShading/LightMaterial/60_ps", "LIGHT_TYPE=3,IS_SPECULAR=1,IS_ATTENUATED=1,IS_SHADOW_CASTER=1"},
     // The point bit wins over the others when a permutation has several kinds.
     {0x07, "DeferredShading/LightMaterial/7_ps", "LIGHT_TYPE=1"},
 };
@@ -234,8 +233,8 @@ TEST_F(LightMaterials, afterAShadowResetNewProgramsFollowTheBlendingSetting)
     DeferredShadingSystem::shadowCascadesBlending = false;
     deferred->resetShadowTextures();
     EXPECT_TRUE(LightFragmentProgramCache.entries.empty());
-    EXPECT_FALSE(Ogre::HighLevelGpuProgramManager::getSingleton().resourceExists(
-        "DeferredShading/LightMaterial/36_ps", "Assets"));
+    EXPECT_FALSE(Ogre::HighLevelGpuProgramManager::getSingleton().resourceExists("DeferredShading/LightMaterial/36_ps",
+                                                                                 "Assets"));
 
     generator.materialFor(0x24, "Sun");
     Ogre::GpuProgramPtr after = material->getTechnique(0)->getPass(0)->getFragmentProgram();

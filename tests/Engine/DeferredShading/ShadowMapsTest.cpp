@@ -286,6 +286,25 @@ TEST_F(ShadowMaps, leftoversOfTheLightsNamesAreReplaced)
     EXPECT_NE(spot->shadowTextures[0], leftoverTexture);
 }
 
+TEST_F(ShadowMaps, destroyingALightGivesBackItsMapsCameraAndCameraNode)
+{
+    EngineLight* spot = light("Spot", Ogre::Light::LT_SPOTLIGHT, EngineLight::Realtime);
+    host.renderFrame();
+    ASSERT_TRUE(spot->shadowCamera);
+    EXPECT_FALSE(spot->shadowCamera->getParentSceneNode()->isInSceneGraph()) << "the editor's hierarchy never shows it";
+    struct DestroyWatch : Ogre::Node::Listener
+    {
+        void nodeDestroyed(const Ogre::Node*) override { destroyed = true; }
+        bool destroyed = false;
+    } watch;
+    spot->shadowCamera->getParentSceneNode()->setListener(&watch);
+
+    scene->destroyLight(spot);
+    EXPECT_FALSE(scene->hasCamera("ShadowCamera_Spot"));
+    EXPECT_FALSE(Ogre::TextureManager::getSingleton().resourceExists("ShadowTexture_Spot", "General"));
+    EXPECT_TRUE(watch.destroyed) << "the camera's own node goes with it";
+}
+
 TEST_F(ShadowMaps, theShadowCameraHasNoManagedTwinFlagLeftCleared)
 {
     light("Spot", Ogre::Light::LT_SPOTLIGHT, EngineLight::Realtime);
