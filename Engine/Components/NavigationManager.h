@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/Components/ComponentRegistry.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -59,6 +61,6 @@ public:
     float cellHeight = 0.2f;              // world units; vertical voxel size
 
     BuildContext* buildContext = nullptr;
-    std::vector<NavMeshAgent*> agents;       // not owned
-    std::vector<NavMeshObstacle*> obstacles; // not owned
+    ComponentRegistry<NavMeshAgent> agents;       // not owned
+    ComponentRegistry<NavMeshObstacle> obstacles; // not owned
 };

@@ -6,13 +6,6 @@
 
 namespace
 {
-template <class T>
-void removeFirst(std::vector<T*>& list, T* item)
-{
-    const auto found = std::find(list.begin(), list.end(), item);
-    if (found != list.end())
-        list.erase(found);
-}
 }
 
 PhysicsManager::PhysicsManager() = default;
@@ -61,23 +54,22 @@ void PhysicsManager::reset()
 
 void PhysicsManager::addRigidBody(RigidBody* body)
 {
-    if (std::find(rigidBodies.begin(), rigidBodies.end(), body) == rigidBodies.end())
-        rigidBodies.push_back(body);
+    rigidBodies.add(body);
 }
 
 void PhysicsManager::removeRigidBody(RigidBody* body)
 {
-    removeFirst(rigidBodies, body);
+    rigidBodies.remove(body);
 }
 
 void PhysicsManager::addVehicle(Vehicle* vehicle)
 {
-    vehicles.push_back(vehicle);
+    vehicles.add(vehicle);
 }
 
 void PhysicsManager::removeVehicle(Vehicle* vehicle)
 {
-    removeFirst(vehicles, vehicle);
+    vehicles.remove(vehicle);
 }
 
 void PhysicsManager::destroyWorld()

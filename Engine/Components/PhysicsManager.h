@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/Components/ComponentRegistry.h"
+
 #include <vector>
 
 class RigidBody;
@@ -43,8 +45,8 @@ public:
     btCollisionDispatcher* dispatcher = nullptr;
     btBroadphaseInterface* broadphase = nullptr;
     btConstraintSolver* solver = nullptr;
-    std::vector<RigidBody*> rigidBodies; // not owned; the components register themselves
-    std::vector<Vehicle*> vehicles;      // not owned
+    ComponentRegistry<RigidBody> rigidBodies; // not owned; the components register themselves
+    ComponentRegistry<Vehicle> vehicles;      // not owned
 
 private:
     void destroyWorld();

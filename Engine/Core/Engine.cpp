@@ -27,7 +27,6 @@
 #include <OgreRenderWindow.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
-#include <OgreStaticGeometry.h>
 #include <OgreViewport.h>
 
 Engine engine;
@@ -204,7 +203,7 @@ bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitl
     navigationManager = new NavigationManager();
     scriptRuntime = new ScriptRuntime(monoPath, mainAssemblyPath);
     scriptRuntime->sceneManager = sceneManager;
-    staticGeometry = sceneManager->createStaticGeometry("StaticGeometry");
+    staticGeometry = new StaticBatcher(sceneManager, "StaticGeometry");
 
     initialised = true;
     return true;
@@ -248,6 +247,7 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
     }
     if (vegetationManager)
         vegetationManager->update();
+    updateMaterials();
     return true;
 }
 
@@ -284,10 +284,11 @@ void Engine::shutdown()
     if (root)
     {
         root->removeFrameListener(this);
+        // Its regions hold scene nodes and hardware buffers, so it goes before the scene does.
+        deleteAndClear(staticGeometry);
         if (sceneManager)
             root->destroySceneManager(sceneManager);
         sceneManager = nullptr;
-        staticGeometry = nullptr;
         if (renderWindow)
             root->destroyRenderTarget(renderWindow);
         setRenderWindow(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/Core/StaticBatcher.h"
+
 #include <OgreFrameListener.h>
 #include <OgrePrerequisites.h>
 #include <OgreHighLevelGpuProgram.h>
@@ -31,6 +33,7 @@ typedef struct zip zip_t;
 
 namespace Ogre
 {
+class Component;
 class FontManager;
 class LogManager;
 class NameGenerator;
@@ -80,6 +83,18 @@ public:
     void declareModelScenes();
     // Creates and loads every TrueType and OpenType font of the assets (18 points, 192 dpi).
     void loadFonts();
+
+    // Instance materials, static batching and region lightmaps.
+    // Once per frame: every entity's and every batched bucket's instance materials, then the sky box's uniforms.
+    void updateMaterials();
+    // Gives each sub-entity of a scene entity its own instance material and sets up its lightmap, shadow-map units
+    // and uniforms.
+    void setupEntityMaterials(Ogre::Entity* entity);
+    // The same for every geometry bucket of one region of the static geometry, with the bucket's region lightmap.
+    void setupRegionMaterials(StaticBatcher::Region* region);
+    // Rebuilds the static geometry from the active batching-static entities, then builds (and saves into the
+    // folder) or loads the region lightmaps; OGRE's errors pass to the caller.
+    void updateRegionLightmaps(std::string folder, bool buildAtlases, bool destroyBatchedEntities);
 
     // Gives every GLSL shader of the "Assets" group a program declaration in "Cache/Shaders/".
     void buildGpuProgramCache();
@@ -158,6 +173,22 @@ public:
     bool frameRenderingQueued(const Ogre::FrameEvent&) override { return true; }
     bool frameEnded(const Ogre::FrameEvent& event) override;
 
+    // Node duplication.
+    // Copies the node with its subtree under `parent` (the node's own parent when null); null for a canvas.
+    Ogre::SceneNode* duplicateSceneNode(Ogre::SceneNode* node, Ogre::SceneNode* parent);
+    // Copies the subtree in pre-order, each copy named "Clone_" and the next generated name.
+    Ogre::SceneNode* cloneSceneNodeTree(Ogre::SceneNode* node, Ogre::SceneNode* parent);
+    // Attaches to the target a copy of one attached object; kinds without a copy are skipped.
+    void copyAttachedObject(Ogre::MovableObject* source, Ogre::SceneNode* target);
+    // Appends to the target a script of the same class with the same saved field values.
+    void copyScriptInstance(class ScriptInstance* source, Ogre::SceneNode* target);
+    // Appends to the target a component of the same type with the source's settings.
+    void copyComponent(Ogre::Component* source, Ogre::SceneNode* target);
+    // Points the copy's references to nodes of the copied subtree (joints, bones, wheels) at their copies.
+    void remapClonedReferences(Ogre::SceneNode* copy);
+    // Name of each node copied by the last duplication to the name of its copy.
+    std::map<std::string, std::string> cloneNameMap;
+
     std::unique_ptr<Ogre::NameGenerator> nameGenerator;
     zip_t* assetsArchive = nullptr;
     zip_t* builtinArchive = nullptr;
@@ -185,7 +216,8 @@ public:
     FBXSceneManager* fbxSceneManager = nullptr;
     NavigationManager* navigationManager = nullptr;
     VegetationManager* vegetationManager = nullptr;
-    Ogre::StaticGeometry* staticGeometry = nullptr;
+    // The engine's own static geometry, "StaticGeometry"; empty between bakes in the editor.
+    StaticBatcher* staticGeometry = nullptr;
     Ogre::RenderWindow* renderWindow = nullptr;
     Ogre::Camera* mainCamera = nullptr;
     float deltaTime = 0.0f; // seconds since the previous frame, never negative

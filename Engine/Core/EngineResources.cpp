@@ -7,6 +7,7 @@
 #include "Engine/DeferredShading/ForwardLightUniforms.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/CubemapManager.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/Terrain/VegetationManager.h"
@@ -146,6 +147,8 @@ void Engine::loadResources(bool unpacked)
     if (resourceLocationsHook)
         resourceLocationsHook();
     buildGpuProgramCache();
+    // The cubemap manager and its script translator must exist before the groups compile ".cubemap" scripts.
+    CubemapManager::install();
     installMaterialScriptAdditions();
     groups.initialiseAllResourceGroups();
     loadFonts();

@@ -297,6 +297,13 @@ Ogre::String MaterialExtensions::getTextureUnitCubemapName(const Ogre::TextureUn
     return it != record->second.cubemapNames.end() ? it->second : Ogre::String();
 }
 
+void MaterialExtensions::forgetTextureUnit(const Ogre::Material* material, const Ogre::TextureUnitState* unit)
+{
+    auto record = material ? materialRecords.find(material->getName()) : materialRecords.end();
+    if (record != materialRecords.end())
+        record->second.cubemapNames.erase(unit);
+}
+
 void MaterialExtensions::setDefinesVariant(const Ogre::String& programName, bool isVariant)
 {
     if (isVariant)

@@ -36,6 +36,8 @@ public:
     // The name of the cubemap that a texture unit refers to ("cubemap_ref"); empty for none.
     static void setTextureUnitCubemapName(const Ogre::TextureUnitState* unit, const Ogre::String& cubemapName);
     static Ogre::String getTextureUnitCubemapName(const Ogre::TextureUnitState* unit);
+    // Drops the entry of a unit that its material no longer holds; the unit itself is never touched.
+    static void forgetTextureUnit(const Ogre::Material* material, const Ogre::TextureUnitState* unit);
 
     // Programs that `Engine::applyPassDefines` created; a pass stage using one is never given a variant again.
     static void setDefinesVariant(const Ogre::String& programName, bool isVariant);

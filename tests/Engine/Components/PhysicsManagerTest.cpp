@@ -67,12 +67,12 @@ TEST(PhysicsManager, RemovingABodyKeepsTheOrderOfTheOthersAndABodyIsListedOnce)
     manager.addRigidBody(body(1));
     manager.addRigidBody(body(2));
     manager.addRigidBody(body(1)); // registered again while listed: still once
-    EXPECT_EQ(manager.rigidBodies, (std::vector<RigidBody*>{body(0), body(1), body(2)}));
+    EXPECT_EQ(manager.rigidBodies.items(), (std::vector<RigidBody*>{body(0), body(1), body(2)}));
 
     manager.removeRigidBody(body(1));
-    EXPECT_EQ(manager.rigidBodies, (std::vector<RigidBody*>{body(0), body(2)}));
+    EXPECT_EQ(manager.rigidBodies.items(), (std::vector<RigidBody*>{body(0), body(2)}));
     manager.removeRigidBody(body(5)); // not listed
-    EXPECT_EQ(manager.rigidBodies, (std::vector<RigidBody*>{body(0), body(2)}));
+    EXPECT_EQ(manager.rigidBodies.items(), (std::vector<RigidBody*>{body(0), body(2)}));
 }
 
 TEST(PhysicsManager, ResetTakesTheBodiesOutAndStartsAFreshWorldOfTheSameParameters)
@@ -90,7 +90,7 @@ TEST(PhysicsManager, ResetTakesTheBodiesOutAndStartsAFreshWorldOfTheSameParamete
     EXPECT_EQ(terrain.rigidBody->getBroadphaseHandle(), nullptr) << "no body points into the destroyed world";
     EXPECT_FLOAT_EQ(manager.dynamicsWorld->getGravity().y(), -9.81f);
     EXPECT_TRUE(manager.rigidBodies.empty());
-    EXPECT_EQ(manager.vehicles, std::vector<Vehicle*>{vehicle(0)}) << "vehicles stay";
+    EXPECT_EQ(manager.vehicles.items(), std::vector<Vehicle*>{vehicle(0)}) << "vehicles stay";
 
     // The new world works: a body goes in and out again.
     manager.dynamicsWorld->addRigidBody(terrain.rigidBody.get());

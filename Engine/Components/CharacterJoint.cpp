@@ -1,0 +1,5 @@
+#include "Engine/Components/CharacterJoint.h"
+
+const std::string CharacterJoint::COMPONENT_TYPE = "CharacterJoint";
+
+CharacterJoint::CharacterJoint(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr) {}

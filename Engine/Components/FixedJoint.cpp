@@ -1,0 +1,5 @@
+#include "Engine/Components/FixedJoint.h"
+
+const std::string FixedJoint::COMPONENT_TYPE = "FixedJoint";
+
+FixedJoint::FixedJoint(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr) {}

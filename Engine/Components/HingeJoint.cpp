@@ -1,0 +1,5 @@
+#include "Engine/Components/HingeJoint.h"
+
+const std::string HingeJoint::COMPONENT_TYPE = "HingeJoint";
+
+HingeJoint::HingeJoint(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr) {}

@@ -1,0 +1,296 @@
+#include "Engine/Core/Engine.h"
+
+#include "Engine/Core/RegionLightmaps.h"
+#include "Engine/Core/StaticBatcher.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
+
+#include <OgreEntity.h>
+#include <OgreManualObject.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <OgreTechnique.h>
+#include <OgreTextureUnitState.h>
+
+#include <cctype>
+
+namespace
+{
+const char* const LIGHTMAP_UNIT = "Lightmap";
+const char* const BASE_WHITE = "BaseWhite";
+
+bool declares(const Ogre::GpuProgramParametersSharedPtr& parameters, const char* name)
+{
+    return parameters && parameters->_findNamedConstantDefinition(name, false);
+}
+
+bool isBaseWhite(const Ogre::MaterialPtr& material)
+{
+    return material && material->getName() == BASE_WHITE;
+}
+
+// The lightmap unit and its two uniforms. Without a lightmap only instance materials lose their unit: an
+// authored material's own unit of that name is left alone.
+void setUpLightmap(Ogre::Pass* pass, const Ogre::TexturePtr& lightmap, bool isInstance)
+{
+    Ogre::TextureUnitState* unit = pass->getTextureUnitState(LIGHTMAP_UNIT);
+    if (lightmap)
+    {
+        if (!pass->hasFragmentProgram())
+            return;
+        if (!unit)
+        {
+            unit = pass->createTextureUnitState();
+            unit->setName(LIGHTMAP_UNIT);
+        }
+        Ogre::GpuProgramParametersSharedPtr parameters = pass->getFragmentProgramParameters();
+        if (!declares(parameters, "useLightMap"))
+            return;
+        parameters->setNamedConstant("useLightMap", 1);
+        if (!declares(parameters, "lightMap"))
+            return;
+        // Setting the same texture again would mark the pass for re-sorting every frame.
+        if (unit->_getTexturePtr() != lightmap)
+            unit->setTexture(lightmap);
+        parameters->setNamedConstant("lightMap", static_cast<int>(pass->getTextureUnitStateIndex(unit)));
+        return;
+    }
+    if (!isInstance || !unit)
+        return;
+    pass->removeTextureUnitState(pass->getTextureUnitStateIndex(unit));
+    if (pass->hasFragmentProgram())
+    {
+        Ogre::GpuProgramParametersSharedPtr parameters = pass->getFragmentProgramParameters();
+        if (declares(parameters, "useLightMap"))
+            parameters->setNamedConstant("useLightMap", 0);
+    }
+}
+
+void setUpPasses(const Ogre::MaterialPtr& material, const Ogre::TexturePtr& lightmap, bool isInstance)
+{
+    for (Ogre::Technique* technique : material->getTechniques())
+    {
+        for (Ogre::Pass* pass : technique->getPasses())
+        {
+            setUpLightmap(pass, lightmap, isInstance);
+            engine.bindShadowMaps(pass);
+            engine.bindAutoParameters(pass);
+        }
+    }
+}
+
+// An existing material of the name (of the assets first, then of any group), else a clone of the base;
+// either way with the first technique only.
+Ogre::MaterialPtr instanceMaterialFor(const Ogre::MaterialPtr& base, const std::string& name)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    Ogre::MaterialPtr instance = materials.getByName(name, "Assets");
+    if (!instance)
+        instance = materials.getByName(name, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    if (!instance)
+        instance = MaterialExtensions::cloneMaterial(base, name);
+    while (instance->getNumTechniques() >= 2)
+        instance->removeTechnique(1);
+    engine.applyMaterialDefines(instance);
+    return instance;
+}
+
+std::string entityInstanceName(const Ogre::MaterialPtr& base, const Ogre::SceneNode* node, size_t index)
+{
+    return base->getName() + "_" + node->getName() + "_Instance_" + std::to_string(index);
+}
+
+// Whether the material is an instance material made from `original`, possibly for another node: the
+// material of a copied entity, or of a node renamed since.
+bool isInstanceOf(const Ogre::MaterialPtr& material, const Ogre::MaterialPtr& original)
+{
+    const std::string& name = material->getName();
+    const std::string prefix = original->getName() + "_";
+    const std::string marker = "_Instance_";
+    const size_t at = name.rfind(marker);
+    if (name.compare(0, prefix.size(), prefix) != 0 || at == std::string::npos || at < prefix.size() ||
+        at + marker.size() == name.size())
+        return false;
+    for (size_t i = at + marker.size(); i < name.size(); ++i)
+    {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+void giveInstanceMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& base, const Ogre::SceneNode* node,
+                          size_t index)
+{
+    subEntity->setMaterial(instanceMaterialFor(base, entityInstanceName(base, node, index)));
+}
+}
+
+void Engine::setupEntityMaterials(Ogre::Entity* entity)
+{
+    Ogre::SceneNode* node = entity ? entity->getParentSceneNode() : nullptr;
+    if (!node || isEditorObject(node))
+        return;
+    const GameObject* gameObject = asGameObject(node);
+    const bool lightmapStatic = gameObject && gameObject->lightmapStatic;
+
+    for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+    {
+        Ogre::SubEntity* subEntity = entity->getSubEntity(i);
+        const Ogre::MaterialPtr current = subEntity->getMaterial();
+        if (current && current->getName().find("GrassVS_anim") != std::string::npos)
+            continue;
+        const Ogre::TexturePtr lightmap = lightmapStatic ? SubEntityData::getLightmapTexture(subEntity) : nullptr;
+        Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
+
+        if (current && !isBaseWhite(current))
+        {
+            if (!original)
+            {
+                SubEntityData::setOriginalMaterial(subEntity, current);
+                giveInstanceMaterial(subEntity, current, node, i);
+            }
+            else if (current->getName() != entityInstanceName(original, node, i))
+            {
+                if (isInstanceOf(current, original))
+                {
+                    giveInstanceMaterial(subEntity, original, node, i);
+                }
+                else
+                {
+                    // A material set over the instance one is shared with other objects: the lightmap and
+                    // units of this object go into a clone of it, which then stands in for the original.
+                    SubEntityData::setOriginalMaterial(subEntity, current);
+                    giveInstanceMaterial(subEntity, current, node, i);
+                }
+            }
+        }
+        else if (original)
+        {
+            giveInstanceMaterial(subEntity, original, node, i);
+        }
+        else if (!current)
+        {
+            continue;
+        }
+        else if (lightmap)
+        {
+            // The engine's fallback material is shared by everything that lacks one; a lightmap needs a copy.
+            SubEntityData::setOriginalMaterial(subEntity, current);
+            giveInstanceMaterial(subEntity, current, node, i);
+        }
+
+        original = SubEntityData::getOriginalMaterial(subEntity);
+        setUpPasses(subEntity->getMaterial(), lightmap, static_cast<bool>(original));
+    }
+}
+
+void Engine::setupRegionMaterials(StaticBatcher::Region* region)
+{
+    for (const auto& lod : region->getLodBuckets())
+    {
+        size_t materialIndex = 0;
+        for (const auto& material : lod->getMaterialBuckets())
+        {
+            size_t geometryIndex = 0;
+            for (const auto& bucket : material.second->getGeometryBuckets())
+            {
+                // The level of detail is part of the name: each level has buckets of its own with their own atlas.
+                std::string suffix = "_StaticGeometry_Instance_" + std::to_string(region->getId()) + "_" +
+                                     std::to_string(materialIndex) + "_" + std::to_string(geometryIndex);
+                if (lod->getLod() > 0)
+                    suffix += "_Lod" + std::to_string(lod->getLod());
+                const Ogre::MaterialPtr current = bucket->mInstanceMaterial;
+                if (current && !isBaseWhite(current))
+                {
+                    if (!bucket->mOriginalMaterial)
+                    {
+                        bucket->mOriginalMaterial = current;
+                        bucket->mInstanceMaterial = instanceMaterialFor(current, current->getName() + suffix);
+                    }
+                }
+                else if (bucket->mOriginalMaterial)
+                {
+                    bucket->mInstanceMaterial =
+                        instanceMaterialFor(bucket->mOriginalMaterial, bucket->mOriginalMaterial->getName() + suffix);
+                }
+                if (bucket->mInstanceMaterial)
+                    setUpPasses(bucket->mInstanceMaterial, bucket->mLightmapTexture,
+                                static_cast<bool>(bucket->mOriginalMaterial));
+                ++geometryIndex;
+            }
+            ++materialIndex;
+        }
+    }
+}
+
+void Engine::updateMaterials()
+{
+    if (!sceneManager)
+        return;
+    for (const auto& object : sceneManager->getMovableObjects("Entity"))
+        setupEntityMaterials(static_cast<Ogre::Entity*>(object.second));
+    if (staticGeometry)
+    {
+        for (const auto& region : staticGeometry->getRegions())
+            setupRegionMaterials(region.second.get());
+    }
+    // OGRE keeps the sky box's material inside its own manual object.
+    Ogre::SceneNode* skyNode = sceneManager->getSkyBoxNode();
+    if (!skyNode || skyNode->numAttachedObjects() == 0)
+        return;
+    auto* sky = dynamic_cast<Ogre::ManualObject*>(skyNode->getAttachedObject(0));
+    if (!sky)
+        return;
+    Ogre::MaterialPtr bound;
+    for (const Ogre::ManualObject::ManualObjectSection* section : sky->getSections())
+    {
+        const Ogre::MaterialPtr& material = section->getMaterial();
+        if (!material || material == bound)
+            continue;
+        bound = material;
+        for (Ogre::Technique* technique : material->getTechniques())
+        {
+            for (Ogre::Pass* pass : technique->getPasses())
+                bindAutoParameters(pass);
+        }
+    }
+}
+
+void Engine::updateRegionLightmaps(std::string folder, bool buildAtlases, bool destroyBatchedEntities)
+{
+    if (!staticGeometry || !sceneManager)
+        return;
+    staticGeometry->reset();
+    staticGeometry->setRegionLightmapSize(regionLightmapSize);
+
+    std::vector<Ogre::SceneNode*> nodes;
+    collectChildNodes(sceneManager->getRootSceneNode(), nodes);
+    for (Ogre::SceneNode* node : nodes)
+    {
+        const GameObject* gameObject = asGameObject(node);
+        if (!gameObject || !gameObject->batchingStatic || !gameObject->active || node->numAttachedObjects() == 0)
+            continue;
+        Ogre::MovableObject* object = node->getAttachedObject(0);
+        if (object->getMovableType() != "Entity")
+            continue;
+        auto* entity = static_cast<Ogre::Entity*>(object);
+        staticGeometry->addEntity(entity, node->_getDerivedPosition(), node->_getDerivedOrientation(),
+                                  node->_getDerivedScale());
+        if (destroyBatchedEntities)
+        {
+            node->detachObject(entity);
+            sceneManager->destroyEntity(entity);
+        }
+    }
+    staticGeometry->build();
+
+    if (buildAtlases)
+        RegionLightmaps::buildAtlases(*staticGeometry, folder);
+    else
+        RegionLightmaps::loadAtlases(*staticGeometry, folder);
+}
