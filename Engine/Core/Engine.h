@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class AnimationList;
 class AudioManager;
 class DeferredShadingSystem;
 class EmptyObjectFactory;
@@ -119,18 +120,14 @@ public:
     static void collectChildNodes(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& nodes);
     // Like collectChildNodes, but neither lists nor enters the editor's own subtrees.
     static void collectNodesToDestroy(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& nodes);
-    // The material a sub-entity had before it received its instance material; empty when it has none.
-    static Ogre::MaterialPtr getOriginalMaterial(Ogre::SubEntity* subEntity);
-    // Records (or, with an empty pointer, forgets) the sub-entity's original material.
-    static void setOriginalMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& material);
     // Plays (play true) or stops the clip of the node's "Animation" component; crossFade in animation time units.
     void playAnimation(Ogre::SceneNode* node, const std::string& clipName, bool play, float crossFade,
                        int crossFadeTimeMode, int fadeOutStartMode, int fadeInStartMode);
     // Plays, crossfades to or stops clips of the list on its own node.
-    void playAnimationList(class AnimationList* list, const std::string& clipName, bool play, float crossFade,
+    void playAnimationList(AnimationList* list, const std::string& clipName, bool play, float crossFade,
                            int crossFadeTimeMode, int fadeOutStartMode, int fadeInStartMode);
     // Switches one clip on or off, loading it first when it is switched on and not loaded.
-    void enableAnimation(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName, bool enable);
+    void enableAnimation(Ogre::SceneNode* node, AnimationList* list, const std::string& clipName, bool enable);
     // Puts a clip at its start or at its end, loading it first when needed.
     void seekAnimation(Ogre::SceneNode* node, const std::string& clipName, bool atEnd);
     // Writes the loop flag into the clip's states and entry.
@@ -142,18 +139,18 @@ public:
     // Advances every playing clip below the root by the frame time (seconds), runs crossfades, reports clip ends.
     void updateAnimations(Ogre::SceneNode* root, float frameTime);
     // Skeletal half of enableAnimation on the skinned entities of the node's subtree.
-    void enableSkeletalAnimation(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName,
+    void enableSkeletalAnimation(Ogre::SceneNode* node, AnimationList* list, const std::string& clipName,
                                  const std::string& animationName, bool enable);
     // Skeletal half of seekAnimation.
-    void seekSkeletalAnimation(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName,
+    void seekSkeletalAnimation(Ogre::SceneNode* node, AnimationList* list, const std::string& clipName,
                                const std::string& animationName, bool atEnd);
     // Skeletal half of setAnimationLoop.
-    void setSkeletalAnimationLoop(Ogre::SceneNode* node, class AnimationList* list, const std::string& clipName,
+    void setSkeletalAnimationLoop(Ogre::SceneNode* node, AnimationList* list, const std::string& clipName,
                                   const std::string& animationName, bool loop);
     // Skeletal half of isAnimationPlaying: decided by the first skinned entity that lacks or plays the clip.
     bool isSkeletalAnimationPlaying(Ogre::SceneNode* node, const std::string& animationName);
     // When set, receives each reported clip end instead of the script call "CallOnEnded" (tools and tests).
-    std::function<void(class AnimationList& list, const std::string& clipName)> animationEndedCallback;
+    std::function<void(AnimationList& list, const std::string& clipName)> animationEndedCallback;
 
     static bool isEditorObject(const Ogre::SceneNode* node);
     static bool isUIObject(const Ogre::MovableObject* object);

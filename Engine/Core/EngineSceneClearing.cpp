@@ -1,4 +1,5 @@
 #include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/NavigationManager.h"
@@ -35,7 +36,6 @@ namespace
 const std::array<const char*, 6> KEPT_SUBTREE_NAMES = {"Gizmo",        "EditorGrid",          "EditorGrid_2",
                                                        "EditorCamera", "SelectionRoot_gizmo", "SelectionBox_node_gizmo"};
 
-const char* const ORIGINAL_MATERIAL_KEY = "mOriginalMaterial";
 
 bool isKeptSubtree(const Ogre::Node* node)
 {
@@ -138,22 +138,6 @@ void removeClipAnimations(Ogre::SceneNode* node, AnimationList* list)
 }
 }
 
-Ogre::MaterialPtr Engine::getOriginalMaterial(Ogre::SubEntity* subEntity)
-{
-    const Ogre::Any& value = subEntity->getUserObjectBindings().getUserAny(ORIGINAL_MATERIAL_KEY);
-    if (!value.has_value())
-        return Ogre::MaterialPtr();
-    return Ogre::any_cast<Ogre::MaterialPtr>(value);
-}
-
-void Engine::setOriginalMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& material)
-{
-    if (material)
-        subEntity->getUserObjectBindings().setUserAny(ORIGINAL_MATERIAL_KEY, Ogre::Any(material));
-    else
-        subEntity->getUserObjectBindings().eraseUserAny(ORIGINAL_MATERIAL_KEY);
-}
-
 void Engine::restoreEntityMaterials(Ogre::Entity* entity)
 {
     Ogre::SceneNode* node = owningSceneNode(entity);
@@ -167,7 +151,7 @@ void Engine::restoreEntityMaterials(Ogre::Entity* entity)
             continue;
         if (current->getName().find("GrassVS_anim") != std::string::npos || current->getName() == "BaseWhite")
             continue;
-        const Ogre::MaterialPtr original = getOriginalMaterial(subEntity);
+        const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
         if (!original)
             continue;
         try
@@ -184,7 +168,7 @@ void Engine::restoreEntityMaterials(Ogre::Entity* entity)
             // The clone may be gone already; the original goes back all the same.
         }
         subEntity->setMaterial(original);
-        setOriginalMaterial(subEntity, Ogre::MaterialPtr());
+        SubEntityData::setOriginalMaterial(subEntity, Ogre::MaterialPtr());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Core/ObjectCopies.h"
 
 #include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UIImage.h"
@@ -52,14 +53,14 @@ Ogre::MovableObject* copyEntity(Ogre::Entity* source, const Ogre::String& name)
     {
         Ogre::SubEntity* from = source->getSubEntity(index);
         Ogre::SubEntity* to = copy->getSubEntity(index);
-        const Ogre::MaterialPtr original = Engine::getOriginalMaterial(from);
+        const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(from);
         // An instance material is named after its node; the copy gets its own at the next material set-up,
         // which recognises a sub-entity to set up by the default material with an original recorded.
         if (original)
             to->setMaterial(Ogre::MaterialManager::getSingleton().getDefaultMaterial());
         else
             to->setMaterial(from->getMaterial());
-        Engine::setOriginalMaterial(to, original);
+        SubEntityData::setOriginalMaterial(to, original);
     }
     copy->setQueryFlags(2);
     return copy;

@@ -48,7 +48,6 @@ TEST_F(EngineMaterialsTest, everySubEntityGetsItsOwnFirstTechniqueCloneNamedAfte
     EXPECT_EQ(wood->getNumTechniques(), 2u) << "the shared material keeps its techniques";
     EXPECT_EQ(SubEntityData::getOriginalMaterial(crate->getSubEntity(0)), wood);
     EXPECT_FALSE(SubEntityData::getOriginalMaterial(crate->getSubEntity(1))) << "BaseWhite without original";
-    EXPECT_EQ(Engine::getOriginalMaterial(crate->getSubEntity(2)), wood) << "scene clearing reads the same member";
 
     // Later frames only redo the pass set-up: the same instances stay.
     const Ogre::MaterialPtr instance = crate->getSubEntity(0)->getMaterial();

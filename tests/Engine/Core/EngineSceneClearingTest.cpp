@@ -1,6 +1,7 @@
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/LoadAnimation.h"
 #include "Engine/Scripting/ScriptGlobals.h"
@@ -278,7 +279,7 @@ TEST_F(EngineSceneClearingTest, restoringMaterialsPutsTheOriginalsBackExceptForS
         Ogre::Entity* entity = manager->createEntity(std::string(c.node) + "Entity", mesh);
         node(c.node)->attachObject(entity);
         entity->getSubEntity(0)->setMaterial(c.current);
-        Engine::setOriginalMaterial(entity->getSubEntity(0), stone);
+        SubEntityData::setOriginalMaterial(entity->getSubEntity(0), stone);
         entities.push_back(entity);
     }
     materials.remove(goneClone);
@@ -288,7 +289,7 @@ TEST_F(EngineSceneClearingTest, restoringMaterialsPutsTheOriginalsBackExceptForS
     {
         Ogre::SubEntity* subEntity = entities[i]->getSubEntity(0);
         EXPECT_EQ(cases[i].expected, subEntity->getMaterial()) << cases[i].node;
-        EXPECT_EQ(cases[i].expected == stone, !Engine::getOriginalMaterial(subEntity)) << cases[i].node;
+        EXPECT_EQ(cases[i].expected == stone, !SubEntityData::getOriginalMaterial(subEntity)) << cases[i].node;
     }
     EXPECT_FALSE(materials.resourceExists("Stone_Wall_0", "General"));
     EXPECT_TRUE(materials.resourceExists("Stone_Gizmo_0", "General"));
@@ -299,7 +300,7 @@ TEST_F(EngineSceneClearingTest, restoringMaterialsPutsTheOriginalsBackExceptForS
     Ogre::Entity* door = manager->createEntity("DoorEntity", mesh);
     node("Door")->attachObject(door);
     door->getSubEntity(0)->setMaterial(doorClone);
-    Engine::setOriginalMaterial(door->getSubEntity(0), stone);
+    SubEntityData::setOriginalMaterial(door->getSubEntity(0), stone);
     engine.destroySceneNode(manager->getSceneNode("Door"));
     EXPECT_FALSE(materials.resourceExists("Stone_Door_0", "General"));
 }

@@ -1,4 +1,5 @@
 #include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
@@ -76,13 +77,13 @@ TEST_F(ObjectCopiesTest, anEntityShowingInstanceMaterialsIsCopiedWithTheDefaultM
     Ogre::MaterialPtr original = Ogre::MaterialManager::getSingleton().create("Bricks", "General");
     Ogre::MaterialPtr instance = original->clone("Bricks_Source_0");
     entity->getSubEntity(0)->setMaterial(instance);
-    Engine::setOriginalMaterial(entity->getSubEntity(0), original);
+    SubEntityData::setOriginalMaterial(entity->getSubEntity(0), original);
 
     auto* copy = dynamic_cast<Ogre::Entity*>(copyOf(entity));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getMesh(), entity->getMesh());
     EXPECT_EQ(copy->getSubEntity(0)->getMaterialName(), "BaseWhite");
-    EXPECT_EQ(Engine::getOriginalMaterial(copy->getSubEntity(0)), original);
+    EXPECT_EQ(SubEntityData::getOriginalMaterial(copy->getSubEntity(0)), original);
     EXPECT_EQ(copy->getQueryFlags(), 2u);
     // The source keeps its own instance material.
     EXPECT_EQ(entity->getSubEntity(0)->getMaterial(), instance);
@@ -92,7 +93,7 @@ TEST_F(ObjectCopiesTest, anEntityShowingInstanceMaterialsIsCopiedWithTheDefaultM
     EXPECT_NE(copyMaterial, "BaseWhite");
     EXPECT_NE(copyMaterial, instance->getName());
     EXPECT_NE(copyMaterial.find("Clone_Object_1"), std::string::npos) << copyMaterial;
-    EXPECT_EQ(Engine::getOriginalMaterial(copy->getSubEntity(0)), original);
+    EXPECT_EQ(SubEntityData::getOriginalMaterial(copy->getSubEntity(0)), original);
 
     // Without an instance material the copy shows what the source shows.
     Ogre::Entity* plain = manager->createEntity("PlainEntity", "CopyPlane");
@@ -101,7 +102,7 @@ TEST_F(ObjectCopiesTest, anEntityShowingInstanceMaterialsIsCopiedWithTheDefaultM
     engine.copyAttachedObject(plain, other);
     auto* plainCopy = static_cast<Ogre::Entity*>(other->getAttachedObject(0));
     EXPECT_EQ(plainCopy->getSubEntity(0)->getMaterial(), original);
-    EXPECT_FALSE(Engine::getOriginalMaterial(plainCopy->getSubEntity(0)));
+    EXPECT_FALSE(SubEntityData::getOriginalMaterial(plainCopy->getSubEntity(0)));
 }
 
 struct LightCase
