@@ -1,17 +1,20 @@
 #include "Engine/Import/FBXScene.h"
 
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/ZipArchive.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/Import/ModelSource.h"
 
 #include <OgreEntity.h>
 #include <OgreException.h>
+#include <OgreLogManager.h>
 #include <OgreMesh.h>
 #include <OgreMeshManager.h>
 #include <OgreSceneManager.h>
 #include <OgreStringInterface.h>
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace
 {
@@ -59,25 +62,91 @@ FBXScene::FBXScene(Ogre::ResourceManager* creator, const Ogre::String& name, Ogr
 
 FBXScene::~FBXScene()
 {
+    fbxScene.reset();
+    meshesByNode.clear();
     unload();
 }
 
 void FBXScene::setPath(const std::string& fullPath)
 {
+    const FBXSceneManager* manager = static_cast<const FBXSceneManager*>(mCreator);
+    if (!fullPath.empty() && manager && !manager->isInModelFolders(fullPath))
+    {
+        Ogre::LogManager::getSingleton().logError("FBXScene: the model file '" + fullPath + "' of '" + mName +
+                                                  "' lies outside the project's folders and is not used");
+        path.clear();
+        _notifyOrigin("");
+        return;
+    }
     path = fullPath;
     _notifyOrigin(fullPath);
 }
 
-void FBXScene::loadImpl()
+bool FBXScene::importModel()
 {
-    if (path.empty())
-        return;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path, std::ios::binary).good())
+    if (fbxScene)
+        return true;
+    std::string error;
+    std::string source = path;
+    if (engine.runMode == Engine::RuntimeMode && !engine.useUnpackedResources)
     {
-        OGRE_EXCEPT(Ogre::Exception::ERR_FILE_NOT_FOUND, "model file '" + path + "' cannot be read",
-                    "FBXScene::loadImpl");
+        source = mName;
+        int32_t size = 0;
+        std::unique_ptr<char[]> bytes;
+        for (zip_t* archive : {engine.assetsArchive, engine.builtinArchive})
+        {
+            if (archive && ZipArchive::hasEntry(archive, mName))
+            {
+                bytes = ZipArchive::readEntry(archive, mName, size);
+                break;
+            }
+        }
+        if (!bytes)
+            error = "no packed archive has a readable entry of that name";
+        else
+            fbxScene = ModelSource::fromMemory(bytes.get(), static_cast<size_t>(size),
+                                               FileSystemHelpers::getExtension(mName), error);
     }
+    else if (path.empty())
+        error = "the model has no file";
+    else
+        fbxScene = ModelSource::fromFile(path, error);
+
+    if (!fbxScene)
+    {
+        Ogre::LogManager::getSingleton().logError("FBX error: '" + (source.empty() ? mName : source) + "': " +
+                                                  error);
+        return false;
+    }
+    tablesBuilt = false;
+    return true;
+}
+
+void FBXScene::buildNodeTables()
+{
+    if (tablesBuilt || !fbxScene)
+        return;
+    nodeListIndexById.clear();
+    clusterByBoneId.clear();
+    nodeChildren.clear();
+    const std::vector<ModelNode>& nodes = fbxScene->nodes;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
+    {
+        nodeListIndexById[i] = i;
+        for (int mesh : nodes[i].meshes)
+        {
+            const std::vector<ModelBone>& bones = fbxScene->meshes[mesh].bones;
+            for (int b = 0; b < static_cast<int>(bones.size()); ++b)
+            {
+                // The first skin found for a bone stays.
+                if (bones[b].node >= 0)
+                    clusterByBoneId.emplace(bones[b].node, BoneCluster{mesh, b});
+            }
+        }
+    }
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
+        nodeChildren[i] = NodeChildren{static_cast<int>(nodes[i].children.size()), nodes[i].children};
+    tablesBuilt = true;
 }
 
 void FBXScene::releaseUnusedMeshes()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <OgreQuaternion.h>
 #include <OgreResource.h>
+#include <OgreVector.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,12 +12,69 @@
 namespace Ogre
 {
 class SceneManager;
+class SceneNode;
 }
+class AnimationList;
+class ModelSource;
+struct FBXCache;
 
-// One imported model, an OGRE resource of type "FBXScene". It is declared with its name
-// relative to the folder it was found in and the parameter "Path", the file's full path, which is also the
-// resource's origin. Importing through Assimp (the stand-in for the FBX SDK) comes later; for now a load only
-// checks that the file can be read.
+// One skin weight of a converted vertex.
+struct ImportWeight
+{
+    double weight = 0.0;
+    std::string boneName; // decimal text of the bone node's position in the model's node list
+    int vertexNumber = 0; // the owning vertex's number within its material group
+};
+
+// One triangle corner of a converted mesh.
+struct ImportVertex
+{
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    Ogre::Vector2 uv = Ogre::Vector2::ZERO; // v already flipped (1 - v of the file)
+    Ogre::Vector3 normal = Ogre::Vector3::ZERO;
+    int controlPoint = 0;
+    int vertexNumber = 0;
+    std::string materialFile; // empty when the corner's polygon has no material
+    std::vector<ImportWeight> weights;
+};
+
+struct MeshVertexGroups
+{
+    bool skinned = false;
+    std::map<int, std::vector<ImportVertex>> byMaterial; // material index to corners in polygon order
+};
+
+// One key of one track of one clip; in memory only.
+struct AnimationKey
+{
+    std::string animationName = "Default";
+    std::string trackName;
+    int length = 0; // frames
+    int time = 0;   // frames from the clip's start
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
+    Ogre::Vector3 scale = Ogre::Vector3::UNIT_SCALE;
+    bool skeletal = false;
+};
+
+// Children of one model node, in the file's child order (indices in the model's node list).
+struct NodeChildren
+{
+    int childCount = 0;
+    std::vector<int> children;
+};
+
+// The first skin that binds a bone: the mesh (index in the model's meshes) and its bone entry.
+struct BoneCluster
+{
+    int mesh = -1;
+    int bone = -1;
+};
+
+// One imported model, an OGRE resource of type "FBXScene". It is declared with its name relative to the folder it
+// was found in and the parameter "Path", the file's full path, which is also the resource's origin. OGRE's load
+// does nothing: the file is read on the first `importModel`, and the resource then keeps the model and what was
+// converted from it, so that later instantiations neither read nor convert again.
 class FBXScene : public Ogre::Resource
 {
 public:
@@ -22,24 +82,52 @@ public:
              const Ogre::String& group, bool isManual = false, Ogre::ManualResourceLoader* loader = nullptr);
     ~FBXScene() override;
 
-    // Full path of the model file (the "Path" parameter); empty for a resource created without one.
+    // Full path of the model file (the "Path" parameter); empty for a resource created without one. A path
+    // outside the manager's model folders is refused with an error line in OGRE's log and leaves the path empty.
     const std::string& getPath() const { return path; }
     void setPath(const std::string& fullPath);
+
+    // Reads the model while `fbxScene` is null: from the file in the editor, from the packed archives (the entry
+    // named like the resource) in the packed runtime. A failure writes "FBX error: " and the reason, naming the
+    // file, to OGRE's log and returns false; `fbxScene` then stays null, so the next call tries again.
+    bool importModel();
+    // Fills `nodeListIndexById`, `clusterByBoneId` and `nodeChildren` from `fbxScene` while `tablesBuilt` is
+    // false.
+    void buildNodeTables();
+    void setSceneManager(Ogre::SceneManager* manager) { sceneManager = manager; }
+    void clearAnimations() { animationKeys.clear(); }
 
     // Removes from OGRE's mesh manager every mesh of this model that no entity of `sceneManager` uses any more
     // and forgets it; meshes still shown stay listed. Reports nothing.
     void releaseUnusedMeshes();
 
-    // Names of the meshes this model put into OGRE's mesh manager, in the order they were made.
-    std::vector<std::string> meshNames;
+    int currentNodeIndex = -1; // pre-order index of the node being converted; -1 before a conversion
+    int boneCounter = 0;
+    bool cacheChanged = false; // a conversion computed data the model cache lacked
+    bool tablesBuilt = false;
+    std::string instanceName;
+    Ogre::SceneNode* rootNode = nullptr;
     // Where instantiation creates nodes and whose entities `releaseUnusedMeshes` walks; at construction the
     // manager's target scene manager (the engine's).
     Ogre::SceneManager* sceneManager = nullptr;
+    std::unique_ptr<ModelSource> fbxScene; // the read model; null until the first successful import
+    std::map<int, Ogre::MeshPtr> meshesByNode;                   // by model node index
+    std::map<std::string, MeshVertexGroups> vertexGroupsByMesh; // by model name, "_" and node index
+    std::vector<AnimationKey> animationKeys;
+    // A node's id to its position in the node list. The model source gives nodes no ids of their own, so a node's
+    // id is its position and the map is the identity; callers keep going through it.
+    std::map<int, int> nodeListIndexById;
+    std::map<int, NodeChildren> nodeChildren; // by node list position
+    AnimationList* animationList = nullptr;
+    std::unique_ptr<FBXCache> dataCache;
+    std::unique_ptr<FBXCache> animationCache;
+    std::unique_ptr<FBXCache> skeletalAnimationCache;
+    std::map<int, BoneCluster> clusterByBoneId; // by the bone node's id
+    // Names of the meshes this model put into OGRE's mesh manager, in the order they were made.
+    std::vector<std::string> meshNames;
 
 protected:
-    // A declared model without a path loads as nothing (its later instantiation fails); with a path, the file
-    // must be readable, else OGRE's FileNotFoundException.
-    void loadImpl() override;
+    void loadImpl() override {}
     void unloadImpl() override {}
     size_t calculateSize() const override { return 0; }
 

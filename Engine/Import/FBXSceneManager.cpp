@@ -1,8 +1,11 @@
 #include "Engine/Import/FBXSceneManager.h"
 
+#include "Engine/Core/Engine.h"
+
 #include <OgreResourceGroupManager.h>
 
 #include <cassert>
+#include <filesystem>
 #include <stdexcept>
 
 template <>
@@ -13,6 +16,9 @@ FBXSceneManager::FBXSceneManager(Ogre::SceneManager* sceneManager) : targetScene
     mResourceType = "FBXScene";
     mLoadOrder = 91.0f;
     Ogre::ResourceGroupManager::getSingleton()._registerResourceManager(mResourceType, this);
+    for (const std::string& folder : {engine.getAssetsPath(), engine.getBuiltinResourcesPath()})
+        if (!folder.empty())
+            modelFolders.push_back(folder);
 }
 
 FBXSceneManager::~FBXSceneManager()
@@ -31,6 +37,34 @@ FBXSceneManager& FBXSceneManager::getSingleton()
 {
     assert(msSingleton);
     return *msSingleton;
+}
+
+namespace
+{
+std::filesystem::path normalised(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal();
+}
+}
+
+bool FBXSceneManager::isInModelFolders(const std::string& path) const
+{
+    if (modelFolders.empty())
+        return true;
+    const std::filesystem::path file = normalised(path);
+    for (const std::string& folder : modelFolders)
+    {
+        // Lexical, so that ".." cannot climb out.
+        std::filesystem::path base = normalised(folder);
+        if (!base.has_filename())
+            base = base.parent_path(); // the folders end in "/"
+        const std::filesystem::path relative = file.lexically_relative(base);
+        if (!relative.empty() && *relative.begin() != ".." && relative != ".")
+            return true;
+    }
+    return false;
 }
 
 FBXScenePtr FBXSceneManager::create(const Ogre::String& name, const Ogre::String& group, bool isManual,

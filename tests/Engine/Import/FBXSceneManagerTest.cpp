@@ -112,17 +112,19 @@ TEST_F(FBXSceneManagerTest, ADeclaredModelGetsItsPathFromTheLoadParameterAndLoad
     EXPECT_TRUE(model->isLoaded());
 }
 
-TEST_F(FBXSceneManagerTest, LoadingADeclaredModelWhoseFileIsGoneRaisesFileNotFound)
+TEST_F(FBXSceneManagerTest, LoadingADeclaredModelWhoseFileIsGoneSucceedsAndOnlyItsImportFails)
 {
     declareAndInitialise({{"Models/gone.fbx", folder.filePath("Assets/Models/gone.fbx")}, {"Models", folder.path()}});
-    FBXScenePtr model = manager->getByName("Models/gone.fbx", "Assets");
-    ASSERT_TRUE(model);
-    EXPECT_THROW(model->load(), Ogre::FileNotFoundException);
-    EXPECT_FALSE(model->isLoaded());
-
-    FBXScenePtr folderModel = manager->getByName("Models", "Assets");
-    ASSERT_TRUE(folderModel);
-    EXPECT_THROW(folderModel->load(), Ogre::FileNotFoundException) << "a folder is no model file";
+    for (const char* name : {"Models/gone.fbx", "Models"})
+    {
+        SCOPED_TRACE(name);
+        FBXScenePtr model = manager->getByName(name, "Assets");
+        ASSERT_TRUE(model);
+        EXPECT_NO_THROW(model->load()) << "OGRE's load reads nothing, so one bad file cannot stop a group load";
+        EXPECT_TRUE(model->isLoaded());
+        EXPECT_FALSE(model->importModel()) << "a missing file and a folder are no model";
+        EXPECT_EQ(model->fbxScene, nullptr);
+    }
 }
 
 TEST_F(FBXSceneManagerTest, CreationParametersWithoutPathAreRefused)

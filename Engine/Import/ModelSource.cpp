@@ -1,0 +1,268 @@
+#include "Engine/Import/ModelSource.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace
+{
+// Larger files are refused rather than read whole into memory; packed archive entries have the same limit.
+constexpr std::uintmax_t maxModelFileSize = std::uintmax_t(1) << 30;
+
+// Assimp's default when a file gives no tick rate.
+constexpr double defaultTicksPerSecond = 25.0;
+
+Ogre::Vector3 toOgre(const aiVector3D& v)
+{
+    return Ogre::Vector3(v.x, v.y, v.z);
+}
+
+Ogre::Quaternion toOgre(const aiQuaternion& q)
+{
+    return Ogre::Quaternion(q.w, q.x, q.y, q.z);
+}
+
+Ogre::Matrix4 toOgre(const aiMatrix4x4& m)
+{
+    // Both are row-major with the translation in the last column.
+    return Ogre::Matrix4(m.a1, m.a2, m.a3, m.a4, m.b1, m.b2, m.b3, m.b4, m.c1, m.c2, m.c3, m.c4, m.d1, m.d2, m.d3,
+                         m.d4);
+}
+
+// Pre-order, so that a node's index is the position of the walk that model node indices count.
+void addNode(ModelSource& model, const aiNode* source, int parent)
+{
+    const int index = static_cast<int>(model.nodes.size());
+    model.nodes.emplace_back();
+    ModelNode& node = model.nodes.back();
+    node.name = source->mName.C_Str();
+    node.parent = parent;
+    node.localTransform = toOgre(source->mTransformation);
+    for (unsigned i = 0; i < source->mNumMeshes; ++i)
+        node.meshes.push_back(static_cast<int>(source->mMeshes[i]));
+    if (parent >= 0)
+        model.nodes[parent].children.push_back(index);
+    for (unsigned i = 0; i < source->mNumChildren; ++i)
+        addNode(model, source->mChildren[i], index);
+}
+
+ModelMesh convertMesh(const ModelSource& model, const aiMesh& source)
+{
+    ModelMesh mesh;
+    mesh.name = source.mName.C_Str();
+    mesh.materialIndex = static_cast<int>(source.mMaterialIndex);
+    const unsigned count = source.mNumVertices;
+    mesh.positions.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        mesh.positions.push_back(toOgre(source.mVertices[i]));
+    if (source.mNormals)
+        for (unsigned i = 0; i < count; ++i)
+            mesh.normals.push_back(toOgre(source.mNormals[i]));
+    if (source.mTangents)
+        for (unsigned i = 0; i < count; ++i)
+            mesh.tangents.push_back(toOgre(source.mTangents[i]));
+    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_TEXTURECOORDS && source.mTextureCoords[set]; ++set)
+    {
+        std::vector<Ogre::Vector2> uvs;
+        uvs.reserve(count);
+        for (unsigned i = 0; i < count; ++i)
+            uvs.emplace_back(source.mTextureCoords[set][i].x, source.mTextureCoords[set][i].y);
+        mesh.uvSets.push_back(std::move(uvs));
+    }
+    for (unsigned f = 0; f < source.mNumFaces; ++f)
+    {
+        const aiFace& face = source.mFaces[f];
+        if (face.mNumIndices != 3)
+            continue; // the triangle filter left a point or line behind
+        mesh.indices.insert(mesh.indices.end(), face.mIndices, face.mIndices + 3);
+    }
+    for (unsigned b = 0; b < source.mNumBones; ++b)
+    {
+        const aiBone& from = *source.mBones[b];
+        ModelBone bone;
+        bone.name = from.mName.C_Str();
+        bone.node = model.findNode(bone.name);
+        bone.offset = toOgre(from.mOffsetMatrix);
+        for (unsigned w = 0; w < from.mNumWeights; ++w)
+            if (from.mWeights[w].mVertexId < count)
+                bone.weights.push_back({from.mWeights[w].mVertexId, from.mWeights[w].mWeight});
+        mesh.bones.push_back(std::move(bone));
+    }
+    return mesh;
+}
+
+ModelMaterial convertMaterial(const aiMaterial& source)
+{
+    ModelMaterial material;
+    material.name = source.GetName().C_Str();
+    for (unsigned i = 0; i < source.GetTextureCount(aiTextureType_DIFFUSE); ++i)
+    {
+        aiString path;
+        if (source.GetTexture(aiTextureType_DIFFUSE, i, &path) == AI_SUCCESS)
+            material.diffuseTextures.push_back(path.C_Str());
+    }
+    return material;
+}
+
+ModelAnimation convertAnimation(const ModelSource& model, const aiAnimation& source)
+{
+    const double ticksPerSecond = source.mTicksPerSecond > 0.0 ? source.mTicksPerSecond : defaultTicksPerSecond;
+    ModelAnimation animation;
+    animation.name = source.mName.C_Str();
+    animation.duration = source.mDuration / ticksPerSecond;
+    for (unsigned c = 0; c < source.mNumChannels; ++c)
+    {
+        const aiNodeAnim& channel = *source.mChannels[c];
+        ModelNodeTrack track;
+        track.nodeName = channel.mNodeName.C_Str();
+        track.node = model.findNode(track.nodeName);
+        for (unsigned k = 0; k < channel.mNumPositionKeys; ++k)
+            track.positions.push_back(
+                {channel.mPositionKeys[k].mTime / ticksPerSecond, toOgre(channel.mPositionKeys[k].mValue)});
+        for (unsigned k = 0; k < channel.mNumRotationKeys; ++k)
+            track.rotations.push_back(
+                {channel.mRotationKeys[k].mTime / ticksPerSecond, toOgre(channel.mRotationKeys[k].mValue)});
+        for (unsigned k = 0; k < channel.mNumScalingKeys; ++k)
+            track.scales.push_back(
+                {channel.mScalingKeys[k].mTime / ticksPerSecond, toOgre(channel.mScalingKeys[k].mValue)});
+        animation.tracks.push_back(std::move(track));
+    }
+    return animation;
+}
+
+// Index of the last key at or before `seconds` and the blend towards the next one (0 to 1).
+template <class Key>
+std::pair<size_t, float> locate(const std::vector<Key>& keys, double seconds)
+{
+    auto after = std::upper_bound(keys.begin(), keys.end(), seconds,
+                                  [](double time, const Key& key) { return time < key.time; });
+    if (after == keys.begin())
+        return {0, 0.0f};
+    if (after == keys.end())
+        return {keys.size() - 1, 0.0f};
+    const size_t at = static_cast<size_t>(after - keys.begin()) - 1;
+    const double span = keys[at + 1].time - keys[at].time;
+    return {at, span > 0.0 ? static_cast<float>((seconds - keys[at].time) / span) : 0.0f};
+}
+
+Ogre::Vector3 sample(const std::vector<ModelVectorKey>& keys, double seconds, const Ogre::Vector3& fallback)
+{
+    if (keys.empty())
+        return fallback;
+    const auto [at, blend] = locate(keys, seconds);
+    if (blend == 0.0f)
+        return keys[at].value;
+    return keys[at].value + (keys[at + 1].value - keys[at].value) * blend;
+}
+
+Ogre::Quaternion sample(const std::vector<ModelRotationKey>& keys, double seconds, const Ogre::Quaternion& fallback)
+{
+    if (keys.empty())
+        return fallback;
+    const auto [at, blend] = locate(keys, seconds);
+    if (blend == 0.0f)
+        return keys[at].value;
+    return Ogre::Quaternion::Slerp(blend, keys[at].value, keys[at + 1].value, true);
+}
+}
+
+std::unique_ptr<ModelSource> ModelSource::fromMemory(const void* bytes, size_t size, const std::string& extensionHint,
+                                                     std::string& error)
+{
+    if (!bytes || size == 0)
+    {
+        error = "the model is empty";
+        return nullptr;
+    }
+    Assimp::Importer importer;
+    // Pivots would come back as extra helper nodes, which would shift every model node index.
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_FindDegenerates |
+                           aiProcess_SortByPType | aiProcess_CalcTangentSpace | aiProcess_ValidateDataStructure;
+    const aiScene* scene = importer.ReadFileFromMemory(bytes, size, steps, extensionHint.c_str());
+    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+    {
+        error = importer.GetErrorString();
+        if (error.empty())
+            error = "the model is incomplete";
+        return nullptr;
+    }
+
+    auto model = std::make_unique<ModelSource>();
+    addNode(*model, scene->mRootNode, -1);
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+        model->meshes.push_back(convertMesh(*model, *scene->mMeshes[i]));
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+        model->materials.push_back(convertMaterial(*scene->mMaterials[i]));
+    for (unsigned i = 0; i < scene->mNumAnimations; ++i)
+        model->animations.push_back(convertAnimation(*model, *scene->mAnimations[i]));
+    return model;
+}
+
+std::unique_ptr<ModelSource> ModelSource::fromFile(const std::string& path, std::string& error)
+{
+    std::error_code failure;
+    const std::uintmax_t size = std::filesystem::file_size(path, failure);
+    if (failure)
+    {
+        error = "cannot read the file: " + failure.message();
+        return nullptr;
+    }
+    if (size > maxModelFileSize)
+    {
+        error = "the file is larger than 1 GiB";
+        return nullptr;
+    }
+    std::vector<char> bytes(static_cast<size_t>(size));
+    std::ifstream file(path, std::ios::binary);
+    if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+    {
+        error = "cannot read the file";
+        return nullptr;
+    }
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    return fromMemory(bytes.data(), bytes.size(), extension, error);
+}
+
+int ModelSource::findNode(const std::string& name) const
+{
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Ogre::Matrix4 ModelSource::globalTransform(int node) const
+{
+    Ogre::Matrix4 transform = Ogre::Matrix4::IDENTITY;
+    for (int at = node; at >= 0 && at < static_cast<int>(nodes.size()); at = nodes[at].parent)
+        transform = nodes[at].localTransform * transform;
+    return transform;
+}
+
+Ogre::Matrix4 ModelSource::localTransformAt(int node, const ModelAnimation* animation, double seconds) const
+{
+    const Ogre::Matrix4& rest = nodes.at(node).localTransform;
+    if (!animation)
+        return rest;
+    const auto track = std::find_if(animation->tracks.begin(), animation->tracks.end(),
+                                    [node](const ModelNodeTrack& t) { return t.node == node; });
+    if (track == animation->tracks.end())
+        return rest;
+    Ogre::Vector3 position, scale;
+    Ogre::Quaternion orientation;
+    Ogre::Affine3(rest).decomposition(position, scale, orientation);
+    Ogre::Matrix4 transform;
+    transform.makeTransform(sample(track->positions, seconds, position), sample(track->scales, seconds, scale),
+                            sample(track->rotations, seconds, orientation));
+    return transform;
+}

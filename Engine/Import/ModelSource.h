@@ -1,0 +1,112 @@
+#pragma once
+
+#include <OgreMatrix4.h>
+#include <OgreQuaternion.h>
+#include <OgreVector.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What model import reads of a model file, in types of our own so that the model library stays behind this one
+// file pair. Indices into the lists of a ModelSource are stable for its whole life.
+
+struct ModelNode
+{
+    std::string name;
+    int parent = -1;               // index in ModelSource::nodes; -1 for the root
+    std::vector<int> children;     // in the file's child order
+    Ogre::Matrix4 localTransform = Ogre::Matrix4::IDENTITY; // relative to the parent
+    std::vector<int> meshes;       // indices in ModelSource::meshes, one per material the node's geometry uses
+};
+
+// One vertex a bone moves, and by how much (0 to 1).
+struct ModelBoneWeight
+{
+    uint32_t vertex = 0;
+    float weight = 0.0f;
+};
+
+struct ModelBone
+{
+    std::string name;                           // the name of the node the bone is
+    int node = -1;                              // that node's index; -1 when the file names no such node
+    Ogre::Matrix4 offset = Ogre::Matrix4::IDENTITY; // mesh space to bone space at bind time (inverse bind pose)
+    std::vector<ModelBoneWeight> weights;
+};
+
+// Triangles of one material. All per-vertex lists have one entry per vertex, or are empty when the file has none.
+struct ModelMesh
+{
+    std::string name;
+    int materialIndex = 0; // in ModelSource::materials
+    std::vector<Ogre::Vector3> positions;
+    std::vector<Ogre::Vector3> normals;
+    std::vector<Ogre::Vector3> tangents;
+    std::vector<std::vector<Ogre::Vector2>> uvSets; // per UV set, v as the file stores it (not flipped)
+    std::vector<uint32_t> indices;                  // three per triangle
+    std::vector<ModelBone> bones;
+};
+
+struct ModelMaterial
+{
+    std::string name;
+    std::vector<std::string> diffuseTextures; // texture file paths as the file gives them, in layer order
+};
+
+struct ModelVectorKey
+{
+    double time = 0.0; // seconds from the animation's start
+    Ogre::Vector3 value = Ogre::Vector3::ZERO;
+};
+
+struct ModelRotationKey
+{
+    double time = 0.0; // seconds from the animation's start
+    Ogre::Quaternion value = Ogre::Quaternion::IDENTITY;
+};
+
+// The keys of one animated node; a list without keys leaves that part of the node's local transform as it is.
+struct ModelNodeTrack
+{
+    std::string nodeName;
+    int node = -1; // index of the node the track moves; -1 when the file names no such node
+    std::vector<ModelVectorKey> positions;
+    std::vector<ModelRotationKey> rotations;
+    std::vector<ModelVectorKey> scales;
+};
+
+struct ModelAnimation
+{
+    std::string name;
+    double duration = 0.0; // seconds
+    std::vector<ModelNodeTrack> tracks;
+};
+
+class ModelSource
+{
+public:
+    // Reads a model from its bytes; `extensionHint` is the file's extension ("fbx", "glb", ...), which picks the
+    // reader. Every polygon comes back as triangles; points, lines and degenerate polygons are dropped. Null with
+    // `error` set when the bytes are no model the library can read.
+    static std::unique_ptr<ModelSource> fromMemory(const void* bytes, size_t size, const std::string& extensionHint,
+                                                   std::string& error);
+    // Reads the whole file, then as `fromMemory` with the file's extension.
+    static std::unique_ptr<ModelSource> fromFile(const std::string& path, std::string& error);
+
+    // Index of the first node of that name in `nodes`, or -1.
+    int findNode(const std::string& name) const;
+    // The node's transform relative to the model's root space.
+    Ogre::Matrix4 globalTransform(int node) const;
+    // The node's local transform at `seconds` into `animation`: keys interpolated (rotations by shortest slerp),
+    // held at the first and last key outside them; parts without keys, and nodes without a track, come from
+    // `localTransform`. A null animation gives `localTransform`.
+    Ogre::Matrix4 localTransformAt(int node, const ModelAnimation* animation, double seconds) const;
+
+    std::vector<ModelNode> nodes; // in pre-order, the root first
+    std::vector<ModelMesh> meshes;
+    std::vector<ModelMaterial> materials;
+    std::vector<ModelAnimation> animations;
+};
