@@ -47,8 +47,13 @@ void ProjectSettings::load(const std::string& path)
     ProjectSettings loaded;
     readRecordFile(path, loaded);
     loaded.pathByGuid = pathByGuid;
-    if (pathByGuid)
-        loaded.startupScene = loaded.startupSceneGuid.empty() ? std::string() : pathByGuid(loaded.startupSceneGuid);
+    // Like every other asset reference: an unknown GUID keeps the stored path.
+    if (pathByGuid && !loaded.startupSceneGuid.empty())
+    {
+        std::string path = pathByGuid(loaded.startupSceneGuid);
+        if (!path.empty())
+            loaded.startupScene = std::move(path);
+    }
     *this = std::move(loaded);
 }
 

@@ -1,4 +1,5 @@
 #include "Engine/Scene/UIElementRecords.h"
+#include "Engine/Scene/RecordConversions.h"
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/GUI/UIButton.h"
@@ -13,16 +14,6 @@
 
 namespace
 {
-Ogre::ColourValue toColour(const SColor& color)
-{
-    return Ogre::ColourValue(color.r, color.g, color.b, color.a);
-}
-
-SColor toRecord(const Ogre::ColourValue& colour)
-{
-    return {colour.r, colour.g, colour.b, colour.a};
-}
-
 // The asset's current path when the database knows its GUID, else the stored one; refused when it leaves the
 // assets folder.
 std::string assetPath(const std::string& guid, const std::string& stored)
@@ -115,13 +106,13 @@ void setUpButton(UIButton& button, const SUIButton& record)
     button.setPressedStateImage(assetPath(record.pressedImageGuid, record.pressedImage));
     button.setDisabledStateImage(assetPath(record.disabledImageGuid, record.disabledImage));
     // Storing a state colour refreshes the shown colour through the tint.
-    button.normalColor = toColour(record.normalColor);
+    button.normalColor = toOgre(record.normalColor);
     button.setColor(button.color);
-    button.hoverColor = toColour(record.hoverColor);
-    button.pressedColor = toColour(record.pressedColor);
-    button.disabledColor = toColour(record.disabledColor);
+    button.hoverColor = toOgre(record.hoverColor);
+    button.pressedColor = toOgre(record.pressedColor);
+    button.disabledColor = toOgre(record.disabledColor);
     button.setColor(button.color);
-    button.setColor(toColour(record.colorTint));
+    button.setColor(toOgre(record.colorTint));
     button.setSize(Ogre::Vector2(record.size.x, record.size.y));
     button.setInteractable(record.interactable);
     button.pointerDownEvent = toEvent(record.onPointerDown);
@@ -135,7 +126,7 @@ void setUpText(UIText& text, const SUIText& record)
     text.setFont(font);
     if (text.fontGuid.empty() && !font.empty())
         text.fontGuid = ResourceMap::getGuidByPath(font);
-    text.setColor(toColour(record.color));
+    text.setColor(toOgre(record.color));
     text.setText(record.text);
     text.setFontSize(record.textSize);
     text.setSize(Ogre::Vector2(record.size.x, record.size.y));
@@ -148,7 +139,7 @@ void setUpImage(UIImage& image, const SUIImage& record)
     const std::string path = assetPath(record.imageGuid, record.image);
     applyElement(image, record);
     image.setImage(path);
-    image.setColor(toColour(record.colorTint));
+    image.setColor(toOgre(record.colorTint));
     image.setSize(Ogre::Vector2(record.size.x, record.size.y));
 }
 

@@ -261,7 +261,7 @@ void expectGBufferUnits(const Ogre::Pass* pass, bool named)
         EXPECT_EQ(unit->getReferencedCompositorName(), "DeferredShading/GBuffer");
         EXPECT_EQ(unit->getReferencedTextureName(), "mrt_output");
         EXPECT_EQ(unit->getReferencedMRTIndex(), target);
-        EXPECT_EQ(unit->getTextureAddressingMode().u, Ogre::TextureUnitState::TAM_CLAMP);
+        EXPECT_EQ(unit->getTextureAddressingMode().u, Ogre::TAM_CLAMP);
         EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_POINT);
         EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MIP), Ogre::FO_NONE);
         // OGRE names an unnamed unit by its index.

@@ -173,11 +173,11 @@ TEST(ProjectSettings, AVersion1FileYieldsOnlyTheStartupSceneAndTheDefaults)
     expected.startupScene = "Scenes/Old.scene"; // no asset database yet: the stored path is kept
     expectSame(withoutDatabase, expected);
 
-    // With a GUID lookup (the asset database's seam), step 3 replaces the path by that of the empty GUID.
+    // With a GUID lookup (the asset database's seam), a file without GUID keeps its stored path.
     ProjectSettings withDatabase;
     withDatabase.pathByGuid = [](const std::string& guid) { return guid.empty() ? "unexpected" : "Scenes/X.scene"; };
     EXPECT_EQ(loadError(folder, file, withDatabase), "no error");
-    EXPECT_EQ(withDatabase.startupScene, "");
+    EXPECT_EQ(withDatabase.startupScene, "Scenes/Old.scene");
     EXPECT_TRUE(withDatabase.pathByGuid) << "the lookup stays with the object";
 }
 
@@ -200,6 +200,18 @@ TEST(ProjectSettings, AVersion5FileTakesTheStartupScenePathFromItsGuid)
     EXPECT_FALSE(settings.cascadesBlending);
     EXPECT_TRUE(settings.shadowsEnabled) << "added in version 6: the default";
     EXPECT_TRUE(settings.tags.empty());
+}
+
+TEST(ProjectSettings, AStartupSceneWhoseGuidIsUnknownKeepsItsStoredPath)
+{
+    TempFolder folder("orvik-settings");
+    const std::string file = header() + u8(0) + u32(5) + str("Scenes/Stored.scene") + u32(2048) + u32(512) +
+                             u32(256) + u32(3) + u32(16) + u8(0) + u32(0) + u32(0) + u8(1) + str("guid-gone");
+    ProjectSettings settings;
+    settings.pathByGuid = [](const std::string&) { return std::string(); };
+    EXPECT_EQ(loadError(folder, file, settings), "no error");
+    EXPECT_EQ(settings.startupScene, "Scenes/Stored.scene");
+    EXPECT_EQ(settings.startupSceneGuid, "guid-gone");
 }
 
 TEST(ProjectSettings, ATruncatedFileIsAnInputStreamErrorAndChangesNothing)

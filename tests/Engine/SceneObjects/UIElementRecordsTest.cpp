@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "Support/Engine/LogCapture.h"
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Core/Engine.h"

@@ -1,0 +1,238 @@
+#include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Scene/RecordConversions.h"
+
+#include "Engine/Components/AnimationList.h"
+#include "Engine/Components/AudioListener.h"
+#include "Engine/Components/AudioSource.h"
+#include "Engine/Components/BoxCollider.h"
+#include "Engine/Components/CapsuleCollider.h"
+#include "Engine/Components/CharacterJoint.h"
+#include "Engine/Components/FixedJoint.h"
+#include "Engine/Components/HingeJoint.h"
+#include "Engine/Components/MeshCollider.h"
+#include "Engine/Components/NavMeshAgent.h"
+#include "Engine/Components/NavMeshObstacle.h"
+#include "Engine/Components/RigidBody.h"
+#include "Engine/Components/SkeletonBone.h"
+#include "Engine/Components/SphereCollider.h"
+#include "Engine/Components/Vehicle.h"
+#include "Engine/OgreExtensions/GameObject.h"
+
+#include <OgreSceneNode.h>
+
+namespace
+{
+// The component's own lookup finds no GUID for an asset the database does not know (yet); the stored one is
+// kept then, so a save does not drop it.
+void keepStoredGuid(std::string& guid, const std::string& stored)
+{
+    if (guid.empty())
+        guid = stored;
+}
+}
+
+void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names)
+{
+    GameObject* object = asGameObject(node);
+
+    for (const SAudioSource& source : record.audioSources)
+    {
+        auto* component = new AudioSource(node);
+        const std::string clip = resolveAssetReference(source.fileGuid, source.fileName);
+        component->playOnStart = source.playOnStart;
+        component->setLoop(source.loop);
+        component->setFileName(clip);
+        component->fileGuid = source.fileGuid;
+        component->setEnabled(source.enabled);
+        component->setVolume(source.volume);
+        component->setMinDistance(source.minDistance);
+        component->setMaxDistance(source.maxDistance);
+        component->setIs2D(source.is2D);
+        object->addComponent(component);
+    }
+    for (const SAudioListener& listener : record.audioListeners)
+    {
+        auto* component = new AudioListener(node);
+        component->setEnabled(listener.enabled);
+        component->setVolume(listener.volume);
+        object->addComponent(component);
+    }
+    for (const SRigidBody& body : record.rigidBodies)
+    {
+        auto* component = new RigidBody(node);
+        component->setMass(body.mass);
+        component->setFreezePositionX(body.freezePositionX);
+        component->setFreezePositionY(body.freezePositionY);
+        component->setFreezePositionZ(body.freezePositionZ);
+        component->setFreezeRotationX(body.freezeRotationX);
+        component->setFreezeRotationY(body.freezeRotationY);
+        component->setFreezeRotationZ(body.freezeRotationZ);
+        component->setIsKinematic(body.isKinematic);
+        component->isStatic = body.isStatic;
+        component->useOwnGravity = body.useOwnGravity;
+        component->setGravity(toOgre(body.gravity));
+        component->setFriction(body.friction);
+        component->setBounciness(body.bounciness);
+        component->setLinearDamping(body.linearDamping);
+        component->setAngularDamping(body.angularDamping);
+        component->setEnabled(body.enabled);
+        object->addComponent(component);
+    }
+    for (const SMeshCollider& collider : record.meshColliders)
+    {
+        auto* component = new MeshCollider(node);
+        component->setConvex(collider.convex);
+        component->setIsTrigger(collider.isTrigger);
+        component->setEnabled(collider.enabled);
+        object->addComponent(component);
+    }
+    for (const SCapsuleCollider& collider : record.capsuleColliders)
+    {
+        auto* component = new CapsuleCollider(node);
+        component->setRadius(collider.radius);
+        component->setHeight(collider.height);
+        component->setOffset(toOgre(collider.offset));
+        component->setRotation(toOgre(collider.rotation));
+        component->setIsTrigger(collider.isTrigger);
+        component->setEnabled(collider.enabled);
+        object->addComponent(component);
+    }
+    for (const SBoxCollider& collider : record.boxColliders)
+    {
+        auto* component = new BoxCollider(node);
+        component->setSize(toOgre(collider.size));
+        component->setOffset(toOgre(collider.offset));
+        component->setRotation(toOgre(collider.rotation));
+        component->setIsTrigger(collider.isTrigger);
+        component->setEnabled(collider.enabled);
+        object->addComponent(component);
+    }
+    for (const SSphereCollider& collider : record.sphereColliders)
+    {
+        auto* component = new SphereCollider(node);
+        component->setRadius(collider.radius);
+        component->setOffset(toOgre(collider.offset));
+        component->setIsTrigger(collider.isTrigger);
+        component->setEnabled(collider.enabled);
+        object->addComponent(component);
+    }
+    for (const SSkeletonBone& bone : record.skeletonBones)
+    {
+        auto* component = new SkeletonBone(node);
+        const std::string rootNode = resolveNodeReference(bone.rootNodeName, names);
+        const std::string model = resolveAssetReference(bone.modelGuid, bone.modelPath);
+        component->boneIndex = bone.boneIndex;
+        component->boneName = bone.boneName;
+        component->bindPosition = toOgre(bone.positionA);
+        component->initialPosition = toOgre(bone.positionB);
+        component->initialScale = toOgre(bone.scaleA);
+        component->bindScale = toOgre(bone.scaleB);
+        component->bindOrientation = toOgre(bone.rotationA);
+        component->initialOrientation = toOgre(bone.rotationB);
+        component->setModelFileName(model);
+        keepStoredGuid(component->modelGuid, bone.modelGuid);
+        component->setRootNodeName(rootNode);
+        component->setEnabled(bone.enabled);
+        component->isRoot = bone.boneFlag;
+        object->addComponent(component);
+    }
+    for (const SHingeJoint& joint : record.hingeJoints)
+    {
+        auto* component = new HingeJoint(node);
+        component->setConnectedObjectName(resolveNodeReference(joint.connectedObjectName, names));
+        component->anchor = toOgre(joint.anchor);
+        component->connectedAnchor = toOgre(joint.connectedAnchor);
+        component->axis = toOgre(joint.axis);
+        component->limitMin = joint.lowerLimit;
+        component->limitMax = joint.upperLimit;
+        component->linkedBodiesCollision = joint.linkedBodiesCollision;
+        component->setEnabled(joint.enabled);
+        object->addComponent(component);
+    }
+    for (const SFixedJoint& joint : record.fixedJoints)
+    {
+        auto* component = new FixedJoint(node);
+        component->setConnectedObjectName(resolveNodeReference(joint.connectedObjectName, names));
+        component->anchor = toOgre(joint.anchor);
+        component->connectedAnchor = toOgre(joint.connectedAnchor);
+        component->linkedBodiesCollision = joint.linkedBodiesCollision;
+        component->setEnabled(joint.enabled);
+        object->addComponent(component);
+    }
+    for (const SCharacterJoint& joint : record.characterJoints)
+    {
+        auto* component = new CharacterJoint(node);
+        component->setConnectedObjectName(resolveNodeReference(joint.connectedObjectName, names));
+        component->anchor = toOgre(joint.anchor);
+        component->connectedAnchor = toOgre(joint.connectedAnchor);
+        component->limitMin = toOgre(joint.limitMin);
+        component->limitMax = toOgre(joint.limitMax);
+        component->spareVector1 = toOgre(joint.auxVector1);
+        component->spareVector2 = toOgre(joint.auxVector2);
+        component->linkedBodiesCollision = joint.linkedBodiesCollision;
+        component->setEnabled(joint.enabled);
+        object->addComponent(component);
+    }
+    for (const SAnimationList& list : record.animationLists)
+    {
+        auto* component = new AnimationList(node);
+        component->setFbxFileName(resolveAssetReference(list.modelGuid, list.modelPath));
+        keepStoredGuid(component->fbxGuid, list.modelGuid);
+        component->defaultAnimation = list.defaultAnimation;
+        component->playAtStart = list.playAtStart;
+        component->setEnabled(list.enabled);
+        for (const SAnimationData& clip : list.animations)
+        {
+            component->addAnimation(clip.name, resolveAssetReference(clip.fileGuid, clip.fileName), clip.startFrame,
+                                    clip.endFrame, clip.loop, clip.speed);
+            keepStoredGuid(component->animations.back().fbxGuid, clip.fileGuid);
+        }
+        object->addComponent(component);
+    }
+    for (const SNavMeshAgent& agent : record.navMeshAgents)
+    {
+        auto* component = new NavMeshAgent(node);
+        component->setAcceleration(agent.acceleration);
+        component->setHeight(agent.height);
+        component->setRadius(agent.radius);
+        component->setSpeed(agent.speed);
+        component->setEnabled(agent.enabled);
+        component->setRotationSpeed(agent.rotationSpeed);
+        object->addComponent(component);
+    }
+    for (const SNavMeshObstacle& obstacle : record.navMeshObstacles)
+    {
+        auto* component = new NavMeshObstacle(node);
+        component->size = toOgre(obstacle.size);
+        component->offset = toOgre(obstacle.offset);
+        // Applied as saved: an obstacle the user switched off stays off.
+        component->setEnabled(obstacle.enabled);
+        object->addComponent(component);
+    }
+    for (const SVehicle& vehicle : record.vehicles)
+    {
+        auto* component = new Vehicle(node);
+        for (const SWheelInfo& stored : vehicle.wheels)
+        {
+            WheelInfo wheel;
+            wheel.connectedObjectName = stored.connectedObjectName;
+            wheel.radius = stored.radius;
+            wheel.width = stored.width;
+            wheel.suspensionStiffness = stored.suspensionStiffness;
+            wheel.suspensionDamping = stored.suspensionDamping;
+            wheel.suspensionCompression = stored.suspensionCompression;
+            wheel.suspensionRestLength = stored.suspensionRestLength;
+            wheel.friction = stored.friction;
+            wheel.rollInfluence = stored.rollInfluence;
+            wheel.direction = toOgre(stored.direction);
+            wheel.axle = toOgre(stored.axle);
+            wheel.connectionPoint = toOgre(stored.connectionPoint);
+            wheel.isFrontWheel = stored.isFrontWheel;
+            component->wheels.push_back(wheel);
+        }
+        component->axis = toOgre(vehicle.axis);
+        component->invertForward = vehicle.invertForward;
+        component->setEnabled(vehicle.enabled);
+        object->addComponent(component);
+    }
+}

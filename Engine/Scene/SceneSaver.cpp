@@ -1,0 +1,340 @@
+#include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Scene/RecordConversions.h"
+
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Components/AnimationList.h"
+#include "Engine/Components/AudioListener.h"
+#include "Engine/Components/AudioSource.h"
+#include "Engine/Components/BoxCollider.h"
+#include "Engine/Components/CapsuleCollider.h"
+#include "Engine/Components/CharacterJoint.h"
+#include "Engine/Components/FixedJoint.h"
+#include "Engine/Components/HingeJoint.h"
+#include "Engine/Components/MeshCollider.h"
+#include "Engine/Components/NavMeshAgent.h"
+#include "Engine/Components/NavMeshObstacle.h"
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/RigidBody.h"
+#include "Engine/Components/SkeletonBone.h"
+#include "Engine/Components/SphereCollider.h"
+#include "Engine/Components/Vehicle.h"
+#include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SScene.h"
+#include "Engine/Scripting/ScriptInstance.h"
+#include "Engine/Terrain/VegetationManager.h"
+
+#include <OgreManualObject.h>
+#include <OgreMaterial.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include <mono/metadata/class.h>
+
+namespace
+{
+// OGRE keeps the sky box's material only inside the manual object it builds.
+Ogre::MaterialPtr skyBoxMaterial(Ogre::SceneManager* sceneManager)
+{
+    Ogre::SceneNode* skyNode = sceneManager->getSkyBoxNode();
+    if (!sceneManager->isSkyBoxEnabled() || !skyNode || skyNode->numAttachedObjects() == 0)
+        return Ogre::MaterialPtr();
+    auto* sky = dynamic_cast<Ogre::ManualObject*>(skyNode->getAttachedObject(0));
+    if (!sky || sky->getSections().empty())
+        return Ogre::MaterialPtr();
+    return sky->getSections().front()->getMaterial();
+}
+}
+
+void SceneSerializer::SaveScene(Ogre::SceneManager* sceneManager, std::string path)
+{
+    // Everything is captured before the file is touched, and written beside it: a capture or write that fails
+    // leaves the previous scene as it was.
+    SScene scene;
+    CaptureSceneSettings(sceneManager, scene);
+    engine.updateNodeIndices();
+    captureObjects(sceneManager->getRootSceneNode(), scene);
+    writeSceneFile(path, scene);
+}
+
+void SceneSerializer::CaptureSceneSettings(Ogre::SceneManager* sceneManager, SScene& scene)
+{
+    const Ogre::ColourValue& ambient = sceneManager->getAmbientLight();
+    scene.ambientColor = SColor{ambient.r, ambient.g, ambient.b, ambient.a};
+    if (Ogre::MaterialPtr material = skyBoxMaterial(sceneManager))
+    {
+        scene.skyboxMaterial = material->getName();
+        const auto guid = resourceGuids.find(material.get());
+        if (guid != resourceGuids.end())
+            scene.skyboxMaterialGuid = guid->second;
+    }
+    scene.lightmapSettings.defaultLightmapSize = engine.defaultLightmapSize;
+    scene.lightmapSettings.regionLightmapSize = engine.regionLightmapSize;
+    scene.lightmapSettings.blurRadius = engine.lightmapBlurRadius;
+    if (const NavigationManager* navigation = engine.navigationManager)
+    {
+        SNavMeshSettings& settings = scene.navMeshSettings;
+        settings.walkableSlopeAngle = navigation->walkableSlopeAngle;
+        settings.walkableHeight = navigation->walkableHeight;
+        settings.walkableClimb = navigation->walkableClimb;
+        settings.walkableRadius = navigation->walkableRadius;
+        settings.maxEdgeLength = navigation->maxEdgeLength;
+        settings.maxSimplificationError = navigation->maxSimplificationError;
+        settings.minRegionArea = navigation->minRegionArea;
+        settings.mergeRegionArea = navigation->mergeRegionArea;
+        settings.cellSize = navigation->cellSize;
+        settings.cellHeight = navigation->cellHeight;
+    }
+    if (const VegetationManager* vegetation = engine.vegetationManager)
+    {
+        for (const auto& terrain : vegetation->terrainFiles)
+        {
+            STerrain record;
+            record.path = terrain.second;
+            record.guid = ResourceMap::getGuidByPath(terrain.second);
+            scene.terrains.push_back(record);
+        }
+        scene.detailMeshesDrawDistance = vegetation->detailDistance;
+        scene.grassDrawDistance = vegetation->grassDistance;
+    }
+}
+
+void SceneSerializer::CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& record)
+{
+    for (const ScriptInstance* script : asGameObject(node)->scriptInstances)
+    {
+        SMonoScript stored;
+        if (script->scriptClass)
+            stored.className = CodePageHelpers::utf8ToAcp(mono_class_get_name(script->scriptClass));
+        stored.enabled = script->enabled;
+        for (const auto& entry : script->savedFields)
+        {
+            const ScriptFieldInfo& field = entry.second;
+            SMonoFieldInfo info;
+            info.name = field.name;
+            info.typeName = field.typeName;
+            info.stringValue = field.value.stringValue;
+            info.boolValue = field.value.boolValue;
+            info.intValue = field.value.intValue;
+            info.floatValue = field.value.floatValue;
+            info.objectValue = field.value.objectName;
+            info.vector2Value = toRecord(field.value.vector2Value);
+            info.vector3Value = toRecord(field.value.vector3Value);
+            info.vector4Value = toRecord(field.value.vector4Value);
+            stored.fields.push_back(info);
+        }
+        record.scripts.push_back(stored);
+    }
+}
+
+void SceneSerializer::CaptureNodeComponents(Ogre::SceneNode* node, SSceneNode& record)
+{
+    for (Ogre::Component* component : asGameObject(node)->components)
+    {
+        if (auto* source = dynamic_cast<AudioSource*>(component))
+        {
+            SAudioSource item;
+            item.enabled = source->enabled;
+            item.fileName = source->fileName;
+            item.playOnStart = source->playOnStart;
+            item.loop = source->loop;
+            item.fileGuid = source->fileGuid;
+            item.volume = source->volume;
+            item.minDistance = source->minDistance;
+            item.maxDistance = source->maxDistance;
+            item.is2D = source->is2D;
+            record.audioSources.push_back(item);
+        }
+        else if (auto* listener = dynamic_cast<AudioListener*>(component))
+        {
+            SAudioListener item;
+            item.enabled = listener->enabled;
+            item.volume = listener->volume;
+            record.audioListeners.push_back(item);
+        }
+        else if (auto* body = dynamic_cast<RigidBody*>(component))
+        {
+            SRigidBody item;
+            item.enabled = body->enabled;
+            item.mass = body->mass;
+            item.freezePositionX = body->freezePositionX;
+            item.freezePositionY = body->freezePositionY;
+            item.freezePositionZ = body->freezePositionZ;
+            item.freezeRotationX = body->freezeRotationX;
+            item.freezeRotationY = body->freezeRotationY;
+            item.freezeRotationZ = body->freezeRotationZ;
+            item.isKinematic = body->isKinematic;
+            item.isStatic = body->isStatic;
+            item.useOwnGravity = body->useOwnGravity;
+            item.gravity = toRecord(body->gravity);
+            item.friction = body->friction;
+            item.bounciness = body->bounciness;
+            item.linearDamping = body->linearDamping;
+            item.angularDamping = body->angularDamping;
+            record.rigidBodies.push_back(item);
+        }
+        else if (auto* mesh = dynamic_cast<MeshCollider*>(component))
+        {
+            SMeshCollider item;
+            item.enabled = mesh->enabled;
+            item.convex = mesh->convex;
+            item.isTrigger = mesh->isTrigger;
+            record.meshColliders.push_back(item);
+        }
+        else if (auto* capsule = dynamic_cast<CapsuleCollider*>(component))
+        {
+            SCapsuleCollider item;
+            item.enabled = capsule->enabled;
+            item.radius = capsule->radius;
+            item.height = capsule->height;
+            item.offset = toRecord(capsule->offset);
+            item.rotation = toRecord(capsule->rotation);
+            item.isTrigger = capsule->isTrigger;
+            record.capsuleColliders.push_back(item);
+        }
+        else if (auto* box = dynamic_cast<BoxCollider*>(component))
+        {
+            SBoxCollider item;
+            item.enabled = box->enabled;
+            item.size = toRecord(box->size);
+            item.offset = toRecord(box->offset);
+            item.rotation = toRecord(box->rotation);
+            item.isTrigger = box->isTrigger;
+            record.boxColliders.push_back(item);
+        }
+        else if (auto* sphere = dynamic_cast<SphereCollider*>(component))
+        {
+            SSphereCollider item;
+            item.enabled = sphere->enabled;
+            item.radius = sphere->radius;
+            item.offset = toRecord(sphere->offset);
+            item.isTrigger = sphere->isTrigger;
+            record.sphereColliders.push_back(item);
+        }
+        else if (auto* bone = dynamic_cast<SkeletonBone*>(component))
+        {
+            SSkeletonBone item;
+            item.enabled = bone->enabled;
+            item.boneIndex = bone->boneIndex;
+            item.boneName = bone->boneName;
+            item.positionA = toRecord(bone->bindPosition);
+            item.positionB = toRecord(bone->initialPosition);
+            item.rotationA = toRecord(bone->bindOrientation);
+            item.rotationB = toRecord(bone->initialOrientation);
+            item.scaleA = toRecord(bone->initialScale);
+            item.scaleB = toRecord(bone->bindScale);
+            item.modelPath = bone->modelFileName;
+            item.rootNodeName = bone->rootNodeName;
+            item.boneFlag = bone->isRoot;
+            item.modelGuid = bone->modelGuid;
+            record.skeletonBones.push_back(item);
+        }
+        else if (auto* hinge = dynamic_cast<HingeJoint*>(component))
+        {
+            SHingeJoint item;
+            item.enabled = hinge->enabled;
+            item.connectedObjectName = hinge->connectedObjectName;
+            item.anchor = toRecord(hinge->anchor);
+            item.connectedAnchor = toRecord(hinge->connectedAnchor);
+            item.axis = toRecord(hinge->axis);
+            item.lowerLimit = hinge->limitMin;
+            item.upperLimit = hinge->limitMax;
+            item.linkedBodiesCollision = hinge->linkedBodiesCollision;
+            record.hingeJoints.push_back(item);
+        }
+        else if (auto* fixed = dynamic_cast<FixedJoint*>(component))
+        {
+            SFixedJoint item;
+            item.enabled = fixed->enabled;
+            item.connectedObjectName = fixed->connectedObjectName;
+            item.anchor = toRecord(fixed->anchor);
+            item.connectedAnchor = toRecord(fixed->connectedAnchor);
+            item.linkedBodiesCollision = fixed->linkedBodiesCollision;
+            record.fixedJoints.push_back(item);
+        }
+        else if (auto* character = dynamic_cast<CharacterJoint*>(component))
+        {
+            SCharacterJoint item;
+            item.enabled = character->enabled;
+            item.connectedObjectName = character->connectedObjectName;
+            item.anchor = toRecord(character->anchor);
+            item.connectedAnchor = toRecord(character->connectedAnchor);
+            item.limitMin = toRecord(character->limitMin);
+            item.limitMax = toRecord(character->limitMax);
+            item.auxVector1 = toRecord(character->spareVector1);
+            item.auxVector2 = toRecord(character->spareVector2);
+            item.linkedBodiesCollision = character->linkedBodiesCollision;
+            record.characterJoints.push_back(item);
+        }
+        else if (auto* list = dynamic_cast<AnimationList*>(component))
+        {
+            SAnimationList item;
+            item.enabled = list->enabled;
+            item.modelPath = list->fbxFileName;
+            item.modelGuid = list->fbxGuid;
+            item.defaultAnimation = list->defaultAnimation;
+            item.playAtStart = list->playAtStart;
+            for (const AnimationData& clip : list->animations)
+            {
+                SAnimationData stored;
+                stored.name = clip.name;
+                stored.fileName = clip.fbxFileName;
+                stored.fileGuid = clip.fbxGuid;
+                stored.startFrame = clip.startFrame;
+                stored.endFrame = clip.endFrame;
+                stored.loop = clip.loop;
+                stored.speed = clip.speed;
+                item.animations.push_back(stored);
+            }
+            record.animationLists.push_back(item);
+        }
+        else if (auto* agent = dynamic_cast<NavMeshAgent*>(component))
+        {
+            SNavMeshAgent item;
+            item.enabled = agent->enabled;
+            item.radius = agent->radius;
+            item.height = agent->height;
+            item.speed = agent->speed;
+            item.acceleration = agent->acceleration;
+            item.rotationSpeed = agent->rotationSpeed;
+            record.navMeshAgents.push_back(item);
+        }
+        else if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
+        {
+            auto* obstacle = static_cast<NavMeshObstacle*>(component);
+            SNavMeshObstacle item;
+            item.enabled = obstacle->enabled;
+            item.size = toRecord(obstacle->size);
+            item.offset = toRecord(obstacle->offset);
+            record.navMeshObstacles.push_back(item);
+        }
+        else if (component->getComponentTypeName() == Vehicle::COMPONENT_TYPE)
+        {
+            auto* vehicle = static_cast<Vehicle*>(component);
+            SVehicle item;
+            item.enabled = vehicle->enabled;
+            for (const WheelInfo& wheel : vehicle->wheels)
+            {
+                SWheelInfo stored;
+                stored.connectedObjectName = wheel.connectedObjectName;
+                stored.radius = wheel.radius;
+                stored.width = wheel.width;
+                stored.suspensionStiffness = wheel.suspensionStiffness;
+                stored.suspensionDamping = wheel.suspensionDamping;
+                stored.suspensionCompression = wheel.suspensionCompression;
+                stored.suspensionRestLength = wheel.suspensionRestLength;
+                stored.friction = wheel.friction;
+                stored.rollInfluence = wheel.rollInfluence;
+                stored.direction = toRecord(wheel.direction);
+                stored.axle = toRecord(wheel.axle);
+                stored.connectionPoint = toRecord(wheel.connectionPoint);
+                stored.isFrontWheel = wheel.isFrontWheel;
+                item.wheels.push_back(stored);
+            }
+            item.axis = toRecord(vehicle->axis);
+            item.invertForward = vehicle->invertForward;
+            record.vehicles.push_back(item);
+        }
+    }
+}

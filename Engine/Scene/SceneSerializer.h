@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Engine/Scene/NodeRecords.h"
+
+#include <OgreQuaternion.h>
+#include <OgreVector.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct SScene;
+
+namespace Ogre
+{
+class Light;
+class SceneManager;
+class SceneNode;
+}
+
+// One node created while a scene or prefab is built, with a copy of the record it came from.
+struct NodeEntry
+{
+    Ogre::SceneNode* node = nullptr;
+    SSceneNode record;
+};
+
+// Stored node name (before renaming) to the node created for it; alive for one build.
+using NodeNameMap = std::map<std::string, Ogre::SceneNode*>;
+
+// Loads and saves ".scene" files: records to the live scene and back. Holds no state; create one per call.
+class SceneSerializer
+{
+public:
+    // Replaces the scene with the file's. A damaged file clears the scene and shows the corruption message; a
+    // path that names no file changes nothing.
+    void LoadScene(Ogre::SceneManager* sceneManager, std::string path);
+    // Builds the live scene from a loaded record; `path` may be empty (nothing is remembered then).
+    void BuildScene(Ogre::SceneManager* sceneManager, const SScene& scene, const std::string& path);
+    // Captures the whole scene, then replaces the file; a failed capture or write keeps the previous file and
+    // throws boost::archive::archive_exception or Ogre::Exception.
+    void SaveScene(Ogre::SceneManager* sceneManager, std::string path);
+
+    // Creates one unattached node with its object per record of the nine lists and fills the node list and map.
+    void createObjects(const SScene& scene, Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes,
+                       NodeNameMap& names, bool skipCameras);
+    // Appends one record per saved node below `root` (the root itself excluded), depth first.
+    void captureObjects(Ogre::SceneNode* root, SScene& scene);
+
+    // Puts each created node under the node created for its parent's entry, in the order of `nodes`; a parent
+    // that no entry names (or "Ogre/SceneRoot", or none) makes it a top-level node. Sets the transforms.
+    void attachNodes(Ogre::SceneManager* sceneManager, const std::vector<NodeEntry>& nodes, const NodeNameMap& names);
+
+    void CaptureSceneSettings(Ogre::SceneManager* sceneManager, SScene& scene);
+    // The scene-wide settings this engine can apply: ambient light, sky box, lightmap, navigation, draw distances.
+    void ApplySceneSettings(Ogre::SceneManager* sceneManager, const SScene& scene);
+    void CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& record);
+    void CaptureNodeComponents(Ogre::SceneNode* node, SSceneNode& record);
+    void LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names);
+};
+
+// The name itself while no node has it, else the name, "_" and generated names until one is free.
+std::string MakeUniqueNodeName(const std::string& name, Ogre::SceneManager* sceneManager);
+
+// Puts the node under the named parent (none or "Ogre/SceneRoot": the root) and sets its local transform as its
+// initial state. OGRE's exception for an unknown node passes to the caller.
+void AttachNode(Ogre::SceneManager* sceneManager, std::string nodeName, std::string parentName,
+                const Ogre::Vector3& position, const Ogre::Quaternion& orientation, const Ogre::Vector3& scale);
+
+// An asset reference of a record: the GUID's current path, else the stored path, confined to the assets folder
+// (a path that leaves it gives "" and a log error).
+std::string resolveAssetReference(const std::string& guid, const std::string& storedPath);
+// A stored node name: the name of the node created for it, else the text unchanged ("[None]" included).
+std::string resolveNodeReference(const std::string& storedName, const NodeNameMap& names);
+
+// The record type code of the light's OGRE type (point 0, spot 1, directional 2).
+int lightTypeCode(const Ogre::Light* light);
+
+// The messages of a scene that cannot be opened, in the order they are shown.
+extern const char* const SCENE_CORRUPTED_TEXT;
+extern const char* const SCENE_OPEN_ERROR_CAPTION;

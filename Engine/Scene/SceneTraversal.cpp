@@ -1,0 +1,558 @@
+#include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Scene/RecordConversions.h"
+
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/EngineCamera.h"
+#include "Engine/OgreExtensions/EngineLight.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Scene/AssetPaths.h"
+#include "Engine/Scene/ParticleSystemRecords.h"
+#include "Engine/Scene/SScene.h"
+#include "Engine/Scene/UIElementRecords.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreException.h>
+#include <OgreLight.h>
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreMeshManager.h>
+#include <OgreParticleSystem.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// Engine additions to OGRE's objects that the object classes have no member for.
+const char* const MAIN_CAMERA_KEY = "mainCamera";
+const char* const USE_CUSTOM_LIGHTMAP_KEY = "useCustomLightmapSize";
+const char* const CUSTOM_LIGHTMAP_KEY = "customLightmapSize";
+
+const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
+
+void logError(const std::string& text)
+{
+    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+        log->logError(text);
+}
+
+// Leading sign and digits; anything else reads as 0, as the stored text was always written by us.
+int parseIndex(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return 0;
+    return static_cast<int>(value);
+}
+
+bool carriesModelLinks(SceneObjectType type)
+{
+    return type == SceneObjectType::Entity || type == SceneObjectType::Light || type == SceneObjectType::Empty ||
+           type == SceneObjectType::Camera;
+}
+
+void applyNodeFields(GameObject* node, const SSceneNode& record)
+{
+    node->setAlias(record.alias);
+    node->prefabPath = resolveAssetReference(record.prefabGuid, record.prefabPath);
+    node->prefabGuid = record.prefabGuid;
+    if (carriesModelLinks(record.objectType))
+    {
+        if (record.skinnedMeshIndex >= 0)
+            node->skinnedMeshIndex = record.skinnedMeshIndex;
+        node->nodeAnimationIndex = record.nodeAnimationIndex;
+        node->skinnedMeshModelPath = resolveAssetReference(record.skinnedMeshModelGuid, record.skinnedMeshModel);
+        node->skinnedMeshModelGuid = record.skinnedMeshModelGuid;
+        node->nodeAnimationModelPath = resolveAssetReference(record.nodeAnimationModelGuid, record.nodeAnimationModel);
+        node->nodeAnimationModelGuid = record.nodeAnimationModelGuid;
+        node->sourceModelPath = resolveAssetReference(record.sourceModelGuid, record.sourceModel);
+        node->sourceModelGuid = record.sourceModelGuid;
+    }
+    node->tag = parseIndex(record.tag);
+    node->layer = parseIndex(record.layer);
+    node->lightmapStatic = record.lightmapStatic;
+    node->navigationStatic = record.navigationStatic;
+    node->batchingStatic = record.batchingStatic;
+    node->skinnedModelRoot = record.modelRoot;
+}
+
+void captureNodeFields(const GameObject* node, const std::string& parentName, SceneObjectType type,
+                       const Ogre::Vector3& position, const Ogre::Quaternion& orientation, const Ogre::Vector3& scale,
+                       SSceneNode& record)
+{
+    record.orderIndex = node->childOrderIndex;
+    record.name = node->getName();
+    record.alias = node->alias;
+    record.prefabPath = node->prefabPath;
+    record.prefabGuid = node->prefabGuid;
+    if (carriesModelLinks(type))
+    {
+        record.skinnedMeshIndex = node->skinnedMeshIndex;
+        record.nodeAnimationIndex = node->nodeAnimationIndex;
+        record.skinnedMeshModel = node->skinnedMeshModelPath;
+        record.skinnedMeshModelGuid = node->skinnedMeshModelGuid;
+        record.nodeAnimationModel = node->nodeAnimationModelPath;
+        record.nodeAnimationModelGuid = node->nodeAnimationModelGuid;
+        record.sourceModel = node->sourceModelPath;
+        record.sourceModelGuid = node->sourceModelGuid;
+    }
+    record.tag = std::to_string(node->tag);
+    record.layer = std::to_string(node->layer);
+    record.lightmapStatic = node->lightmapStatic;
+    record.navigationStatic = node->navigationStatic;
+    record.batchingStatic = node->batchingStatic;
+    record.enabled = node->enabledSelf;
+    record.reservedFlag = true;
+    record.modelRoot = node->skinnedModelRoot;
+    record.parentName = parentName;
+    record.objectType = type;
+    record.position = toRecord(position);
+    record.rotation = toRecord(orientation);
+    record.scale = toRecord(scale);
+}
+
+template <class T> const T* findAny(const Ogre::UserObjectBindings& bindings, const char* key)
+{
+    return Ogre::any_cast<T>(&bindings.getUserAny(key));
+}
+
+Ogre::Light::LightTypes ogreLightType(float code, bool& known)
+{
+    known = true;
+    if (code == 0.0f)
+        return Ogre::Light::LT_POINT;
+    if (code == 1.0f)
+        return Ogre::Light::LT_SPOTLIGHT;
+    if (code == 2.0f)
+        return Ogre::Light::LT_DIRECTIONAL;
+    known = false;
+    return Ogre::Light::LT_POINT;
+}
+
+Ogre::MovableObject* createLight(const SLight& record, Ogre::SceneManager* sceneManager, const std::string& name)
+{
+    Ogre::Light* light = sceneManager->createLight(name);
+    bool known = false;
+    const Ogre::Light::LightTypes type = ogreLightType(record.parameters.x, known);
+    if (known)
+        light->setType(type);
+    light->setAttenuation(record.radius, 1.0f, 0.045f, 0.0075f);
+    light->setPowerScale(record.intensity);
+    EngineLight* engineLight = asEngineLight(light);
+    if (engineLight)
+        engineLight->shadowBias = record.shadowBias;
+    light->setDiffuseColour(toOgre(record.diffuseColor));
+    light->setSpecularColour(toOgre(record.specularColor));
+    light->setCastShadows(record.castShadows);
+    const SVector4& p = record.parameters;
+    light->setCustomParameter(1, Ogre::Vector4(p.x, p.y, p.z, p.w));
+    if (engineLight)
+        engineLight->lightMode = record.mode;
+    light->setSpotlightInnerAngle(Ogre::Degree(record.innerAngle));
+    light->setSpotlightOuterAngle(Ogre::Degree(record.outerAngle));
+    light->setSpotlightFalloff(record.falloff);
+    return light;
+}
+
+void captureLight(Ogre::Light* light, SLight& record)
+{
+    record.radius = light->getAttenuationRange();
+    record.intensity = light->getPowerScale();
+    const EngineLight* engineLight = asEngineLight(light);
+    record.shadowBias = engineLight ? engineLight->shadowBias : 0.0005f;
+    record.mode = engineLight ? engineLight->lightMode : 0;
+    record.innerAngle = light->getSpotlightInnerAngle().valueDegrees();
+    record.outerAngle = light->getSpotlightOuterAngle().valueDegrees();
+    record.falloff = light->getSpotlightFalloff();
+    record.diffuseColor = toRecord(light->getDiffuseColour());
+    record.specularColor = toRecord(light->getSpecularColour());
+    record.castShadows = light->getCastShadows();
+    try
+    {
+        const Ogre::Vector4& p = light->getCustomParameter(1);
+        record.parameters = SVector4{p.x, p.y, p.z, p.w};
+    }
+    catch (const Ogre::ItemIdentityException&)
+    {
+        // A light made by code that never set the parameter: saving must not fail on it.
+        record.parameters = SVector4{static_cast<float>(lightTypeCode(light)), 0.0f, 0.0f, 0.0f};
+    }
+}
+
+Ogre::MovableObject* createCamera(const SCamera& record, Ogre::SceneManager* sceneManager, const std::string& name)
+{
+    Ogre::Camera* camera = sceneManager->createCamera(name);
+    camera->setNearClipDistance(record.nearClip);
+    camera->setFarClipDistance(record.farClip);
+    camera->setFOVy(Ogre::Degree(record.fieldOfView));
+    static_cast<Ogre::MovableObject*>(camera)->getUserObjectBindings().setUserAny(MAIN_CAMERA_KEY,
+                                                                                  Ogre::Any(record.mainCamera));
+    auto* engineCamera = dynamic_cast<EngineCamera*>(camera);
+    if (engineCamera)
+        engineCamera->clearColor = toOgre(record.clearColor);
+    camera->setProjectionType(record.orthographic ? Ogre::PT_ORTHOGRAPHIC : Ogre::PT_PERSPECTIVE);
+    if (engineCamera)
+        engineCamera->setOrthographicSize(record.orthographicSize);
+    return camera;
+}
+
+void captureCamera(Ogre::Camera* camera, SCamera& record)
+{
+    record.nearClip = camera->getNearClipDistance();
+    record.farClip = camera->getFarClipDistance();
+    record.fieldOfView = camera->getFOVy().valueDegrees();
+    const bool* main =
+        findAny<bool>(static_cast<Ogre::MovableObject*>(camera)->getUserObjectBindings(), MAIN_CAMERA_KEY);
+    record.mainCamera = main && *main;
+    const auto* engineCamera = dynamic_cast<const EngineCamera*>(camera);
+    record.clearColor = engineCamera ? toRecord(engineCamera->clearColor) : SColor{};
+    record.orthographic = camera->getProjectionType() == Ogre::PT_ORTHOGRAPHIC;
+    record.orthographicSize = engineCamera ? engineCamera->getOrthographicSize() : 1.0f;
+}
+
+bool meshAvailable(const std::string& meshName)
+{
+    if (Ogre::MeshManager::getSingleton().getByName(meshName, Ogre::RGN_AUTODETECT))
+        return true;
+    return Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(meshName);
+}
+
+// Clearing a scene releases every mesh no entity uses, OGRE's built-in shapes included; OGRE makes them only at
+// start-up, so they are made again here when all three are gone.
+void restorePrefabMeshes()
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    for (const char* name : {"Prefab_Plane", "Prefab_Cube", "Prefab_Sphere"})
+    {
+        if (meshes.getByName(name, Ogre::RGN_AUTODETECT))
+            return;
+    }
+    try
+    {
+        meshes._initialise();
+    }
+    catch (const Ogre::Exception& exception)
+    {
+        logError("SceneSerializer: cannot make OGRE's built-in meshes again: " + exception.getDescription());
+    }
+}
+
+Ogre::MovableObject* createEntity(const SEntity& record, Ogre::SceneManager* sceneManager, const std::string& name)
+{
+    Ogre::Entity* entity = nullptr;
+    if (record.fromModel)
+    {
+        // Models cannot be imported in this build; the rest of the scene still opens.
+        logError("SceneSerializer: entity \"" + record.name + "\" needs model " + record.modelPath +
+                 ", which cannot be loaded; it is skipped");
+        return nullptr;
+    }
+    if (record.meshName.rfind("Prefab_", 0) == 0)
+        restorePrefabMeshes();
+    if (!record.meshName.empty() && meshAvailable(record.meshName))
+        entity = sceneManager->createEntity(name, record.meshName);
+    if (!entity)
+    {
+        logError("SceneSerializer: entity \"" + record.name + "\" has no mesh \"" + record.meshName +
+                 "\"; it is skipped");
+        return nullptr;
+    }
+    entity->setCastShadows(record.castShadows);
+    entity->getUserObjectBindings().setUserAny(USE_CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.useCustomLightmapSize));
+    entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.customLightmapSize));
+    for (const SSubEntity& sub : record.subEntities)
+    {
+        if (sub.index < 0 || static_cast<size_t>(sub.index) >= entity->getNumSubEntities())
+            continue;
+        if (Ogre::MaterialManager::getSingleton().resourceExists(sub.material, Ogre::RGN_AUTODETECT))
+            entity->getSubEntity(sub.index)->setMaterialName(sub.material, Ogre::RGN_AUTODETECT);
+        else
+            logError("SceneSerializer: material \"" + sub.material + "\" of \"" + record.name + "\" is missing");
+    }
+    return entity;
+}
+
+void captureEntity(Ogre::Entity* entity, SEntity& record)
+{
+    const Ogre::MeshPtr& mesh = entity->getMesh();
+    record.meshName = mesh->getName();
+    record.castShadows = entity->getCastShadows();
+    const Ogre::UserObjectBindings& bindings = entity->getUserObjectBindings();
+    const bool* useCustom = findAny<bool>(bindings, USE_CUSTOM_LIGHTMAP_KEY);
+    const int* customSize = findAny<int>(bindings, CUSTOM_LIGHTMAP_KEY);
+    record.useCustomLightmapSize = useCustom && *useCustom;
+    record.customLightmapSize = customSize ? *customSize : 256;
+    for (size_t index = 0; index < entity->getNumSubEntities(); ++index)
+    {
+        Ogre::SubEntity* subEntity = entity->getSubEntity(index);
+        // The per-instance clone is the renderer's; the file names the material the user chose.
+        Ogre::MaterialPtr material = SubEntityData::getOriginalMaterial(subEntity);
+        if (!material)
+            material = subEntity->getMaterial();
+        SSubEntity sub;
+        sub.index = static_cast<int>(index);
+        if (material)
+        {
+            sub.material = material->getName();
+            const auto guid = resourceGuids.find(material.get());
+            if (guid != resourceGuids.end())
+                sub.materialGuid = guid->second;
+        }
+        record.subEntities.push_back(sub);
+    }
+}
+
+Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, const SSceneNode& record, const std::string& name,
+                            Ogre::MovableObject* object)
+{
+    if (!object)
+        return nullptr;
+    Ogre::SceneNode* node = sceneManager->createSceneNode(name);
+    node->attachObject(object);
+    applyNodeFields(asGameObject(node), record);
+    return node;
+}
+
+void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeEntry>& nodes, NodeNameMap& names)
+{
+    if (!node)
+        return;
+    names[record.name] = node;
+    nodes.push_back(NodeEntry{node, record});
+}
+
+// Where a node sits relative to the nearest saved ancestor; nodes that give no record pass their transform on.
+struct Placement
+{
+    std::string parentName;
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
+    Ogre::Vector3 scale = Ogre::Vector3::UNIT_SCALE;
+    bool identity = true;
+};
+
+struct WorkItem
+{
+    Ogre::SceneNode* node;
+    const Placement* placement;
+};
+}
+
+int lightTypeCode(const Ogre::Light* light)
+{
+    switch (light->getType())
+    {
+    case Ogre::Light::LT_SPOTLIGHT:
+        return 1;
+    case Ogre::Light::LT_DIRECTIONAL:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+std::string resolveAssetReference(const std::string& guid, const std::string& storedPath)
+{
+    std::string path = guid.empty() ? std::string() : ResourceMap::getPathByGuid(guid);
+    if (path.empty())
+        path = storedPath;
+    return confineAssetPath(path);
+}
+
+std::string resolveNodeReference(const std::string& storedName, const NodeNameMap& names)
+{
+    const auto found = names.find(storedName);
+    return found == names.end() ? storedName : found->second->getName();
+}
+
+void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sceneManager,
+                                    std::vector<NodeEntry>& nodes, NodeNameMap& names, bool skipCameras)
+{
+    nodes.reserve(nodes.size() + scene.entities.size() + scene.lights.size() + scene.empties.size() +
+                  scene.cameras.size() + scene.uiCanvases.size() + scene.uiButtons.size() + scene.uiTexts.size() +
+                  scene.uiImages.size() + scene.particleSystems.size());
+    for (const SEntity& record : scene.entities)
+    {
+        if (record.name.empty())
+            continue;
+        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
+        remember(createNode(sceneManager, record, name, createEntity(record, sceneManager, name)), record, nodes,
+                 names);
+    }
+    for (const SLight& record : scene.lights)
+    {
+        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
+        remember(createNode(sceneManager, record, name, createLight(record, sceneManager, name)), record, nodes, names);
+    }
+    for (const SEmpty& record : scene.empties)
+    {
+        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
+        remember(createNode(sceneManager, record, name, sceneManager->createMovableObject(name, "Empty")), record,
+                 nodes, names);
+    }
+    if (!skipCameras)
+    {
+        for (const SCamera& record : scene.cameras)
+        {
+            const std::string name = MakeUniqueNodeName(record.name, sceneManager);
+            remember(createNode(sceneManager, record, name, createCamera(record, sceneManager, name)), record, nodes,
+                     names);
+        }
+    }
+    auto createUI = [&](const SSceneNode& record)
+    {
+        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
+        remember(createNode(sceneManager, record, name, createUIElement(record, sceneManager, name)), record, nodes,
+                 names);
+    };
+    for (const SUICanvas& record : scene.uiCanvases)
+        createUI(record);
+    for (const SUIButton& record : scene.uiButtons)
+        createUI(record);
+    for (const SUIText& record : scene.uiTexts)
+        createUI(record);
+    for (const SUIImage& record : scene.uiImages)
+        createUI(record);
+    for (const SParticleSystem& record : scene.particleSystems)
+    {
+        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
+        remember(createNode(sceneManager, record, name, createParticleSystem(record, sceneManager, name)), record,
+                 nodes, names);
+    }
+}
+
+void SceneSerializer::captureObjects(Ogre::SceneNode* root, SScene& scene)
+{
+    // Placements are held by pointer so that work items can point at them while the list grows.
+    std::vector<std::unique_ptr<Placement>> placements;
+    placements.push_back(std::make_unique<Placement>());
+    placements.back()->parentName = root->getName();
+
+    std::vector<WorkItem> work; // a stack: the last element is the next node in pre-order
+    auto pushChildren = [&work](Ogre::SceneNode* node, const Placement* placement)
+    {
+        const Ogre::Node::ChildNodeMap& children = node->getChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            work.push_back(WorkItem{static_cast<Ogre::SceneNode*>(*child), placement});
+    };
+    pushChildren(root, placements.back().get());
+
+    while (!work.empty())
+    {
+        const WorkItem item = work.back();
+        work.pop_back();
+        Ogre::SceneNode* node = item.node;
+        if (Engine::isEditorObject(node))
+            continue;
+        GameObject* object = asGameObject(node);
+        const Placement& placement = *item.placement;
+
+        // The node's transform relative to the saved ancestor its record will name.
+        Ogre::Vector3 position = node->getPosition();
+        Ogre::Quaternion orientation = node->getOrientation();
+        Ogre::Vector3 scale = node->getScale();
+        if (!placement.identity)
+        {
+            position = placement.orientation * (placement.scale * position) + placement.position;
+            orientation = placement.orientation * orientation;
+            scale = placement.scale * scale;
+        }
+
+        Ogre::MovableObject* first = node->numAttachedObjects() > 0 ? node->getAttachedObject(0) : nullptr;
+        const std::string type = first ? first->getMovableType() : std::string();
+        SSceneNode* record = nullptr;
+        auto fill = [&](SSceneNode& target, SceneObjectType kind)
+        {
+            captureNodeFields(object, placement.parentName, kind, position, orientation, scale, target);
+            record = &target;
+        };
+        if (type == "Entity")
+        {
+            scene.entities.emplace_back();
+            fill(scene.entities.back(), SceneObjectType::Entity);
+            captureEntity(static_cast<Ogre::Entity*>(first), scene.entities.back());
+        }
+        else if (type == "Light")
+        {
+            scene.lights.emplace_back();
+            fill(scene.lights.back(), SceneObjectType::Light);
+            captureLight(static_cast<Ogre::Light*>(first), scene.lights.back());
+        }
+        else if (type == "Empty")
+        {
+            scene.empties.emplace_back();
+            fill(scene.empties.back(), SceneObjectType::Empty);
+        }
+        else if (auto* camera = dynamic_cast<Ogre::Camera*>(first))
+        {
+            scene.cameras.emplace_back();
+            fill(scene.cameras.back(), SceneObjectType::Camera);
+            captureCamera(camera, scene.cameras.back());
+        }
+        else if (type == "UICanvas")
+        {
+            scene.uiCanvases.emplace_back();
+            fill(scene.uiCanvases.back(), SceneObjectType::Canvas);
+            captureUIElement(first, scene.uiCanvases.back());
+        }
+        else if (type == "UIButton")
+        {
+            scene.uiButtons.emplace_back();
+            fill(scene.uiButtons.back(), SceneObjectType::Button);
+            captureUIElement(first, scene.uiButtons.back());
+        }
+        else if (type == "UIText")
+        {
+            scene.uiTexts.emplace_back();
+            fill(scene.uiTexts.back(), SceneObjectType::Text);
+            captureUIElement(first, scene.uiTexts.back());
+        }
+        else if (type == "UIImage")
+        {
+            scene.uiImages.emplace_back();
+            fill(scene.uiImages.back(), SceneObjectType::Image);
+            captureUIElement(first, scene.uiImages.back());
+        }
+        else if (type == "ParticleSystem")
+        {
+            SParticleSystem captured = captureParticleSystem(static_cast<Ogre::ParticleSystem*>(first));
+            captureNodeFields(object, placement.parentName, SceneObjectType::ParticleSystem, position, orientation,
+                              scale, captured);
+            scene.particleSystems.push_back(std::move(captured));
+            record = &scene.particleSystems.back();
+        }
+
+        if (record)
+        {
+            CaptureNodeScripts(node, *record);
+            CaptureNodeComponents(node, *record);
+            auto own = std::make_unique<Placement>();
+            own->parentName = node->getName();
+            placements.push_back(std::move(own));
+        }
+        else
+        {
+            // No record: its children are saved under the nearest saved ancestor, with this node's transform
+            // folded into theirs so they keep their place in the world.
+            auto passOn = std::make_unique<Placement>();
+            passOn->parentName = placement.parentName;
+            passOn->position = position;
+            passOn->orientation = orientation;
+            passOn->scale = scale;
+            passOn->identity = false;
+            placements.push_back(std::move(passOn));
+        }
+        pushChildren(node, placements.back().get());
+    }
+}
