@@ -2,4 +2,4 @@
 
 const std::string CharacterJoint::COMPONENT_TYPE = "CharacterJoint";
 
-CharacterJoint::CharacterJoint(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr) {}
+CharacterJoint::CharacterJoint(Ogre::SceneNode* parent) : Joint(parent) {}

@@ -2,4 +2,4 @@
 
 const std::string FixedJoint::COMPONENT_TYPE = "FixedJoint";
 
-FixedJoint::FixedJoint(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr) {}
+FixedJoint::FixedJoint(Ogre::SceneNode* parent) : Joint(parent) {}

@@ -2,4 +2,4 @@
 
 const std::string HingeJoint::COMPONENT_TYPE = "HingeJoint";
 
-HingeJoint::HingeJoint(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr) {}
+HingeJoint::HingeJoint(Ogre::SceneNode* parent) : Joint(parent) {}

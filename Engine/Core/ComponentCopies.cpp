@@ -158,17 +158,23 @@ Ogre::Component* copyAnimationList(Ogre::Component* source, GameObject* target)
     return to;
 }
 
+// What every joint holds; the enabled flag is set by each copy last.
+void copyJointSettings(const Joint* from, Joint* to)
+{
+    to->anchor = from->anchor;
+    to->connectedAnchor = from->connectedAnchor;
+    to->setConnectedObjectName(from->getConnectedObjectName());
+    to->linkedBodiesCollision = from->linkedBodiesCollision;
+}
+
 Ogre::Component* copyHingeJoint(Ogre::Component* source, GameObject* target)
 {
     auto* from = static_cast<HingeJoint*>(source);
     auto* to = new HingeJoint(target);
-    to->anchor = from->anchor;
+    copyJointSettings(from, to);
     to->axis = from->axis;
-    to->connectedAnchor = from->connectedAnchor;
-    to->setConnectedObjectName(from->getConnectedObjectName());
     to->limitMin = from->limitMin;
     to->limitMax = from->limitMax;
-    to->linkedBodiesCollision = from->linkedBodiesCollision;
     to->setEnabled(from->enabled);
     return to;
 }
@@ -177,10 +183,7 @@ Ogre::Component* copyFixedJoint(Ogre::Component* source, GameObject* target)
 {
     auto* from = static_cast<FixedJoint*>(source);
     auto* to = new FixedJoint(target);
-    to->anchor = from->anchor;
-    to->connectedAnchor = from->connectedAnchor;
-    to->setConnectedObjectName(from->getConnectedObjectName());
-    to->linkedBodiesCollision = from->linkedBodiesCollision;
+    copyJointSettings(from, to);
     to->setEnabled(from->enabled);
     return to;
 }
@@ -189,14 +192,11 @@ Ogre::Component* copyCharacterJoint(Ogre::Component* source, GameObject* target)
 {
     auto* from = static_cast<CharacterJoint*>(source);
     auto* to = new CharacterJoint(target);
-    to->anchor = from->anchor;
+    copyJointSettings(from, to);
     to->spareVector1 = from->spareVector1;
     to->spareVector2 = from->spareVector2;
-    to->connectedAnchor = from->connectedAnchor;
-    to->setConnectedObjectName(from->getConnectedObjectName());
     to->limitMin = from->limitMin;
     to->limitMax = from->limitMax;
-    to->linkedBodiesCollision = from->linkedBodiesCollision;
     to->setEnabled(from->enabled);
     return to;
 }
