@@ -16,8 +16,13 @@
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
+#include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptInstance.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 
+#include <OgreLogManager.h>
 #include <OgreSceneNode.h>
 
 namespace
@@ -234,5 +239,39 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->invertForward = vehicle.invertForward;
         component->setEnabled(vehicle.enabled);
         object->addComponent(component);
+    }
+}
+
+void SceneSerializer::LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record)
+{
+    GameObject* object = asGameObject(node);
+    for (const SMonoScript& stored : record.scripts)
+    {
+        auto* script = new ScriptInstance(node);
+        script->enabled = stored.enabled;
+        script->className = stored.className;
+        for (const SMonoFieldInfo& info : stored.fields)
+        {
+            ScriptFieldInfo& field = script->savedFields[info.name];
+            field.name = info.name;
+            field.typeName = info.typeName;
+            field.value.stringValue = info.stringValue;
+            field.value.boolValue = info.boolValue;
+            field.value.intValue = info.intValue;
+            field.value.floatValue = info.floatValue;
+            field.value.objectName = info.objectValue;
+            field.value.vector2Value = Ogre::Vector2(info.vector2Value.x, info.vector2Value.y);
+            field.value.vector3Value = toOgre(info.vector3Value);
+            field.value.vector4Value =
+                Ogre::Vector4(info.vector4Value.x, info.vector4Value.y, info.vector4Value.z, info.vector4Value.w);
+        }
+        if (engine.scriptRuntime)
+            script->scriptClass = engine.scriptRuntime->findScriptClass(CodePageHelpers::acpToUtf8(stored.className));
+        if (script->scriptClass)
+            script->createInstance();
+        else if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+            log->logWarning("SceneSerializer: the script " + stored.className + " of " + node->getName() +
+                            " is not compiled; it is kept with its saved values");
+        object->scriptInstances.push_back(script);
     }
 }

@@ -172,7 +172,10 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     }
     attachNodes(sceneManager, nodes, names);
     for (NodeEntry& entry : nodes)
+    {
         LoadNodeComponents(entry.node, entry.record, names);
+        LoadNodeScripts(entry.node, entry.record);
+    }
 
     Ogre::SceneNode* root = sceneManager->getRootSceneNode();
     for (NodeEntry& entry : nodes)

@@ -105,8 +105,9 @@ void SceneSerializer::CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& reco
     for (const ScriptInstance* script : asGameObject(node)->scriptInstances)
     {
         SMonoScript stored;
-        if (script->scriptClass)
-            stored.className = CodePageHelpers::utf8ToAcp(mono_class_get_name(script->scriptClass));
+        stored.className = script->scriptClass
+                               ? CodePageHelpers::utf8ToAcp(mono_class_get_name(script->scriptClass))
+                               : script->className;
         stored.enabled = script->enabled;
         for (const auto& entry : script->savedFields)
         {

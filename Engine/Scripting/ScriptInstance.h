@@ -35,6 +35,9 @@ public:
 
     Ogre::SceneNode* owner = nullptr;
     MonoClass* scriptClass = nullptr;
+    // The class name stored with the scene. A script whose class the game assembly does not have (not compiled
+    // yet, or failed to compile) keeps it with its saved values, so saving the scene writes the script back.
+    std::string className;
     MonoObject* managedObject = nullptr;
     uint32_t gcHandle = 0;                              // pinned GC handle of managedObject; 0 when there is none
     std::map<std::string, ScriptFieldInfo> savedFields; // by field name

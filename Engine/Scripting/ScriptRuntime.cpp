@@ -264,6 +264,16 @@ void ScriptRuntime::openGameAssembly()
         log(LogError, "ScriptRuntime::loadAssemblies: mono_assembly_get_image failed: " + mainAssemblyPath);
 }
 
+MonoClass* ScriptRuntime::findScriptClass(const std::string& name) const
+{
+    if (!mainImage || !monoBehaviourClass || name.empty())
+        return nullptr;
+    MonoClass* found = mono_class_from_name(mainImage, "", name.c_str());
+    if (!found || found == monoBehaviourClass || !mono_class_is_subclass_of(found, monoBehaviourClass, false))
+        return nullptr;
+    return found;
+}
+
 void ScriptRuntime::registerInternalCalls()
 {
     // The script API's calls are bound here, one per managed method, as

@@ -67,6 +67,9 @@ public:
     // "Exception: <type>" and its Message, Source and StackTrace lines, and does not propagate. Returns true
     // when the method was found and returned normally.
     bool callMethod(MonoObject* object, const std::string& methodName, void** arguments, const std::string& signature);
+    // The script class (a MonoBehaviour of the game assembly) of that simple name; null when the game assembly
+    // is not open or has no such script.
+    MonoClass* findScriptClass(const std::string& name) const;
     // Releases the managed object of every script instance in the scene, walking from the root of `sceneManager`
     // depth first; the instances stay on their nodes until the nodes are destroyed.
     void destroyAllScriptInstances();

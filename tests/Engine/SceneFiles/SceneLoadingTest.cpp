@@ -10,6 +10,7 @@
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scene/ProjectSettings.h"
 
 #include <OgreCamera.h>
@@ -259,6 +260,40 @@ TEST_F(SceneLoadingTest, aSceneWithEveryKindAndComponentSavesBackToTheSameBytes)
         ++differs;
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_EQ(differs, expected.size()) << "first difference at byte " << differs;
+}
+
+TEST_F(SceneLoadingTest, scriptsWhoseClassIsNotCompiledAreKeptAndSavedBackUnchanged)
+{
+    SScene scene = everyKindScene();
+    SMonoScript player;
+    player.className = "PlayerController";
+    player.enabled = false;
+    SMonoFieldInfo speed;
+    speed.name = "speed";
+    speed.typeName = "System.Single";
+    speed.floatValue = 4.5f;
+    SMonoFieldInfo target;
+    target.name = "target";
+    target.typeName = "OrvikEngine.GameObject";
+    target.objectValue = "Goal";
+    player.fields = {speed, target};
+    SMonoScript spinner;
+    spinner.className = "Spinner";
+    scene.empties.front().scripts = {player, spinner};
+
+    const std::string first = assetPath("Scripted.scene");
+    writeSceneFile(first, scene);
+    load(first);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    GameObject* node = asGameObject(engine.sceneManager->getSceneNode(scene.empties.front().name));
+    ASSERT_EQ(node->scriptInstances.size(), 2u);
+    EXPECT_EQ(node->scriptInstances[0]->className, "PlayerController");
+    EXPECT_FALSE(node->scriptInstances[0]->enabled);
+    EXPECT_FLOAT_EQ(node->scriptInstances[0]->savedFields.at("speed").value.floatValue, 4.5f);
+
+    const std::string second = assetPath("ScriptedAgain.scene");
+    save(second);
+    EXPECT_EQ(readWholeFile(second), readWholeFile(first)) << "opening and saving loses no script";
 }
 
 TEST_F(SceneLoadingTest, objectsAndComponentsGetTheRecordsValuesInEngineUnits)
