@@ -3,38 +3,24 @@
 #include "Support/TempFolder.h"
 
 #include <Ogre.h>
-#include <OgreDefaultHardwareBufferManager.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "Support/Engine/HeadlessOgre.h"
+
 namespace
 {
-// OGRE without plug-ins or window: a root with no plug-ins file, OGRE's software buffer manager and a generic
-// scene manager; each test makes its own FBXSceneManager and resource group "Assets".
+// Each test makes its own FBXSceneManager and resource group "Assets" on OGRE without a window.
 class FBXSceneManagerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        logManager = new Ogre::LogManager();
-        logManager->createLog("FBXSceneManagerTest.log", true, false, true);
-        root = new Ogre::Root("", "", "");
-        bufferManager = new Ogre::DefaultHardwareBufferManager();
-        Ogre::MaterialManager::getSingleton().initialise();
-        sceneManager = root->createSceneManager("DefaultSceneManager");
-    }
-    static void TearDownTestSuite()
-    {
-        root->destroySceneManager(sceneManager);
-        delete root;
-        delete bufferManager;
-        delete logManager;
-    }
+    static void SetUpTestSuite() { ogre = new HeadlessOgre("FBXSceneManagerTest.log"); }
+    static void TearDownTestSuite() { delete ogre; }
     void SetUp() override
     {
         groups().createResourceGroup("Assets");
-        manager = new FBXSceneManager(sceneManager);
+        manager = new FBXSceneManager(ogre->sceneManager);
     }
     void TearDown() override
     {
@@ -54,16 +40,10 @@ protected:
 
     TempFolder folder{"orvik-import"};
     FBXSceneManager* manager = nullptr;
-    static Ogre::LogManager* logManager;
-    static Ogre::Root* root;
-    static Ogre::HardwareBufferManager* bufferManager;
-    static Ogre::SceneManager* sceneManager;
+    static HeadlessOgre* ogre;
 };
 
-Ogre::LogManager* FBXSceneManagerTest::logManager = nullptr;
-Ogre::Root* FBXSceneManagerTest::root = nullptr;
-Ogre::HardwareBufferManager* FBXSceneManagerTest::bufferManager = nullptr;
-Ogre::SceneManager* FBXSceneManagerTest::sceneManager = nullptr;
+HeadlessOgre* FBXSceneManagerTest::ogre = nullptr;
 }
 
 TEST_F(FBXSceneManagerTest, TheManagerIsTheSingletonAndTheResourceManagerOfTypeFBXScene)
@@ -71,7 +51,7 @@ TEST_F(FBXSceneManagerTest, TheManagerIsTheSingletonAndTheResourceManagerOfTypeF
     EXPECT_EQ(FBXSceneManager::getSingletonPtr(), manager);
     EXPECT_EQ(manager->getResourceType(), "FBXScene");
     EXPECT_FLOAT_EQ(manager->getLoadingOrder(), 91.0f);
-    EXPECT_EQ(manager->targetSceneManager, sceneManager);
+    EXPECT_EQ(manager->targetSceneManager, ogre->sceneManager);
     EXPECT_EQ(groups()._getResourceManager("FBXScene"), manager);
 }
 
@@ -79,7 +59,7 @@ TEST_F(FBXSceneManagerTest, ASecondManagerIsRefusedWithOgresSingletonError)
 {
     try
     {
-        FBXSceneManager second(sceneManager);
+        FBXSceneManager second(ogre->sceneManager);
         FAIL() << "a second manager was made";
     }
     catch (const Ogre::Exception& error)
@@ -107,7 +87,7 @@ TEST_F(FBXSceneManagerTest, ADeclaredModelGetsItsPathFromTheLoadParameterAndLoad
     EXPECT_EQ(model->getOrigin(), path);
     EXPECT_EQ(model->getParameter("Path"), path);
     EXPECT_EQ(model->getParamDictionary()->getParameters().size(), 1u);
-    EXPECT_EQ(model->sceneManager, sceneManager);
+    EXPECT_EQ(model->sceneManager, ogre->sceneManager);
     model->load();
     EXPECT_TRUE(model->isLoaded());
 }
@@ -157,7 +137,7 @@ TEST_F(FBXSceneManagerTest, ReleasingUnusedMeshesRemovesOnlyTheModelsMeshesThatN
     }
     model->meshNames.push_back("house.fbx_removed_elsewhere");
     meshes.createManual("someone_elses_mesh", "Assets");
-    Ogre::Entity* shown = sceneManager->createEntity("HouseEntity", "house.fbx_1", "Assets");
+    Ogre::Entity* shown = ogre->sceneManager->createEntity("HouseEntity", "house.fbx_1", "Assets");
 
     model->releaseUnusedMeshes();
     EXPECT_EQ(model->meshNames, std::vector<std::string>{"house.fbx_1"});
@@ -166,7 +146,7 @@ TEST_F(FBXSceneManagerTest, ReleasingUnusedMeshesRemovesOnlyTheModelsMeshesThatN
     EXPECT_FALSE(meshes.resourceExists("house.fbx_2", "Assets"));
     EXPECT_TRUE(meshes.resourceExists("someone_elses_mesh", "Assets")) << "not this model's";
 
-    sceneManager->destroyEntity(shown);
+    ogre->sceneManager->destroyEntity(shown);
     model->releaseUnusedMeshes();
     EXPECT_TRUE(model->meshNames.empty());
     EXPECT_FALSE(meshes.resourceExists("house.fbx_1", "Assets"));

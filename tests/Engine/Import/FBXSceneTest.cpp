@@ -6,10 +6,11 @@
 #include "TestModels.h"
 
 #include <Ogre.h>
-#include <OgreDefaultHardwareBufferManager.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include "Support/Engine/HeadlessOgre.h"
 
 namespace
 {
@@ -38,31 +39,18 @@ public:
 class FBXSceneTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        logManager = new Ogre::LogManager();
-        logManager->createLog("FBXSceneTest.log", true, false, true);
-        root = new Ogre::Root("", "", "");
-        bufferManager = new Ogre::DefaultHardwareBufferManager();
-        sceneManager = root->createSceneManager("DefaultSceneManager");
-    }
-    static void TearDownTestSuite()
-    {
-        root->destroySceneManager(sceneManager);
-        delete root;
-        delete bufferManager;
-        delete logManager;
-    }
+    static void SetUpTestSuite() { ogre = new HeadlessOgre("FBXSceneTest.log"); }
+    static void TearDownTestSuite() { delete ogre; }
     void SetUp() override
     {
         groups().createResourceGroup("Assets");
-        manager = new FBXSceneManager(sceneManager);
+        manager = new FBXSceneManager(ogre->sceneManager);
         manager->modelFolders = {project.filePath("Assets/"), project.filePath("BuiltinResources/")};
-        logManager->getDefaultLog()->addListener(&errors);
+        ogre->logManager->getDefaultLog()->addListener(&errors);
     }
     void TearDown() override
     {
-        logManager->getDefaultLog()->removeListener(&errors);
+        ogre->logManager->getDefaultLog()->removeListener(&errors);
         delete manager;
         groups().destroyResourceGroup("Assets");
     }
@@ -79,16 +67,10 @@ protected:
     TempFolder project{"orvik-fbxscene"};
     FBXSceneManager* manager = nullptr;
     ErrorLines errors;
-    static Ogre::LogManager* logManager;
-    static Ogre::Root* root;
-    static Ogre::HardwareBufferManager* bufferManager;
-    static Ogre::SceneManager* sceneManager;
+    static HeadlessOgre* ogre;
 };
 
-Ogre::LogManager* FBXSceneTest::logManager = nullptr;
-Ogre::Root* FBXSceneTest::root = nullptr;
-Ogre::HardwareBufferManager* FBXSceneTest::bufferManager = nullptr;
-Ogre::SceneManager* FBXSceneTest::sceneManager = nullptr;
+HeadlessOgre* FBXSceneTest::ogre = nullptr;
 }
 
 TEST_F(FBXSceneTest, ANewResourceStartsDeclaredWithEveryMemberAtItsDefault)
@@ -100,7 +82,7 @@ TEST_F(FBXSceneTest, ANewResourceStartsDeclaredWithEveryMemberAtItsDefault)
     EXPECT_FALSE(model->tablesBuilt);
     EXPECT_EQ(model->instanceName, "");
     EXPECT_EQ(model->rootNode, nullptr);
-    EXPECT_EQ(model->sceneManager, sceneManager);
+    EXPECT_EQ(model->sceneManager, ogre->sceneManager);
     EXPECT_EQ(model->fbxScene, nullptr);
     EXPECT_EQ(model->animationList, nullptr);
     EXPECT_EQ(model->dataCache, nullptr);

@@ -3,52 +3,31 @@
 #include "Engine/Core/Engine.h"
 
 #include <Ogre.h>
-#include <OgreDefaultHardwareBufferManager.h>
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
 #include <gtest/gtest.h>
 
+#include "Support/Engine/HeadlessOgre.h"
+
 namespace
 {
-// OGRE without plug-ins or window: a root with no plug-ins file, OGRE's software buffer manager in place of a
-// render system's (cameras need one) and a generic scene manager, which the engine's global points at while a
-// test runs.
+// OGRE without a window, whose scene manager the engine's global points at while a test runs.
 class VegetationManagerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        logManager = new Ogre::LogManager();
-        logManager->createLog("VegetationManagerTest.log", true, false, true);
-        root = new Ogre::Root("", "", "");
-        bufferManager = new Ogre::DefaultHardwareBufferManager();
-        Ogre::MaterialManager::getSingleton().initialise(); // cameras and entities need the default material
-        sceneManager = root->createSceneManager("DefaultSceneManager");
-    }
-    static void TearDownTestSuite()
-    {
-        root->destroySceneManager(sceneManager);
-        delete root;
-        delete bufferManager;
-        delete logManager;
-    }
+    static void SetUpTestSuite() { ogre = new HeadlessOgre("VegetationManagerTest.log"); }
+    static void TearDownTestSuite() { delete ogre; }
     void SetUp() override
     {
-        sceneManager->setAmbientLight(Ogre::ColourValue(0.15f, 0.15f, 0.15f));
-        engine.sceneManager = sceneManager;
+        ogre->sceneManager->setAmbientLight(Ogre::ColourValue(0.15f, 0.15f, 0.15f));
+        engine.sceneManager = ogre->sceneManager;
     }
     void TearDown() override { engine.sceneManager = nullptr; }
 
-    static Ogre::LogManager* logManager;
-    static Ogre::Root* root;
-    static Ogre::HardwareBufferManager* bufferManager;
-    static Ogre::SceneManager* sceneManager;
+    static HeadlessOgre* ogre;
 };
 
-Ogre::LogManager* VegetationManagerTest::logManager = nullptr;
-Ogre::Root* VegetationManagerTest::root = nullptr;
-Ogre::HardwareBufferManager* VegetationManagerTest::bufferManager = nullptr;
-Ogre::SceneManager* VegetationManagerTest::sceneManager = nullptr;
+HeadlessOgre* VegetationManagerTest::ogre = nullptr;
 }
 
 TEST_F(VegetationManagerTest, ConstructionLeavesEverythingEmptyWithTheDefaultPagingDistances)
@@ -76,7 +55,7 @@ TEST_F(VegetationManagerTest, InitCreatesTheTerrainOptionsAndAnEmptyGroupInAsset
     ASSERT_NE(manager.terrainGroup, nullptr);
 
     Ogre::TerrainGroup& group = *manager.terrainGroup;
-    EXPECT_EQ(group.getSceneManager(), sceneManager);
+    EXPECT_EQ(group.getSceneManager(), ogre->sceneManager);
     EXPECT_EQ(group.getAlignment(), Ogre::Terrain::ALIGN_X_Z);
     EXPECT_EQ(group.getTerrainSize(), 129);
     EXPECT_FLOAT_EQ(group.getTerrainWorldSize(), 3000.0f);
@@ -127,16 +106,16 @@ TEST_F(VegetationManagerTest, UpdatePagesNothingWithOrWithoutACamera)
     VegetationManager manager;
     manager.init();
     manager.update();
-    Ogre::Camera* camera = sceneManager->createCamera("VegetationTestCamera");
+    Ogre::Camera* camera = ogre->sceneManager->createCamera("VegetationTestCamera");
     manager.setCamera(camera);
     EXPECT_EQ(manager.camera, camera);
     manager.update(); // a camera not attached to a node: still nothing
-    sceneManager->getRootSceneNode()->attachObject(camera);
+    ogre->sceneManager->getRootSceneNode()->attachObject(camera);
     manager.update();
     manager.setCamera(nullptr);
     EXPECT_EQ(manager.camera, nullptr);
     manager.update();
-    sceneManager->destroyCamera(camera);
+    ogre->sceneManager->destroyCamera(camera);
 }
 
 TEST_F(VegetationManagerTest, CleanupRemovesTerrainsAndDetailEntitiesAndRestoresTheDistances)
@@ -150,8 +129,8 @@ TEST_F(VegetationManagerTest, CleanupRemovesTerrainsAndDetailEntitiesAndRestores
     manager.terrainFiles[reinterpret_cast<Ogre::Terrain*>(&manager)] = "Terrains/island.terrain";
 
     Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createManual("VegetationTestTree", "General");
-    manager.detailEntities["Models/tree.fbx"].push_back(sceneManager->createEntity("VegetationTestTree_0", mesh));
-    manager.detailEntities["Models/tree.fbx"].push_back(sceneManager->createEntity("VegetationTestTree_1", mesh));
+    manager.detailEntities["Models/tree.fbx"].push_back(ogre->sceneManager->createEntity("VegetationTestTree_0", mesh));
+    manager.detailEntities["Models/tree.fbx"].push_back(ogre->sceneManager->createEntity("VegetationTestTree_1", mesh));
 
     manager.cleanup();
     EXPECT_EQ(manager.detailDistance, 750);
@@ -159,8 +138,8 @@ TEST_F(VegetationManagerTest, CleanupRemovesTerrainsAndDetailEntitiesAndRestores
     EXPECT_EQ(manager.terrainGroup->getTerrainDefinition(0, 0), nullptr);
     EXPECT_TRUE(manager.terrainFiles.empty());
     EXPECT_TRUE(manager.detailEntities.empty());
-    EXPECT_FALSE(sceneManager->hasEntity("VegetationTestTree_0"));
-    EXPECT_FALSE(sceneManager->hasEntity("VegetationTestTree_1"));
+    EXPECT_FALSE(ogre->sceneManager->hasEntity("VegetationTestTree_0"));
+    EXPECT_FALSE(ogre->sceneManager->hasEntity("VegetationTestTree_1"));
     EXPECT_NE(manager.terrainGroup, nullptr) << "the group and the options stay";
     EXPECT_NE(manager.terrainOptions, nullptr);
 
