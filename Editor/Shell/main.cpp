@@ -3,8 +3,8 @@
 // the program opens the project folder given as its argument, or a default project in the user's data
 // folder.
 
+#include "Editor/Shell/ProjectPaths.h"
 #include "Engine/Core/Engine.h"
-#include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/SdlRenderWindow.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Platform/MessageBox.h"
@@ -18,36 +18,8 @@
 #include <OgreViewport.h>
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-
-namespace
-{
-const char* const PROJECT_FOLDERS[] = {"Assets/", "Temp/", "Settings/", "Library/", "Project/"};
-
-std::string withTrailingSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
-void setEnginePaths(const std::string& projectPath)
-{
-    const std::string programFolder = Platform::programFolder();
-    engine.setRootPath(projectPath);
-    engine.setAssetsPath(projectPath + "Assets/");
-    engine.libraryPath = projectPath + "Library/";
-    engine.cachePath = projectPath + "Assets/Cache/";
-    engine.mainAssemblyPath = projectPath + "Project/bin/Debug/MainAssembly.dll";
-    engine.setBuiltinResourcesPath(programFolder + "BuiltinResources/");
-    std::string monoFolder = FileSystemHelpers::readTextFile(programFolder + "Mono.conf");
-    monoFolder.erase(std::remove(monoFolder.begin(), monoFolder.end(), '\n'), monoFolder.end());
-    engine.setMonoPath(monoFolder.empty() ? std::string("/usr/") : monoFolder);
-    engine.useUnpackedResources = true;
-}
-}
 
 int main(int argc, char** argv)
 {
@@ -58,9 +30,8 @@ int main(int argc, char** argv)
     }
 
     const std::string projectPath =
-        withTrailingSlash(argc > 1 ? std::string(argv[1]) : Platform::userDataFolder() + "Projects/Untitled/");
-    for (const char* folder : PROJECT_FOLDERS)
-        FileSystemHelpers::createDirectory(projectPath + folder, true);
+        ProjectPaths::withTrailingSlash(argc > 1 ? std::string(argv[1]) : Platform::userDataFolder() + "Projects/Untitled/");
+    ProjectPaths::createProjectFolders(projectPath);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -77,7 +48,7 @@ int main(int argc, char** argv)
     }
     SDL_GL_MakeCurrent(window, context);
 
-    setEnginePaths(projectPath);
+    ProjectPaths::setEnginePaths(projectPath);
     engine.sceneManagerCreatedHooks.push_back(
         [window]() { engine.setRenderWindow(createRenderWindowOnSdlWindow(window, "Orvik Engine")); });
 
