@@ -81,7 +81,7 @@ void AttachNode(Ogre::SceneManager* sceneManager, std::string nodeName, std::str
 }
 
 void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::vector<NodeEntry>& nodes,
-                                  const NodeNameMap& names)
+                                  const NodeNameMap& names, bool reportMissingParents)
 {
     // Each node goes straight to its final parent: putting every node under the root first and moving it
     // later would search the root's child list once per node, which is quadratic in the scene size.
@@ -95,7 +95,8 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
             const auto found = names.find(record.parentName);
             if (found == names.end())
             {
-                logError("SceneSerializer: the parent \"" + record.parentName + "\" of \"" + record.name +
+                if (reportMissingParents)
+                    logError("SceneSerializer: the parent \"" + record.parentName + "\" of \"" + record.name +
                          "\" is not in the scene; the node is placed under the scene root");
             }
             else if (isAncestorOrSelf(entry.node, found->second))

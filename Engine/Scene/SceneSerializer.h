@@ -40,6 +40,16 @@ public:
     // Captures the whole scene, then replaces the file; a failed capture or write keeps the previous file and
     // throws boost::archive::archive_exception or Ogre::Exception.
     void SaveScene(Ogre::SceneManager* sceneManager, std::string path);
+    // Instances the prefab file's subtree under the root with unique node names and returns its top node.
+    // Null for an empty path, a missing file or a prefab without objects; a file that cannot be read gives a
+    // "NotSupported" placeholder node. `preview` leaves out cameras, scripts and components.
+    Ogre::SceneNode* LoadPrefab(Ogre::SceneManager* sceneManager, std::string path, bool preview);
+    // Writes the node and its subtree as a ".prefab" file and links the node to it; the node stays where it was.
+    // A failed write throws boost::archive::archive_exception and leaves the node, its links and the file as
+    // they were.
+    void SavePrefab(Ogre::SceneNode* node, std::string path);
+    // Empties the prefab links of every node below `node` (not of `node` itself).
+    void ClearPrefabLinks(Ogre::SceneNode* node);
 
     // Creates one unattached node with its object per record of the nine lists and fills the node list and map.
     void createObjects(const SScene& scene, Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes,
@@ -48,8 +58,10 @@ public:
     void captureObjects(Ogre::SceneNode* root, SScene& scene);
 
     // Puts each created node under the node created for its parent's entry, in the order of `nodes`; a parent
-    // that no entry names (or "Ogre/SceneRoot", or none) makes it a top-level node. Sets the transforms.
-    void attachNodes(Ogre::SceneManager* sceneManager, const std::vector<NodeEntry>& nodes, const NodeNameMap& names);
+    // that no entry names (or "Ogre/SceneRoot", or none) makes it a top-level node, logged when
+    // `reportMissingParents` (a prefab's top node has such a parent by design). Sets the transforms.
+    void attachNodes(Ogre::SceneManager* sceneManager, const std::vector<NodeEntry>& nodes, const NodeNameMap& names,
+                     bool reportMissingParents = true);
 
     void CaptureSceneSettings(Ogre::SceneManager* sceneManager, SScene& scene);
     // The scene-wide settings this engine can apply: ambient light, sky box, lightmap, navigation, draw distances.

@@ -1,0 +1,269 @@
+#include "Engine/Scene/SceneSerializer.h"
+
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Components/NavMeshObstacle.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/PrefabCache.h"
+#include "Engine/Scene/SScene.h"
+#include "Engine/Scripting/ScriptInstance.h"
+
+#include <OgreLogManager.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+
+namespace
+{
+const std::string PLACEHOLDER_NAME = "NotSupported";
+const std::string PLACEHOLDER_ALIAS = "NotSupported_Object";
+
+// What a prefab instance shows when its file cannot be read, so the user sees that something is missing.
+Ogre::SceneNode* createPlaceholder(Ogre::SceneManager* sceneManager)
+{
+    const std::string name = MakeUniqueNodeName(PLACEHOLDER_NAME, sceneManager);
+    Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
+    node->attachObject(sceneManager->createMovableObject(name, "Empty"));
+    asGameObject(node)->setAlias(PLACEHOLDER_ALIAS);
+    return node;
+}
+
+// Script fields that name a node of the prefab must name that node's copy in this instance.
+void renameScriptReferences(Ogre::SceneNode* node, const NodeNameMap& names)
+{
+    for (ScriptInstance* script : asGameObject(node)->scriptInstances)
+    {
+        for (auto& field : script->savedFields)
+            field.second.value.objectName = resolveNodeReference(field.second.value.objectName, names);
+    }
+}
+
+bool hasPrefabLink(const GameObject* object)
+{
+    return !object->prefabPath.empty() || !object->prefabGuid.empty();
+}
+
+bool isInsidePrefabInstance(const Ogre::Node* node)
+{
+    for (const Ogre::Node* walk = node->getParent(); walk; walk = walk->getParent())
+    {
+        const GameObject* object = asGameObject(walk);
+        if (object && hasPrefabLink(object))
+            return true;
+    }
+    return false;
+}
+
+// Puts `node` back as child number `position` of `parent`: OGRE only appends, so the later siblings are taken
+// off and appended again after it.
+void insertChildAt(Ogre::Node* parent, Ogre::Node* node, size_t position)
+{
+    std::vector<Ogre::Node*> later;
+    const Ogre::Node::ChildNodeMap& children = parent->getChildren();
+    for (size_t i = position; i < children.size(); ++i)
+        later.push_back(children[i]);
+    for (Ogre::Node* child : later)
+        parent->removeChild(child);
+    parent->addChild(node);
+    for (Ogre::Node* child : later)
+        parent->addChild(child);
+}
+
+// The prefab links of a subtree as they were before a save, to put back when the file cannot be written.
+struct LinkSnapshot
+{
+    std::vector<std::pair<GameObject*, std::pair<std::string, std::string>>> links;
+
+    explicit LinkSnapshot(Ogre::SceneNode* node) { take(node); }
+    void take(Ogre::Node* node)
+    {
+        if (GameObject* object = asGameObject(node))
+            links.push_back({object, {object->prefabPath, object->prefabGuid}});
+        for (Ogre::Node* child : node->getChildren())
+            take(child);
+    }
+    void restore() const
+    {
+        for (const auto& link : links)
+        {
+            link.first->prefabPath = link.second.first;
+            link.first->prefabGuid = link.second.second;
+        }
+    }
+};
+}
+
+Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, std::string path, bool preview)
+{
+    if (path.empty() || !FileSystemHelpers::fileExists(path))
+        return nullptr;
+    SScene prefab;
+    if (const SScene* cached = PrefabCache::find(path))
+    {
+        prefab = *cached;
+    }
+    else
+    {
+        try
+        {
+            readSceneFile(path, prefab);
+        }
+        catch (const std::exception& error)
+        {
+            if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+                log->logError("SceneSerializer: cannot read the prefab " + path + ": " + error.what());
+            return createPlaceholder(sceneManager);
+        }
+        PrefabCache::store(path, prefab);
+    }
+
+    std::vector<NodeEntry> nodes;
+    NodeNameMap names;
+    createObjects(prefab, sceneManager, nodes, names, preview);
+    if (nodes.empty())
+        return nullptr;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const NodeEntry& a, const NodeEntry& b) { return a.record.orderIndex < b.record.orderIndex; });
+    Ogre::SceneNode* root = nodes.front().node;
+
+    for (NodeEntry& entry : nodes)
+    {
+        GameObject* object = asGameObject(entry.node);
+        object->childOrderIndex = entry.record.orderIndex;
+        object->enabledSelf = entry.record.enabled;
+    }
+    attachNodes(sceneManager, nodes, names, false);
+    if (!preview)
+    {
+        for (NodeEntry& entry : nodes)
+        {
+            LoadNodeScripts(entry.node, entry.record);
+            renameScriptReferences(entry.node, names);
+            LoadNodeComponents(entry.node, entry.record, names);
+        }
+    }
+
+    Ogre::SceneNode* sceneRoot = sceneManager->getRootSceneNode();
+    for (NodeEntry& entry : nodes)
+    {
+        if (entry.node->getParent() == sceneRoot)
+            asGameObject(entry.node)->setEnabled(entry.record.enabled, true, false, true);
+    }
+    if (sceneManager == engine.sceneManager)
+        engine.updateNodeIndices();
+    for (NodeEntry& entry : nodes)
+    {
+        for (Ogre::Component* component : asGameObject(entry.node)->components)
+        {
+            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
+                component->onSceneStart();
+        }
+    }
+
+    GameObject* top = asGameObject(root);
+    top->prefabPath = FileSystemHelpers::removeSubstring(path, engine.getAssetsPath());
+    top->prefabGuid = ResourceMap::getGuidByPath(top->prefabPath);
+    return root;
+}
+
+void SceneSerializer::ClearPrefabLinks(Ogre::SceneNode* node)
+{
+    std::deque<Ogre::Node*> work(node->getChildren().begin(), node->getChildren().end());
+    while (!work.empty())
+    {
+        Ogre::Node* current = work.front();
+        work.pop_front();
+        if (GameObject* object = asGameObject(current))
+        {
+            object->prefabPath.clear();
+            object->prefabGuid.clear();
+        }
+        const Ogre::Node::ChildNodeMap& children = current->getChildren();
+        work.insert(work.begin(), children.begin(), children.end());
+    }
+}
+
+void SceneSerializer::SavePrefab(Ogre::SceneNode* node, std::string path)
+{
+    SScene prefab;
+    engine.updateNodeIndices();
+    GameObject* object = asGameObject(node);
+    const LinkSnapshot previousLinks(node);
+    const bool nested = isInsidePrefabInstance(node);
+    const std::string relativePath = FileSystemHelpers::removeSubstring(path, engine.getAssetsPath());
+
+    // A file that exists keeps its GUID, so that every reference to it, and this node's link, still resolve.
+    const std::string registeredGuid = ResourceMap::getGuidByPath(relativePath);
+    const std::string newGuid = registeredGuid.empty() ? ResourceMap::newGuid() : registeredGuid;
+    bool registerFile = true;
+    if (hasPrefabLink(object))
+    {
+        std::string currentPath = ResourceMap::getPathByGuid(object->prefabGuid);
+        if (currentPath.empty())
+            currentPath = object->prefabPath;
+        if (currentPath != relativePath)
+        {
+            object->prefabPath = relativePath;
+            object->prefabGuid = newGuid;
+        }
+        else
+        {
+            registerFile = false;
+        }
+    }
+    else if (!nested)
+    {
+        object->prefabPath = relativePath;
+        object->prefabGuid = newGuid;
+    }
+    ClearPrefabLinks(node);
+
+    // The node is captured under a temporary parent whose generated name no node of a later instance carries,
+    // then put back at its place among its siblings, also when the capture fails.
+    Ogre::Node* parent = node->getParent();
+    size_t position = 0;
+    if (parent)
+    {
+        const Ogre::Node::ChildNodeMap& siblings = parent->getChildren();
+        position = size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
+        parent->removeChild(node);
+    }
+    Ogre::SceneManager* sceneManager = node->getCreator();
+    Ogre::SceneNode* holder = sceneManager->createSceneNode();
+    holder->addChild(node);
+    auto putBack = [&]() {
+        holder->removeChild(node);
+        if (parent)
+            insertChildAt(parent, node, position);
+        sceneManager->destroySceneNode(holder);
+    };
+    try
+    {
+        captureObjects(holder, prefab);
+    }
+    catch (...)
+    {
+        putBack();
+        previousLinks.restore();
+        throw;
+    }
+    putBack();
+
+    try
+    {
+        writeSceneFile(path, prefab);
+    }
+    catch (...)
+    {
+        previousLinks.restore();
+        throw;
+    }
+    if (registerFile)
+        ResourceMap::addResource(relativePath, newGuid);
+    PrefabCache::remove(path);
+}
