@@ -242,7 +242,7 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
     }
 }
 
-void SceneSerializer::LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record)
+void SceneSerializer::LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names)
 {
     GameObject* object = asGameObject(node);
     for (const SMonoScript& stored : record.scripts)
@@ -259,7 +259,7 @@ void SceneSerializer::LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& r
             field.value.boolValue = info.boolValue;
             field.value.intValue = info.intValue;
             field.value.floatValue = info.floatValue;
-            field.value.objectName = info.objectValue;
+            field.value.objectName = resolveNodeReference(info.objectValue, names);
             field.value.vector2Value = Ogre::Vector2(info.vector2Value.x, info.vector2Value.y);
             field.value.vector3Value = toOgre(info.vector3Value);
             field.value.vector4Value =

@@ -1,6 +1,7 @@
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Scene/RecordConversions.h"
 
+#include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/Engine.h"
@@ -14,6 +15,7 @@
 
 #include <OgreException.h>
 #include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
 #include <OgreNameGenerator.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -29,6 +31,7 @@ const char* const SCENE_OPEN_ERROR_CAPTION = "Error. Can't open";
 namespace
 {
 const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
+const Ogre::Real SKY_BOX_DISTANCE = 1300; // world units
 
 void logError(const std::string& text)
 {
@@ -174,8 +177,8 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     attachNodes(sceneManager, nodes, names);
     for (NodeEntry& entry : nodes)
     {
+        LoadNodeScripts(entry.node, entry.record, names);
         LoadNodeComponents(entry.node, entry.record, names);
-        LoadNodeScripts(entry.node, entry.record);
     }
 
     Ogre::SceneNode* root = sceneManager->getRootSceneNode();
@@ -204,15 +207,14 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
     sceneManager->setAmbientLight(Ogre::ColourValue(ambient.r, ambient.g, ambient.b, ambient.a));
     if (!scene.skyboxMaterial.empty())
     {
-        try
-        {
-            sceneManager->setSkyBox(true, scene.skyboxMaterial, 5000, true, Ogre::Quaternion::IDENTITY, "Assets");
-        }
-        catch (const Ogre::Exception& exception)
-        {
-            // A sky material that went missing must not make the whole scene unreadable.
-            logError("SceneSerializer: sky box " + scene.skyboxMaterial + ": " + exception.getDescription());
-        }
+        std::string material = ResourceMap::getPathByGuid(scene.skyboxMaterialGuid);
+        if (material.empty())
+            material = scene.skyboxMaterial;
+        // A sky material that went missing leaves the scene without a sky box rather than unreadable.
+        if (Ogre::MaterialManager::getSingleton().resourceExists(material, "Assets"))
+            sceneManager->setSkyBox(true, material, SKY_BOX_DISTANCE, true, Ogre::Quaternion::IDENTITY, "Assets");
+        else
+            logError("SceneSerializer: the sky box material " + material + " is missing");
     }
     engine.defaultLightmapSize = scene.lightmapSettings.defaultLightmapSize;
     engine.regionLightmapSize = scene.lightmapSettings.regionLightmapSize;

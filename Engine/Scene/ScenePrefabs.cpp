@@ -8,7 +8,6 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/PrefabCache.h"
 #include "Engine/Scene/SScene.h"
-#include "Engine/Scripting/ScriptInstance.h"
 
 #include <OgreLogManager.h>
 #include <OgreSceneManager.h>
@@ -31,16 +30,6 @@ Ogre::SceneNode* createPlaceholder(Ogre::SceneManager* sceneManager)
     node->attachObject(sceneManager->createMovableObject(name, "Empty"));
     asGameObject(node)->setAlias(PLACEHOLDER_ALIAS);
     return node;
-}
-
-// Script fields that name a node of the prefab must name that node's copy in this instance.
-void renameScriptReferences(Ogre::SceneNode* node, const NodeNameMap& names)
-{
-    for (ScriptInstance* script : asGameObject(node)->scriptInstances)
-    {
-        for (auto& field : script->savedFields)
-            field.second.value.objectName = resolveNodeReference(field.second.value.objectName, names);
-    }
 }
 
 bool hasPrefabLink(const GameObject* object)
@@ -142,8 +131,7 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     {
         for (NodeEntry& entry : nodes)
         {
-            LoadNodeScripts(entry.node, entry.record);
-            renameScriptReferences(entry.node, names);
+            LoadNodeScripts(entry.node, entry.record, names);
             LoadNodeComponents(entry.node, entry.record, names);
         }
     }

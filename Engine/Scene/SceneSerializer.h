@@ -69,8 +69,9 @@ public:
     void CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& record);
     void CaptureNodeComponents(Ogre::SceneNode* node, SSceneNode& record);
     void LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names);
-    // Attaches the node's scripts with their saved field values; a script whose class is not compiled is kept.
-    void LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record);
+    // Attaches the node's scripts with their saved field values, node references renamed through `names`; a
+    // script whose class is not compiled is kept.
+    void LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names);
 };
 
 // The name itself while no node has it, else the name, "_" and generated names until one is free.

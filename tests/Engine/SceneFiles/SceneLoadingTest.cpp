@@ -1,5 +1,6 @@
 #include "SceneFileFixture.h"
 
+#include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/AudioSource.h"
 #include "Engine/Components/BoxCollider.h"
@@ -16,6 +17,7 @@
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
+#include <OgreMaterialManager.h>
 #include <OgreMath.h>
 #include <OgreSceneNode.h>
 
@@ -521,6 +523,17 @@ TEST_F(SceneLoadingTest, aNodeGoesUnderTheNodeMadeForItsParentEntryEvenWhenThatW
     hinge.connectedObjectName = "Box";
     lid.hingeJoints.push_back(hinge);
     lid.hingeJoints.push_back(SHingeJoint{});
+    SMonoScript opener;
+    opener.className = "Opener";
+    SMonoFieldInfo target;
+    target.name = "target";
+    target.typeName = "OrvikEngine.GameObject";
+    target.objectValue = "Box";
+    SMonoFieldInfo none = target;
+    none.name = "spare";
+    none.objectValue = "Game Object [None]";
+    opener.fields = {target, none};
+    lid.scripts.push_back(opener);
     scene.empties.push_back(lid);
     const std::string path = assetPath("Twins.scene");
     writeSceneFile(path, scene);
@@ -534,6 +547,9 @@ TEST_F(SceneLoadingTest, aNodeGoesUnderTheNodeMadeForItsParentEntryEvenWhenThatW
     EXPECT_EQ(manager->getSceneNode("Box")->numChildren(), 0u);
     EXPECT_EQ(componentAt<HingeJoint>(lidNode, 0)->connectedObjectName, "Box_Object_1");
     EXPECT_EQ(componentAt<HingeJoint>(lidNode, 1)->connectedObjectName, "[None]");
+    const auto& fields = asGameObject(lidNode)->scriptInstances.at(0)->savedFields;
+    EXPECT_EQ(fields.at("target").value.objectName, "Box_Object_1") << "script references follow the renaming";
+    EXPECT_EQ(fields.at("spare").value.objectName, "Game Object [None]");
 }
 
 TEST_F(SceneLoadingTest, textThatIsNoNumberLoadsAsTagZeroAndAnEmptyAliasIsTheName)
@@ -572,4 +588,34 @@ TEST(ProjectSettingsAtStart, anUnreadableMainSettingsLeavesTheDefaultsAndIsRepor
         std::string::npos)
         << log;
 }
+}
+
+TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialShowsNone)
+{
+    Ogre::MaterialManager::getSingleton().create("Skies/Dawn.material", "Assets");
+    ResourceMap::entries().push_back({"Skies/Dawn.material", "sky-guid"});
+
+    SScene scene;
+    scene.skyboxMaterial = "Skies/Old name.material";
+    scene.skyboxMaterialGuid = "sky-guid";
+    const std::string path = assetPath("Sky.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty());
+    ASSERT_TRUE(manager->isSkyBoxEnabled()) << "the GUID's current name is used";
+
+    SScene saved;
+    save(assetPath("SkyAgain.scene"));
+    readSceneFile(assetPath("SkyAgain.scene"), saved);
+    EXPECT_EQ(saved.skyboxMaterial, "Skies/Dawn.material");
+
+    scene.skyboxMaterialGuid.clear();
+    scene.skyboxMaterial = "Skies/Gone.material";
+    writeSceneFile(path, scene);
+    manager->setSkyBoxEnabled(false);
+    LogCapture log;
+    load(path);
+    EXPECT_TRUE(boxes.empty()) << "a missing sky material does not make the scene unreadable";
+    EXPECT_FALSE(manager->isSkyBoxEnabled());
+    EXPECT_TRUE(log.contains("Skies/Gone.material"));
 }
