@@ -180,7 +180,8 @@ bool ProjectSelectorWindow::draw()
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
     ImGui::SetNextWindowBgAlpha(0.0f);
-    ImGui::Begin("", nullptr,
+    // ImGui 1.86 refuses an empty title; the "##" name shows nothing, as the window has no title bar.
+    ImGui::Begin("##ProjectSelector", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -295,8 +296,9 @@ bool ProjectSelectorWindow::drawProjectsPage()
 bool ProjectSelectorWindow::drawListRow(int index, const std::pair<std::string, std::string>& row)
 {
     ImGui::PushID(index);
+    // The selectable's own rectangle reaches into the item spacing; the texts go by where the row starts.
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::Selectable("##row", index == selection, 0, ImVec2(0, ROW_HEIGHT));
-    const ImVec2 origin = ImGui::GetItemRectMin();
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     ImVec4 text = ImGui::GetStyleColorVec4(ImGuiCol_Text);
     text.w = 0.85f;
