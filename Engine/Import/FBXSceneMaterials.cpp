@@ -5,6 +5,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelSource.h"
 
+#include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
 #include <OgreMaterialSerializer.h>
 #include <OgrePass.h>
@@ -94,7 +95,17 @@ void FBXScene::createMaterial(const std::string& file, const std::string& folder
                     !imageExtensions.count(FileSystemHelpers::getExtension(fileName)))
                     return;
                 const std::string relative = FileSystemHelpers::removeSubstring(at + fileName, engine.assetsPath);
-                Ogre::TexturePtr image = Ogre::TextureManager::getSingleton().load(relative, "Assets");
+                Ogre::TexturePtr image;
+                try
+                {
+                    image = Ogre::TextureManager::getSingleton().load(relative, "Assets");
+                }
+                catch (const Ogre::Exception& error)
+                {
+                    Ogre::LogManager::getSingleton().logWarning("FBXScene: the texture " + relative + " of " +
+                                                                file + " cannot be loaded: " + error.getDescription());
+                    return;
+                }
                 for (Ogre::Pass* each : created->getTechnique(0)->getPasses())
                     if (Ogre::TextureUnitState* unit = each->getTextureUnitState("diffuseMap"))
                         unit->setTexture(image);
