@@ -3,7 +3,11 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Components/SkeletonBone.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/ModelMeshInfo.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 
@@ -13,6 +17,7 @@
 #include <OgreMesh.h>
 #include <OgreMeshManager.h>
 #include <OgreSceneManager.h>
+#include <OgreSkeletonManager.h>
 #include <OgreStringInterface.h>
 
 
@@ -34,16 +39,41 @@ public:
 
 PathCommand pathCommand;
 
-bool meshInUse(Ogre::SceneManager* sceneManager, const std::string& meshName)
+// Shown when some entity's mesh came from the same model (origin) for the same node.
+bool meshInUse(Ogre::SceneManager* sceneManager, const Ogre::MeshPtr& mesh)
 {
     if (!sceneManager)
         return false;
+    const int nodeIndex = ModelMeshInfo::nodeIndex(mesh.get());
     for (const auto& named : sceneManager->getMovableObjects("Entity"))
     {
-        const Ogre::Entity* entity = static_cast<const Ogre::Entity*>(named.second);
-        if (entity->getMesh() && entity->getMesh()->getName() == meshName)
+        const Ogre::MeshPtr& shown = static_cast<const Ogre::Entity*>(named.second)->getMesh();
+        if (shown && shown->getOrigin() == mesh->getOrigin() && ModelMeshInfo::nodeIndex(shown.get()) == nodeIndex)
             return true;
     }
+    return false;
+}
+
+// Pre-order walk of the scene nodes under `node`, numbered from 0, to the first one with more than one child
+// whose bone is a skeleton's root.
+bool findSharedBoneParent(Ogre::SceneNode* node, int& number, Ogre::SceneNode*& found, int& foundNumber)
+{
+    const int own = number++;
+    int roots = 0;
+    for (Ogre::Node* child : node->getChildren())
+    {
+        auto* bone = static_cast<SkeletonBone*>(asGameObject(child)->getComponent(SkeletonBone::COMPONENT_TYPE));
+        roots += bone && bone->isRoot ? 1 : 0;
+    }
+    if (roots > 1)
+    {
+        found = node;
+        foundNumber = own;
+        return true;
+    }
+    for (Ogre::Node* child : node->getChildren())
+        if (findSharedBoneParent(static_cast<Ogre::SceneNode*>(child), number, found, foundNumber))
+            return true;
     return false;
 }
 }
@@ -133,15 +163,14 @@ void FBXScene::buildNodeTables()
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
     {
         nodeListIndexById[i] = i;
-        for (int mesh : nodes[i].meshes)
+        if (nodes[i].geometry < 0)
+            continue;
+        const std::vector<ModelCluster>& clusters = fbxScene->geometries[nodes[i].geometry].clusters;
+        for (int c = 0; c < static_cast<int>(clusters.size()); ++c)
         {
-            const std::vector<ModelBone>& bones = fbxScene->meshes[mesh].bones;
-            for (int b = 0; b < static_cast<int>(bones.size()); ++b)
-            {
-                // The first skin found for a bone stays.
-                if (bones[b].node >= 0)
-                    clusterByBoneId.emplace(bones[b].node, BoneCluster{mesh, b});
-            }
+            // The first skin found for a bone stays.
+            if (clusters[c].boneNode >= 0)
+                clusterByBoneId.emplace(clusters[c].boneNode, BoneCluster{i, c});
         }
     }
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
@@ -149,20 +178,119 @@ void FBXScene::buildNodeTables()
     tablesBuilt = true;
 }
 
+std::string FBXScene::modelGuid() const
+{
+    auto entry = resourceGuids.find(this);
+    return entry == resourceGuids.end() ? "" : entry->second;
+}
+
+Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
+{
+    if (!importModel())
+        return nullptr;
+    instanceName = name;
+    rootNode = nullptr;
+    currentNodeIndex = -1;
+    boneCounter = 0;
+    buildNodeTables();
+    loadCache();
+    if (!path.empty())
+        FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
+
+    convert(nodeIndex);
+
+    if (nodeIndex == -1 && rootNode)
+    {
+        addCommonRootBone();
+        Ogre::SkeletonPtr skeleton;
+        buildSkeleton(rootNode, skeleton);
+        animationKeys.clear();
+        if (engine.runMode == Engine::EditorMode)
+        {
+            Ogre::ResourcePtr existing =
+                Ogre::SkeletonManager::getSingleton().getResourceByName(mName + "_skeleton", "Assets");
+            buildSkinnedMesh(rootNode, std::static_pointer_cast<Ogre::Skeleton>(existing));
+        }
+        saveCache();
+    }
+    else if (!rootNode)
+    {
+        GameObject* node = asGameObject(sceneManager->createSceneNode(instanceName));
+        node->sourceModelPath = mName;
+        node->sourceModelGuid = modelGuid();
+        node->attachObject(sceneManager->createMovableObject(instanceName, "Empty"));
+        rootNode = node;
+    }
+    return rootNode;
+}
+
+void FBXScene::addCommonRootBone()
+{
+    int number = 0, foundNumber = 0;
+    Ogre::SceneNode* found = nullptr;
+    if (!findSharedBoneParent(rootNode, number, found, foundNumber))
+        return;
+    auto* common = new SkeletonBone(found);
+    common->boneIndex = foundNumber;
+    common->setModelFileName(mName);
+    common->setRootNodeName(rootNode->getName());
+    common->boneName = std::to_string(foundNumber);
+    common->isRoot = true;
+    for (Ogre::Node* child : found->getChildren())
+        if (auto* bone = static_cast<SkeletonBone*>(asGameObject(child)->getComponent(SkeletonBone::COMPONENT_TYPE)))
+            bone->isRoot = false;
+    asGameObject(found)->addComponent(common);
+}
+
+void FBXScene::clearCache()
+{
+    const std::string dataFile = getDataCacheFileName();
+    if (FileSystemHelpers::fileExists(dataFile))
+        FileSystemHelpers::deleteFile(dataFile);
+    dataCache.reset();
+    animationCache.reset();
+    skeletalAnimationCache.reset();
+    animationKeys.clear();
+    vertexGroupsByMesh.clear();
+    nodeListIndexById.clear();
+    clusterByBoneId.clear();
+    nodeChildren.clear();
+    meshesByNode.clear();
+    meshNames.clear();
+    animationList = nullptr;
+    cacheChanged = false;
+    tablesBuilt = false;
+    // The skeleton was built from the file as it was; the next instantiation builds it from the file as it is.
+    if (Ogre::SkeletonManager::getSingletonPtr())
+    {
+        Ogre::ResourcePtr skeleton =
+            Ogre::SkeletonManager::getSingleton().getResourceByName(mName + "_skeleton", "Assets");
+        if (skeleton)
+            Ogre::SkeletonManager::getSingleton().remove(skeleton);
+    }
+    fbxScene.reset();
+}
+
 void FBXScene::releaseUnusedMeshes()
 {
-    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
-    std::vector<std::string> kept;
-    for (const std::string& meshName : meshNames)
+    std::vector<int> released;
+    for (const auto& entry : meshesByNode)
     {
-        Ogre::MeshPtr mesh =
-            meshes.getByName(meshName, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-        if (!mesh)
-            continue; // already gone from the mesh manager
-        if (meshInUse(sceneManager, meshName))
-            kept.push_back(meshName);
-        else
-            meshes.remove(mesh);
+        if (!entry.second || meshInUse(sceneManager, entry.second))
+            continue;
+        ModelMeshInfo::forget(entry.second.get());
+        Ogre::MeshManager::getSingleton().remove(entry.second);
+        released.push_back(entry.first);
     }
-    meshNames.swap(kept);
+    for (int node : released)
+        meshesByNode.erase(node);
+    noteMeshNames();
+}
+
+void FBXScene::noteMeshNames()
+{
+    meshNames.clear();
+    for (const auto& entry : meshesByNode)
+        if (entry.second)
+            meshNames.push_back(entry.second->getName());
 }

@@ -2,6 +2,7 @@
 
 #include <OgreQuaternion.h>
 #include <OgreResource.h>
+#include <OgrePrerequisites.h>
 #include <OgreVector.h>
 
 #include <map>
@@ -11,10 +12,14 @@
 
 namespace Ogre
 {
+class Bone;
+class Entity;
 class SceneManager;
 class SceneNode;
 }
 class AnimationList;
+struct AnimationData;
+struct ModelGeometry;
 class ModelSource;
 struct FBXCache;
 
@@ -64,7 +69,7 @@ struct NodeChildren
     std::vector<int> children;
 };
 
-// The first skin that binds a bone: the mesh (index in the model's meshes) and its bone entry.
+// The first skin that binds a bone: the node whose geometry holds it and the cluster's index there.
 struct BoneCluster
 {
     int mesh = -1;
@@ -97,8 +102,34 @@ public:
     void setSceneManager(Ogre::SceneManager* manager) { sceneManager = manager; }
     void clearAnimations() { animationKeys.clear(); }
 
-    // Removes from OGRE's mesh manager every mesh of this model that no entity of `sceneManager` uses any more
-    // and forgets it; meshes still shown stay listed. Reports nothing.
+    // Turns the model into scene nodes of `sceneManager`, without parent: the whole model for `nodeIndex` -1
+    // (nodes named after the model's), else the one node of that pre-order index, named `name`. Null when the
+    // file cannot be read. A cache file that cannot be read is dropped and its data computed again.
+    Ogre::SceneNode* instantiate(const std::string& name, int nodeIndex);
+
+    // Holds the data cache, read from its file when that exists and was made from the model file as it is now.
+    void loadCache();
+    // Writes the data cache when a conversion changed it; archive errors pass to the caller.
+    void saveCache();
+    std::string getDataCacheFileName() const;
+    // Forgets everything converted and cached (and deletes the data cache file and the skeleton), so that the
+    // next instantiation reads the file again.
+    void clearCache();
+
+    // Makes sure the model's skeleton "<model>_skeleton" exists with its bones, from the bone nodes under root.
+    void buildSkeleton(Ogre::SceneNode* root, Ogre::SkeletonPtr& skeleton);
+    // Replaces the entity of every skinned mesh node under root by one bound to the skeleton; `last` receives the
+    // last entity made.
+    void buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& skeleton, Ogre::Entity** last = nullptr);
+    void buildBones(Ogre::SceneNode* root, const Ogre::SkeletonPtr& skeleton, Ogre::Bone* rootBone, bool& created);
+
+    // Samples the node's take once into the node-animation cache and adds the clip's key records.
+    void importNodeAnimation(int node, Ogre::SceneNode* sceneNode, AnimationList* list, const AnimationData& clip);
+    // The same for every bone of the node's skins, into the skeletal-animation cache.
+    void importSkeletalAnimation(int node, Ogre::SceneNode* sceneNode, AnimationList* list, const AnimationData& clip);
+
+    // Removes from OGRE's mesh manager every converted mesh that no entity of `sceneManager` shows any more
+    // (compared by origin and node index, so a skinned clone keeps its entry) and forgets it.
     void releaseUnusedMeshes();
 
     int currentNodeIndex = -1; // pre-order index of the node being converted; -1 before a conversion
@@ -123,7 +154,7 @@ public:
     std::unique_ptr<FBXCache> animationCache;
     std::unique_ptr<FBXCache> skeletalAnimationCache;
     std::map<int, BoneCluster> clusterByBoneId; // by the bone node's id
-    // Names of the meshes this model put into OGRE's mesh manager, in the order they were made.
+    // Names of the meshes `meshesByNode` holds, for the scene clearing's check across scenes.
     std::vector<std::string> meshNames;
 
 protected:
@@ -132,7 +163,27 @@ protected:
     size_t calculateSize() const override { return 0; }
 
 private:
+    void convert(int nodeIndex);
+    Ogre::SceneNode* convertNode(Ogre::SceneNode* parent, int node, bool wholeModel);
+    void addCommonRootBone();
+    void buildMesh(int node, Ogre::SceneNode* sceneNode);
+    void attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mesh, bool skinned);
+    // The material file of the node's slot, creating the material in the editor; empty without a material.
+    std::string materialFileOf(int node, int slot);
+    std::string subMeshMaterialName(int node, int slot);
+    void createMaterial(const std::string& file, const std::string& folder, int material);
+    void importTake(int node, FBXCache& cache, const char* suffix, bool skeletal, bool global);
+    void addKeyRecords(const FBXCache& cache, int node, const std::string& track, AnimationList* list,
+                       const AnimationData& clip, Ogre::SceneNode* sceneNode, bool skeletal);
+    // Reads a cache file into `cache` when it exists and matches the model file; drops it otherwise.
+    void readCache(const std::string& file, FBXCache& cache);
+    void writeCache(const std::string& file, const FBXCache& cache);
+    std::string modelGuid() const;
+    void noteMeshNames();
+
     std::string path;
+    std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
+    std::vector<std::string> materialsConsidered;             // material files this node looked at creating
 };
 
 typedef std::shared_ptr<FBXScene> FBXScenePtr;

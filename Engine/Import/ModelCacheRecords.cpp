@@ -77,8 +77,14 @@ namespace ModelCache
 {
 std::string fileName(const std::string& cacheFolder, const std::string& resourceName, const std::string& suffix)
 {
+    // Turning "/" into "_" alone would give "a/b.fbx" and "a_b.fbx" one file. Names without "_" keep that
+    // key, which existing caches were written under; the others hash a key that begins with "/", which the
+    // first kind never does.
     std::string key = resourceName;
-    std::replace(key.begin(), key.end(), '/', '_');
+    if (key.find('_') == std::string::npos)
+        std::replace(key.begin(), key.end(), '/', '_');
+    else
+        key = "/" + key;
     return cacheFolder + "Models/" + md5Hex(key + suffix) + ".cache";
 }
 

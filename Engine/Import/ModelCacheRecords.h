@@ -100,8 +100,9 @@ constexpr const char* DATA_SUFFIX = "_data";
 constexpr const char* ANIMATION_SUFFIX = "_anim";
 constexpr const char* SKELETAL_ANIMATION_SUFFIX = "_skelanim";
 
-// "Models/" below `cacheFolder` (which ends in "/"), then the lower-case MD5 of the resource name with every "/"
-// turned into "_" and followed by `suffix`, then ".cache". Names differing only in "/" against "_" share files.
+// "Models/" below `cacheFolder` (which ends in "/"), then the lower-case MD5 of a key followed by `suffix`, then
+// ".cache". The key of a resource name without "_" is the name with every "/" turned into "_"; a name that
+// holds "_" is keyed "/" and the name, so that no two names share files.
 std::string fileName(const std::string& cacheFolder, const std::string& resourceName, const std::string& suffix);
 
 // Reads the cache file into `cache` when the file exists; returns whether it did. A file that exists but is not a

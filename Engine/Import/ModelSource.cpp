@@ -1,14 +1,20 @@
 #include "Engine/Import/ModelSource.h"
 
+#include "Engine/Import/BufferedModelStream.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
+#include <unordered_map>
 
 namespace
 {
@@ -97,17 +103,169 @@ ModelMesh convertMesh(const ModelSource& model, const aiMesh& source)
     return mesh;
 }
 
-ModelMaterial convertMaterial(const aiMaterial& source)
+ModelMaterial convertMaterial(const aiScene& scene, const aiMaterial& source)
 {
     ModelMaterial material;
     material.name = source.GetName().C_Str();
     for (unsigned i = 0; i < source.GetTextureCount(aiTextureType_DIFFUSE); ++i)
     {
         aiString path;
-        if (source.GetTexture(aiTextureType_DIFFUSE, i, &path) == AI_SUCCESS)
+        if (source.GetTexture(aiTextureType_DIFFUSE, i, &path) != AI_SUCCESS)
+            continue;
+        // An embedded texture is named "*" and its number; the file name it was embedded from is what counts.
+        const aiTexture* embedded = scene.GetEmbeddedTexture(path.C_Str());
+        if (embedded && embedded->mFilename.length > 0)
+            material.diffuseTextures.push_back(embedded->mFilename.C_Str());
+        else
             material.diffuseTextures.push_back(path.C_Str());
     }
     return material;
+}
+
+struct PositionKey
+{
+    bool operator==(const PositionKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
+    uint32_t bits[3];
+};
+
+struct PositionHash
+{
+    size_t operator()(const PositionKey& key) const
+    {
+        return (size_t(key.bits[0]) * 73856093u) ^ (size_t(key.bits[1]) * 19349663u) ^
+               (size_t(key.bits[2]) * 83492791u);
+    }
+};
+
+PositionKey keyOf(const Ogre::Vector3& position)
+{
+    PositionKey key;
+    // +0 and -0 are one position.
+    const float values[3] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f};
+    std::memcpy(key.bits, values, sizeof key.bits);
+    return key;
+}
+
+// The node's meshes, which the reader split per material, as one geometry with welded control points.
+ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
+{
+    ModelGeometry geometry;
+    std::unordered_map<PositionKey, int, PositionHash> pointOf;
+    std::map<int, size_t> clusterOfBone;
+    bool anyUVs = false;
+    for (int meshIndex : node.meshes)
+        anyUVs = anyUVs || !model.meshes[meshIndex].uvSets.empty();
+    for (int meshIndex : node.meshes)
+    {
+        const ModelMesh& mesh = model.meshes[meshIndex];
+        auto slot = std::find(geometry.materials.begin(), geometry.materials.end(), mesh.materialIndex);
+        const int material = static_cast<int>(slot - geometry.materials.begin());
+        if (slot == geometry.materials.end())
+            geometry.materials.push_back(mesh.materialIndex);
+
+        std::vector<int> pointOfVertex(mesh.positions.size());
+        for (size_t v = 0; v < mesh.positions.size(); ++v)
+        {
+            auto found = pointOf.emplace(keyOf(mesh.positions[v]), static_cast<int>(geometry.controlPoints.size()));
+            if (found.second)
+                geometry.controlPoints.push_back(mesh.positions[v]);
+            pointOfVertex[v] = found.first->second;
+        }
+        for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+        {
+            for (size_t c = 0; c < 3; ++c)
+            {
+                const uint32_t vertex = mesh.indices[i + c];
+                geometry.corners.push_back(pointOfVertex[vertex]);
+                if (anyUVs)
+                    geometry.cornerUVs.push_back(mesh.uvSets.empty() ? Ogre::Vector2::ZERO
+                                                                     : mesh.uvSets[0][vertex]);
+            }
+            geometry.triangleMaterials.push_back(material);
+        }
+        for (const ModelBone& bone : mesh.bones)
+        {
+            if (bone.node < 0)
+                continue;
+            auto known = clusterOfBone.find(bone.node);
+            if (known == clusterOfBone.end())
+            {
+                ModelCluster cluster;
+                cluster.boneNode = bone.node;
+                // The offset takes the mesh's space at bind time to the bone's; its inverse after the mesh's
+                // own transform is the bone's global transform then.
+                cluster.transformLink = model.globalTransform(static_cast<int>(&node - model.nodes.data())) *
+                                        bone.offset.inverse();
+                known = clusterOfBone.emplace(bone.node, geometry.clusters.size()).first;
+                geometry.clusters.push_back(std::move(cluster));
+            }
+            ModelCluster& cluster = geometry.clusters[known->second];
+            for (const ModelBoneWeight& weight : bone.weights)
+            {
+                const int point = pointOfVertex[weight.vertex];
+                // Welded corners repeat their point's weight; the point keeps the first.
+                if (std::find(cluster.controlPoints.begin(), cluster.controlPoints.end(), point) !=
+                    cluster.controlPoints.end())
+                    continue;
+                cluster.controlPoints.push_back(point);
+                cluster.weights.push_back(weight.weight);
+            }
+        }
+    }
+    return geometry;
+}
+
+// Bones are the nodes that skins name, and every ancestor of one up to the node under which the skinned mesh
+// hangs too.
+void markSkeletons(ModelSource& model)
+{
+    for (size_t n = 0; n < model.nodes.size(); ++n)
+    {
+        const ModelNode& owner = model.nodes[n];
+        if (owner.geometry < 0)
+            continue;
+        for (const ModelCluster& cluster : model.geometries[owner.geometry].clusters)
+        {
+            for (int at = cluster.boneNode; at > 0; at = model.nodes[at].parent)
+            {
+                bool holdsMesh = false;
+                for (int up = static_cast<int>(n); up >= 0; up = model.nodes[up].parent)
+                    holdsMesh = holdsMesh || up == at;
+                if (holdsMesh || (at != cluster.boneNode && model.nodes[at].geometry >= 0))
+                    break;
+                model.nodes[at].skeleton = true;
+            }
+        }
+    }
+    for (ModelNode& node : model.nodes)
+        node.skeletonRoot = node.skeleton && (node.parent < 0 || !model.nodes[node.parent].skeleton);
+}
+
+int toFrame(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * ModelSource::FRAMES_PER_SECOND));
+}
+
+void findTakeSpan(ModelAnimation& animation)
+{
+    double first = 0.0, last = animation.duration;
+    bool any = false;
+    auto see = [&](double time) {
+        first = any ? std::min(first, time) : time;
+        last = any ? std::max(last, time) : std::max(animation.duration, time);
+        any = true;
+    };
+    for (const ModelNodeTrack& track : animation.tracks)
+    {
+        for (const ModelVectorKey& key : track.positions)
+            see(key.time);
+        for (const ModelRotationKey& key : track.rotations)
+            see(key.time);
+        for (const ModelVectorKey& key : track.scales)
+            see(key.time);
+    }
+    animation.firstFrame = toFrame(first);
+    animation.lastFrame = std::max(animation.firstFrame, toFrame(last));
 }
 
 ModelAnimation convertAnimation(const ModelSource& model, const aiAnimation& source)
@@ -180,13 +338,17 @@ std::unique_ptr<ModelSource> ModelSource::fromMemory(const void* bytes, size_t s
         error = "the model is empty";
         return nullptr;
     }
+    // The reader sees the bytes through a stream of its own, by a name that carries the extension it picks the
+    // reader by.
+    const std::string name = "model." + (extensionHint.empty() ? std::string("bin") : extensionHint);
     Assimp::Importer importer;
+    importer.SetIOHandler(new BufferedModelSystem(name, static_cast<const char*>(bytes), size));
     // Pivots would come back as extra helper nodes, which would shift every model node index.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_FindDegenerates |
                            aiProcess_SortByPType | aiProcess_CalcTangentSpace | aiProcess_ValidateDataStructure;
-    const aiScene* scene = importer.ReadFileFromMemory(bytes, size, steps, extensionHint.c_str());
+    const aiScene* scene = importer.ReadFile(name, steps);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
     {
         error = importer.GetErrorString();
@@ -200,9 +362,23 @@ std::unique_ptr<ModelSource> ModelSource::fromMemory(const void* bytes, size_t s
     for (unsigned i = 0; i < scene->mNumMeshes; ++i)
         model->meshes.push_back(convertMesh(*model, *scene->mMeshes[i]));
     for (unsigned i = 0; i < scene->mNumMaterials; ++i)
-        model->materials.push_back(convertMaterial(*scene->mMaterials[i]));
+        model->materials.push_back(convertMaterial(*scene, *scene->mMaterials[i]));
     for (unsigned i = 0; i < scene->mNumAnimations; ++i)
+    {
         model->animations.push_back(convertAnimation(*model, *scene->mAnimations[i]));
+        findTakeSpan(model->animations.back());
+    }
+    for (ModelNode& node : model->nodes)
+    {
+        if (node.meshes.empty())
+            continue;
+        ModelGeometry geometry = buildGeometry(*model, node);
+        if (geometry.corners.empty())
+            continue;
+        node.geometry = static_cast<int>(model->geometries.size());
+        model->geometries.push_back(std::move(geometry));
+    }
+    markSkeletons(*model);
     return model;
 }
 

@@ -20,6 +20,9 @@ struct ModelNode
     std::vector<int> children;     // in the file's child order
     Ogre::Matrix4 localTransform = Ogre::Matrix4::IDENTITY; // relative to the parent
     std::vector<int> meshes;       // indices in ModelSource::meshes, one per material the node's geometry uses
+    int geometry = -1;             // index in ModelSource::geometries; -1 for a node without triangles
+    bool skeleton = false;         // a bone, or an ancestor bone of one, of some skin
+    bool skeletonRoot = false;     // a skeleton node whose parent is no skeleton node
 };
 
 // One vertex a bone moves, and by how much (0 to 1).
@@ -48,6 +51,28 @@ struct ModelMesh
     std::vector<std::vector<Ogre::Vector2>> uvSets; // per UV set, v as the file stores it (not flipped)
     std::vector<uint32_t> indices;                  // three per triangle
     std::vector<ModelBone> bones;
+};
+
+// The control points one bone moves in one geometry.
+struct ModelCluster
+{
+    int boneNode = -1;
+    std::vector<int> controlPoints; // each at most once
+    std::vector<double> weights;    // one per control point
+    Ogre::Matrix4 transformLink = Ogre::Matrix4::IDENTITY; // the bone's global transform at bind time
+};
+
+// A node's meshes as one mesh, as the model formats with control points hold it: corners that share a position
+// are one control point (smoothing and skin weights key on them), and each triangle names a material slot of
+// the node.
+struct ModelGeometry
+{
+    std::vector<Ogre::Vector3> controlPoints;
+    std::vector<int> corners;             // three control points per triangle
+    std::vector<Ogre::Vector2> cornerUVs; // first UV set, one per corner, v as stored; empty without UVs
+    std::vector<int> triangleMaterials;   // the node's material slot of each triangle
+    std::vector<int> materials;           // slot to index in ModelSource::materials, in order of first use
+    std::vector<ModelCluster> clusters;   // skins, in the order of the meshes and their bones
 };
 
 struct ModelMaterial
@@ -82,12 +107,18 @@ struct ModelAnimation
 {
     std::string name;
     double duration = 0.0; // seconds
+    // The take's span in frames of `ModelSource::FRAMES_PER_SECOND`: the earliest and the latest key.
+    int firstFrame = 0;
+    int lastFrame = 0;
     std::vector<ModelNodeTrack> tracks;
 };
 
 class ModelSource
 {
 public:
+    // The rate at which takes are sampled and clip frames count.
+    static constexpr double FRAMES_PER_SECOND = 30.0;
+
     // Reads a model from its bytes; `extensionHint` is the file's extension ("fbx", "glb", ...), which picks the
     // reader. Every polygon comes back as triangles; points, lines and degenerate polygons are dropped. Null with
     // `error` set when the bytes are no model the library can read.
@@ -107,6 +138,7 @@ public:
 
     std::vector<ModelNode> nodes; // in pre-order, the root first
     std::vector<ModelMesh> meshes;
+    std::vector<ModelGeometry> geometries;
     std::vector<ModelMaterial> materials;
     std::vector<ModelAnimation> animations;
 };

@@ -7,6 +7,7 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
+#include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
@@ -199,6 +200,9 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     }
     ApplySceneSettings(sceneManager, scene);
     engine.updateMaterials();
+    if (FBXSceneManager* models = FBXSceneManager::getSingletonPtr())
+        for (const auto& model : models->getResourceIterator())
+            static_cast<FBXScene*>(model.second.get())->saveCache();
 }
 
 void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const SScene& scene)

@@ -1,5 +1,7 @@
 #include "Engine/Import/FBXSceneManager.h"
 
+#include "Engine/Import/ModelMeshInfo.h"
+
 #include "Support/TempFolder.h"
 
 #include <Ogre.h>
@@ -126,29 +128,37 @@ TEST_F(FBXSceneManagerTest, GetByNameOfAnUndeclaredModelIsEmptyAndLoadCreatesAnE
     EXPECT_EQ(manager->load("Models/never.fbx", "General"), model) << "found in any group";
 }
 
-TEST_F(FBXSceneManagerTest, ReleasingUnusedMeshesRemovesOnlyTheModelsMeshesThatNoEntityShows)
+TEST_F(FBXSceneManagerTest, ReleasingUnusedMeshesRemovesTheConvertedMeshesThatNoEntityShows)
 {
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
     FBXScenePtr model = manager->create("Models/house.fbx", "Assets");
-    for (const char* name : {"house.fbx_0", "house.fbx_1", "house.fbx_2"})
-    {
-        meshes.createManual(name, "Assets");
-        model->meshNames.push_back(name);
-    }
-    model->meshNames.push_back("house.fbx_removed_elsewhere");
-    meshes.createManual("someone_elses_mesh", "Assets");
-    Ogre::Entity* shown = ogre->sceneManager->createEntity("HouseEntity", "house.fbx_1", "Assets");
+    auto converted = [&](const std::string& name, int nodeIndex, const std::string& origin) {
+        Ogre::MeshPtr mesh = meshes.createManual(name, "Assets");
+        mesh->_notifyOrigin(origin);
+        ModelMeshInfo::set(mesh.get(), nodeIndex);
+        return mesh;
+    };
+    for (int node : {0, 1, 2})
+        model->meshesByNode[node] = converted("house_" + std::to_string(node), node, "Models/house.fbx");
+    // An entity showing another mesh of the same model node (the skinned copy) keeps node 1's entry.
+    converted("house_1_copy", 1, "Models/house.fbx");
+    converted("other_2", 2, "Models/other.fbx");
+    Ogre::Entity* copyShown = ogre->sceneManager->createEntity("HouseCopy", "house_1_copy", "Assets");
+    Ogre::Entity* otherShown = ogre->sceneManager->createEntity("Other", "other_2", "Assets");
 
     model->releaseUnusedMeshes();
-    EXPECT_EQ(model->meshNames, std::vector<std::string>{"house.fbx_1"});
-    EXPECT_FALSE(meshes.resourceExists("house.fbx_0", "Assets"));
-    EXPECT_TRUE(meshes.resourceExists("house.fbx_1", "Assets"));
-    EXPECT_FALSE(meshes.resourceExists("house.fbx_2", "Assets"));
-    EXPECT_TRUE(meshes.resourceExists("someone_elses_mesh", "Assets")) << "not this model's";
+    EXPECT_EQ(model->meshesByNode.size(), 1u);
+    EXPECT_EQ(model->meshesByNode.count(1), 1u);
+    EXPECT_EQ(model->meshNames, std::vector<std::string>{"house_1"});
+    EXPECT_FALSE(meshes.resourceExists("house_0", "Assets"));
+    EXPECT_TRUE(meshes.resourceExists("house_1", "Assets"));
+    EXPECT_FALSE(meshes.resourceExists("house_2", "Assets")) << "another model's mesh of node 2 does not count";
 
-    ogre->sceneManager->destroyEntity(shown);
+    ogre->sceneManager->destroyEntity(copyShown);
+    ogre->sceneManager->destroyEntity(otherShown);
     model->releaseUnusedMeshes();
-    EXPECT_TRUE(model->meshNames.empty());
-    EXPECT_FALSE(meshes.resourceExists("house.fbx_1", "Assets"));
-    meshes.remove("someone_elses_mesh", "Assets");
+    EXPECT_TRUE(model->meshesByNode.empty());
+    EXPECT_FALSE(meshes.resourceExists("house_1", "Assets"));
+    meshes.remove("house_1_copy", "Assets");
+    meshes.remove("other_2", "Assets");
 }

@@ -259,6 +259,6 @@ TEST_F(FBXSceneTest, ASkinnedMeshGivesItsBonesWeightsAndTheBoneClusterTable)
 
     model->buildNodeTables();
     ASSERT_EQ(model->clusterByBoneId.count(bone), 1u);
-    EXPECT_EQ(model->clusterByBoneId[bone].mesh, meshIndex);
+    EXPECT_EQ(model->clusterByBoneId[bone].mesh, body) << "the node whose geometry holds the skin";
     EXPECT_EQ(model->clusterByBoneId[bone].bone, 0);
 }

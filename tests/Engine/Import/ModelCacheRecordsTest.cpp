@@ -1,5 +1,7 @@
 #include "Engine/Import/ModelCacheRecords.h"
 
+#include "Engine/Core/MD5.h"
+
 #include "../Scene/RecordBytes.h"
 #include "Support/TempFolder.h"
 
@@ -119,14 +121,20 @@ TEST(ModelCacheRecords, AWriteIntoAMissingModelsFolderIsAnOutputStreamError)
     }
 }
 
-TEST(ModelCacheRecords, FileNamesAreTheDigestOfTheResourceNameWithSlashesAsUnderscores)
+TEST(ModelCacheRecords, FileNamesAreTheDigestOfTheResourceNameAndNoTwoNamesShareOne)
 {
     EXPECT_EQ(ModelCache::fileName("/p/Assets/Cache/", "Characters/Hero.fbx", ModelCache::DATA_SUFFIX),
               "/p/Assets/Cache/Models/0cfa6d5d3d1e369c39f09445a69a1d09.cache");
+    // md5("Characters_Hero.fbx_anim") and md5("/a_b.fbx_data"): names with "_" take the key with a leading "/".
+    EXPECT_EQ(ModelCache::fileName("C/", "Characters/Hero.fbx", ModelCache::ANIMATION_SUFFIX),
+              "C/Models/" + md5Hex("Characters_Hero.fbx_anim") + ".cache");
+    EXPECT_EQ(ModelCache::fileName("C/", "a_b.fbx", ModelCache::DATA_SUFFIX),
+              "C/Models/" + md5Hex("/a_b.fbx_data") + ".cache");
     for (const char* suffix :
          {ModelCache::DATA_SUFFIX, ModelCache::ANIMATION_SUFFIX, ModelCache::SKELETAL_ANIMATION_SUFFIX})
     {
-        EXPECT_EQ(ModelCache::fileName("C/", "a/b.fbx", suffix), ModelCache::fileName("C/", "a_b.fbx", suffix));
+        EXPECT_NE(ModelCache::fileName("C/", "a/b.fbx", suffix), ModelCache::fileName("C/", "a_b.fbx", suffix));
+        EXPECT_NE(ModelCache::fileName("C/", "a/b_c.fbx", suffix), ModelCache::fileName("C/", "a_b/c.fbx", suffix));
     }
     EXPECT_NE(ModelCache::fileName("C/", "a\\b.fbx", "_data"), ModelCache::fileName("C/", "a_b.fbx", "_data"))
         << "backslashes stay";

@@ -6,6 +6,9 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -138,6 +141,135 @@ inline std::string exportScene(const aiScene& scene, const char* format)
     if (!blob)
         throw std::runtime_error(std::string("export failed: ") + exporter.GetErrorString());
     return std::string(static_cast<const char*>(blob->data), blob->size);
+}
+
+// Two materials on one node: the first three sides "Red", the others "Blue" (a model reader splits them into
+// one mesh per material).
+inline std::unique_ptr<aiScene> twoMaterialCubeScene()
+{
+    std::unique_ptr<aiScene> scene = cubeScene(false, false);
+    aiMesh* whole = scene->mMeshes[0];
+    aiMesh* second = new aiMesh;
+    second->mName = "CubeBlue";
+    second->mMaterialIndex = 1;
+    second->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    second->mNumVertices = 12;
+    second->mVertices = new aiVector3D[12];
+    second->mNormals = new aiVector3D[12];
+    second->mTextureCoords[0] = new aiVector3D[12];
+    second->mNumUVComponents[0] = 2;
+    for (unsigned v = 0; v < 12; ++v)
+    {
+        second->mVertices[v] = whole->mVertices[12 + v];
+        second->mNormals[v] = whole->mNormals[12 + v];
+        second->mTextureCoords[0][v] = whole->mTextureCoords[0][12 + v];
+    }
+    second->mNumFaces = 6;
+    second->mFaces = new aiFace[6];
+    for (unsigned f = 0; f < 6; ++f)
+    {
+        second->mFaces[f].mNumIndices = 3;
+        second->mFaces[f].mIndices = new unsigned[3];
+        for (unsigned c = 0; c < 3; ++c)
+            second->mFaces[f].mIndices[c] = whole->mFaces[6 + f].mIndices[c] - 12;
+    }
+    whole->mNumFaces = 6; // the first three sides stay; Assimp's destructor frees all twelve faces' arrays
+    for (unsigned f = 6; f < 12; ++f)
+    {
+        delete[] whole->mFaces[f].mIndices;
+        whole->mFaces[f].mIndices = nullptr;
+    }
+    scene->mMeshes[0]->mName = "CubeRed";
+    aiMesh** meshes = new aiMesh*[2]{whole, second};
+    delete[] scene->mMeshes;
+    scene->mMeshes = meshes;
+    scene->mNumMeshes = 2;
+    aiNode* cube = scene->mRootNode->mChildren[0];
+    delete[] cube->mMeshes;
+    cube->mMeshes = new unsigned[2]{0, 1};
+    cube->mNumMeshes = 2;
+
+    aiMaterial** materials = new aiMaterial*[2]{scene->mMaterials[0], new aiMaterial};
+    delete[] scene->mMaterials;
+    scene->mMaterials = materials;
+    scene->mNumMaterials = 2;
+    const aiString red("Red"), blue("Materials/Blue"), texture("C:\\art\\blue.tif");
+    scene->mMaterials[0]->RemoveProperty(AI_MATKEY_NAME);
+    scene->mMaterials[0]->AddProperty(&red, AI_MATKEY_NAME);
+    scene->mMaterials[1]->AddProperty(&blue, AI_MATKEY_NAME);
+    scene->mMaterials[1]->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    return scene;
+}
+
+// The skinned cube with a take "Walk" that lifts the bone by 3 over one second. The keys are written in
+// seconds: this Assimp's FBX writer takes key times as seconds whatever the tick rate.
+inline std::unique_ptr<aiScene> walkingScene()
+{
+    std::unique_ptr<aiScene> scene = skinnedCubeScene();
+    aiAnimation* animation = new aiAnimation;
+    animation->mName = "Walk";
+    animation->mTicksPerSecond = 1.0;
+    animation->mDuration = 1.0;
+    animation->mNumChannels = 1;
+    animation->mChannels = new aiNodeAnim*[1]{new aiNodeAnim};
+    aiNodeAnim& channel = *animation->mChannels[0];
+    channel.mNodeName = "Bone";
+    channel.mNumPositionKeys = 2;
+    channel.mPositionKeys = new aiVectorKey[2]{aiVectorKey(0.0, aiVector3D(0.0f, 1.0f, 0.0f)),
+                                               aiVectorKey(1.0, aiVector3D(0.0f, 4.0f, 0.0f))};
+    channel.mNumRotationKeys = 1;
+    channel.mRotationKeys = new aiQuatKey[1]{aiQuatKey(0.0, aiQuaternion())};
+    channel.mNumScalingKeys = 1;
+    channel.mScalingKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(1.0f, 1.0f, 1.0f))};
+    scene->mNumAnimations = 1;
+    scene->mAnimations = new aiAnimation*[1]{animation};
+    return scene;
+}
+
+// This Assimp's binary FBX writer leaves out the empty record that must close every list of child records,
+// so its reader refuses the file. Rewrites the record tree (64-bit offsets, FBX 7500) with those records.
+inline std::string closeBinaryFbxLists(const std::string& bytes)
+{
+    const size_t headerSize = 27;
+    std::string out = bytes.substr(0, headerSize);
+    auto u64 = [&](size_t at) {
+        uint64_t value;
+        std::memcpy(&value, bytes.data() + at, 8);
+        return value;
+    };
+    auto put = [&](size_t at, uint64_t value) { std::memcpy(&out[at], &value, 8); };
+    // Copies the record at `at` (ending at its stored end offset) and returns where it ends in the input.
+    std::function<size_t(size_t)> copyRecord = [&](size_t at) -> size_t {
+        const uint64_t end = u64(at);
+        const uint64_t propertiesLength = u64(at + 16);
+        const size_t nameLength = static_cast<unsigned char>(bytes[at + 24]);
+        const size_t headerEnd = at + 25 + nameLength + propertiesLength;
+        const size_t start = out.size();
+        out.append(bytes, at, headerEnd - at);
+        bool children = false;
+        for (size_t cursor = headerEnd; cursor < end;)
+        {
+            if (u64(cursor) == 0) // the writer did close this list
+                break;
+            cursor = copyRecord(cursor);
+            children = true;
+        }
+        if (children)
+            out.append(25, '\0');
+        put(start, out.size());
+        return end;
+    };
+    size_t cursor = headerSize;
+    while (cursor + 25 <= bytes.size() && u64(cursor) != 0)
+        cursor = copyRecord(cursor);
+    out.append(bytes, cursor, std::string::npos);
+    return out;
+}
+
+// A scene as binary FBX that this Assimp reads back.
+inline std::string binaryFbx(const aiScene& scene)
+{
+    return closeBinaryFbxLists(exportScene(scene, "fbx"));
 }
 
 // The animated cube as binary glTF 2.0.

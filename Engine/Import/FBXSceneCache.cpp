@@ -1,0 +1,89 @@
+// The model's cache files, and the stamp beside each that says which model file it was made from.
+#include "Engine/Import/FBXScene.h"
+
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/ModelCacheRecords.h"
+
+#include <OgreLogManager.h>
+
+#include <boost/archive/archive_exception.hpp>
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+// The model file's size and modification time, "<bytes> <nanoseconds>"; empty when the file cannot be seen.
+std::string stampOf(const std::string& modelFile)
+{
+    std::error_code failure;
+    const std::uintmax_t size = std::filesystem::file_size(modelFile, failure);
+    if (failure)
+        return "";
+    const auto time = std::filesystem::last_write_time(modelFile, failure);
+    if (failure)
+        return "";
+    return std::to_string(size) + " " + std::to_string(time.time_since_epoch().count()) + "\n";
+}
+
+std::string stampFile(const std::string& cacheFile)
+{
+    return cacheFile + ".source";
+}
+}
+
+void FBXScene::readCache(const std::string& file, FBXCache& cache)
+{
+    if (!FileSystemHelpers::fileExists(file))
+        return;
+    // A cache without a stamp (written by the Windows editor) is taken as it is; one whose stamp names another
+    // version of the model file is stale.
+    const std::string stamp = FileSystemHelpers::readTextFile(stampFile(file));
+    if (!stamp.empty() && stamp != stampOf(path))
+    {
+        Ogre::LogManager::getSingleton().logMessage("FBXScene: the cache " + file + " of " + mName +
+                                                    " was made from another version of the model and is rebuilt");
+        return;
+    }
+    try
+    {
+        ModelCache::readFile(file, cache);
+    }
+    catch (const boost::archive::archive_exception& error)
+    {
+        Ogre::LogManager::getSingleton().logWarning("FBXScene: the cache " + file + " of " + mName +
+                                                    " cannot be read (" + error.what() + ") and is rebuilt");
+        cache = FBXCache();
+    }
+}
+
+void FBXScene::writeCache(const std::string& file, const FBXCache& cache)
+{
+    FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
+    ModelCache::writeFile(file, cache);
+    const std::string stamp = stampOf(path);
+    if (!stamp.empty())
+        FileSystemHelpers::writeTextFile(stampFile(file), stamp);
+}
+
+std::string FBXScene::getDataCacheFileName() const
+{
+    return ModelCache::fileName(engine.cachePath, mName, ModelCache::DATA_SUFFIX);
+}
+
+void FBXScene::loadCache()
+{
+    if (dataCache)
+        return;
+    dataCache = std::make_unique<FBXCache>();
+    readCache(getDataCacheFileName(), *dataCache);
+}
+
+void FBXScene::saveCache()
+{
+    if (!cacheChanged || !dataCache)
+        return;
+    writeCache(getDataCacheFileName(), *dataCache);
+    cacheChanged = false;
+}

@@ -1,0 +1,117 @@
+// Materials of imported models: one material file per model material, in "Materials/" beside the model.
+#include "Engine/Import/FBXScene.h"
+
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/ModelSource.h"
+
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreMaterialSerializer.h>
+#include <OgrePass.h>
+#include <OgreTechnique.h>
+#include <OgreTextureManager.h>
+#include <OgreTextureUnitState.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace
+{
+const std::set<std::string> imageExtensions = {"jpg", "png", "jpeg", "bmp", "psd", "tga",
+                                               "gif", "pic", "ppm", "pgm", "hdr", "dds"};
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string materialNameOf(const std::string& modelMaterial)
+{
+    std::string name = modelMaterial;
+    std::replace(name.begin(), name.end(), '\\', '_');
+    std::replace(name.begin(), name.end(), '/', '_');
+    return lowerCase(name);
+}
+}
+
+std::string FBXScene::materialFileOf(int node, int slot)
+{
+    auto known = nodeMaterials.find(slot);
+    if (known != nodeMaterials.end())
+        return known->second.second;
+    const ModelGeometry& geometry = fbxScene->geometries[fbxScene->nodes[node].geometry];
+    if (slot < 0 || slot >= static_cast<int>(geometry.materials.size()) ||
+        geometry.materials[slot] >= static_cast<int>(fbxScene->materials.size()))
+        return "";
+    const int material = geometry.materials[slot];
+    const std::string name = materialNameOf(fbxScene->materials[material].name);
+    const std::string folder =
+        FileSystemHelpers::removeSubstring(FileSystemHelpers::getFilePath(path), engine.assetsPath) + "Materials/";
+    const std::string file = folder + name + ".material";
+    nodeMaterials[slot] = {material, file};
+
+    const bool fromFiles = engine.runMode == Engine::EditorMode || engine.useUnpackedResources;
+    if (fromFiles && !Ogre::MaterialManager::getSingleton().resourceExists(file, "Assets") &&
+        std::find(materialsConsidered.begin(), materialsConsidered.end(), file) == materialsConsidered.end() &&
+        (engine.builtinResourcesPath.empty() || file.find(engine.builtinResourcesPath) == std::string::npos))
+    {
+        materialsConsidered.push_back(file);
+        if (!FileSystemHelpers::fileExists(engine.assetsPath + file))
+            createMaterial(file, folder, material);
+    }
+    return file;
+}
+
+std::string FBXScene::subMeshMaterialName(int node, int slot)
+{
+    const std::string file = materialFileOf(node, slot);
+    if (file.empty())
+        return "StandardMaterial";
+    if (Ogre::MaterialManager::getSingleton().resourceExists(file, "Assets"))
+        return file;
+    return FileSystemHelpers::getFileNameWithoutExtension(file);
+}
+
+void FBXScene::createMaterial(const std::string& file, const std::string& folder, int material)
+{
+    Ogre::MaterialPtr created = Ogre::MaterialManager::getSingleton().create(file, "Assets");
+    created->_notifyOrigin(file);
+    Ogre::Pass* pass = created->getTechnique(0)->getPass(0);
+    pass->createTextureUnitState()->setName("diffuseMap");
+
+    std::string textureName;
+    for (const std::string& texture : fbxScene->materials[material].diffuseTextures)
+        textureName = FileSystemHelpers::getFileName(FileSystemHelpers::backslashesToSlashes(texture));
+    if (!textureName.empty())
+    {
+        const std::string stem = lowerCase(FileSystemHelpers::getFileNameWithoutExtension(textureName));
+        FileSystemHelpers::listFiles(
+            engine.assetsPath, true, nullptr, [&](const std::string& at, const std::string& fileName) {
+                if (lowerCase(FileSystemHelpers::getFileNameWithoutExtension(fileName)) != stem ||
+                    !imageExtensions.count(FileSystemHelpers::getExtension(fileName)))
+                    return;
+                const std::string relative = FileSystemHelpers::removeSubstring(at + fileName, engine.assetsPath);
+                Ogre::TexturePtr image;
+                try
+                {
+                    image = Ogre::TextureManager::getSingleton().load(relative, "Assets");
+                }
+                catch (const Ogre::Exception& error)
+                {
+                    Ogre::LogManager::getSingleton().logWarning("FBXScene: the texture " + relative + " of " +
+                                                                file + " cannot be loaded: " + error.getDescription());
+                    return;
+                }
+                for (Ogre::Pass* each : created->getTechnique(0)->getPasses())
+                    if (Ogre::TextureUnitState* unit = each->getTextureUnitState("diffuseMap"))
+                        unit->setTexture(image);
+            });
+    }
+    FileSystemHelpers::createDirectory(engine.assetsPath + folder, true);
+    Ogre::MaterialSerializer serializer;
+    serializer.exportMaterial(created, engine.assetsPath + file, false, false);
+}

@@ -1,0 +1,326 @@
+#include "Engine/Import/FBXScene.h"
+
+#include "Engine/Components/AnimationList.h"
+#include "Engine/Components/SkeletonBone.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+#include "TestModels.h"
+
+#include <Ogre.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+class ErrorLines : public Ogre::LogListener
+{
+public:
+    void messageLogged(const Ogre::String& message, Ogre::LogMessageLevel level, bool, const Ogre::String&,
+                       bool&) override
+    {
+        if (level == Ogre::LML_CRITICAL)
+            lines.push_back(message);
+    }
+    std::vector<std::string> lines;
+};
+
+// The engine on a GL window with the group "Assets" over the project's assets; models are written into the
+// assets folder by the tests.
+class ModelInstantiation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.start()) << host.error;
+        Ogre::ResourceGroupManager::getSingleton().addResourceLocation(engine.assetsPath, "FileSystem", "Assets", true);
+        manager = new FBXSceneManager(engine.sceneManager);
+        manager->modelFolders = {engine.assetsPath};
+        Ogre::LogManager::getSingleton().getDefaultLog()->addListener(&errors);
+    }
+    void TearDown() override
+    {
+        Ogre::LogManager::getSingleton().getDefaultLog()->removeListener(&errors);
+        delete manager;
+    }
+
+    FBXScenePtr declare(const std::string& name, const std::string& bytes)
+    {
+        project.writeFile("Assets/" + name, bytes);
+        return redeclare(name);
+    }
+    // A new resource over the file as it is.
+    FBXScenePtr redeclare(const std::string& name)
+    {
+        if (manager->resourceExists(name, "Assets"))
+            manager->remove(name, "Assets");
+        const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/" + name)}};
+        return manager->create(name, "Assets", false, nullptr, &parameters);
+    }
+
+    static Ogre::Entity* entityOf(Ogre::SceneNode* node)
+    {
+        return node->numAttachedObjects() && node->getAttachedObject(0)->getMovableType() == "Entity"
+                   ? static_cast<Ogre::Entity*>(node->getAttachedObject(0))
+                   : nullptr;
+    }
+    static Ogre::SceneNode* child(Ogre::SceneNode* node, const std::string& alias)
+    {
+        for (Ogre::Node* each : node->getChildren())
+            if (asGameObject(each)->getAlias() == alias)
+                return static_cast<Ogre::SceneNode*>(each);
+        return nullptr;
+    }
+
+    TempFolder project{"orvik-model-instantiation"};
+    EngineTestHost host{project.path()};
+    FBXSceneManager* manager = nullptr;
+    ErrorLines errors;
+};
+
+void expectDeclaration(const Ogre::SubMesh* subMesh)
+{
+    const Ogre::VertexDeclaration* declaration = subMesh->vertexData->vertexDeclaration;
+    ASSERT_TRUE(declaration->findElementBySemantic(Ogre::VES_POSITION));
+    EXPECT_EQ(declaration->findElementBySemantic(Ogre::VES_POSITION)->getSource(), 0);
+    EXPECT_EQ(declaration->findElementBySemantic(Ogre::VES_NORMAL)->getSource(), 1);
+    EXPECT_EQ(declaration->findElementBySemantic(Ogre::VES_TEXTURE_COORDINATES, 0)->getSource(), 2);
+    const Ogre::VertexElement* lightmap = declaration->findElementBySemantic(Ogre::VES_TEXTURE_COORDINATES, 1);
+    ASSERT_TRUE(lightmap);
+    EXPECT_EQ(lightmap->getSource(), 3);
+    EXPECT_EQ(lightmap->getType(), Ogre::VET_FLOAT2);
+}
+}
+
+TEST_F(ModelInstantiation, BinaryAndAsciiFbxCubesBecomeAMeshWithItsMaterialAndACacheThatASecondInstanceReuses)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"Props/binary.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, false))},
+        {"Props/ascii.fbx", TestModels::quadCubeFbx()},
+    };
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        FBXScenePtr model = declare(name, bytes);
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(asGameObject(root)->getAlias(), "RootNode");
+        Ogre::SceneNode* cube = child(root, "Cube");
+        ASSERT_TRUE(cube);
+        Ogre::Entity* entity = entityOf(cube);
+        ASSERT_TRUE(entity);
+        const Ogre::MeshPtr mesh = entity->getMesh();
+        ASSERT_EQ(mesh->getNumSubMeshes(), 1u);
+        expectDeclaration(mesh->getSubMesh(0));
+        EXPECT_EQ(mesh->getSubMesh(0)->indexData->indexCount, 36u);
+        EXPECT_EQ(mesh->getOrigin(), name);
+        const Ogre::AxisAlignedBox& bounds = mesh->getBounds();
+        EXPECT_NEAR(bounds.getMinimum().x, -0.5f, 1e-4f);
+        EXPECT_NEAR(bounds.getMaximum().y, 0.5f, 1e-4f);
+        EXPECT_EQ(mesh->getSubMesh(0)->getMaterialName(), "Props/Materials/cubematerial.material");
+        EXPECT_TRUE(std::filesystem::exists(project.filePath("Assets/Props/Materials/cubematerial.material")));
+        EXPECT_NEAR(cube->getScale().x, 2.0f, 1e-4f);
+        EXPECT_NEAR(cube->getPosition().z, 3.0f, 1e-4f);
+
+        const std::string cacheFile = model->getDataCacheFileName();
+        EXPECT_TRUE(std::filesystem::exists(cacheFile)) << "written after the whole-model instantiation";
+        EXPECT_FALSE(model->cacheChanged);
+
+        Ogre::SceneNode* second = model->instantiate("", -1);
+        ASSERT_TRUE(second);
+        EXPECT_NE(second, root);
+        EXPECT_EQ(entityOf(child(second, "Cube"))->getMesh(), mesh) << "the meshes are shared";
+        EXPECT_FALSE(model->cacheChanged);
+    }
+}
+
+TEST_F(ModelInstantiation, MaterialsThatAReaderSplitsOffOneNodeAreSubMeshesOfOneMesh)
+{
+    FBXScenePtr model = declare("two.glb", TestModels::exportScene(*TestModels::twoMaterialCubeScene(), "glb2"));
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    Ogre::SceneNode* cube = nullptr;
+    for (Ogre::Node* node : root->getChildren())
+        if (entityOf(static_cast<Ogre::SceneNode*>(node)))
+            cube = static_cast<Ogre::SceneNode*>(node);
+    ASSERT_TRUE(cube);
+    const Ogre::MeshPtr mesh = entityOf(cube)->getMesh();
+    ASSERT_EQ(mesh->getNumSubMeshes(), 2u);
+    EXPECT_EQ(mesh->getSubMesh(0)->indexData->indexCount, 18u);
+    EXPECT_EQ(mesh->getSubMesh(0)->getMaterialName(), "Materials/red.material");
+    EXPECT_EQ(mesh->getSubMesh(1)->getMaterialName(), "Materials/materials_blue.material");
+    EXPECT_NE(readWholeFile(project.filePath("Assets/Materials/materials_blue.material")).find("texture_unit diffuseMap"),
+              std::string::npos);
+}
+
+TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAndKeys)
+{
+    FBXScenePtr model = declare("Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+
+    Ogre::SkeletonPtr skeleton = Ogre::SkeletonManager::getSingleton().getByName("Characters/Hero.fbx_skeleton", "Assets");
+    ASSERT_TRUE(skeleton);
+    EXPECT_EQ(skeleton->getBone(0)->getName(), "TheMainAndOnlyOneRootBone_563421116");
+    ASSERT_EQ(skeleton->getNumBones(), 2u);
+    Ogre::SceneNode* boneNode = child(root, "Bone");
+    ASSERT_TRUE(boneNode);
+    auto* bone = static_cast<SkeletonBone*>(asGameObject(boneNode)->getComponent(SkeletonBone::COMPONENT_TYPE));
+    ASSERT_TRUE(bone);
+    EXPECT_EQ(skeleton->getBone(1)->getName(), bone->boneName);
+    EXPECT_EQ(bone->boneName, "2") << "RootNode, Body, Bone";
+    EXPECT_TRUE(bone->isRoot);
+    EXPECT_NEAR(bone->bindPosition.y, 1.0f, 1e-4f) << "the inverse of the skin's offset";
+
+    Ogre::SceneNode* body = child(root, "Body");
+    Ogre::Entity* skinned = entityOf(body);
+    ASSERT_TRUE(skinned);
+    EXPECT_EQ(skinned->getName().size(), std::string("Body").size() + 36);
+    EXPECT_EQ(skinned->getMesh()->getName(), skinned->getName() + "_SkinnedMesh");
+    EXPECT_TRUE(skinned->hasSkeleton());
+    EXPECT_FALSE(engine.sceneManager->hasEntity("Body_tempEntity"));
+    EXPECT_EQ(asGameObject(body)->skinnedMeshIndex, 1);
+
+    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->animations.size(), 1u);
+    const AnimationData clip = list->animations[0];
+    EXPECT_EQ(clip.name, "Walk");
+    EXPECT_EQ(clip.startFrame, 0);
+    EXPECT_EQ(clip.endFrame, 30);
+
+    // Clip keys, once the instantiation has dropped its own: 30 per animated node, named after the list's node.
+    AnimationData walk = clip;
+    walk.startFrame = 0;
+    walk.endFrame = 30;
+    model->clearAnimations();
+    model->importSkeletalAnimation(1, body, list, walk);
+    ASSERT_EQ(model->animationKeys.size(), 30u);
+    EXPECT_EQ(model->animationKeys[0].animationName, "Characters/Hero.fbx_RootNode_anim_Walk");
+    EXPECT_EQ(model->animationKeys[0].trackName, "2");
+    EXPECT_TRUE(model->animationKeys[0].skeletal);
+    EXPECT_EQ(model->animationKeys[29].length, 30);
+    EXPECT_NEAR(model->animationKeys[15].position.y, 2.5f, 1e-3f) << "half way up";
+    ASSERT_TRUE(model->skeletalAnimationCache);
+    ASSERT_EQ(model->skeletalAnimationCache->animationNodes.size(), 1u);
+    EXPECT_EQ(model->skeletalAnimationCache->animationNodes[0].keys.size(), 31u) << "frames 0 to 30";
+
+    // A second instance shares the skinned copy and builds no second skeleton.
+    Ogre::SceneNode* again = model->instantiate("", -1);
+    EXPECT_EQ(entityOf(child(again, "Body"))->getMesh(), skinned->getMesh());
+    EXPECT_EQ(skeleton->getNumBones(), 2u);
+
+    // Resetting forgets the skeleton and the data cache file.
+    model->clearCache();
+    EXPECT_FALSE(Ogre::SkeletonManager::getSingleton().resourceExists("Characters/Hero.fbx_skeleton", "Assets"));
+    EXPECT_FALSE(std::filesystem::exists(model->getDataCacheFileName()));
+    EXPECT_EQ(model->fbxScene, nullptr);
+}
+
+TEST_F(ModelInstantiation, CachedNormalsAreUsedUntilTheModelFileChangesAndAnUnreadableCacheIsRebuilt)
+{
+    const std::string bytes = TestModels::exportScene(*TestModels::cubeScene(false, false), "fbxa");
+    FBXScenePtr model = declare("cube.fbx", bytes);
+    ASSERT_TRUE(model->instantiate("", -1));
+    const std::string cacheFile = model->getDataCacheFileName();
+    FBXCache cache;
+    ASSERT_TRUE(ModelCache::readFile(cacheFile, cache));
+    ASSERT_EQ(cache.dataNodes.size(), 1u);
+    EXPECT_EQ(cache.dataNodes[0].nodeIndex, 1);
+    ASSERT_EQ(cache.dataNodes[0].normals.size(), 1u);
+    ASSERT_EQ(cache.dataNodes[0].normals[0].normals.size(), 36u);
+    // Marked normals show whether a later conversion read them.
+    for (SVector3& normal : cache.dataNodes[0].normals[0].normals)
+        normal = SVector3{0.0f, 0.0f, 7.0f};
+    ModelCache::writeFile(cacheFile, cache);
+
+    auto firstNormalZ = [&](const std::string& name) {
+        FBXScenePtr fresh = redeclare(name);
+        Ogre::SceneNode* root = fresh->instantiate("", -1);
+        const Ogre::SubMesh* subMesh = entityOf(child(root, "Cube"))->getMesh()->getSubMesh(0);
+        const Ogre::HardwareVertexBufferSharedPtr normals = subMesh->vertexData->vertexBufferBinding->getBuffer(1);
+        float values[3];
+        normals->readData(0, sizeof values, values);
+        return values[2];
+    };
+    EXPECT_FLOAT_EQ(firstNormalZ("cube.fbx"), 7.0f) << "read from the cache";
+
+    // Another version of the file (size and time differ) is converted again.
+    std::filesystem::last_write_time(project.filePath("Assets/cube.fbx"),
+                                     std::filesystem::last_write_time(project.filePath("Assets/cube.fbx")) +
+                                         std::chrono::hours(1));
+    EXPECT_LE(std::abs(firstNormalZ("cube.fbx")), 1.0f) << "computed again";
+
+    project.writeFile(cacheFile.substr(project.path().size()), "not an archive");
+    EXPECT_LE(std::abs(firstNormalZ("cube.fbx")), 1.0f);
+    EXPECT_TRUE(ModelCache::readFile(cacheFile, cache)) << "a whole cache was written in its place";
+}
+
+TEST_F(ModelInstantiation, TheCacheFolderIsMadeWhereverTheCacheLives)
+{
+    engine.cachePath = project.filePath("Elsewhere/Cache/");
+    FBXScenePtr model = declare("cube.fbx", TestModels::quadCubeFbx());
+    ASSERT_TRUE(model->instantiate("", -1));
+    EXPECT_EQ(model->getDataCacheFileName().rfind(project.filePath("Elsewhere/Cache/Models/"), 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(model->getDataCacheFileName()));
+}
+
+TEST_F(ModelInstantiation, AGroupOfMoreThan65535CornersUses32BitIndices)
+{
+    std::unique_ptr<aiScene> scene = TestModels::cubeScene(false, false);
+    aiMesh* mesh = scene->mMeshes[0];
+    const unsigned triangles = 22000; // 66,000 corners, each its own vertex
+    delete[] mesh->mVertices;
+    delete[] mesh->mNormals;
+    delete[] mesh->mTextureCoords[0];
+    delete[] mesh->mFaces;
+    mesh->mTextureCoords[0] = nullptr;
+    mesh->mNormals = nullptr;
+    mesh->mNumVertices = triangles * 3;
+    mesh->mVertices = new aiVector3D[triangles * 3];
+    mesh->mNumFaces = triangles;
+    mesh->mFaces = new aiFace[triangles];
+    for (unsigned t = 0; t < triangles; ++t)
+    {
+        const float x = float(t % 200), y = float(t / 200);
+        mesh->mVertices[t * 3] = aiVector3D(x, y, 0);
+        mesh->mVertices[t * 3 + 1] = aiVector3D(x + 1, y, 0);
+        mesh->mVertices[t * 3 + 2] = aiVector3D(x, y + 1, 0);
+        mesh->mFaces[t].mNumIndices = 3;
+        mesh->mFaces[t].mIndices = new unsigned[3]{t * 3, t * 3 + 1, t * 3 + 2};
+    }
+    FBXScenePtr model = declare("big.glb", TestModels::exportScene(*scene, "glb2"));
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    Ogre::SceneNode* cube = child(root, "Cube");
+    ASSERT_TRUE(cube);
+    const Ogre::SubMesh* subMesh = entityOf(cube)->getMesh()->getSubMesh(0);
+    EXPECT_EQ(subMesh->indexData->indexCount, triangles * 3);
+    EXPECT_EQ(subMesh->indexData->indexBuffer->getType(), Ogre::HardwareIndexBuffer::IT_32BIT);
+    uint32_t last = 0;
+    subMesh->indexData->indexBuffer->readData((triangles * 3 - 1) * 4, 4, &last);
+    EXPECT_EQ(last, triangles * 3 - 1);
+}
+
+TEST_F(ModelInstantiation, ABrokenFileLogsAnFbxErrorAndGivesNoModelAndAPlainNodeIsTriangulatedLater)
+{
+    FBXScenePtr broken = declare("broken.fbx", "; FBX 7.4.0 project file\nnot really\n");
+    EXPECT_EQ(broken->instantiate("", -1), nullptr);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_NE(errors.lines[0].find("FBX error: "), std::string::npos);
+
+    // The first call asks for the root, which has no mesh; the whole model still converts triangles.
+    FBXScenePtr model = declare("quads.fbx", TestModels::quadCubeFbx());
+    Ogre::SceneNode* single = model->instantiate("Single", 0);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->getName(), "Single");
+    Ogre::SceneNode* past = model->instantiate("Past", 99);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->getAttachedObject(0)->getMovableType(), "Empty");
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    EXPECT_EQ(entityOf(child(root, "Cube"))->getMesh()->getSubMesh(0)->indexData->indexCount, 36u);
+}
