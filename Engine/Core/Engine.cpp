@@ -6,6 +6,7 @@
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/InputManager.h"
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/DeferredShading/ForwardLightUniforms.h"
 #include "Engine/DeferredShading/LightMaterialGenerator.h"
 #include "Engine/GUI/ImguiManager.h"
