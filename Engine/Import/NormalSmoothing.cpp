@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -149,7 +150,15 @@ std::vector<Ogre::Vector3> smoothNormals(const std::vector<int>& corners, const 
     for (unsigned k = 0; k < workers; ++k)
     {
         Job job{&corners, &normals, &neighbours, &table, k * chunk, k + 1 == workers ? triangleCount : (k + 1) * chunk};
-        threads.emplace_back(smoothRange, job);
+        try
+        {
+            threads.emplace_back(smoothRange, job);
+        }
+        catch (const std::system_error&)
+        {
+            // Out of threads: this range runs here instead, with the same result.
+            smoothRange(job);
+        }
     }
     for (std::thread& thread : threads)
         thread.join();
