@@ -51,7 +51,7 @@ std::vector<uint32_t> weldCorners(const std::vector<Vec3>& corners)
     return ids;
 }
 
-// Faces that share an edge, per face ascending.
+// Faces that share a manifold edge, per face ascending.
 std::vector<std::vector<uint32_t>> edgeNeighbours(const std::vector<uint32_t>& ids, size_t faceCount)
 {
     std::vector<std::pair<uint64_t, uint32_t>> edges;
@@ -71,10 +71,13 @@ std::vector<std::vector<uint32_t>> edgeNeighbours(const std::vector<uint32_t>& i
         size_t end = begin;
         while (end < edges.size() && edges[end].first == edges[begin].first)
             ++end;
-        for (size_t i = begin; i < end; ++i)
-            for (size_t j = begin; j < end; ++j)
-                if (edges[i].second != edges[j].second)
-                    neighbours[edges[i].second].push_back(edges[j].second);
+        // Only an edge of exactly two faces joins them: across a fin or a duplicated face a chart would fold
+        // onto itself.
+        if (end - begin == 2 && edges[begin].second != edges[begin + 1].second)
+        {
+            neighbours[edges[begin].second].push_back(edges[begin + 1].second);
+            neighbours[edges[begin + 1].second].push_back(edges[begin].second);
+        }
         begin = end;
     }
     for (std::vector<uint32_t>& list : neighbours)

@@ -294,7 +294,7 @@ TEST(Atlas, degenerateTrianglesGetFiniteUVsInsideTheAtlas)
                                  {0, 2, 1,   // a floor triangle
                                   0, 1, 3,   // a collinear sliver on its edge: joins its chart
                                   4, 4, 4,   // a lone point: a chart of its own
-                                  5, 1, 2}); // a NaN position counts as the origin
+                                  5, 3, 4}); // a NaN position counts as the origin
     mesh.indices.insert(mesh.indices.end(), {0, 1, 1000}); // an index past the vertices
     Atlas::Result result = Atlas::generate(mesh);
     expectValid(mesh, result);
@@ -308,6 +308,21 @@ TEST(Atlas, degenerateTrianglesGetFiniteUVsInsideTheAtlas)
     Atlas::Result again = Atlas::generate(sphere(8, 6));
     for (float uv : again.uvs)
         ASSERT_TRUE(std::isfinite(uv));
+}
+
+TEST(Atlas, duplicatedFacesAndFinsDoNotFoldAChart)
+{
+    // A 4 x 4 grid whose middle quad is there twice with the same winding, and a fin standing on one grid edge.
+    Atlas::MeshInput mesh = grid(4, 4);
+    Atlas::MeshInput twin = soup({{1, 0, 1}, {1, 0, 2}, {2, 0, 1}, {2, 0, 2}, {1, 1, 1}}, {0, 1, 2, 2, 1, 3, 0, 2, 4});
+    for (float p : twin.positions)
+        mesh.positions.push_back(p);
+    for (size_t i = 0; i < twin.indices.size(); ++i)
+        mesh.indices.push_back(static_cast<uint32_t>(mesh.indices.size()));
+    Atlas::Result result = Atlas::generate(mesh);
+    expectValid(mesh, result);
+    expectGutters(result, 2);
+    expectNoOverlap(result);
 }
 
 TEST(Atlas, sameInputGivesTheSameBytes)
