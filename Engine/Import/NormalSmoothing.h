@@ -4,11 +4,16 @@
 
 #include <vector>
 
-// The unit normal of a triangle's plane, by the right-hand rule over p0, p1, p2.
+// Smoothed normals of an imported mesh: per triangle corner, the average of the face normals of the triangles
+// that share the corner's control point and lie within 60 degrees of the corner's own triangle.
+
+// normalise((p1 - p0) x (p2 - p0)); a degenerate triangle (no area) has no direction and gives zero, which
+// smoothNormals neither compares with nor adds to its neighbours.
 Ogre::Vector3 faceNormal(const Ogre::Vector3& p0, const Ogre::Vector3& p1, const Ogre::Vector3& p2);
 
-// One smoothed unit normal per triangle corner, in the order of `corners` (three control points per triangle):
-// the average of the face normals of the triangles around the corner's control point that face within 60
-// degrees of the corner's own. `workerCount` 0 means one worker per logical processor, at most 64.
+// corners: three control point indices per triangle; faceNormals: one per triangle. Returns one smoothed unit
+// normal per triangle corner, in the order of `corners`. workerCount 0 means one worker per logical processor;
+// any count is capped at 64. The result is the same bytes for any worker count. A corner whose sum cancels
+// takes its face normal, and a degenerate triangle's corners that have no neighbour take (0, 1, 0).
 std::vector<Ogre::Vector3> smoothNormals(const std::vector<int>& corners, const std::vector<Ogre::Vector3>& faceNormals,
                                          unsigned workerCount = 0);
