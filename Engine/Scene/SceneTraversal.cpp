@@ -3,6 +3,9 @@
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -14,7 +17,9 @@
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
+#include <OgreDataStream.h>
 #include <OgreException.h>
+#include <OgreImage.h>
 #include <OgreLight.h>
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
@@ -24,6 +29,9 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
+#include <OgreTextureManager.h>
+
+#include <fstream>
 
 #include <cerrno>
 #include <climits>
@@ -248,45 +256,121 @@ void restorePrefabMeshes()
     }
 }
 
-Ogre::MovableObject* createEntity(const SEntity& record, Ogre::SceneManager* sceneManager, const std::string& name)
+// "<scene folder><scene name>/Lightmaps/" below the assets folder; empty while the scene has no file or is the
+// editor's temporary one, whose lightmaps are not its own.
+std::string sceneLightmapFolder()
 {
-    Ogre::Entity* entity = nullptr;
-    if (record.fromModel)
+    const std::string& scenePath = engine.currentScenePath;
+    if (scenePath.empty() || FileSystemHelpers::getFileNameWithoutExtension(scenePath) == "scene_temp")
+        return "";
+    const std::string relative = FileSystemHelpers::removeSubstring(scenePath, engine.getAssetsPath());
+    return FileSystemHelpers::getFilePath(relative) + FileSystemHelpers::getFileNameWithoutExtension(relative) +
+           "/Lightmaps/";
+}
+
+// A baked lightmap is optional: without its file the sub-entity simply has none. The image is read from the file
+// itself, since a lightmap baked after the assets were indexed is not in the resource group's index yet.
+void loadLightmap(Ogre::SubEntity* subEntity, const std::string& file)
+{
+    const std::string fullPath = engine.getAssetsPath() + file;
+    if (!FileSystemHelpers::fileExists(fullPath))
+        return;
+    Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
+    Ogre::TexturePtr texture = textures.getByName(file, "Assets");
+    if (!texture)
     {
-        // Models cannot be imported in this build; the rest of the scene still opens.
-        logError("SceneSerializer: entity \"" + record.name + "\" needs model " + record.modelPath +
-                 ", which cannot be loaded; it is skipped");
-        return nullptr;
+        std::ifstream stream(fullPath, std::ios::binary);
+        Ogre::DataStreamPtr data(new Ogre::FileStreamDataStream(&stream, false));
+        Ogre::Image image;
+        image.load(data, FileSystemHelpers::getExtension(file));
+        texture = textures.loadImage(file, "Assets", image, Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f, false,
+                                     Ogre::PF_A1R5G5B5);
     }
-    if (record.meshName.rfind("Prefab_", 0) == 0)
-        restorePrefabMeshes();
-    if (!record.meshName.empty() && meshAvailable(record.meshName))
-        entity = sceneManager->createEntity(name, record.meshName);
-    if (!entity)
-    {
-        logError("SceneSerializer: entity \"" + record.name + "\" has no mesh \"" + record.meshName +
-                 "\"; it is skipped");
-        return nullptr;
-    }
+    SubEntityData::setLightmapTexture(subEntity, texture);
+}
+
+void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std::string& nodeName)
+{
     entity->setCastShadows(record.castShadows);
     entity->getUserObjectBindings().setUserAny(USE_CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.useCustomLightmapSize));
     entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.customLightmapSize));
+    const std::string lightmapFolder = sceneLightmapFolder();
     for (const SSubEntity& sub : record.subEntities)
     {
         if (sub.index < 0 || static_cast<size_t>(sub.index) >= entity->getNumSubEntities())
             continue;
-        if (Ogre::MaterialManager::getSingleton().resourceExists(sub.material, Ogre::RGN_AUTODETECT))
-            entity->getSubEntity(sub.index)->setMaterialName(sub.material, Ogre::RGN_AUTODETECT);
+        Ogre::SubEntity* subEntity = entity->getSubEntity(sub.index);
+        std::string material = ResourceMap::getPathByGuid(sub.materialGuid);
+        if (material.empty())
+            material = sub.material;
+        if (Ogre::MaterialManager::getSingleton().resourceExists(material, Ogre::RGN_AUTODETECT))
+            subEntity->setMaterialName(material, Ogre::RGN_AUTODETECT);
         else
-            logError("SceneSerializer: material \"" + sub.material + "\" of \"" + record.name + "\" is missing");
+            logError("SceneSerializer: material \"" + material + "\" of \"" + record.name + "\" is missing");
+        if (!lightmapFolder.empty())
+            loadLightmap(subEntity, lightmapFolder + nodeName + std::to_string(sub.index) + ".png");
     }
-    return entity;
+}
+
+// An entity node is a fresh instantiation of the model node that the record names; a record from before models
+// (no model flag) shows its mesh by name. A model or mesh that is gone leaves an empty object in its place, so
+// the node keeps its name, links, components and children.
+Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sceneManager, const std::string& name)
+{
+    Ogre::SceneNode* node = nullptr;
+    Ogre::Entity* entity = nullptr;
+    if (record.fromModel)
+    {
+        const std::string model = resolveAssetReference(record.modelGuid, record.modelPath);
+        FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
+        FBXScenePtr scene = (models && !model.empty()) ? models->getByName(model, "Assets") : FBXScenePtr();
+        if (scene)
+        {
+            Ogre::SceneManager* previous = scene->sceneManager;
+            scene->setSceneManager(sceneManager);
+            node = scene->instantiate(name, record.meshIndex);
+            scene->setSceneManager(previous);
+        }
+        if (!node)
+            logError("SceneSerializer: entity \"" + record.name + "\" needs the model \"" + record.modelPath +
+                     "\", which is missing or unreadable");
+    }
+    else
+    {
+        if (record.meshName.rfind("Prefab_", 0) == 0)
+            restorePrefabMeshes();
+        if (!record.meshName.empty() && meshAvailable(record.meshName))
+        {
+            node = sceneManager->createSceneNode(name);
+            node->attachObject(sceneManager->createEntity(name, record.meshName));
+        }
+        else
+        {
+            logError("SceneSerializer: entity \"" + record.name + "\" has no mesh \"" + record.meshName + "\"");
+        }
+    }
+    if (!node)
+    {
+        node = sceneManager->createSceneNode(name);
+        node->attachObject(sceneManager->createMovableObject(name, "Empty"));
+    }
+    if (node->numAttachedObjects() > 0 && node->getAttachedObject(0)->getMovableType() == "Entity")
+        entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
+    if (entity)
+        applyEntitySettings(record, entity, name);
+    return node;
 }
 
 void captureEntity(Ogre::Entity* entity, SEntity& record)
 {
     const Ogre::MeshPtr& mesh = entity->getMesh();
     record.meshName = mesh->getName();
+    record.modelPath = mesh->getOrigin();
+    record.meshIndex = ModelMeshInfo::nodeIndex(mesh.get());
+    record.fromModel = ModelMeshInfo::isFromModel(mesh.get());
+    const auto modelGuid = resourceGuids.find(mesh.get());
+    if (modelGuid != resourceGuids.end())
+        record.modelGuid = modelGuid->second;
     record.castShadows = entity->getCastShadows();
     const Ogre::UserObjectBindings& bindings = entity->getUserObjectBindings();
     const bool* useCustom = findAny<bool>(bindings, USE_CUSTOM_LIGHTMAP_KEY);
@@ -387,8 +471,9 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         if (record.name.empty())
             continue;
         const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createEntity(record, sceneManager, name)), record, nodes,
-                 names);
+        Ogre::SceneNode* node = createEntityNode(record, sceneManager, name);
+        applyNodeFields(asGameObject(node), record);
+        remember(node, record, nodes, names);
     }
     for (const SLight& record : scene.lights)
     {

@@ -1,0 +1,159 @@
+#include "SceneFileFixture.h"
+
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Import/FBXScene.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/ModelSource.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Import/TestModels.h"
+
+#include <OgreEntity.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+
+#include <OgreImage.h>
+
+#include <filesystem>
+
+namespace
+{
+// A small lightmap image in the assets folder; its content does not matter, only that OGRE can read it.
+void writeLightmap(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    Ogre::Image image(Ogre::PF_BYTE_RGB, 2, 2);
+    image.setTo(Ogre::ColourValue(0.5f, 0.25f, 1.0f));
+    image.save(path);
+}
+}
+
+// A project whose assets hold a model before the engine starts, so that the engine declares it.
+class SceneEntitiesTest : public SceneFileTest
+{
+protected:
+    void SetUp() override
+    {
+        project.writeFile("Assets/Props/Crate.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, false)));
+        SceneFileTest::SetUp();
+        FBXScenePtr model = FBXSceneManager::getSingleton().getByName("Props/Crate.fbx", "Assets");
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(model->importModel());
+        cubeIndex = model->fbxScene->findNode("Cube");
+        ASSERT_GT(cubeIndex, 0);
+    }
+
+    SEntity crateRecord(const std::string& name, int orderIndex) const
+    {
+        SEntity crate = nodeRecord<SEntity>(SceneObjectType::Entity, name, orderIndex);
+        crate.fromModel = true;
+        crate.modelPath = "Props/Crate.fbx";
+        crate.modelGuid = "no-longer-known";
+        crate.meshIndex = cubeIndex;
+        crate.castShadows = true;
+        crate.useCustomLightmapSize = true;
+        crate.customLightmapSize = 1024;
+        crate.subEntities.push_back(SSubEntity{0, "BaseWhite", ""});
+        crate.subEntities.push_back(SSubEntity{5, "BaseWhiteNoLighting", ""});
+        return crate;
+    }
+
+    int cubeIndex = -1;
+};
+
+TEST_F(SceneEntitiesTest, anEntityIsAFreshInstanceOfItsModelNodeWithItsSettingsAndLightmap)
+{
+    SScene scene;
+    scene.entities.push_back(crateRecord("Crate", 0));
+    scene.entities.push_back(crateRecord("Crate_2", 1));
+    writeLightmap(assetPath("Levels/Yard/Lightmaps/Crate0.png"));
+    const std::string path = assetPath("Levels/Yard.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+
+    Ogre::SceneNode* node = manager->getSceneNode("Crate");
+    ASSERT_EQ(node->getAttachedObject(0)->getMovableType(), "Entity");
+    auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
+    EXPECT_EQ(entity->getMesh()->getOrigin(), "Props/Crate.fbx") << "the GUID is unknown, so the path is used";
+    EXPECT_TRUE(entity->getCastShadows());
+    ASSERT_EQ(entity->getNumSubEntities(), 1u) << "the record for sub-entity 5 is ignored";
+    EXPECT_EQ(entity->getSubEntity(0)->getMaterialName(), "BaseWhite");
+    ASSERT_TRUE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
+    EXPECT_EQ(SubEntityData::getLightmapTexture(entity->getSubEntity(0))->getName(), "Levels/Yard/Lightmaps/Crate0.png");
+    Ogre::Entity* second = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate_2")->getAttachedObject(0));
+    EXPECT_FALSE(SubEntityData::getLightmapTexture(second->getSubEntity(0))) << "no file, no lightmap";
+    EXPECT_EQ(second->getMesh(), entity->getMesh()) << "instances of one model node share its mesh";
+
+    save(assetPath("Levels/YardAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("Levels/YardAgain.scene"), saved);
+    ASSERT_EQ(saved.entities.size(), 2u);
+    const SEntity& record = saved.entities[0];
+    EXPECT_TRUE(record.fromModel);
+    EXPECT_EQ(record.modelPath, "Props/Crate.fbx");
+    EXPECT_EQ(record.meshIndex, cubeIndex);
+    EXPECT_EQ(record.modelGuid, ResourceMap::getGuidByPath("Props/Crate.fbx"));
+    EXPECT_TRUE(record.useCustomLightmapSize);
+    EXPECT_EQ(record.customLightmapSize, 1024);
+    ASSERT_EQ(record.subEntities.size(), 1u);
+    EXPECT_EQ(record.subEntities[0].material, "BaseWhite");
+
+    // What the save wrote opens again to the same file, but for the mesh names: every instantiation names its
+    // meshes anew, and the loader never reads them.
+    load(assetPath("Levels/YardAgain.scene"));
+    save(assetPath("Levels/YardThird.scene"));
+    SScene third;
+    readSceneFile(assetPath("Levels/YardThird.scene"), third);
+    for (SScene* each : {&saved, &third})
+    {
+        for (SEntity& entity : each->entities)
+        {
+            EXPECT_FALSE(entity.meshName.empty());
+            entity.meshName.clear();
+        }
+    }
+    writeSceneFile(assetPath("Levels/A.scene"), saved);
+    writeSceneFile(assetPath("Levels/B.scene"), third);
+    EXPECT_EQ(readWholeFile(assetPath("Levels/A.scene")), readWholeFile(assetPath("Levels/B.scene")));
+}
+
+TEST_F(SceneEntitiesTest, anEntityWhoseModelIsGoneKeepsItsNodeAsAnEmptyObject)
+{
+    SScene scene;
+    SEntity gone = crateRecord("Barrel", 0);
+    gone.modelPath = "Props/Barrel.fbx";
+    gone.alias = "Old barrel";
+    gone.tag = "3";
+    scene.entities.push_back(gone);
+    scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Lid", 1, "Barrel"));
+    const std::string path = assetPath("Gone.scene");
+    writeSceneFile(path, scene);
+    LogCapture log;
+    load(path);
+    ASSERT_TRUE(boxes.empty());
+    Ogre::SceneNode* node = manager->getSceneNode("Barrel");
+    EXPECT_EQ(node->getAttachedObject(0)->getMovableType(), "Empty");
+    EXPECT_EQ(asGameObject(node)->getAlias(), "Old barrel");
+    EXPECT_EQ(asGameObject(node)->tag, 3);
+    EXPECT_EQ(manager->getSceneNode("Lid")->getParent(), node) << "its children stay under it";
+    EXPECT_TRUE(log.contains("Props/Barrel.fbx"));
+}
+
+TEST_F(SceneEntitiesTest, withoutASceneFileOrInTheTemporarySceneEntitiesGetNoLightmap)
+{
+    writeLightmap(assetPath("scene_temp/Lightmaps/Crate0.png"));
+    SScene scene;
+    scene.entities.push_back(crateRecord("Crate", 0));
+    const std::string path = assetPath("scene_temp.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    auto* entity = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate")->getAttachedObject(0));
+    EXPECT_FALSE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
+
+    engine.currentScenePath.clear();
+    SceneSerializer serializer;
+    serializer.BuildScene(manager, scene, "");
+    entity = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate")->getAttachedObject(0));
+    EXPECT_FALSE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
+}
