@@ -37,6 +37,23 @@ constexpr std::uint8_t VEGETATION_RENDER_QUEUE = 60;
 
 VegetationManager* currentInstance = nullptr;
 
+// OGRE's terrain material generator builds its shaders from OGRE's own media, which Debian installs here.
+const char* const OGRE_MEDIA_FOLDER = "/usr/share/OGRE/Media/";
+
+void addTerrainShaderMedia()
+{
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    const std::string general = Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
+    if (groups.resourceExists(general, "OgreUnifiedShader.h"))
+        return;
+    for (const char* folder : {"Terrain", "ShadowVolume", "RTShaderLib/GLSL"})
+    {
+        const std::string path = std::string(OGRE_MEDIA_FOLDER) + folder;
+        if (FileSystemHelpers::isDirectory(path))
+            groups.addResourceLocation(path, "FileSystem", general);
+    }
+}
+
 float heightForLoaders(float x, float z, void*)
 {
     return VegetationManager::getTerrainHeight(x, z);
@@ -81,6 +98,7 @@ void VegetationManager::init()
     if (terrainGroup)
         return;
 
+    addTerrainShaderMedia();
     terrainOptions = new Ogre::TerrainGlobalOptions();
     terrainGroup = new Ogre::TerrainGroup(sceneManager, Ogre::Terrain::ALIGN_X_Z, TERRAIN_SIZE, TERRAIN_WORLD_SIZE);
     terrainGroup->setResourceGroup(TERRAIN_RESOURCE_GROUP);
@@ -209,10 +227,14 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
         name.erase(at, assets.size());
 
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-    // A file written after the group was indexed is not listed yet, but the group still opens it by name.
-    const bool exists = groups.resourceExists(TERRAIN_RESOURCE_GROUP, name) ||
-                        (engine.useUnpackedResources && FileSystemHelpers::fileExists(path));
-    if (exists)
+    if (!groups.resourceExists(TERRAIN_RESOURCE_GROUP, name) && engine.useUnpackedResources &&
+        at != std::string::npos && FileSystemHelpers::fileExists(path))
+    {
+        // A file written after the assets were indexed: OGRE opens resources through its index only.
+        groups.removeResourceLocation(assets, TERRAIN_RESOURCE_GROUP);
+        groups.addResourceLocation(assets, "FileSystem", TERRAIN_RESOURCE_GROUP, true, false);
+    }
+    if (groups.resourceExists(TERRAIN_RESOURCE_GROUP, name))
         terrainGroup->defineTerrain(x, y, name);
     else
         terrainGroup->defineTerrain(x, y, 0.0f);
