@@ -1,10 +1,29 @@
 #include "Engine/Components/NavigationManager.h"
 
+#include "Engine/Components/NavMeshFile.h"
 #include "Engine/Components/NavigationPlugins.h"
+#include "Engine/Core/FileSystemHelpers.h"
 
+#include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
+#include <OgreLogManager.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+constexpr int QUERY_NODES = 2048; // search nodes of the path query
+
+void logError(const std::string& text)
+{
+    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+        log->logError(text);
+}
+}
 
 NavigationManager::NavigationManager()
     : navMeshQuery(dtAllocNavMeshQuery()),
@@ -50,4 +69,129 @@ void NavigationManager::clearNavMesh()
 
 void NavigationManager::clearDebugMesh()
 {
+}
+
+std::string NavigationManager::navMeshFilePath() const
+{
+    if (scenePath.empty())
+        return std::string();
+    const std::string path = FileSystemHelpers::backslashesToSlashes(scenePath);
+    const std::string name = FileSystemHelpers::getFileNameWithoutExtension(path);
+    return FileSystemHelpers::getFilePath(path) + name + "/" + name + ".navmesh";
+}
+
+void NavigationManager::loadNavMesh()
+{
+    clearNavMesh();
+    const std::string path = navMeshFilePath();
+    if (path.empty() || !FileSystemHelpers::fileExists(path))
+        return;
+    std::string error;
+    if (!readNavMeshFile(path, error))
+        logError("NavigationManager: the navigation mesh " + path + " cannot be loaded: " + error);
+}
+
+bool NavigationManager::readNavMeshFile(const std::string& path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        error = "the file cannot be opened";
+        return false;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+    {
+        error = "the file cannot be read";
+        return false;
+    }
+    return readNavMeshBuffer(bytes.data(), bytes.size(), error);
+}
+
+bool NavigationManager::readNavMeshBuffer(const unsigned char* bytes, std::size_t size, std::string& error)
+{
+    NavMeshFile::Contents contents;
+    if (!NavMeshFile::read(bytes, size, contents, error))
+        return false;
+
+    // Everything is built aside and only then replaces the manager's objects, so a tile that fails leaves nothing
+    // half-built behind.
+    dtNavMesh* mesh = dtAllocNavMesh();
+    dtTileCache* cache = dtAllocTileCache();
+    auto fail = [&](const std::string& reason)
+    {
+        dtFreeTileCache(cache);
+        dtFreeNavMesh(mesh);
+        error = reason;
+        return false;
+    };
+    if (!mesh || !cache)
+        return fail("out of memory");
+    if (dtStatusFailed(mesh->init(&contents.meshParams)))
+        return fail("the navigation mesh cannot be set up from the file's parameters");
+    meshProcess->geometry = nullptr;
+    if (dtStatusFailed(cache->init(&contents.cacheParams, allocator, compressor, meshProcess)))
+        return fail("the tile cache cannot be set up from the file's parameters");
+    for (std::size_t index = 0; index < contents.tiles.size(); ++index)
+    {
+        NavMeshFile::Tile& tile = contents.tiles[index];
+        const int dataSize = static_cast<int>(tile.data.size());
+        auto* data = static_cast<unsigned char*>(dtAlloc(dataSize, DT_ALLOC_PERM));
+        if (!data)
+            return fail("out of memory");
+        std::memcpy(data, tile.data.data(), tile.data.size());
+        dtCompressedTileRef reference = 0;
+        if (dtStatusFailed(cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, &reference)))
+        {
+            dtFree(data);
+            return fail("tile " + std::to_string(index) + " is not a tile layer or its place is taken");
+        }
+        if (dtStatusFailed(cache->buildNavMeshTile(reference, mesh)))
+            return fail("tile " + std::to_string(index) + " is damaged");
+    }
+
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    if (!query || dtStatusFailed(query->init(mesh, QUERY_NODES)))
+    {
+        dtFreeNavMeshQuery(query);
+        return fail("the navigation mesh query cannot be set up");
+    }
+    dtFreeNavMesh(navMesh);
+    dtFreeTileCache(tileCache);
+    dtFreeNavMeshQuery(navMeshQuery);
+    navMesh = mesh;
+    tileCache = cache;
+    navMeshQuery = query;
+    return true;
+}
+
+bool NavigationManager::writeNavMeshFile(const std::string& path) const
+{
+    if (!tileCache || !navMesh || path.empty())
+        return false;
+    NavMeshFile::Contents contents;
+    contents.meshParams = *navMesh->getParams();
+    contents.cacheParams = *tileCache->getParams();
+    for (int slot = 0; slot < tileCache->getTileCount(); ++slot)
+    {
+        const dtCompressedTile* tile = tileCache->getTile(slot);
+        if (!tile || !tile->header || tile->dataSize <= 0)
+            continue;
+        NavMeshFile::Tile record;
+        record.reference = tileCache->getTileRef(tile);
+        record.data.assign(tile->data, tile->data + tile->dataSize);
+        contents.tiles.push_back(std::move(record));
+    }
+    const std::string folder = FileSystemHelpers::getFilePath(path);
+    try
+    {
+        if (!folder.empty() && !FileSystemHelpers::isDirectory(folder))
+            FileSystemHelpers::createDirectory(folder, false);
+    }
+    catch (const std::exception& failure)
+    {
+        logError(std::string("NavigationManager: cannot create ") + folder + ": " + failure.what());
+        return false;
+    }
+    return FileSystemHelpers::writeTextFile(path, NavMeshFile::write(contents));
 }

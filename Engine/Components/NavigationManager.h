@@ -16,8 +16,8 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class dtTileCache;
 
-// Owns the engine's one navigation mesh with its query, tile cache and Recast/Detour plug-ins.
-// Building, loading and the debug drawing come later; for now it holds the build settings and the objects.
+// Owns the engine's one navigation mesh with its query, tile cache and Recast/Detour plug-ins, and reads and
+// writes the scene's ".navmesh" file. Building and the debug drawing come later.
 class NavigationManager
 {
 public:
@@ -38,6 +38,19 @@ public:
     // Removes the debug drawing of the navigation mesh. Nothing is drawn yet, so there is nothing to remove.
     void clearDebugMesh();
     void setScenePath(const std::string& path) { scenePath = path; }
+
+    // "<folder of the scene>/<scene name>/<scene name>.navmesh"; empty without a scene path.
+    std::string navMeshFilePath() const;
+    // Frees the navigation mesh, then loads the scene's file when there is one. Without a file nothing is loaded
+    // and nothing is said; a damaged file is logged and leaves no navigation mesh.
+    void loadNavMesh();
+    // Reads a file into a new navigation mesh and tile cache. False (with `error` set) for a file that cannot be
+    // read or is damaged: then nothing of it is kept, and the previous tile cache stays.
+    bool readNavMeshFile(const std::string& path, std::string& error);
+    bool readNavMeshBuffer(const unsigned char* bytes, std::size_t size, std::string& error);
+    // Writes the tile cache's layers beside the scene (creating the scene's folder) through a temporary file, so a
+    // failed write keeps the previous file. False without a mesh and tile cache or when writing fails.
+    bool writeNavMeshFile(const std::string& path) const;
 
     dtNavMesh* navMesh = nullptr;
     dtNavMeshQuery* navMeshQuery = nullptr;

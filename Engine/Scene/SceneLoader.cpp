@@ -12,6 +12,8 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Terrain/VegetationManager.h"
+#include "Libraries/Forests/DensityMap.h"
+#include "Libraries/Forests/GrassLayer.h"
 #include "Platform/MessageBox.h"
 
 #include <OgreException.h>
@@ -20,6 +22,7 @@
 #include <OgreNameGenerator.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <Terrain/OgreTerrain.h>
 
 #include <boost/archive/archive_exception.hpp>
 
@@ -38,6 +41,101 @@ void logError(const std::string& text)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(text);
+}
+
+// A texture of a terrain layer: the stored one while its file exists, else the built-in default.
+std::string terrainTextureName(const std::string& path, const char* fallback)
+{
+    if (path.empty() || path == "None" || !FileSystemHelpers::fileExists(engine.getAssetsPath() + path))
+        return fallback;
+    return path;
+}
+
+// Terrains, their texture layers, detail-mesh kinds, grass kinds with their density maps, placed detail meshes and
+// the paging distances, in the order the editor saved them.
+void applyVegetation(VegetationManager& vegetation, const SScene& scene)
+{
+    for (const STerrain& record : scene.terrains)
+    {
+        const std::string path = resolveAssetReference(record.guid, record.path);
+        if (path.empty())
+        {
+            if (!record.path.empty())
+                logError("SceneSerializer: the terrain '" + record.path + "' is not inside the assets folder; skipped");
+            continue;
+        }
+        vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path);
+    }
+
+    Ogre::Terrain* terrain = vegetation.getTerrain();
+    for (std::size_t index = 0; index < scene.terrainTextures.size(); ++index)
+    {
+        const STextureData& stored = scene.terrainTextures[index];
+        STextureData layer = stored;
+        layer.diffuseTexture = resolveAssetReference(stored.diffuseTextureGuid, stored.diffuseTexture);
+        layer.normalTexture = resolveAssetReference(stored.normalTextureGuid, stored.normalTexture);
+        vegetation.addTextureData(layer);
+        if (!terrain || index > 255)
+            continue;
+        const Ogre::StringVector names = {terrainTextureName(layer.diffuseTexture, "Terrain/default_diffuse.jpg"),
+                                          terrainTextureName(layer.normalTexture, "Terrain/default_normal.jpg")};
+        const auto layerIndex = static_cast<Ogre::uint8>(index);
+        // A layer the terrain file lacks is added, so the terrain and the scene's layer list stay in step.
+        if (layerIndex < terrain->getLayerCount())
+            terrain->replaceLayer(layerIndex, true, layer.worldSize, &names);
+        else
+            terrain->addLayer(layer.worldSize, &names);
+        terrain->load(0, true);
+    }
+
+    for (const SDetailMeshDataBrush& stored : scene.detailMeshTypes)
+    {
+        SDetailMeshDataBrush kind = stored;
+        kind.path = resolveAssetReference(stored.guid, stored.path);
+        vegetation.addDetailMeshData(kind);
+    }
+
+    for (std::size_t index = 0; index < scene.grassLayers.size(); ++index)
+    {
+        const SGrassDataBrush& stored = scene.grassLayers[index];
+        GrassData grass;
+        grass.material = resolveAssetReference(stored.materialGuid, stored.material);
+        grass.materialGuid = stored.materialGuid;
+        grass.minWidth = stored.minSize.x;
+        grass.minHeight = stored.minSize.y;
+        grass.maxWidth = stored.maxSize.x;
+        grass.maxHeight = stored.maxSize.y;
+        grass.animate = stored.animationEnabled;
+        grass.swayDistribution = stored.swayDistribution;
+        grass.swayLength = stored.swayLength;
+        grass.swaySpeed = stored.swaySpeed;
+        grass.density = stored.density;
+        vegetation.addGrassData(grass);
+        Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
+        if (!terrain || !layer || !layer->getDensityMap())
+            continue;
+        Forests::DensityMap& map = *layer->getDensityMap();
+        const unsigned size = std::min<unsigned>(terrain->getSize(), SGrassDataBrush::DENSITY_MAP_SIZE);
+        const Forests::TBounds bounds(0.0f, 0.0f, static_cast<float>(terrain->getSize()),
+                                      static_cast<float>(terrain->getSize()));
+        for (unsigned row = 0; row < size; ++row)
+        {
+            for (unsigned column = 0; column < size; ++column)
+                map.setDensityAt(static_cast<float>(row), static_cast<float>(column), bounds,
+                                 stored.densityMap[row][column]);
+        }
+    }
+    vegetation.reloadGrass();
+
+    for (const SDetailMeshData& stored : scene.detailMeshes)
+    {
+        const std::string path = resolveAssetReference(stored.guid, stored.path);
+        if (!path.empty())
+            vegetation.addDetailMesh(path, toOgre(stored.position), stored.scale, stored.yaw);
+    }
+
+    vegetation.setDetailDistance(scene.detailMeshesDrawDistance);
+    vegetation.setGrassDistance(scene.grassDrawDistance);
 }
 
 bool isAncestorOrSelf(const Ogre::Node* candidate, const Ogre::Node* node)
@@ -190,6 +288,8 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     }
 
     engine.updateNodeIndices();
+    if (engine.navigationManager)
+        engine.navigationManager->loadNavMesh();
     for (NodeEntry& entry : nodes)
     {
         for (Ogre::Component* component : asGameObject(entry.node)->components)
@@ -198,6 +298,8 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
                 component->onSceneStart();
         }
     }
+    if (engine.vegetationManager)
+        engine.vegetationManager->initPagedGeometry();
     ApplySceneSettings(sceneManager, scene);
     engine.updateMaterials();
     if (FBXSceneManager* models = FBXSceneManager::getSingletonPtr())
@@ -238,10 +340,5 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
         navigation->cellHeight = settings.cellHeight;
     }
     if (engine.vegetationManager)
-    {
-        engine.vegetationManager->detailDistance = scene.detailMeshesDrawDistance;
-        engine.vegetationManager->grassDistance = scene.grassDrawDistance;
-    }
-    if (!scene.terrains.empty() || !scene.detailMeshes.empty() || !scene.grassLayers.empty())
-        logError("SceneSerializer: terrains and vegetation of the scene are not loaded by this engine");
+        applyVegetation(*engine.vegetationManager, scene);
 }

@@ -24,13 +24,18 @@
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Terrain/VegetationManager.h"
+#include "Libraries/Forests/DensityMap.h"
+#include "Libraries/Forests/GrassLayer.h"
 
 #include <OgreManualObject.h>
 #include <OgreMaterial.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <Terrain/OgreTerrain.h>
 
 #include <mono/metadata/class.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -45,6 +50,68 @@ Ogre::MaterialPtr skyBoxMaterial(Ogre::SceneManager* sceneManager)
         return Ogre::MaterialPtr();
     return sky->getSections().front()->getMaterial();
 }
+
+// The inverse of loading the vegetation: terrains, their layers, the kinds, the density maps read back through the
+// same cell mapping, the placements and the paging distances.
+void captureVegetation(const VegetationManager& vegetation, SScene& scene)
+{
+    for (const auto& terrain : vegetation.terrainFiles)
+    {
+        STerrain record;
+        record.path = terrain.second;
+        record.guid = ResourceMap::getGuidByPath(terrain.second);
+        scene.terrains.push_back(record);
+    }
+    scene.terrainTextures = vegetation.textureData;
+    scene.detailMeshTypes = vegetation.detailMeshData;
+
+    const Ogre::Terrain* terrain = vegetation.getTerrain();
+    scene.grassLayers.reserve(vegetation.grassData.size());
+    for (std::size_t index = 0; index < vegetation.grassData.size(); ++index)
+    {
+        const GrassData& grass = vegetation.grassData[index];
+        scene.grassLayers.emplace_back();
+        SGrassDataBrush& record = scene.grassLayers.back();
+        record.material = grass.material;
+        record.materialGuid = grass.materialGuid;
+        record.minSize = SVector2{grass.minWidth, grass.minHeight};
+        record.maxSize = SVector2{grass.maxWidth, grass.maxHeight};
+        record.animationEnabled = grass.animate;
+        record.swayDistribution = grass.swayDistribution;
+        record.swayLength = grass.swayLength;
+        record.swaySpeed = grass.swaySpeed;
+        record.density = grass.density;
+        const Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
+        if (!terrain || !layer || !layer->getDensityMap())
+            continue;
+        const Forests::DensityMap& map = *layer->getDensityMap();
+        const unsigned size = std::min<unsigned>(terrain->getSize(), SGrassDataBrush::DENSITY_MAP_SIZE);
+        const Forests::TBounds bounds(0.0f, 0.0f, static_cast<float>(terrain->getSize()),
+                                      static_cast<float>(terrain->getSize()));
+        for (unsigned row = 0; row < size; ++row)
+        {
+            for (unsigned column = 0; column < size; ++column)
+                record.densityMap[row][column] =
+                    map.getDensityByteAt(static_cast<float>(row), static_cast<float>(column), bounds);
+        }
+    }
+
+    for (const VegetationManager::DetailMeshInstance& instance : vegetation.getDetailMeshInstances())
+    {
+        SDetailMeshData record;
+        if (instance.data)
+        {
+            record.path = instance.data->modelPath;
+            record.guid = instance.data->modelGuid;
+        }
+        record.position = SVector3{instance.position.x, instance.position.y, instance.position.z};
+        record.yaw = instance.yaw;
+        record.scale = instance.scale;
+        scene.detailMeshes.push_back(record);
+    }
+    scene.detailMeshesDrawDistance = vegetation.detailDistance;
+    scene.grassDrawDistance = vegetation.grassDistance;
+}
 }
 
 void SceneSerializer::SaveScene(Ogre::SceneManager* sceneManager, std::string path)
@@ -55,6 +122,8 @@ void SceneSerializer::SaveScene(Ogre::SceneManager* sceneManager, std::string pa
     CaptureSceneSettings(sceneManager, scene);
     engine.updateNodeIndices();
     captureObjects(sceneManager->getRootSceneNode(), scene);
+    if (engine.vegetationManager)
+        engine.vegetationManager->saveTerrains();
     writeSceneFile(path, scene);
 }
 
@@ -87,17 +156,7 @@ void SceneSerializer::CaptureSceneSettings(Ogre::SceneManager* sceneManager, SSc
         settings.cellHeight = navigation->cellHeight;
     }
     if (const VegetationManager* vegetation = engine.vegetationManager)
-    {
-        for (const auto& terrain : vegetation->terrainFiles)
-        {
-            STerrain record;
-            record.path = terrain.second;
-            record.guid = ResourceMap::getGuidByPath(terrain.second);
-            scene.terrains.push_back(record);
-        }
-        scene.detailMeshesDrawDistance = vegetation->detailDistance;
-        scene.grassDrawDistance = vegetation->grassDistance;
-    }
+        captureVegetation(*vegetation, scene);
 }
 
 void SceneSerializer::CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& record)

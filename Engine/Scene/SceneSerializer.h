@@ -64,7 +64,7 @@ public:
                      bool reportMissingParents = true);
 
     void CaptureSceneSettings(Ogre::SceneManager* sceneManager, SScene& scene);
-    // The scene-wide settings this engine can apply: ambient light, sky box, lightmap, navigation, draw distances.
+    // The scene-wide settings: ambient light, sky box, lightmap, navigation, terrains and vegetation, draw distances.
     void ApplySceneSettings(Ogre::SceneManager* sceneManager, const SScene& scene);
     void CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& record);
     void CaptureNodeComponents(Ogre::SceneNode* node, SSceneNode& record);

@@ -1,28 +1,90 @@
 #include "Engine/Terrain/VegetationManager.h"
 
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Components/PhysicsManager.h"
 #include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Libraries/Forests/BatchPage.h"
+#include "Libraries/Forests/GrassLayer.h"
+#include "Libraries/Forests/GrassLoader.h"
+#include "Libraries/Forests/GrassPage.h"
+#include "Libraries/Forests/PagedGeometry.h"
+#include "Libraries/Forests/TreeLoader2D.h"
 
+#include <OgreEntity.h>
 #include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <set>
 
 namespace
 {
 const char* const TERRAIN_RESOURCE_GROUP = "Assets";
-constexpr Ogre::uint16 TERRAIN_SIZE = 129;        // vertices along one side
+constexpr Ogre::uint16 TERRAIN_SIZE = 129;         // vertices along one side
 constexpr Ogre::Real TERRAIN_WORLD_SIZE = 3000.0f; // world units along one side
+constexpr float PAGE_SIZE = 100.0f;                // world units
+constexpr std::uint8_t VEGETATION_RENDER_QUEUE = 60;
+
+VegetationManager* currentInstance = nullptr;
+
+// OGRE's terrain material generator builds its shaders from OGRE's own media, which Debian installs here.
+const char* const OGRE_MEDIA_FOLDER = "/usr/share/OGRE/Media/";
+
+void addTerrainShaderMedia()
+{
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    const std::string general = Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
+    if (groups.resourceExists(general, "OgreUnifiedShader.h"))
+        return;
+    for (const char* folder : {"Terrain", "ShadowVolume", "RTShaderLib/GLSL"})
+    {
+        const std::string path = std::string(OGRE_MEDIA_FOLDER) + folder;
+        if (FileSystemHelpers::isDirectory(path))
+            groups.addResourceLocation(path, "FileSystem", general);
+    }
 }
 
-VegetationManager::VegetationManager() = default;
+float heightForLoaders(float x, float z, void*)
+{
+    return VegetationManager::getTerrainHeight(x, z);
+}
+}
+
+// The height copy must outlive the shape, which reads it in place.
+struct VegetationManager::TerrainCollider
+{
+    std::vector<float> heights;
+    std::unique_ptr<btHeightfieldTerrainShape> shape;
+    std::unique_ptr<btDefaultMotionState> motionState;
+    std::unique_ptr<btRigidBody> body;
+};
+
+VegetationManager::VegetationManager()
+{
+    currentInstance = this;
+}
 
 VegetationManager::~VegetationManager()
 {
     clearVegetation();
+    destroyPagedGeometry();
+    removeColliders();
     delete terrainGroup; // removes its terrains
     terrainGroup = nullptr;
     delete terrainOptions;
     terrainOptions = nullptr;
+    if (currentInstance == this)
+        currentInstance = nullptr;
 }
 
 void VegetationManager::init()
@@ -36,6 +98,7 @@ void VegetationManager::init()
     if (terrainGroup)
         return;
 
+    addTerrainShaderMedia();
     terrainOptions = new Ogre::TerrainGlobalOptions();
     terrainGroup = new Ogre::TerrainGroup(sceneManager, Ogre::Terrain::ALIGN_X_Z, TERRAIN_SIZE, TERRAIN_WORLD_SIZE);
     terrainGroup->setResourceGroup(TERRAIN_RESOURCE_GROUP);
@@ -57,16 +120,43 @@ void VegetationManager::init()
     import.inputScale = 600.0f;
 }
 
+void VegetationManager::initPagedGeometry()
+{
+    Ogre::SceneManager* sceneManager = engine.sceneManager;
+    if (!sceneManager || detailGeometry || grassGeometry)
+        return;
+    detailGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "detail", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
+    detailGeometry->addDetailLevel<Forests::BatchPage>(static_cast<float>(detailDistance), 0.0f);
+    grassGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "grass", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
+    grassGeometry->addDetailLevel<Forests::GrassPage>(static_cast<float>(grassDistance), 0.0f);
+
+    treeLoader = new Forests::TreeLoader2D(detailGeometry,
+                                           Forests::TBounds(-TREE_BOUND, -TREE_BOUND, TREE_BOUND, TREE_BOUND));
+    treeLoader->setHeightFunction(&heightForLoaders);
+    grassLoader = new Forests::GrassLoader(grassGeometry);
+    grassLoader->setHeightFunction(&heightForLoaders);
+    grassGeometry->setPageLoader(grassLoader);
+    detailGeometry->setPageLoader(treeLoader);
+    if (camera)
+        setCamera(camera);
+}
+
 void VegetationManager::update()
 {
-    // Nothing pages until the paging objects exist (they come with Libraries/Forests).
-    if (!grassGeometry && !detailGeometry)
-        return;
+    for (Forests::PagedGeometry* geometry : {grassGeometry, detailGeometry})
+    {
+        if (geometry && geometry->getCamera() && geometry->getCamera()->getParentSceneNode())
+            geometry->update();
+    }
 }
 
 void VegetationManager::setCamera(Ogre::Camera* newCamera)
 {
     camera = newCamera;
+    if (detailGeometry)
+        detailGeometry->setCamera(newCamera);
+    if (grassGeometry)
+        grassGeometry->setCamera(newCamera);
 }
 
 void VegetationManager::cleanup()
@@ -74,13 +164,35 @@ void VegetationManager::cleanup()
     detailDistance = DEFAULT_DETAIL_DISTANCE;
     grassDistance = DEFAULT_GRASS_DISTANCE;
     clearVegetation();
+    destroyPagedGeometry();
+    removeColliders();
     if (terrainGroup)
         terrainGroup->removeAllTerrains();
     terrainFiles.clear();
 }
 
+void VegetationManager::destroyPagedGeometry()
+{
+    // The pages go before the loaders that filled them.
+    delete grassGeometry;
+    grassGeometry = nullptr;
+    delete detailGeometry;
+    detailGeometry = nullptr;
+    delete grassLoader;
+    grassLoader = nullptr;
+    delete treeLoader;
+    treeLoader = nullptr;
+}
+
 void VegetationManager::clearVegetation()
 {
+    detailMeshData.clear();
+    textureData.clear();
+    // Pages hold copies of the templates' meshes; drop them before the templates go.
+    if (detailGeometry)
+        detailGeometry->reloadGeometry();
+    if (grassGeometry)
+        grassGeometry->reloadGeometry();
     Ogre::SceneManager* sceneManager = engine.sceneManager;
     for (auto& model : detailEntities)
     {
@@ -92,4 +204,289 @@ void VegetationManager::clearVegetation()
         model.second.clear();
     }
     detailEntities.clear();
+    if (treeLoader)
+        treeLoader->deleteTrees(Forests::TBounds(-TREE_BOUND, -TREE_BOUND, TREE_BOUND, TREE_BOUND));
+    treeInstances.clear();
+    if (grassLoader)
+    {
+        while (!grassLoader->getLayers().empty())
+            grassLoader->deleteLayer(grassLoader->getLayers().front().get());
+    }
+    grassData.clear();
+}
+
+std::string VegetationManager::loadTerrain(int x, int y, std::string path)
+{
+    if (!terrainGroup)
+        return std::string();
+    path = FileSystemHelpers::backslashesToSlashes(path);
+    std::string name = path;
+    const std::string& assets = engine.getAssetsPath();
+    const std::size_t at = assets.empty() ? std::string::npos : name.find(assets);
+    if (at != std::string::npos)
+        name.erase(at, assets.size());
+
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    if (!groups.resourceExists(TERRAIN_RESOURCE_GROUP, name) && engine.useUnpackedResources &&
+        at != std::string::npos && FileSystemHelpers::fileExists(path))
+    {
+        // A file written after the assets were indexed: OGRE opens resources through its index only.
+        groups.removeResourceLocation(assets, TERRAIN_RESOURCE_GROUP);
+        groups.addResourceLocation(assets, "FileSystem", TERRAIN_RESOURCE_GROUP, true, false);
+    }
+    if (groups.resourceExists(TERRAIN_RESOURCE_GROUP, name))
+        terrainGroup->defineTerrain(x, y, name);
+    else
+        terrainGroup->defineTerrain(x, y, 0.0f);
+    terrainGroup->loadAllTerrains(true);
+    Ogre::Terrain* terrain = terrainGroup->getTerrain(x, y);
+    if (!terrain)
+        return name;
+    terrain->load(0, true);
+    if (engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
+        terrain->save(path);
+    terrainFiles[terrain] = name;
+    addCollider(terrain);
+    terrainGroup->freeTemporaryResources();
+    return name;
+}
+
+void VegetationManager::addCollider(Ogre::Terrain* terrain)
+{
+    PhysicsManager* physics = engine.physicsManager;
+    if (!physics || !physics->getWorld())
+        return;
+    auto collider = std::make_unique<TerrainCollider>();
+    const int size = terrain->getSize();
+    const float* source = terrain->getHeightData();
+    collider->heights.resize(static_cast<std::size_t>(size) * size);
+    // Bullet's rows run the other way along z than the terrain's.
+    for (int row = 0; row < size; ++row)
+        std::copy(source + static_cast<std::size_t>(size - 1 - row) * size,
+                  source + static_cast<std::size_t>(size - row) * size,
+                  collider->heights.begin() + static_cast<std::ptrdiff_t>(row) * size);
+    const float minHeight = terrain->getMinHeight();
+    const float maxHeight = terrain->getMaxHeight();
+    collider->shape = std::make_unique<btHeightfieldTerrainShape>(size, size, collider->heights.data(), 1.0f, minHeight,
+                                                                  maxHeight, 1, PHY_FLOAT, true);
+    const float spacing = terrain->getWorldSize() / static_cast<float>(size - 1);
+    collider->shape->setLocalScaling(btVector3(spacing, 1.0f, spacing));
+    collider->shape->setUseDiamondSubdivision(true);
+    // Bullet centres a height field on its height range.
+    const Ogre::Vector3 position = terrain->getPosition();
+    btTransform transform;
+    transform.setIdentity();
+    transform.setOrigin(
+        btVector3(position.x, position.y + minHeight + (maxHeight - minHeight) * 0.5f, position.z));
+    collider->motionState = std::make_unique<btDefaultMotionState>(transform);
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, collider->motionState.get(), collider->shape.get(),
+                                                  btVector3(0.0f, 0.0f, 0.0f));
+    collider->body = std::make_unique<btRigidBody>(info);
+    collider->body->setCollisionFlags(collider->body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    physics->getWorld()->addRigidBody(collider->body.get());
+    colliders.push_back(std::move(collider));
+}
+
+void VegetationManager::removeColliders()
+{
+    PhysicsManager* physics = engine.physicsManager;
+    btDiscreteDynamicsWorld* world = physics ? physics->getWorld() : nullptr;
+    for (const auto& collider : colliders)
+    {
+        // A world made anew since then does not hold the body.
+        if (world && world->getCollisionObjectArray().findLinearSearch(collider->body.get()) <
+                         world->getNumCollisionObjects())
+            world->removeRigidBody(collider->body.get());
+    }
+    colliders.clear();
+}
+
+void VegetationManager::saveTerrains()
+{
+    for (const auto& terrain : terrainFiles)
+        terrain.first->save(engine.getAssetsPath() + terrain.second);
+}
+
+void VegetationManager::removeTerrain()
+{
+    removeColliders();
+    if (terrainGroup)
+        terrainGroup->removeAllTerrains();
+    terrainFiles.clear();
+    clearVegetation();
+}
+
+Ogre::Terrain* VegetationManager::getTerrain() const
+{
+    return terrainGroup ? terrainGroup->getTerrain(0, 0) : nullptr;
+}
+
+float VegetationManager::getTerrainHeight(float x, float z)
+{
+    if (!currentInstance || !currentInstance->terrainGroup)
+        return 0.0f;
+    return currentInstance->terrainGroup->getHeightAtWorldPosition(x, 0.0f, z);
+}
+
+void VegetationManager::addTextureData(const STextureData& record)
+{
+    textureData.push_back(record);
+}
+
+void VegetationManager::addDetailMeshData(const SDetailMeshDataBrush& record)
+{
+    detailMeshData.push_back(record);
+}
+
+void VegetationManager::addGrassData(const GrassData& record)
+{
+    if (!grassLoader)
+        return;
+    // Without a terrain the layer covers the terrain the group would make, so its map has the right size.
+    const Ogre::Terrain* terrain = getTerrain();
+    const float worldSize = terrain ? terrain->getWorldSize() : TERRAIN_WORLD_SIZE;
+    const unsigned size = terrain ? terrain->getSize() : TERRAIN_SIZE;
+
+    grassData.push_back(record);
+    const int index = static_cast<int>(grassData.size()) - 1;
+    Forests::GrassLayer* layer = grassLoader->addLayer();
+    const float half = static_cast<float>(static_cast<int>(worldSize) / 2);
+    layer->setMapBounds(Forests::TBounds(-half, -half, half, half));
+    layer->setAnimationEnabled(record.animate);
+    layer->setDensity(record.density);
+    layer->setMinimumSize(record.minWidth, record.minHeight);
+    layer->setMaximumSize(record.maxWidth, record.maxHeight);
+    layer->setSwayDistribution(record.swayDistribution);
+    layer->setSwayLength(record.swayLength);
+    layer->setSwaySpeed(record.swaySpeed);
+
+    std::string material = record.materialGuid.empty() ? std::string() : ResourceMap::getPathByGuid(record.materialGuid);
+    if (material.empty())
+        material = record.material;
+    if (!material.empty())
+    {
+        Ogre::MaterialPtr found = Ogre::MaterialManager::getSingleton().getByName(material, "Assets");
+        if (found)
+        {
+            found->load();
+            layer->setMaterialName(material);
+        }
+    }
+    // Each layer owns its map, so removing a kind can never make two layers share one by name.
+    layer->setDensityMap(
+        std::make_unique<Forests::DensityMap>("TerrainDensityMap_" + std::to_string(index), size - 1, size - 1));
+}
+
+Forests::GrassLayer* VegetationManager::getGrassLayer(int index) const
+{
+    if (!grassLoader || index < 0 || static_cast<std::size_t>(index) >= grassLoader->getLayers().size())
+        return nullptr;
+    return grassLoader->getLayers()[static_cast<std::size_t>(index)].get();
+}
+
+void VegetationManager::reloadGrass()
+{
+    if (grassGeometry)
+        grassGeometry->reloadGeometry();
+}
+
+void VegetationManager::addDetailMesh(std::string modelPath, const Ogre::Vector3& position, float scale, float yaw)
+{
+    if (!treeLoader)
+        return;
+    const std::string extension = FileSystemHelpers::getExtension(modelPath);
+    if (extension != "fbx" && extension != "prefab")
+        return;
+    auto data = std::make_unique<TreeInstanceData>();
+    data->modelPath = modelPath;
+    data->modelGuid = ResourceMap::getGuidByPath(modelPath);
+    const auto templates = detailEntities.find(modelPath);
+    bool added = false;
+    if (templates != detailEntities.end() && !templates->second.empty())
+    {
+        for (Ogre::Entity* entity : templates->second)
+            added = treeLoader->addTree(entity, position, Ogre::Degree(yaw), scale, data.get()) || added;
+    }
+    else
+    {
+        // Models cannot be turned into entities yet; the placement is kept so that it is saved again.
+        added = treeLoader->addTree(nullptr, position, Ogre::Degree(yaw), scale, data.get());
+    }
+    if (added)
+        treeInstances.push_back(std::move(data));
+    else
+        Ogre::LogManager::getSingleton().logError("VegetationManager: the detail mesh " + modelPath + " at (" +
+                                                  std::to_string(position.x) + ", " + std::to_string(position.z) +
+                                                  ") lies outside the vegetation area and is left out");
+}
+
+void VegetationManager::collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node,
+                                              std::vector<Ogre::Entity*>& list)
+{
+    if (node->numAttachedObjects() > 0 && node->getAttachedObject(0)->getMovableType() == "Entity")
+    {
+        auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
+        Ogre::Entity* clone = entity->clone(entity->getName() + "_tree_Instance");
+        for (unsigned index = 0; index < clone->getNumSubEntities(); ++index)
+            clone->getSubEntity(index)->setMaterial(clone->getSubEntity(index)->getMaterial());
+        detailEntities[modelPath].push_back(clone);
+        list.push_back(clone);
+    }
+    for (Ogre::Node* child : node->getChildren())
+        collectDetailEntities(modelPath, static_cast<Ogre::SceneNode*>(child), list);
+}
+
+std::vector<VegetationManager::DetailMeshInstance> VegetationManager::getDetailMeshInstances() const
+{
+    std::vector<DetailMeshInstance> result;
+    if (!treeLoader)
+        return result;
+    // A model of several entities adds several trees per placement; the placement is saved once.
+    std::set<const void*> seen;
+    for (const Forests::TreeRef& tree : treeLoader->getTrees())
+    {
+        if (!seen.insert(tree.userData).second)
+            continue;
+        DetailMeshInstance instance;
+        instance.data = static_cast<const TreeInstanceData*>(tree.userData);
+        instance.position = tree.position;
+        instance.yaw = tree.yaw.valueDegrees();
+        instance.scale = tree.scale;
+        result.push_back(instance);
+    }
+    return result;
+}
+
+void VegetationManager::setDetailDistance(int distance)
+{
+    setDistance(detailGeometry, false, distance);
+}
+
+void VegetationManager::setGrassDistance(int distance)
+{
+    setDistance(grassGeometry, true, distance);
+}
+
+void VegetationManager::setDistance(Forests::PagedGeometry* geometry, bool grass, int distance)
+{
+    distance = std::min(distance, MAX_DISTANCE);
+    if (distance > 0)
+        (grass ? grassDistance : detailDistance) = distance;
+    if (!geometry)
+        return;
+    if (distance <= 0)
+    {
+        geometry->keepAllPagesLoaded();
+        geometry->removeDetailLevels();
+    }
+    else
+    {
+        geometry->removeDetailLevels();
+        if (grass)
+            geometry->addDetailLevel<Forests::GrassPage>(static_cast<float>(distance), 0.0f);
+        else
+            geometry->addDetailLevel<Forests::BatchPage>(static_cast<float>(distance), 0.0f);
+        geometry->keepAllPagesLoaded();
+    }
+    geometry->reloadGeometry();
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "Engine/Scene/SceneRecords.h"
+#include "Engine/Terrain/GrassData.h"
+#include "Engine/Terrain/TreeInstanceData.h"
+
+#include <OgreVector.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +15,7 @@ namespace Ogre
 {
 class Camera;
 class Entity;
+class SceneNode;
 class Terrain;
 class TerrainGlobalOptions;
 class TerrainGroup;
@@ -15,24 +23,26 @@ class TerrainGroup;
 
 namespace Forests
 {
+class GrassLayer;
 class GrassLoader;
 class PagedGeometry;
 class TreeLoader2D;
 }
 
-// Owns the engine's terrain and vegetation: OGRE Terrain's group and global options, and the two
-// paging objects of the vegetation library (Libraries/Forests) with their loaders. For now it has the life cycle
-// the engine calls: construction, init, the per-frame update, the camera and the clean-up between scenes. The
-// paging objects, terrain loading and the editable lists come with the vegetation library and the scene records.
+// Owns the engine's terrain and vegetation: OGRE Terrain's group and global options with a static collider per
+// loaded terrain, the two paging objects of Libraries/Forests ("detail" for detail meshes, "grass" for grass) with
+// their loaders, and the editable lists that scene files are written from.
 class VegetationManager
 {
 public:
     static constexpr int DEFAULT_DETAIL_DISTANCE = 750; // world units
     static constexpr int DEFAULT_GRASS_DISTANCE = 700;  // world units
+    static constexpr int MAX_DISTANCE = 10000;          // world units
+    static constexpr float TREE_BOUND = 1500.0f;        // world units: trees stand within ±this on x and z
 
     // Empty maps, every pointer null, the default paging distances.
     VegetationManager();
-    // Removes the terrains and destroys the terrain group and the global options.
+    // Removes the vegetation and the terrains and destroys the terrain group and the global options.
     ~VegetationManager();
     VegetationManager(const VegetationManager&) = delete;
     VegetationManager& operator=(const VegetationManager&) = delete;
@@ -40,23 +50,69 @@ public:
     // Creates OGRE's terrain options and the terrain group on the engine's scene manager, in group "Assets".
     // Called once by the engine's resource set-up; needs `engine.sceneManager`.
     void init();
+    // Creates the two paging objects with their loaders anew (page size 100), following the terrain height.
+    void initPagedGeometry();
     // Per-frame paging of both paging objects that exist, have a camera and whose camera hangs on a scene node.
-    // Until the paging objects exist it returns at once.
     void update();
     // The camera that paging follows (null takes it away); handed to both paging objects where they exist.
     void setCamera(Ogre::Camera* camera);
-    // Destroys what a scene put here: vegetation, paging objects, terrains; the paging distances go back to their
-    // defaults. Terrain group and options stay.
+    // Destroys what a scene put here: vegetation, paging objects, terrains and their colliders; the paging
+    // distances go back to their defaults. Terrain group and options stay.
     void cleanup();
+
+    // Defines and loads the terrain file (a full path) at the slot, or a new flat terrain when there is no such
+    // file, writes it back in the editor and gives it a static collider. Returns its path relative to the assets
+    // folder. OGRE's exception for an unreadable file passes to the caller.
+    std::string loadTerrain(int x, int y, std::string path);
+    // Writes every loaded terrain to its file under the assets folder.
+    void saveTerrains();
+    // Removes every terrain (with its collider) and all vegetation.
+    void removeTerrain();
+    // The terrain of slot (0, 0), which the texture, grass and detail lists describe; null without one.
+    Ogre::Terrain* getTerrain() const;
+    // The height of the terrain under (x, z); 0 where there is none.
+    static float getTerrainHeight(float x, float z);
+
+    void addTextureData(const STextureData& record);
+    void addDetailMeshData(const SDetailMeshDataBrush& record);
+    // Appends a grass kind and its layer, with an all-zero density map "TerrainDensityMap_" + its index covering
+    // the terrain; the material only when "Assets" has it.
+    void addGrassData(const GrassData& record);
+    // The layer of grass kind `index` (0 ≤ index < grass kinds).
+    Forests::GrassLayer* getGrassLayer(int index) const;
+    // Drops and rebuilds the grass pages.
+    void reloadGrass();
+    // Places one detail-mesh instance of a ".fbx" model or ".prefab" (yaw in degrees). Every entity template of
+    // the model adds a tree; a model without templates yet is kept as one tree that is listed but not drawn.
+    // Other extensions add nothing.
+    void addDetailMesh(std::string modelPath, const Ogre::Vector3& position, float scale, float yaw);
+    // Clones the first attached entity of the node and of each descendant (depth first) as templates of the model.
+    void collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node, std::vector<Ogre::Entity*>& list);
+    // The paging distance, at most 10000; 0 or less switches that paging off and keeps the stored distance.
+    void setDetailDistance(int distance);
+    void setGrassDistance(int distance);
+
+    // One placement per `addDetailMesh`, with its first tree's position, yaw and scale, in placement order.
+    struct DetailMeshInstance
+    {
+        const TreeInstanceData* data = nullptr;
+        Ogre::Vector3 position = Ogre::Vector3::ZERO;
+        float yaw = 0.0f; // degrees
+        float scale = 1.0f;
+    };
+    std::vector<DetailMeshInstance> getDetailMeshInstances() const;
 
     Ogre::TerrainGroup* terrainGroup = nullptr;          // owned; created by init
     Ogre::TerrainGlobalOptions* terrainOptions = nullptr; // owned; OGRE's singleton of that class
-    Forests::PagedGeometry* detailGeometry = nullptr;     // owned; null until the vegetation library exists
-    Forests::PagedGeometry* grassGeometry = nullptr;      // owned; null until the vegetation library exists
+    Forests::PagedGeometry* detailGeometry = nullptr;     // owned; null until initPagedGeometry
+    Forests::PagedGeometry* grassGeometry = nullptr;      // owned; null until initPagedGeometry
     Forests::TreeLoader2D* treeLoader = nullptr;          // owned
     Forests::GrassLoader* grassLoader = nullptr;          // owned
     // Each loaded terrain's file, relative to the assets folder, with "/".
     std::map<Ogre::Terrain*, std::string> terrainFiles;
+    std::vector<STextureData> textureData;               // terrain texture layers, in layer order
+    std::vector<SDetailMeshDataBrush> detailMeshData;    // detail-mesh kinds of the brush
+    std::vector<GrassData> grassData;                    // grass kinds, in the grass loader's layer order
     // Per model path, the entity clones that serve the detail meshes as templates; destroyed through the engine's
     // scene manager.
     std::map<std::string, std::vector<Ogre::Entity*>> detailEntities;
@@ -65,5 +121,14 @@ public:
     Ogre::Camera* camera = nullptr;               // what `setCamera` gave; not owned
 
 private:
+    struct TerrainCollider;
+
     void clearVegetation();
+    void destroyPagedGeometry();
+    void removeColliders();
+    void addCollider(Ogre::Terrain* terrain);
+    void setDistance(Forests::PagedGeometry* geometry, bool grass, int distance);
+
+    std::vector<std::unique_ptr<TreeInstanceData>> treeInstances; // what the trees' user data points at
+    std::vector<std::unique_ptr<TerrainCollider>> colliders;
 };

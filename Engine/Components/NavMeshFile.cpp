@@ -1,0 +1,202 @@
+#include "Engine/Components/NavMeshFile.h"
+
+#include <DetourTileCacheBuilder.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+class Writer
+{
+public:
+    void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
+    void u32(std::uint32_t value)
+    {
+        for (int byte = 0; byte < 4; ++byte)
+            bytes.push_back(static_cast<char>((value >> (8 * byte)) & 0xFF));
+    }
+    void f32(float value)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        u32(bits);
+    }
+    std::string bytes;
+};
+
+class Reader
+{
+public:
+    Reader(const unsigned char* data, std::size_t size) : data(data), size(size) {}
+    std::size_t remaining() const { return size - offset; }
+    std::uint32_t u32()
+    {
+        std::uint32_t value = 0;
+        for (int byte = 0; byte < 4; ++byte)
+            value |= static_cast<std::uint32_t>(data[offset + byte]) << (8 * byte);
+        offset += 4;
+        return value;
+    }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    float f32()
+    {
+        const std::uint32_t bits = u32();
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    const unsigned char* take(std::size_t count)
+    {
+        const unsigned char* at = data + offset;
+        offset += count;
+        return at;
+    }
+
+private:
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t offset = 0;
+};
+
+bool finite(std::initializer_list<float> values)
+{
+    for (float value : values)
+    {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+// The size Detour needs to read a layer's header at all.
+constexpr std::size_t LAYER_HEADER_SIZE = (sizeof(dtTileCacheLayerHeader) + 3) & ~std::size_t(3);
+}
+
+namespace NavMeshFile
+{
+std::string write(const Contents& contents)
+{
+    Writer out;
+    out.i32(MAGIC);
+    out.i32(VERSION);
+    out.i32(static_cast<std::int32_t>(contents.tiles.size()));
+    const dtNavMeshParams& mesh = contents.meshParams;
+    for (float value : mesh.orig)
+        out.f32(value);
+    out.f32(mesh.tileWidth);
+    out.f32(mesh.tileHeight);
+    out.i32(mesh.maxTiles);
+    out.i32(mesh.maxPolys);
+    const dtTileCacheParams& cache = contents.cacheParams;
+    for (float value : cache.orig)
+        out.f32(value);
+    out.f32(cache.cs);
+    out.f32(cache.ch);
+    out.i32(cache.width);
+    out.i32(cache.height);
+    out.f32(cache.walkableHeight);
+    out.f32(cache.walkableRadius);
+    out.f32(cache.walkableClimb);
+    out.f32(cache.maxSimplificationError);
+    out.i32(cache.maxTiles);
+    out.i32(cache.maxObstacles);
+    for (const Tile& tile : contents.tiles)
+    {
+        out.u32(tile.reference);
+        out.i32(static_cast<std::int32_t>(tile.data.size()));
+        out.bytes.append(reinterpret_cast<const char*>(tile.data.data()), tile.data.size());
+    }
+    return out.bytes;
+}
+
+bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std::string& error)
+{
+    contents = Contents();
+    if (!bytes || size < HEADER_SIZE)
+    {
+        error = "the header is cut short";
+        return false;
+    }
+    Reader in(bytes, size);
+    if (in.i32() != MAGIC)
+    {
+        error = "it is not a navigation mesh file";
+        return false;
+    }
+    const std::int32_t version = in.i32();
+    if (version != VERSION)
+    {
+        error = "unknown version " + std::to_string(version);
+        return false;
+    }
+    const std::int32_t tileCount = in.i32();
+    dtNavMeshParams& mesh = contents.meshParams;
+    for (float& value : mesh.orig)
+        value = in.f32();
+    mesh.tileWidth = in.f32();
+    mesh.tileHeight = in.f32();
+    mesh.maxTiles = in.i32();
+    mesh.maxPolys = in.i32();
+    dtTileCacheParams& cache = contents.cacheParams;
+    for (float& value : cache.orig)
+        value = in.f32();
+    cache.cs = in.f32();
+    cache.ch = in.f32();
+    cache.width = in.i32();
+    cache.height = in.i32();
+    cache.walkableHeight = in.f32();
+    cache.walkableRadius = in.f32();
+    cache.walkableClimb = in.f32();
+    cache.maxSimplificationError = in.f32();
+    cache.maxTiles = in.i32();
+    cache.maxObstacles = in.i32();
+
+    if (!finite({mesh.orig[0], mesh.orig[1], mesh.orig[2], mesh.tileWidth, mesh.tileHeight, cache.orig[0],
+                 cache.orig[1], cache.orig[2], cache.cs, cache.ch, cache.walkableHeight, cache.walkableRadius,
+                 cache.walkableClimb, cache.maxSimplificationError}) ||
+        mesh.tileWidth <= 0.0f || mesh.tileHeight <= 0.0f || cache.cs <= 0.0f || cache.ch <= 0.0f)
+    {
+        error = "the mesh parameters are damaged";
+        return false;
+    }
+    if (mesh.maxTiles < 1 || mesh.maxTiles > MAX_MESH_TILES || mesh.maxPolys < 1 ||
+        mesh.maxPolys > MAX_POLYS_PER_TILE || cache.maxTiles < 1 || cache.maxTiles > MAX_CACHE_TILES ||
+        cache.maxObstacles < 0 || cache.maxObstacles > MAX_OBSTACLES || cache.width < 1 || cache.width > 255 ||
+        cache.height < 1 || cache.height > 255)
+    {
+        error = "a mesh limit is out of range";
+        return false;
+    }
+    if (tileCount < 0 || tileCount > cache.maxTiles)
+    {
+        error = "the tile count " + std::to_string(tileCount) + " is out of range";
+        return false;
+    }
+
+    for (std::int32_t index = 0; index < tileCount; ++index)
+    {
+        if (in.remaining() < TILE_HEADER_SIZE)
+        {
+            error = "tile " + std::to_string(index) + " of " + std::to_string(tileCount) + " is missing";
+            return false;
+        }
+        const std::uint32_t reference = in.u32();
+        const std::int32_t dataSize = in.i32();
+        if (reference == 0 || dataSize == 0)
+            break;
+        if (dataSize < static_cast<std::int32_t>(LAYER_HEADER_SIZE) ||
+            static_cast<std::size_t>(dataSize) > in.remaining())
+        {
+            error = "tile " + std::to_string(index) + " is cut short or damaged";
+            return false;
+        }
+        Tile tile;
+        tile.reference = reference;
+        const unsigned char* data = in.take(static_cast<std::size_t>(dataSize));
+        tile.data.assign(data, data + dataSize);
+        contents.tiles.push_back(std::move(tile));
+    }
+    return true;
+}
+}
