@@ -28,11 +28,15 @@ SScene doorScene()
     return scene;
 }
 
+// The names of the node's children that carry a scene object (the vegetation's paging roots carry none).
 std::vector<std::string> childNames(Ogre::Node* node)
 {
     std::vector<std::string> names;
     for (Ogre::Node* child : node->getChildren())
-        names.push_back(child->getName());
+    {
+        if (static_cast<Ogre::SceneNode*>(child)->numAttachedObjects() > 0)
+            names.push_back(child->getName());
+    }
     return names;
 }
 }

@@ -240,7 +240,9 @@ TEST_F(ForestsTest, grassGrowsOnlyWhereTheDensityMapAllowsAndOnlyForLayersWithAM
     for (const auto& page : pages)
     {
         if (page.first != std::make_pair(0, 0))
+        {
             EXPECT_EQ(page.second->getInstanceCount(), 0u) << page.first.first << "," << page.first.second;
+        }
     }
     // The mesh of the first page the loader built, layer 1.
     EXPECT_TRUE(Ogre::MeshManager::getSingleton().getByName("GrassPage_grass_0_1", "Assets"));
