@@ -8,6 +8,7 @@
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
 #include <OgreTextureManager.h>
+#include <OgreTextureUnitState.h>
 
 namespace SceneObjectCreator
 {
@@ -17,10 +18,8 @@ const char* const EDITOR_GROUP = "Editor";
 
 Ogre::Pass* unlitPass(const Ogre::MaterialPtr& material)
 {
-    Ogre::Technique* technique = material->getTechnique(0);
-    // The scene view draws helpers in the forward queues around the deferred lighting.
-    technique->setSchemeName("Forward");
-    Ogre::Pass* pass = technique->getPass(0);
+    // The default scheme: the scene view's lighting compositor draws it in the forward queues around the lights.
+    Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
     pass->setLightingEnabled(false);
     pass->setFog(true, Ogre::FOG_NONE);
     return pass;
@@ -34,9 +33,10 @@ Ogre::MaterialPtr createColorMaterial(const std::string& name, const Ogre::Colou
         return existing;
     Ogre::MaterialPtr material = materials.create(name, EDITOR_GROUP);
     Ogre::Pass* pass = unlitPass(material);
-    pass->setDiffuse(colour);
-    pass->setAmbient(colour);
-    pass->setSelfIllumination(colour);
+    // Unlit fixed function ignores the material colours, so a texture stage supplies it.
+    Ogre::TextureUnitState* unit = pass->createTextureUnitState();
+    unit->setColourOperationEx(Ogre::LBX_SOURCE1, Ogre::LBS_MANUAL, Ogre::LBS_CURRENT, colour);
+    unit->setAlphaOperation(Ogre::LBX_SOURCE1, Ogre::LBS_MANUAL, Ogre::LBS_CURRENT, colour.a);
     if (colour.a < 1.0f)
     {
         pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);

@@ -1,5 +1,7 @@
 #include "Editor/Shell/EditorLayout.h"
 
+#include <cmath>
+
 namespace EditorLayout
 {
 namespace
@@ -9,17 +11,18 @@ struct Area
     float x, y, width, height;
 };
 
-// Cuts `part` of the area off its right side (or its bottom); the rest stays in `area`.
+// Cuts `part` of the area off its right side (or its bottom); the rest stays in `area`. Edges fall on whole
+// pixels, as ImGui places windows, so that the panes tile without gaps.
 Area splitRight(Area& area, float part)
 {
-    const float width = area.width * part;
+    const float width = std::round(area.width * part);
     area.width -= width;
     return Area{area.x + area.width, area.y, width, area.height};
 }
 
 Area splitDown(Area& area, float part)
 {
-    const float height = area.height * part;
+    const float height = std::round(area.height * part);
     area.height -= height;
     return Area{area.x, area.y + area.height, area.width, height};
 }
@@ -32,7 +35,7 @@ Pane pane(const char* window, const Area& area)
 
 std::vector<Pane> firstRunLayout(float windowWidth, float windowHeight)
 {
-    Area left{0.0f, TOP_STRIP_HEIGHT, windowWidth, windowHeight - TOP_STRIP_HEIGHT};
+    Area left{0.0f, TOP_STRIP_HEIGHT, std::floor(windowWidth), std::floor(windowHeight) - TOP_STRIP_HEIGHT};
     Area right = splitRight(left, 0.35f);
     const Area console = splitDown(left, 0.15f);
     const Area scene = left;
@@ -41,7 +44,7 @@ std::vector<Pane> firstRunLayout(float windowWidth, float windowHeight)
     Area lower = splitDown(inspector, 0.4f);
     const Area preview = splitDown(lower, 0.3f);
     Area assets = middle;
-    const Area hierarchy = Area{middle.x, middle.y, middle.width, middle.height * 0.5f};
+    const Area hierarchy = Area{middle.x, middle.y, middle.width, std::round(middle.height * 0.5f)};
     assets.y += hierarchy.height;
     assets.height -= hierarchy.height;
     return {pane("Scene", scene),         pane("Inspector", inspector), pane("Lighting", inspector),

@@ -124,7 +124,10 @@ void MainWindow::initEngine()
 
     engine.resourceLocationsHook = [this]() { addEditorResourceLocations(); };
     engine.sceneManagerCreatedHooks.push_back([this]() { createRenderWindow(); });
+    const size_t hook = engine.sceneManagerCreatedHooks.size() - 1;
     engine.init(Engine::EditorMode, false, "Orvik Engine game");
+    // The hook has run; a later start of the engine makes its own window.
+    engine.sceneManagerCreatedHooks.erase(engine.sceneManagerCreatedHooks.begin() + long(hook));
     engineStarted = true;
 
     ScriptRuntime* scripts = engine.scriptRuntime;
