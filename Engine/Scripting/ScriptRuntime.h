@@ -74,6 +74,20 @@ public:
     // depth first; the instances stay on their nodes until the nodes are destroyed.
     void destroyAllScriptInstances();
 
+    // Compiles the game assembly with Mono's C# compiler, run with an argument vector: every ".cs" file below the
+    // engine's assets folder and the C# project's "Main.cs" (when present), against the C# project's copy of the
+    // engine assembly, into scriptProjectPath + "bin/Debug/" (configuration 0) or "bin/Release/" (1) +
+    // "MainAssembly.dll". Blocks until the compiler has ended. With `report`, "Compiling scripts..." and "--Done--"
+    // go to the status callback and every compiler line to the output callback; `compileOutput` gets every line
+    // followed by "\n" in any case. A compiler that cannot be started is one output line; without sources the
+    // compiler is not run.
+    void compileScripts(int configuration, bool report);
+    void setLogCallback(std::function<void(const std::string&)> callback) { logCallback = std::move(callback); }
+    void setCompilerOutputCallback(std::function<void(const std::string&)> callback)
+    {
+        compilerOutputCallback = std::move(callback);
+    }
+
     // Writes one message to logSink (or the default sink when it is empty).
     void log(int type, const std::string& text) const;
     static void defaultLogSink(int type, const std::string& text);
@@ -93,6 +107,10 @@ public:
     std::string mainAssemblyPath;
     std::string engineAssemblyPath; // default: the program's folder + "OrvikEngine.dll"
     LogSink logSink;
+    std::string scriptProjectPath; // the project's C# project folder ("Project/"), ending in "/"
+    std::function<void(const std::string&)> logCallback;            // compile status
+    std::function<void(const std::string&)> compilerOutputCallback; // one compiler line per call
+    std::string compileOutput;                                      // the last compile's lines
 
     // Class cache, all in the namespace OrvikEngine.
     MonoClass* monoBehaviourClass = nullptr;

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Editor/Shell/SceneViewInput.h"
+
+#include <OgreRenderTargetListener.h>
+#include <OgreTexture.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ConsoleWindow;
+class DynamicLines;
+struct ImFont;
+struct ImVec2;
+struct SDL_Window;
+union SDL_Event;
+typedef void* SDL_GLContext;
+
+namespace Ogre
+{
+class Camera;
+class SceneNode;
+class Viewport;
+}
+
+// The editor's main window: the SDL window on the chosen project, the engine started in editor mode, the run
+// loop, the per-frame interface of docked windows, and the scene view rendered into "SceneViewRTT". It listens
+// to the render window only, to keep the scene out of it while the interface draws. One instance, `mainWindow`.
+class MainWindow : public Ogre::RenderTargetListener
+{
+public:
+    // Creates the editor's window objects; no resources are touched yet.
+    MainWindow();
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Start-up, the main loop until `quit`, and the shut-down, for the project in `projectPath`.
+    void run();
+    // The three phases of `run`, separate so that tests can drive the loop turn by turn.
+    // Returns false when the window or the engine cannot start (a message box says why).
+    bool startUp();
+    void runTurn();
+    void shutDown();
+
+    // Start-up (MainWindowStartUp.cpp).
+    void initEngine();
+    void openLastScene();
+    void refreshSceneSettingsWindows();
+    void addChangedFile(const std::string& path);
+    // Opens the scene after the current frame.
+    void requestOpenScene(const std::string& path) { pendingScenePath = path; }
+    // Replaces the scene with the file's and makes it the last scene of the project.
+    void openScene(const std::string& path);
+    ImVec2 getWindowSize() const;
+    SDL_Window* getSdlWindow() const { return sdlWindow; }
+
+    // Run loop (MainWindowRunLoop.cpp).
+    // Queues an action that runs after the frame; main thread only.
+    void addDeferredAction(std::function<void()> action);
+    // A window position (pixels) relative to the scene image's top-left corner.
+    ImVec2 toSceneViewCoords(float x, float y) const;
+    void frameSelection();
+
+    // Per-frame interface (MainWindowInterface.cpp); the engine's editor GUI callback.
+    static void updateEditorUI();
+    void drawInterface();
+
+    // Scene view (MainWindowSceneView.cpp).
+    void initSceneView();
+    void setupDeferredShading();
+    void resizeSceneViewTexture();
+    void onSceneViewResized();
+    void preRenderTargetUpdate(const Ogre::RenderTargetEvent& event) override;
+    void postRenderTargetUpdate(const Ogre::RenderTargetEvent& event) override;
+    void registerNodeTree(Ogre::SceneNode* node, bool includeSelf, bool addBillboards);
+    void addGizmoBillboard(Ogre::SceneNode* node, Ogre::MovableObject* object);
+    // Lets go of the scene view's objects; OGRE must still run.
+    void releaseSceneView();
+    void toggleGrid();
+    void toggleNavMesh();
+    void toggleShadows();
+
+    bool quit = false;
+    bool showNavMesh = true;
+    bool showGrid = true;
+    bool shadows = true;
+    bool leftCtrlHeld = false, leftShiftHeld = false;
+    bool leftButtonHeld = false, rightButtonHeld = false;
+    std::vector<std::string> changedFiles; // asset paths relative to "Assets/", each once; under changedFilesLock
+    bool scriptsChanged = false;           // under changedFilesLock
+    std::mutex changedFilesLock;
+    SDL_Window* sdlWindow = nullptr;
+    SDL_GLContext glContext = nullptr;
+    Ogre::Viewport* uiViewport = nullptr;
+    DynamicLines* grid = nullptr;
+    DynamicLines* grid2 = nullptr;
+    std::string pendingScenePath;
+    SceneViewInput sceneViewInput;
+    // The editor's own folder ("Editor/", "BuiltinResources/", the engine assembly), ending in "/".
+    std::string editorFolder;
+    int inspectorTabFrames = 3; // frames in which the Inspector tab is brought to the front after start-up
+
+private:
+    // Routes one SDL event to the scene view, the shortcuts and ImGui.
+    void handleEvent(const SDL_Event& event);
+    void handleShortcut(int keycode);
+    void runDeferredActions();
+    void saveSettingsAtExit();
+    void addEditorResourceLocations();
+    void createRenderWindow();
+    void addEditorFont(const std::string& folder, const std::string& fileName);
+
+    // State of one run of the loop.
+    bool sceneViewDrag = false; // a button went down in the scene image and is not released yet
+    bool blockMouse = false;    // ImGui gets no mouse input in the coming frame
+    int savedConfigFlags = 0;   // ImGui's configuration flags before the loop
+    bool engineStarted = false;
+};
+
+// The open project's folders, all ending in "/": `projectPath` comes from the project selector or the
+// command line, the others derive from it (`builtinResourcesPath` and `monoPath` from the editor's folder).
+extern std::string projectName;
+extern std::string projectPath;
+extern std::string assetsPath;
+extern std::string tempPath;
+extern std::string settingsPath;
+extern std::string debugAssemblyPath;
+extern std::string csProjectPath;
+extern std::string libraryPath;
+extern std::string builtinResourcesPath;
+extern std::string monoPath;
+
+// The open scene: its full path, its file name (the window title) and the path that Play passes; all empty while
+// the scene has no file.
+extern std::string openScenePath;
+extern std::string openSceneName;
+extern std::string currentScenePath;
+
+extern MainWindow* mainWindow;
+extern ConsoleWindow* consoleWindow;
+// Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
+extern Ogre::Camera* editorCamera;
+extern Ogre::Camera* uiCamera;
+extern Ogre::TexturePtr sceneViewTexture;
+extern std::vector<std::function<void()>> deferredActions;
+// The interface fonts (15 and 13 pixels); `editorReady` is set once they are loaded.
+extern ImFont* editorFont;
+extern ImFont* editorSmallFont;
+extern bool editorReady;
+
+// The running editor's folder, ending in "/".
+std::string getExeDirectory();

@@ -1,0 +1,371 @@
+// MainWindow: the editor window's life, from start-up through the main loop to the settings written at exit.
+
+#include "Editor/Shell/MainWindow.h"
+
+#include "Editor/AssetEditors/LightingWindow.h"
+#include "Editor/AssetEditors/NavigationWindow.h"
+#include "Editor/Assets/AssetsWindow.h"
+#include "Editor/Assets/PreviewWindow.h"
+#include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/SceneTools/TerrainEditorWindow.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/SceneViewWindow.h"
+#include "Editor/Shell/ToastNotifications.h"
+#include "Editor/Shell/Undo.h"
+#include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
+#include "Engine/GUI/ImguiManager.h"
+#include "Engine/OgreExtensions/DynamicLines.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Platform/MessageBox.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreException.h>
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <limits>
+
+std::vector<std::function<void()>> deferredActions;
+ImFont* editorFont = nullptr;
+ImFont* editorSmallFont = nullptr;
+bool editorReady = false;
+
+namespace
+{
+// Margins of the scene image where a press does not start a scene-view drag (pixels): the window's resize
+// border on the left, right and bottom, and the resize grip in the bottom-right corner.
+const float SCENE_IMAGE_BORDER = 6.0f;
+const float SCENE_IMAGE_GRIP = 20.0f;
+const Uint32 IDLE_SLEEP_MS = 25;
+}
+
+void MainWindow::run()
+{
+    if (startUp())
+        while (!quit)
+            runTurn();
+    shutDown();
+}
+
+bool MainWindow::startUp()
+{
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    sdlWindow = SDL_CreateWindow(CodePageHelpers::acpToUtf8("Orvik Engine [OpenGL]").c_str(), SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, 1280, 800,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED);
+    glContext = sdlWindow ? SDL_GL_CreateContext(sdlWindow) : nullptr;
+    if (!glContext)
+    {
+        Platform::MessageBox::show("Error", std::string("The editor window cannot be opened: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(sdlWindow, glContext);
+    // Grey splash while the engine starts.
+    glClearColor(150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(sdlWindow);
+
+    try
+    {
+        initEngine();
+        initSceneView();
+        setupDeferredShading();
+        sceneViewWindow->init();
+        openLastScene();
+    }
+    catch (const Ogre::Exception& error)
+    {
+        Platform::MessageBox::show("Error", error.getFullDescription());
+        return false;
+    }
+
+    EditorSettings settings;
+    settings.load(settingsPath + "Editor.settings");
+    showGrid = settings.showGrid;
+    showNavMesh = settings.showNavMesh;
+    shadows = settings.sceneViewShadows;
+    DeferredShadingSystem::shadowsEnabled = shadows;
+    grid->setVisible(showGrid);
+    grid2->setVisible(showGrid);
+    sceneViewWindow->visible = settings.showSceneView;
+    consoleWindow->visible = settings.showConsole;
+    inspectorWindow->visible = settings.showInspector;
+    hierarchyWindow->visible = settings.showHierarchy;
+    assetsWindow->visible = settings.showAssets;
+    lightingWindow->visible = settings.showLighting;
+    navigationWindow->visible = settings.showNavigation;
+    terrainEditorWindow->visible = settings.showTerrain;
+    previewWindow->visible = settings.showPreview;
+    selectionManager->snapToGrid = settings.snapToGrid;
+    selectionManager->snapStep = settings.snapStep;
+    selectionManager->setPivotMode(settings.pivotMode != 0 ? 1 : 0);
+
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    for (Ogre::Camera* camera : {editorCamera, uiCamera})
+    {
+        camera->setAspectRatio(float(width) / float(std::max(height, 1)));
+        camera->setAutoAspectRatio(true);
+    }
+
+    ToastNotifications::init();
+    SDL_ShowWindow(sdlWindow);
+    ImGui_ImplSDL2_InitForOpenGL(sdlWindow, glContext);
+    Ogre::ImguiManager& imgui = Ogre::ImguiManager::getSingleton();
+    editorFont = imgui.addFont("Fonts/Roboto-Medium.ttf", "Editor", 15);
+    editorSmallFont = imgui.addFont("Fonts/Roboto-Medium.ttf", "Editor", 13);
+    editorReady = true;
+    savedConfigFlags = ImGui::GetIO().ConfigFlags;
+    return true;
+}
+
+void MainWindow::runTurn()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handleEvent(event);
+
+    sceneViewInput.update();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (blockMouse)
+        io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
+    engine.root->renderOneFrame();
+    if (blockMouse)
+    {
+        io.ConfigFlags = savedConfigFlags;
+        blockMouse = false;
+    }
+
+    if (!pendingScenePath.empty())
+    {
+        const std::string path = pendingScenePath;
+        pendingScenePath.clear();
+        openScene(path);
+    }
+    runDeferredActions();
+
+    // OGRE's render window has swapped the buffers at the end of its frame.
+    if (!sceneViewInput.isDragging() && !io.WantCaptureMouse)
+        SDL_Delay(IDLE_SLEEP_MS);
+}
+
+void MainWindow::handleEvent(const SDL_Event& event)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool imageHovered = sceneViewWindow->isImageHovered();
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        quit = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    {
+        const float x = float(event.button.x);
+        const float y = float(event.button.y);
+        const float left = sceneViewWindow->getImageX();
+        const float top = sceneViewWindow->getImageY();
+        const float right = left + sceneViewWindow->getImageWidth();
+        const float bottom = top + sceneViewWindow->getImageHeight();
+        const bool inside = x > left + SCENE_IMAGE_BORDER && x < right - SCENE_IMAGE_BORDER &&
+                            y > top + SceneViewWindow::getToolbarHeight() && y < bottom - SCENE_IMAGE_BORDER;
+        const bool inGrip = x > right - SCENE_IMAGE_GRIP && y > bottom - SCENE_IMAGE_GRIP;
+        if (inside && !inGrip && imageHovered)
+        {
+            sceneViewDrag = true;
+            const ImVec2 at = toSceneViewCoords(x, y);
+            if (event.button.button == SDL_BUTTON_LEFT)
+                sceneViewInput.onLeftDown(int(at.x), int(at.y));
+            else if (event.button.button == SDL_BUTTON_RIGHT)
+                sceneViewInput.onRightDown(int(at.x), int(at.y));
+            else if (event.button.button == SDL_BUTTON_MIDDLE)
+                sceneViewInput.onMiddleDown(int(at.x), int(at.y));
+        }
+        if (event.button.button == SDL_BUTTON_LEFT)
+            leftButtonHeld = true;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            rightButtonHeld = true;
+        break;
+    }
+    case SDL_MOUSEBUTTONUP:
+        if (sceneViewDrag)
+        {
+            const ImVec2 at = toSceneViewCoords(float(event.button.x), float(event.button.y));
+            if (event.button.button == SDL_BUTTON_LEFT)
+                sceneViewInput.onLeftUp(int(at.x), int(at.y));
+            else if (event.button.button == SDL_BUTTON_RIGHT)
+                sceneViewInput.onRightUp(int(at.x), int(at.y));
+            else if (event.button.button == SDL_BUTTON_MIDDLE)
+                sceneViewInput.onMiddleUp(int(at.x), int(at.y));
+            sceneViewDrag = false;
+            // A drag released over another window must not click there.
+            if (!imageHovered)
+                blockMouse = true;
+        }
+        if (event.button.button == SDL_BUTTON_LEFT)
+            leftButtonHeld = false;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            rightButtonHeld = false;
+        break;
+    case SDL_MOUSEWHEEL:
+        if (imageHovered)
+            sceneViewInput.onWheel(event.wheel.y);
+        break;
+    case SDL_MOUSEMOTION:
+    {
+        const ImVec2 at = toSceneViewCoords(float(event.motion.x), float(event.motion.y));
+        sceneViewInput.onMouseMove(int(at.x), int(at.y));
+        break;
+    }
+    case SDL_KEYDOWN:
+        if (io.WantCaptureKeyboard)
+            break;
+        sceneViewInput.onKeyDown(event.key.keysym.scancode);
+        if (event.key.keysym.scancode == SDL_SCANCODE_LCTRL)
+            leftCtrlHeld = true;
+        if (event.key.keysym.scancode == SDL_SCANCODE_LSHIFT)
+            leftShiftHeld = true;
+        if (!leftButtonHeld && !rightButtonHeld)
+            handleShortcut(event.key.keysym.sym);
+        break;
+    case SDL_KEYUP:
+        if (io.WantCaptureKeyboard)
+            break;
+        sceneViewInput.onKeyUp(event.key.keysym.scancode);
+        if (event.key.keysym.scancode == SDL_SCANCODE_LCTRL)
+            leftCtrlHeld = false;
+        if (event.key.keysym.scancode == SDL_SCANCODE_LSHIFT)
+            leftShiftHeld = false;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED && engine.renderWindow)
+            engine.renderWindow->windowMovedOrResized();
+        break;
+    default:
+        break;
+    }
+    // While the right button flies the camera, nothing but its release reaches ImGui.
+    if (!rightButtonHeld)
+        ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+void MainWindow::handleShortcut(int keycode)
+{
+    if (leftCtrlHeld && !leftShiftHeld && keycode == SDLK_z)
+        Undo::undo();
+    if (leftCtrlHeld && !leftShiftHeld && keycode == SDLK_y)
+        Undo::redo();
+    if (leftCtrlHeld && leftShiftHeld && keycode == SDLK_z)
+        Undo::redo();
+    switch (keycode)
+    {
+    case SDLK_q: selectionManager->transformTool = 0; break;
+    case SDLK_w: selectionManager->transformTool = 1; break;
+    case SDLK_e: selectionManager->transformTool = 2; break;
+    case SDLK_r: selectionManager->transformTool = 3; break;
+    case SDLK_t: selectionManager->gizmoSpace = selectionManager->gizmoSpace != 1 ? 1 : 0; break;
+    case SDLK_f: frameSelection(); break;
+    default: break;
+    }
+}
+
+void MainWindow::frameSelection()
+{
+    const std::vector<Ogre::SceneNode*> selected = selectionManager->getSelectedObjects();
+    if (selected.empty())
+        return;
+    Ogre::AxisAlignedBox box;
+    Ogre::SceneNode* first = selected.front();
+    if (first->numAttachedObjects() > 0 && first->getAttachedObject(0)->getMovableType() == "Entity")
+        box.setExtents(first->_getDerivedPosition(), first->_getDerivedPosition());
+    for (Ogre::SceneNode* node : selected)
+        SelectionManager::mergeBounds(node, box);
+    if (box.isNull())
+        return;
+    const Ogre::Vector3 size = box.isInfinite() ? Ogre::Vector3::ZERO : box.getSize();
+    float distance = 0.0f;
+    for (float extent : {size.x, size.y, size.z})
+        if (std::isfinite(extent))
+            distance = std::max(distance, extent);
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(box.getCenter() + cameraNode->getOrientation() * Ogre::Vector3::UNIT_Z * distance);
+}
+
+void MainWindow::addDeferredAction(std::function<void()> action)
+{
+    deferredActions.push_back(std::move(action));
+}
+
+void MainWindow::runDeferredActions()
+{
+    if (deferredActions.empty())
+        return;
+    // Actions queued while these run wait for the next turn.
+    std::vector<std::function<void()>> actions;
+    actions.swap(deferredActions);
+    for (std::function<void()>& action : actions)
+        action();
+}
+
+ImVec2 MainWindow::toSceneViewCoords(float x, float y) const
+{
+    return ImVec2(x - sceneViewWindow->getImageX(), y - sceneViewWindow->getImageY());
+}
+
+void MainWindow::shutDown()
+{
+    if (engineStarted)
+        saveSettingsAtExit();
+    if (ImGui::GetCurrentContext() && ImGui::GetIO().BackendPlatformUserData)
+        ImGui_ImplSDL2_Shutdown();
+    // OGRE's root must be gone before the GL context and the window it draws into.
+    ToastNotifications::shutdown();
+    releaseSceneView();
+    engine.shutdown();
+    engineStarted = false;
+    editorReady = false;
+    if (glContext)
+        SDL_GL_DeleteContext(glContext);
+    glContext = nullptr;
+    if (sdlWindow)
+        SDL_DestroyWindow(sdlWindow);
+    sdlWindow = nullptr;
+}
+
+void MainWindow::saveSettingsAtExit()
+{
+    if (!editorCamera)
+        return;
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    const Ogre::Vector3 position = cameraNode->_getDerivedPosition();
+    const Ogre::Quaternion rotation = cameraNode->_getDerivedOrientation();
+
+    EditorSettings settings;
+    settings.load(settingsPath + "Editor.settings");
+    settings.showSceneView = sceneViewWindow->visible;
+    settings.showConsole = consoleWindow->visible;
+    settings.showInspector = inspectorWindow->visible;
+    settings.showHierarchy = hierarchyWindow->visible;
+    settings.showAssets = assetsWindow->visible;
+    settings.showLighting = lightingWindow->visible;
+    settings.showNavigation = navigationWindow->visible;
+    settings.showTerrain = terrainEditorWindow->visible;
+    settings.showPreview = previewWindow->visible;
+    settings.cameraPosition = SVector3{position.x, position.y, position.z};
+    settings.cameraRotation = SQuaternion{rotation.x, rotation.y, rotation.z, rotation.w};
+    settings.save(settingsPath + "Editor.settings");
+}

@@ -1,0 +1,237 @@
+#include "Editor/Shell/SceneViewWindow.h"
+
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/EditorIcons.h"
+#include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Engine/Core/Engine.h"
+
+#include <OgreCamera.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+SceneViewWindow* sceneViewWindow = nullptr;
+
+namespace
+{
+const float TOOLTIP_DELAY = 0.5f;    // seconds of hovering before a tooltip shows
+const float MIN_CAMERA_SPEED = 0.05f; // scene units per loop turn
+
+void delayedTooltip(const char* text)
+{
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer > TOOLTIP_DELAY)
+    {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
+        ImGui::TextUnformatted(text);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
+}
+
+// A toolbar toggle: the icon in white when on, grey when off; a missing icon leaves an empty button.
+bool toggleButton(const char* id, const Ogre::TexturePtr& icon, bool on, const char* tooltip)
+{
+    const ImVec4 tint = on ? ImVec4(1, 1, 1, 1) : ImVec4(0.5f, 0.5f, 0.5f, 1.0f);
+    ImGui::PushID(id);
+    const bool pressed = icon ? ImGui::ImageButton(EditorIcons::textureId(icon), ImVec2(16, 16), ImVec2(0, 0),
+                                                   ImVec2(1, 1), -1, ImVec4(0, 0, 0, 0), tint)
+                              : ImGui::Button("##empty", ImVec2(22, 22));
+    ImGui::PopID();
+    delayedTooltip(tooltip);
+    return pressed;
+}
+}
+
+void SceneViewWindow::init()
+{
+    cameraIcon = EditorIcons::load("Icons/Toolbar/camera.png");
+    gridIcon = EditorIcons::load("Icons/Toolbar/grid.png");
+    navMeshIcon = EditorIcons::load("Icons/Toolbar/navmesh.png");
+    shadowsIcon = EditorIcons::load("Icons/Toolbar/shadows.png");
+    loadCameraSettings();
+}
+
+void SceneViewWindow::loadCameraSettings()
+{
+    EditorSettings settings;
+    settings.load(settingsPath + "Editor.settings");
+    speed1 = settings.cameraSpeed1;
+    speed2 = settings.cameraSpeed2;
+    speed3 = settings.cameraSpeed3;
+    speedIndex = settings.cameraSpeedIndex;
+    editorCamera->setFarClipDistance(settings.farClipDistance);
+    if (speedIndex >= 0 && speedIndex <= 2)
+        cameraNormalSpeed = presetSpeed(speedIndex);
+    cameraFastSpeed = 2.0f * cameraNormalSpeed;
+    cameraSpeed = cameraNormalSpeed;
+}
+
+void SceneViewWindow::saveCameraSettings()
+{
+    EditorSettings settings;
+    settings.load(settingsPath + "Editor.settings");
+    settings.cameraSpeed1 = speed1;
+    settings.cameraSpeed2 = speed2;
+    settings.cameraSpeed3 = speed3;
+    settings.cameraSpeedIndex = speedIndex;
+    settings.farClipDistance = editorCamera->getFarClipDistance();
+    settings.save(settingsPath + "Editor.settings");
+}
+
+float& SceneViewWindow::presetSpeed(int index)
+{
+    return index == 1 ? speed2 : index == 2 ? speed3 : speed1;
+}
+
+void SceneViewWindow::choosePreset(int index)
+{
+    speedIndex = index;
+    cameraNormalSpeed = presetSpeed(index);
+    cameraFastSpeed = 2.0f * cameraNormalSpeed;
+    cameraSpeed = cameraNormalSpeed;
+    saveCameraSettings();
+}
+
+void SceneViewWindow::update()
+{
+    imageHovered = false;
+    if (!visible)
+        return;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const bool shown = ImGui::Begin("Scene", &visible, ImGuiWindowFlags_NoCollapse);
+    ImGui::PopStyleVar();
+    if (shown)
+    {
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Right))
+        {
+            ImGui::SetWindowFocus();
+            ImGui::ClearActiveID();
+        }
+        // The image starts where the window's content starts, below its real title bar.
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        const ImVec2 available = ImGui::GetContentRegionAvail();
+        imageX = origin.x;
+        imageY = origin.y;
+        imageWidth = std::max(available.x, 0.0f);
+        imageHeight = std::max(available.y, 0.0f);
+        if (imageWidth != lastImageWidth || imageHeight != lastImageHeight)
+            mainWindow->onSceneViewResized();
+        lastImageWidth = imageWidth;
+        lastImageHeight = imageHeight;
+
+        if (sceneViewTexture)
+            ImGui::Image(EditorIcons::textureId(sceneViewTexture), ImVec2(imageWidth, imageHeight));
+        else
+            ImGui::Dummy(ImVec2(imageWidth, imageHeight));
+        imageHovered = ImGui::IsItemHovered();
+
+        ImGui::SetCursorScreenPos(origin);
+        updateToolbar();
+
+        selectionManager->sceneViewHovered = imageHovered;
+        selectionManager->viewRect = {imageX, imageY, imageWidth, imageHeight};
+        selectionManager->pickRect = {imageX, imageY + getToolbarHeight(), imageWidth,
+                                      imageHeight - getToolbarHeight()};
+    }
+    ImGui::End();
+}
+
+void SceneViewWindow::updateToolbar()
+{
+    ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_ChildBg];
+    background.w = 0.8f;
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, background);
+    const bool shown = ImGui::BeginChild("SceneToolbar", ImVec2(imageWidth, getToolbarHeight()), false,
+                                         ImGuiWindowFlags_NoScrollbar);
+    ImGui::PopStyleColor();
+    if (shown)
+    {
+        Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+        Ogre::Vector3 position = cameraNode->_getDerivedPosition();
+        float farClip = editorCamera->getFarClipDistance();
+
+        ImGui::SetCursorPos(ImVec2(3, 6));
+        if (cameraIcon)
+            ImGui::Image(EditorIcons::textureId(cameraIcon), ImVec2(16, 16));
+        else
+            ImGui::Dummy(ImVec2(16, 16));
+
+        static const char* const labels[] = {"1", "2", "3"};
+        static const char* const tooltips[] = {"Camera Speed 1", "Camera Speed 2", "Camera Speed 3"};
+        for (int index = 0; index < 3; ++index)
+        {
+            ImGui::SameLine();
+            ImGui::SetCursorPosY(3);
+            ImGui::PushStyleVar(ImGuiStyleVar_Alpha, index == speedIndex ? 1.0f : 0.5f);
+            const bool pressed = ImGui::Button(labels[index], ImVec2(22, 22));
+            ImGui::PopStyleVar();
+            delayedTooltip(tooltips[index]);
+            if (pressed)
+                choosePreset(index);
+        }
+
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(128);
+        float speed = cameraNormalSpeed;
+        if (ImGui::InputFloat("##CameraSpeed", &speed, 0.25f, 0.5f, "%.3f"))
+        {
+            speed = std::max(speed, MIN_CAMERA_SPEED);
+            cameraNormalSpeed = speed;
+            cameraFastSpeed = 2.0f * speed;
+            cameraSpeed = speed;
+            if (speedIndex >= 0 && speedIndex <= 2)
+                presetSpeed(speedIndex) = speed;
+            saveCameraSettings();
+        }
+
+        const char* const axisLabels[] = {"X: ", "Y: ", "Z: "};
+        const char* const axisIds[] = {"##CameraPositionX", "##CameraPositionY", "##CameraPositionZ"};
+        bool moved = false;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            ImGui::SameLine();
+            if (axis == 0)
+            {
+                ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+                ImGui::SameLine();
+            }
+            ImGui::TextUnformatted(axisLabels[axis]);
+            ImGui::SameLine(0, 0);
+            ImGui::SetNextItemWidth(64);
+            moved |= ImGui::InputFloat(axisIds[axis], &position[axis], 0.0f, 0.0f, "%.3f");
+        }
+        if (moved)
+            cameraNode->setPosition(position);
+
+        ImGui::SameLine();
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        ImGui::SameLine();
+        ImGui::TextUnformatted("FCP: ");
+        ImGui::SameLine(0, 0);
+        ImGui::SetNextItemWidth(64);
+        if (ImGui::InputFloat("##CameraFarClipPlane", &farClip, 0.0f, 0.0f, "%.3f"))
+        {
+            editorCamera->setFarClipDistance(farClip);
+            saveCameraSettings();
+        }
+
+        ImGui::SameLine();
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        ImGui::SameLine();
+        if (toggleButton("grid", gridIcon, mainWindow->showGrid, "Toggle grid"))
+            mainWindow->toggleGrid();
+        ImGui::SameLine();
+        const bool hasNavMesh = engine.sceneManager->hasSceneNode("NavigationMesh_node_gizmo");
+        if (toggleButton("navmesh", navMeshIcon, hasNavMesh && mainWindow->showNavMesh, "Toggle NavMesh"))
+            mainWindow->toggleNavMesh();
+        ImGui::SameLine();
+        if (toggleButton("shadows", shadowsIcon, mainWindow->shadows, "Toggle shadows"))
+            mainWindow->toggleShadows();
+    }
+    ImGui::EndChild();
+}

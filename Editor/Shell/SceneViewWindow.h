@@ -1,0 +1,40 @@
+#pragma once
+
+#include <OgreTexture.h>
+
+// The "Scene" window: shows "SceneViewRTT" below the scene toolbar (camera speeds, camera position, far clip
+// plane, grid, navigation-mesh and shadow toggles), reports where the image lies and whether it is hovered, and
+// has the render texture recreated when the image changes size.
+class SceneViewWindow
+{
+public:
+    // Loads the toolbar icons and the camera settings; once, after the scene view exists.
+    void init();
+    void update();
+    void loadCameraSettings();
+    void saveCameraSettings();
+
+    // Window pixels of the image's top-left corner and its size (pixels).
+    float getImageX() const { return imageX; }
+    float getImageY() const { return imageY; }
+    float getImageWidth() const { return imageWidth; }
+    float getImageHeight() const { return imageHeight; }
+    bool isImageHovered() const { return imageHovered; }
+    static float getToolbarHeight() { return 28.0f; }
+
+    bool visible = true;
+    float speed1 = 1.0f, speed2 = 2.0f, speed3 = 4.0f; // camera speed presets, scene units per loop turn
+    int speedIndex = 0;                                 // the chosen preset, 0 to 2
+
+private:
+    void updateToolbar();
+    void choosePreset(int index);
+    float& presetSpeed(int index);
+
+    float imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
+    float lastImageWidth = 0, lastImageHeight = 0;
+    bool imageHovered = false;
+    Ogre::TexturePtr cameraIcon, gridIcon, navMeshIcon, shadowsIcon;
+};
+
+extern SceneViewWindow* sceneViewWindow;

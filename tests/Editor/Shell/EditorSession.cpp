@@ -1,0 +1,223 @@
+#include "Editor/Shell/EditorSession.h"
+
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
+#include "Engine/Core/Engine.h"
+#include "Platform/MessageBox.h"
+
+#include <OgreEntity.h>
+#include <OgreHardwarePixelBuffer.h>
+#include <OgreImage.h>
+#include <OgreLight.h>
+#include <OgreMaterialManager.h>
+#include <OgreRenderTargetListener.h>
+#include <OgreRenderWindow.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreTechnique.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+
+namespace
+{
+// Copies the render window's picture after the interface is drawn into it and before the buffers swap.
+class WindowCapture : public Ogre::RenderTargetListener
+{
+public:
+    void postRenderTargetUpdate(const Ogre::RenderTargetEvent& event) override
+    {
+        width = int(event.source->getWidth());
+        height = int(event.source->getHeight());
+        pixels.assign(size_t(width) * height * 3, 0);
+        Ogre::PixelBox box(width, height, 1, Ogre::PF_BYTE_RGB, pixels.data());
+        event.source->copyContentsToMemory(box, box);
+    }
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+void pushButton(Uint32 type, Uint8 button, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
+}
+}
+
+std::string screenshotFolder()
+{
+    const std::string folder = std::string(ORVIK_BUILD_DIR) + "tests/Screenshots/";
+    boost::filesystem::create_directories(folder);
+    return folder;
+}
+
+EditorSession::EditorSession() : project(folder.path() + "Project/")
+{
+    for (const char* subfolder : {"Assets", "Temp", "Settings", "Library", "Project"})
+        boost::filesystem::create_directories(project + subfolder);
+    // The editor writes "Editor.log" and "imgui.ini" into the working folder.
+    boost::filesystem::current_path(project);
+    Platform::MessageBox::setRecorder(
+        [this](const std::string& title, const std::string& text) { messageBoxes.push_back(title + ": " + text); });
+}
+
+EditorSession::~EditorSession()
+{
+    stop();
+    Platform::MessageBox::setRecorder({});
+}
+
+bool EditorSession::start()
+{
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0)
+        return false;
+    projectPath = project;
+    projectName = "Project";
+    window = new MainWindow();
+    // The program's folder holds the editor's resources; the tests run from the build's "tests/".
+    window->editorFolder = ORVIK_BUILD_DIR;
+    return window->startUp();
+}
+
+void EditorSession::turns(int count)
+{
+    for (int turn = 0; turn < count; ++turn)
+        window->runTurn();
+}
+
+void EditorSession::stop()
+{
+    if (!window)
+        return;
+    window->shutDown();
+    delete window;
+    window = nullptr;
+    SDL_Quit();
+}
+
+void EditorSession::hover(int x, int y)
+{
+    SDL_WarpMouseInWindow(window->getSdlWindow(), x, y);
+    turns(2);
+}
+
+void EditorSession::press(Uint8 button, int x, int y)
+{
+    pushButton(SDL_MOUSEBUTTONDOWN, button, x, y);
+    turns(1);
+}
+
+void EditorSession::release(Uint8 button, int x, int y)
+{
+    pushButton(SDL_MOUSEBUTTONUP, button, x, y);
+    turns(1);
+}
+
+void EditorSession::motion(int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    turns(1);
+}
+
+void EditorSession::wheel(int amount)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = amount;
+    SDL_PushEvent(&event);
+    turns(1);
+}
+
+void EditorSession::key(SDL_Scancode scancode, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+    turns(1);
+}
+
+int EditorSession::sceneCentreX() const
+{
+    return int(sceneViewWindow->getImageX() + sceneViewWindow->getImageWidth() / 2);
+}
+
+int EditorSession::sceneCentreY() const
+{
+    return int(sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight() / 2);
+}
+
+void EditorSession::buildLitScene()
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    auto& materials = Ogre::MaterialManager::getSingleton();
+    Ogre::MaterialPtr material = materials.getByName("BaseWhite", "Assets")->clone("EditorTest/Lit", false);
+    for (Ogre::Technique* technique : material->getTechniques())
+        for (Ogre::Pass* pass : technique->getPasses())
+            engine.bindAutoParameters(pass);
+    material->load();
+
+    Ogre::Entity* box = scene->createEntity("Box", Ogre::SceneManager::PT_CUBE);
+    box->setMaterial(material);
+    Ogre::SceneNode* boxNode = scene->getRootSceneNode()->createChildSceneNode("Box");
+    boxNode->setPosition(0.0f, 1.0f, 0.0f);
+    boxNode->setScale(0.02f, 0.02f, 0.02f); // the cube mesh is 100 units on a side
+    boxNode->attachObject(box);
+
+    Ogre::Light* sun = scene->createLight("Sun");
+    sun->setType(Ogre::Light::LT_POINT);
+    sun->setAttenuation(50.0f, 1.0f, 0.0f, 0.0f);
+    sun->setDiffuseColour(Ogre::ColourValue::White);
+    sun->setCastShadows(false);
+    Ogre::SceneNode* sunNode = scene->getRootSceneNode()->createChildSceneNode("Sun");
+    sunNode->setPosition(2.0f, 6.0f, 3.0f);
+    sunNode->attachObject(sun);
+    window->registerNodeTree(scene->getRootSceneNode(), false, true);
+}
+
+std::vector<float> EditorSession::readSceneView(int& width, int& height) const
+{
+    width = int(sceneViewTexture->getWidth());
+    height = int(sceneViewTexture->getHeight());
+    std::vector<float> pixels(size_t(width) * height * 4, 0.0f);
+    Ogre::PixelBox box(width, height, 1, Ogre::PF_FLOAT32_RGBA, pixels.data());
+    sceneViewTexture->getBuffer()->blitToMemory(box);
+    return pixels;
+}
+
+void EditorSession::saveSceneView(const std::string& path) const
+{
+    int width = 0, height = 0;
+    const std::vector<float> pixels = readSceneView(width, height);
+    std::vector<unsigned char> bytes(size_t(width) * height * 3);
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        for (int c = 0; c < 3; ++c)
+            bytes[i * 3 + c] = (unsigned char)(std::min(std::max(pixels[i * 4 + c], 0.0f), 1.0f) * 255.0f + 0.5f);
+    Ogre::Image image;
+    image.loadDynamicImage(bytes.data(), width, height, 1, Ogre::PF_BYTE_RGB);
+    image.save(path);
+}
+
+void EditorSession::saveWindow(const std::string& path)
+{
+    WindowCapture capture;
+    engine.renderWindow->addListener(&capture);
+    turns(1);
+    engine.renderWindow->removeListener(&capture);
+    Ogre::Image image;
+    image.loadDynamicImage(capture.pixels.data(), capture.width, capture.height, 1, Ogre::PF_BYTE_RGB);
+    image.save(path);
+}

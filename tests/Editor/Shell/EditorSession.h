@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Support/TempFolder.h"
+
+#include <OgreColourValue.h>
+#include <OgreVector.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+class MainWindow;
+
+// The real editor in this process, on a new project in a temporary folder, under Xvfb: the program's start-up,
+// run loop turns and shut-down, with input pushed into SDL's event queue.
+class EditorSession
+{
+public:
+    EditorSession();
+    ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    // Starts the editor on the project (again after a stop, as a restart does).
+    bool start();
+    void turns(int count);
+    void stop();
+
+    // Moves the real pointer (so that ImGui hovers what lies below it), then runs a turn.
+    void hover(int x, int y);
+    void press(Uint8 button, int x, int y);
+    void release(Uint8 button, int x, int y);
+    void motion(int x, int y);
+    void wheel(int amount);
+    void key(SDL_Scancode scancode, bool down);
+    // The centre of the scene image in window pixels.
+    int sceneCentreX() const;
+    int sceneCentreY() const;
+
+    // A box one unit above the ground plane at the origin, lit by a directional light, in the engine's scene.
+    void buildLitScene();
+    // Reads "SceneViewRTT" as RGBA floats, rows from the top.
+    std::vector<float> readSceneView(int& width, int& height) const;
+    // Saves the scene view's image, and the whole editor window as the next turn draws it, as PNG files.
+    void saveSceneView(const std::string& path) const;
+    void saveWindow(const std::string& path);
+
+    TempFolder folder{"orvik-editor"};
+    std::string project;
+    MainWindow* window = nullptr;
+    std::vector<std::string> messageBoxes;
+};
+
+// Where the tests leave their pictures: the build's tests folder "Screenshots/".
+std::string screenshotFolder();

@@ -1,0 +1,87 @@
+#include "Editor/Shell/ToastNotifications.h"
+#include "Libraries/Docking/HeadlessImGui.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const float frameSeconds = 1.0f / 60.0f;
+
+class ToastNotificationsTest : public testing::Test
+{
+protected:
+    void TearDown() override { ToastNotifications::shutdown(); }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            gui.frame([] { ToastNotifications::update(frameSeconds); });
+    }
+    // Alpha (0 to 255) of the toast window's background as drawn this frame.
+    int backgroundAlpha(const char* name)
+    {
+        ImGuiWindow* window = gui.window(name);
+        return window && window->DrawList->VtxBuffer.Size ? int(window->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT) : -1;
+    }
+
+    HeadlessImGui gui{1280.0f, 800.0f};
+};
+}
+
+TEST_F(ToastNotificationsTest, beforeInitNothingIsShown)
+{
+    ToastNotifications::addToast("Scene saved", ToastNotifications::SaveIcon);
+    frames(1);
+    EXPECT_TRUE(ToastNotifications::getToasts().empty());
+    EXPECT_EQ(gui.window("##toastMsg_1"), nullptr);
+}
+
+TEST_F(ToastNotificationsTest, theNewestToastIsLowestAndOlderOnesMoveUp)
+{
+    ToastNotifications::init();
+    ToastNotifications::addToast("first", ToastNotifications::NoIcon);
+    ToastNotifications::addToast("second", ToastNotifications::CompileIcon); // its icon file is missing: text only
+    frames(2);
+    ASSERT_EQ(ToastNotifications::getToasts().size(), 3u);
+    EXPECT_EQ(ToastNotifications::getToasts()[0].text, "##dummy");
+    ImGuiWindow* second = gui.window("##toastMsg_1");
+    ImGuiWindow* first = gui.window("##toastMsg_2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->Pos.x, 10.0f);
+    EXPECT_EQ(second->Pos.y, 800.0f - 42.0f);
+    EXPECT_EQ(first->Pos.y, 800.0f - 84.0f);
+    EXPECT_EQ(ToastNotifications::getToasts()[1].text, "second");
+}
+
+TEST_F(ToastNotificationsTest, aToastStaysOpaqueThenFadesAndIsGoneAfterTenSeconds)
+{
+    ToastNotifications::init();
+    frames(1);
+    ToastNotifications::addToast("Compiling finished", ToastNotifications::CompileIcon);
+    frames(1);
+    const int opaque = backgroundAlpha("##toastMsg_1");
+    ASSERT_GT(opaque, 200);
+
+    frames(7 * 60 + 28); // 7.5 s: still fully opaque
+    EXPECT_EQ(backgroundAlpha("##toastMsg_1"), opaque);
+    frames(75); // 8.75 s: half way through the fade
+    EXPECT_NEAR(backgroundAlpha("##toastMsg_1"), opaque / 2, 3);
+    frames(75); // just short of 10 s: nearly transparent, still there
+    EXPECT_EQ(ToastNotifications::getToasts().size(), 2u);
+    EXPECT_LT(backgroundAlpha("##toastMsg_1"), opaque / 20);
+    frames(3); // its life used up at 10 s, drawn a last time and removed in the next frame
+    EXPECT_EQ(ToastNotifications::getToasts().size(), 1u);
+    EXPECT_EQ(ToastNotifications::getToasts()[0].text, "##dummy"); // the head never decays
+    EXPECT_EQ(ToastNotifications::getToasts()[0].time, 1.0f);
+}
+
+TEST_F(ToastNotificationsTest, textsAreNeverFormats)
+{
+    ToastNotifications::init();
+    const std::string text = "%s%n%s%n";
+    ToastNotifications::addToast(text, ToastNotifications::NoIcon);
+    frames(2);
+    ImGuiWindow* window = gui.window("##toastMsg_1");
+    ASSERT_NE(window, nullptr);
+    // The window is sized to its text, so its content width is the width of the text as written.
+    EXPECT_FLOAT_EQ(window->ContentSize.x, ImGui::CalcTextSize(text.c_str()).x);
+}
