@@ -247,7 +247,9 @@ bool DockSpace::begin(const char* title, bool* open, ImGuiWindowFlags flags)
     if (node < 0)
     {
         begun.push_back(true);
-        return ImGui::Begin(title, open, flags);
+        const bool visible = ImGui::Begin(title, open, flags);
+        rememberContent(title);
+        return visible;
     }
     if (open && !*open)
     {
@@ -279,10 +281,15 @@ bool DockSpace::begin(const char* title, bool* open, ImGuiWindowFlags flags)
         ImGui::BringWindowToDisplayBack(host);
     if (visible)
         drawTabs(nodes[node], node, title, open);
-    WindowState& state = windowState(title);
-    const ImVec2 position = ImGui::GetWindowPos(), contentMax = ImGui::GetWindowContentRegionMax();
-    state.content = Rect{ImGui::GetCursorScreenPos(), ImVec2(position.x + contentMax.x, position.y + contentMax.y)};
+    rememberContent(title);
     return visible;
+}
+
+void DockSpace::rememberContent(const std::string& title)
+{
+    const ImVec2 position = ImGui::GetWindowPos(), contentMax = ImGui::GetWindowContentRegionMax();
+    windowState(title).content =
+        Rect{ImGui::GetCursorScreenPos(), ImVec2(position.x + contentMax.x, position.y + contentMax.y)};
 }
 
 void DockSpace::drawTabs(Node& tile, NodeId node, const std::string& title, bool* open)

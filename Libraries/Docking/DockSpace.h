@@ -111,6 +111,7 @@ private:
     float minSize(NodeId node, bool vertical) const;
     void layout(NodeId node, const Rect& rect);
     void dragSplitters();
+    void rememberContent(const std::string& title);
     void drawTabs(Node& tile, NodeId id, const std::string& title, bool* open);
 
     std::string name;

@@ -296,6 +296,7 @@ TEST_F(DockSpaceTest, aWindowsContentStartsBelowItsRealTitleBarOrTabStrip)
     ImGuiWindow* console = gui.window("Console");
     ASSERT_TRUE(shown.count("Console"));
     EXPECT_EQ(shown["Console"].y, console->Pos.y + console->TitleBarHeight() + console->WindowPadding.y);
+    EXPECT_EQ(dock.contentRect("Console").min.y, shown["Console"].y);
     EXPECT_GT(console->TitleBarHeight(), 30.0f);
 }
 
