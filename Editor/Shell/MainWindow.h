@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/Project/ProjectSelector.h"
 #include "Editor/Shell/SceneViewInput.h"
 
 #include <OgreRenderTargetListener.h>
@@ -120,10 +121,9 @@ private:
     bool engineStarted = false;
 };
 
-// The open project's folders, all ending in "/": `projectPath` comes from the project selector or the
-// command line, the others derive from it (`builtinResourcesPath` and `monoPath` from the editor's folder).
-extern std::string projectName;
-extern std::string projectPath;
+// The open project's folders, all ending in "/": `projectPath` and `projectName` (Editor/Project/ProjectSelector.h)
+// come from the project selector or the command line, these derive from it (`builtinResourcesPath` and
+// `monoPath` from the editor's folder).
 extern std::string assetsPath;
 extern std::string tempPath;
 extern std::string settingsPath;
@@ -151,5 +151,3 @@ extern ImFont* editorFont;
 extern ImFont* editorSmallFont;
 extern bool editorReady;
 
-// The running editor's folder, ending in "/".
-std::string getExeDirectory();

@@ -36,8 +36,6 @@
 
 #include <algorithm>
 
-std::string projectName;
-std::string projectPath;
 std::string assetsPath;
 std::string tempPath;
 std::string settingsPath;
@@ -61,11 +59,6 @@ std::string readOneLineFile(const std::string& path)
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
 }
-}
-
-std::string getExeDirectory()
-{
-    return Platform::programFolder();
 }
 
 MainWindow::MainWindow() : editorFolder(getExeDirectory())
