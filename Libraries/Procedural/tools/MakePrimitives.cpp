@@ -1,4 +1,4 @@
-// Writes the editor's primitive shapes as binary FBX models, one file per shape, into the folder given as the only
+// Writes the editor's primitive shapes as FBX models, one file per shape, into the folder given as the only
 // argument. Each file holds a root node with one child named after the shape; the child carries the shape's one
 // mesh with one material, "BaseWhite".
 #include "Libraries/Procedural/Shapes.h"
@@ -114,12 +114,14 @@ int main(int argc, char** argv)
         {"Teapot", [] { return Procedural::makeTeapot(); }, 0.0f},
     };
 
+    // ASCII FBX: Assimp 5.2 cannot read back the binary FBX its own exporter writes ("block offset is out of
+    // range"), and the engine imports models through Assimp.
     Assimp::Exporter exporter;
     for (const Primitive& primitive : primitives)
     {
         const std::unique_ptr<aiScene> scene = makeScene(primitive);
         const std::string path = (folder / (std::string(primitive.name) + ".fbx")).string();
-        if (exporter.Export(scene.get(), "fbx", path) != aiReturn_SUCCESS)
+        if (exporter.Export(scene.get(), "fbxa", path) != aiReturn_SUCCESS)
         {
             std::fprintf(stderr, "MakePrimitives: cannot write %s: %s\n", path.c_str(), exporter.GetErrorString());
             return 1;
