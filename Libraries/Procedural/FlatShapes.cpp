@@ -6,8 +6,7 @@ namespace
 {
 // A flat grid centred on `centre` spanning `across` (u direction) and `up` (v direction); cross(across, up)
 // is the front side, so its quads wind counter-clockwise seen from there.
-void addGrid(Mesh& mesh, const Vec3& centre, const Vec3& across, const Vec3& up, unsigned uSegments,
-             unsigned vSegments)
+void addGrid(Mesh& mesh, const Vec3& centre, const Vec3& across, const Vec3& up, unsigned uSegments, unsigned vSegments)
 {
     const Vec3 normal = normalized(cross(across, up));
     const Vec3 corner = centre - across * 0.5f - up * 0.5f;
@@ -64,7 +63,8 @@ Mesh makePyramid(const PyramidParameters& p)
     const float bottom = -p.height * 0.5f;
     const Vec3 apex{0.0f, p.height * 0.5f, 0.0f};
     // Counter-clockwise seen from above, so each side (corner i, corner i + 1, apex) faces outward.
-    const Vec3 corners[4] = {{-half, bottom, half}, {half, bottom, half}, {half, bottom, -half}, {-half, bottom, -half}};
+    const Vec3 corners[4] = {
+        {-half, bottom, half}, {half, bottom, half}, {half, bottom, -half}, {-half, bottom, -half}};
     for (int i = 0; i < 4; ++i)
     {
         const Vec3& a = corners[i];

@@ -29,8 +29,8 @@ std::vector<ProfilePoint> straightRun(float topRadius, float top, float bottomRa
     for (unsigned k = 0; k <= steps; ++k)
     {
         const float t = static_cast<float>(downwards ? k : steps - k) / steps;
-        run.push_back({topRadius + (bottomRadius - topRadius) * t, top + (bottom - top) * t, normalRadial,
-                       normalHeight, 1.0f - t});
+        run.push_back({topRadius + (bottomRadius - topRadius) * t, top + (bottom - top) * t, normalRadial, normalHeight,
+                       1.0f - t});
     }
     return run;
 }
@@ -143,8 +143,8 @@ Mesh makeTorus(const TorusParameters& p)
         const float angle = pi * 0.5f - 2.0f * pi * (k % p.sides) / p.sides;
         const float c = std::cos(angle);
         const float s = std::sin(angle);
-        run.push_back({p.majorRadius + p.minorRadius * c, p.minorRadius * s, c, s,
-                       1.0f - static_cast<float>(k) / p.sides});
+        run.push_back(
+            {p.majorRadius + p.minorRadius * c, p.minorRadius * s, c, s, 1.0f - static_cast<float>(k) / p.sides});
     }
     revolve(mesh, run, p.segments);
     return mesh;

@@ -33,28 +33,28 @@ struct SphereParameters
 // A cylinder with hemispherical ends along Y.
 struct CapsuleParameters
 {
-    float radius = 0.5f;     // world units
-    float height = 2.0f;     // world units from tip to tip, at least twice the radius
-    unsigned segments = 32;  // around the Y axis, at least 3
-    unsigned capRings = 8;   // per hemisphere, pole to equator, at least 1
-    unsigned bodyRings = 1;  // along the straight part, at least 1
+    float radius = 0.5f;    // world units
+    float height = 2.0f;    // world units from tip to tip, at least twice the radius
+    unsigned segments = 32; // around the Y axis, at least 3
+    unsigned capRings = 8;  // per hemisphere, pole to equator, at least 1
+    unsigned bodyRings = 1; // along the straight part, at least 1
 };
 
 // Capped, along Y.
 struct CylinderParameters
 {
-    float radius = 0.5f;        // world units
-    float height = 1.0f;        // world units
-    unsigned segments = 32;     // around the Y axis, at least 3
+    float radius = 0.5f;         // world units
+    float height = 1.0f;         // world units
+    unsigned segments = 32;      // around the Y axis, at least 3
     unsigned heightSegments = 1; // along Y, at least 1
 };
 
 // Apex at +Y, capped base at -Y.
 struct ConeParameters
 {
-    float radius = 0.5f;        // world units, of the base
-    float height = 1.0f;        // world units, base to apex
-    unsigned segments = 32;     // around the Y axis, at least 3
+    float radius = 0.5f;         // world units, of the base
+    float height = 1.0f;         // world units, base to apex
+    unsigned segments = 32;      // around the Y axis, at least 3
     unsigned heightSegments = 1; // base to apex, at least 1
 };
 
@@ -88,8 +88,8 @@ struct TorusParameters
 // spout meet the body.
 struct TeapotParameters
 {
-    float size = 1.0f;           // world units, from the handle's back to the spout's tip along X
-    unsigned patchSegments = 8;  // quads per patch side, at least 1
+    float size = 1.0f;          // world units, from the handle's back to the spout's tip along X
+    unsigned patchSegments = 8; // quads per patch side, at least 1
 };
 
 Mesh makeBox(const BoxParameters& parameters = {});

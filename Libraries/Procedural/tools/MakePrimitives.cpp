@@ -70,7 +70,7 @@ std::unique_ptr<aiScene> makeScene(const Primitive& primitive)
     scene->mRootNode->addChildren(1, &node);
 
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{toAssimp(mesh, primitive.name)};
+    scene->mMeshes = new aiMesh* [1] { toAssimp(mesh, primitive.name) };
 
     auto* material = new aiMaterial();
     const aiString materialName("BaseWhite");
@@ -78,7 +78,7 @@ std::unique_ptr<aiScene> makeScene(const Primitive& primitive)
     const aiColor3D white(1.0f, 1.0f, 1.0f);
     material->AddProperty(&white, 1, AI_MATKEY_COLOR_DIFFUSE);
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{material};
+    scene->mMaterials = new aiMaterial* [1] { material };
     return scene;
 }
 } // namespace

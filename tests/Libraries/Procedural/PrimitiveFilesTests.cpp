@@ -42,7 +42,8 @@ protected:
     const aiScene* read()
     {
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-        const std::string path = std::string(ORVIK_BUILD_DIR) + "BuiltinResources/Primitives/" + GetParam().name + ".fbx";
+        const std::string path =
+            std::string(ORVIK_BUILD_DIR) + "BuiltinResources/Primitives/" + GetParam().name + ".fbx";
         const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_FindDegenerates |
                                aiProcess_SortByPType | aiProcess_CalcTangentSpace | aiProcess_ValidateDataStructure;
         const aiScene* scene = importer.ReadFile(path, steps);
