@@ -1,6 +1,7 @@
 // Materials of imported models: one material file per model material, in "Materials/" beside the model.
 #include "Engine/Import/FBXScene.h"
 
+#include "Engine/Core/AssetTextures.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelSource.h"
@@ -10,7 +11,6 @@
 #include <OgreMaterialSerializer.h>
 #include <OgrePass.h>
 #include <OgreTechnique.h>
-#include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 
 #include <algorithm>
@@ -98,7 +98,7 @@ void FBXScene::createMaterial(const std::string& file, const std::string& folder
                 Ogre::TexturePtr image;
                 try
                 {
-                    image = Ogre::TextureManager::getSingleton().load(relative, "Assets");
+                    image = loadAssetTexture(relative);
                 }
                 catch (const Ogre::Exception& error)
                 {

@@ -2,6 +2,7 @@
 #include "Engine/Scene/RecordConversions.h"
 
 #include "Engine/Assets/ResourceMap.h"
+#include "Engine/Core/AssetTextures.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXSceneManager.h"
@@ -17,9 +18,7 @@
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
-#include <OgreDataStream.h>
 #include <OgreException.h>
-#include <OgreImage.h>
 #include <OgreLight.h>
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
@@ -29,9 +28,6 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
-#include <OgreTextureManager.h>
-
-#include <fstream>
 
 #include <cerrno>
 #include <climits>
@@ -268,25 +264,11 @@ std::string sceneLightmapFolder()
            "/Lightmaps/";
 }
 
-// A baked lightmap is optional: without its file the sub-entity simply has none. The image is read from the file
-// itself, since a lightmap baked after the assets were indexed is not in the resource group's index yet.
+// A baked lightmap is optional: without its file the sub-entity simply has none.
 void loadLightmap(Ogre::SubEntity* subEntity, const std::string& file)
 {
-    const std::string fullPath = engine.getAssetsPath() + file;
-    if (!FileSystemHelpers::fileExists(fullPath))
-        return;
-    Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
-    Ogre::TexturePtr texture = textures.getByName(file, "Assets");
-    if (!texture)
-    {
-        std::ifstream stream(fullPath, std::ios::binary);
-        Ogre::DataStreamPtr data(new Ogre::FileStreamDataStream(&stream, false));
-        Ogre::Image image;
-        image.load(data, FileSystemHelpers::getExtension(file));
-        texture = textures.loadImage(file, "Assets", image, Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f, false,
-                                     Ogre::PF_A1R5G5B5);
-    }
-    SubEntityData::setLightmapTexture(subEntity, texture);
+    if (FileSystemHelpers::fileExists(engine.getAssetsPath() + file))
+        SubEntityData::setLightmapTexture(subEntity, loadAssetTexture(file, Ogre::PF_A1R5G5B5));
 }
 
 void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std::string& nodeName)

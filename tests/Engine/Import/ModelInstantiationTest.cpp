@@ -138,6 +138,31 @@ TEST_F(ModelInstantiation, BinaryAndAsciiFbxCubesBecomeAMeshWithItsMaterialAndAC
     }
 }
 
+TEST_F(ModelInstantiation, ANewMaterialTakesTheProjectImageWithTheDiffuseTexturesStemInAnyLetterCase)
+{
+    // The model names "textures/cube.png"; the project has "Art/CUBE.png" (written after the assets were indexed)
+    // and an unrelated image.
+    for (const char* image : {"Art/CUBE.png", "Art/Cube2.png"})
+    {
+        std::filesystem::create_directories(project.filePath("Assets/Art"));
+        Ogre::Image pixels(Ogre::PF_BYTE_RGB, 2, 2);
+        pixels.setTo(Ogre::ColourValue(1.0f, 0.5f, 0.0f));
+        pixels.save(project.filePath(std::string("Assets/") + image));
+    }
+    FBXScenePtr model = declare("Props/crate.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, false)));
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    Ogre::MaterialPtr material =
+        Ogre::MaterialManager::getSingleton().getByName("Props/Materials/cubematerial.material", "Assets");
+    ASSERT_TRUE(material);
+    Ogre::TextureUnitState* unit = material->getTechnique(0)->getPass(0)->getTextureUnitState("diffuseMap");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->getTextureName(), "Art/CUBE.png");
+    EXPECT_NE(readWholeFile(project.filePath("Assets/Props/Materials/cubematerial.material")).find("Art/CUBE.png"),
+              std::string::npos)
+        << "the written material names its texture";
+}
+
 TEST_F(ModelInstantiation, MaterialsThatAReaderSplitsOffOneNodeAreSubMeshesOfOneMesh)
 {
     FBXScenePtr model = declare("two.glb", TestModels::exportScene(*TestModels::twoMaterialCubeScene(), "glb2"));
