@@ -40,6 +40,8 @@ public:
     std::vector<AnimationData> animations;
     std::string fbxFileName;
     std::string fbxGuid;
+    // The model's nodes by name, so that a node track finds the node it moves; filled when the model is loaded.
+    std::map<std::string, Ogre::SceneNode*> nodes;
     int32_t defaultAnimation = 0;
     bool playAtStart = false;
 

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+namespace Ogre
+{
+class SceneNode;
+}
+
 // The bone data of one bone node of an imported model: which skeleton bone the node drives and the bone's bind
 // pose. Model import fills it; scene files save it.
 class SkeletonBone : public Ogre::Component
@@ -20,6 +25,16 @@ public:
     // Sets the model file and its asset GUID (empty when the model is not loaded or has no asset).
     void setModelFileName(const std::string& fileName);
     void setRootNodeName(const std::string& name) { rootNodeName = name; }
+
+    // Takes the bone of `node` out of animation control in the skinned entities under its model root (`animated`
+    // false), or gives it back; `recursive` reaches entities below the root's children too. A node without a
+    // bone, a model without skeleton or a missing root change nothing.
+    static void setManuallyControlled(Ogre::SceneNode* node, bool animated, bool recursive);
+    // Copies the transforms of `start` (and with `recursive` of the bone nodes below it) onto the same-named bones
+    // of the skinned entities under their model roots: local transforms, or with `relative` the node's transform
+    // against `relativeTo` (its parent when null; children are always taken against their own parent).
+    static void updateBonesFromNodes(Ogre::SceneNode* start, bool relative, Ogre::SceneNode* relativeTo,
+                                     bool recursive);
 
     static const std::string COMPONENT_TYPE;
 

@@ -190,6 +190,8 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
         return nullptr;
     instanceName = name;
     rootNode = nullptr;
+    // The clip list of an earlier instantiation belongs to nodes that may be gone since.
+    animationList = nullptr;
     currentNodeIndex = -1;
     boneCounter = 0;
     buildNodeTables();

@@ -286,6 +286,7 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
         if (entry.node->getParent() == root)
             asGameObject(entry.node)->setEnabled(entry.record.enabled, true, false, true);
     }
+    finishSkinnedModels(nodes);
 
     engine.updateNodeIndices();
     if (engine.navigationManager)

@@ -142,6 +142,7 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
         if (entry.node->getParent() == sceneRoot)
             asGameObject(entry.node)->setEnabled(entry.record.enabled, true, false, true);
     }
+    finishSkinnedModels(nodes);
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
     for (NodeEntry& entry : nodes)

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SScene;
+class AnimationList;
 
 namespace Ogre
 {
@@ -50,6 +51,15 @@ public:
     void SavePrefab(Ogre::SceneNode* node, std::string path);
     // Empties the prefab links of every node below `node` (not of `node` itself).
     void ClearPrefabLinks(Ogre::SceneNode* node);
+
+    // Builds the skeleton and skinned meshes of the model whose root or bone node this is, once per model root.
+    // A model that is not loaded leaves the node as it is.
+    void RestoreSkinnedMeshes(Ogre::SceneNode* node);
+    // Gives the list every node of the subtree at `node` (itself included) by name.
+    void MapAnimationNodes(AnimationList* list, Ogre::SceneNode* node);
+    // The steps after the components of a build: node maps of the animation lists, skinned meshes, and the bone
+    // nodes' transforms onto their bones.
+    void finishSkinnedModels(const std::vector<NodeEntry>& nodes);
 
     // Creates one unattached node with its object per record of the nine lists and fills the node list and map.
     void createObjects(const SScene& scene, Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes,

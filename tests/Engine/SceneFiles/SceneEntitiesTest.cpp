@@ -1,6 +1,8 @@
 #include "SceneFileFixture.h"
 
 #include "Engine/Assets/ResourceMap.h"
+#include "Engine/Components/AnimationList.h"
+#include "Engine/Components/SkeletonBone.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelSource.h"
@@ -8,7 +10,9 @@
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Import/TestModels.h"
 
+#include <OgreBone.h>
 #include <OgreEntity.h>
+#include <OgreSkeletonInstance.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
 
@@ -156,4 +160,54 @@ TEST_F(SceneEntitiesTest, withoutASceneFileOrInTheTemporarySceneEntitiesGetNoLig
     serializer.BuildScene(manager, scene, "");
     entity = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate")->getAttachedObject(0));
     EXPECT_FALSE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
+}
+
+namespace
+{
+Ogre::SceneNode* childByAlias(Ogre::SceneNode* node, const std::string& alias)
+{
+    for (Ogre::Node* each : node->getChildren())
+    {
+        if (asGameObject(each)->getAlias() == alias)
+            return static_cast<Ogre::SceneNode*>(each);
+    }
+    return nullptr;
+}
+}
+
+TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBoneNodesDriveTheBones)
+{
+    project.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/Characters/Hero.fbx")}};
+    FBXScenePtr hero = FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr,
+                                                               &parameters);
+    Ogre::SceneNode* instance = hero->instantiate("", -1);
+    ASSERT_TRUE(instance);
+    manager->getRootSceneNode()->addChild(instance);
+    const std::string rootName = instance->getName();
+
+    const std::string path = assetPath("Heroes.scene");
+    save(path);
+    load(path);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+
+    Ogre::SceneNode* root = manager->getSceneNode(rootName);
+    EXPECT_TRUE(asGameObject(root)->skinnedMeshBuilt);
+    Ogre::SceneNode* body = childByAlias(root, "Body");
+    Ogre::SceneNode* boneNode = childByAlias(root, "Bone");
+    ASSERT_TRUE(body && boneNode);
+    ASSERT_EQ(body->getAttachedObject(0)->getMovableType(), "Entity");
+    auto* skinned = static_cast<Ogre::Entity*>(body->getAttachedObject(0));
+    ASSERT_TRUE(skinned->hasSkeleton());
+    Ogre::Bone* bone = skinned->getSkeleton()->getBone("2");
+    EXPECT_TRUE(bone->isManuallyControlled()) << "bone nodes drive their bones in the editor";
+
+    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->nodes.at(boneNode->getName()), boneNode);
+    EXPECT_EQ(list->nodes.at(rootName), root);
+
+    boneNode->setPosition(0.0f, 4.0f, 0.0f);
+    SkeletonBone::updateBonesFromNodes(boneNode, false, nullptr, true);
+    EXPECT_NEAR(bone->getPosition().y, 4.0f, 1e-4f);
 }

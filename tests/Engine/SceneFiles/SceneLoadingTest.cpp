@@ -477,7 +477,7 @@ TEST_F(SceneLoadingTest, assetPathsThatLeaveTheAssetsFolderAreRefusedWithALogErr
     writeSceneFile(path, scene);
     LogCapture log;
     load(path);
-    ASSERT_TRUE(boxes.empty());
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
 
     GameObject* node = asGameObject(manager->getSceneNode("Holder"));
     EXPECT_EQ(node->prefabPath, "");
