@@ -4,6 +4,9 @@
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/FBXScene.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Scene/SceneSerializer.h"
 #include "Libraries/Forests/BatchPage.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/GrassLoader.h"
@@ -400,16 +403,27 @@ void VegetationManager::addDetailMesh(std::string modelPath, const Ogre::Vector3
     auto data = std::make_unique<TreeInstanceData>();
     data->modelPath = modelPath;
     data->modelGuid = ResourceMap::getGuidByPath(modelPath);
-    const auto templates = detailEntities.find(modelPath);
-    bool added = false;
-    if (templates != detailEntities.end() && !templates->second.empty())
+    std::vector<Ogre::Entity*> templates;
+    const auto known = detailEntities.find(modelPath);
+    if (known != detailEntities.end())
     {
-        for (Ogre::Entity* entity : templates->second)
+        templates = known->second;
+    }
+    else if (Ogre::SceneNode* root = instantiateDetailMesh(modelPath))
+    {
+        // The clones serve every later placement of the model; the instance itself is not part of the scene.
+        collectDetailEntities(modelPath, root, templates);
+        engine.destroySceneNode(root);
+    }
+    bool added = false;
+    if (!templates.empty())
+    {
+        for (Ogre::Entity* entity : templates)
             added = treeLoader->addTree(entity, position, Ogre::Degree(yaw), scale, data.get()) || added;
     }
     else
     {
-        // Models cannot be turned into entities yet; the placement is kept so that it is saved again.
+        // A model that is gone or unreadable: the placement is kept, undrawn, so that saving does not lose it.
         added = treeLoader->addTree(nullptr, position, Ogre::Degree(yaw), scale, data.get());
     }
     if (added)
@@ -418,6 +432,21 @@ void VegetationManager::addDetailMesh(std::string modelPath, const Ogre::Vector3
         Ogre::LogManager::getSingleton().logError("VegetationManager: the detail mesh " + modelPath + " at (" +
                                                   std::to_string(position.x) + ", " + std::to_string(position.z) +
                                                   ") lies outside the vegetation area and is left out");
+}
+
+Ogre::SceneNode* VegetationManager::instantiateDetailMesh(const std::string& modelPath)
+{
+    if (FileSystemHelpers::getExtension(modelPath) == "prefab")
+    {
+        SceneSerializer serializer;
+        Ogre::SceneNode* root = serializer.LoadPrefab(engine.sceneManager, engine.getAssetsPath() + modelPath, false);
+        if (root && root->getParent())
+            root->getParent()->removeChild(root);
+        return root;
+    }
+    FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
+    FBXScenePtr model = models ? models->getByName(modelPath, "Assets") : FBXScenePtr();
+    return model ? model->instantiate("", -1) : nullptr;
 }
 
 void VegetationManager::collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node,

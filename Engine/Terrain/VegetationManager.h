@@ -82,10 +82,12 @@ public:
     Forests::GrassLayer* getGrassLayer(int index) const;
     // Drops and rebuilds the grass pages.
     void reloadGrass();
-    // Places one detail-mesh instance of a ".fbx" model or ".prefab" (yaw in degrees). Every entity template of
-    // the model adds a tree; a model without templates yet is kept as one tree that is listed but not drawn.
-    // Other extensions add nothing.
+    // Places one detail-mesh instance of a ".fbx" model or ".prefab" (yaw in degrees). Every entity of the model
+    // adds a tree; the first placement instances the model once to clone its entities as templates. A model that
+    // cannot be instanced is kept as one tree that is listed but not drawn. Other extensions add nothing.
     void addDetailMesh(std::string modelPath, const Ogre::Vector3& position, float scale, float yaw);
+    // A whole instance of the model or prefab, under no parent; null when it cannot be made.
+    Ogre::SceneNode* instantiateDetailMesh(const std::string& modelPath);
     // Clones the first attached entity of the node and of each descendant (depth first) as templates of the model.
     void collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node, std::vector<Ogre::Entity*>& list);
     // The paging distance, at most 10000; 0 or less switches that paging off and keeps the stored distance.

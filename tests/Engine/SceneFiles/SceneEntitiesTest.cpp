@@ -8,6 +8,8 @@
 #include "Engine/Import/ModelSource.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Terrain/VegetationManager.h"
+#include "Libraries/Forests/TreeLoader2D.h"
 #include "Engine/Import/TestModels.h"
 
 #include <OgreBone.h>
@@ -210,4 +212,30 @@ TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBo
     boneNode->setPosition(0.0f, 4.0f, 0.0f);
     SkeletonBone::updateBonesFromNodes(boneNode, false, nullptr, true);
     EXPECT_NEAR(bone->getPosition().y, 4.0f, 1e-4f);
+}
+
+TEST_F(SceneEntitiesTest, aDetailMeshOfAModelPlacesATreePerEntityOfTheModelAndLeavesNoInstanceInTheScene)
+{
+    SScene scene;
+    scene.detailMeshes.push_back(SDetailMeshData{"Props/Crate.fbx", SVector3{10.0f, 0.0f, 20.0f}, 45.0f, 1.5f, ""});
+    scene.detailMeshes.push_back(SDetailMeshData{"Props/Crate.fbx", SVector3{-30.0f, 0.0f, 5.0f}, 0.0f, 1.0f, ""});
+    const std::string path = assetPath("Forest.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+
+    const std::vector<Forests::TreeRef> trees = engine.vegetationManager->treeLoader->getTrees();
+    ASSERT_EQ(trees.size(), 2u) << "the cube model has one entity";
+    EXPECT_TRUE(trees[0].entity);
+    EXPECT_EQ(trees[0].entity, trees[1].entity) << "placements share the model's template";
+    EXPECT_EQ(trees[0].entity->getMesh()->getOrigin(), "Props/Crate.fbx");
+    for (Ogre::Node* node : manager->getRootSceneNode()->getChildren())
+        EXPECT_EQ(node->getName().rfind("PagedGeometry_root_", 0), 0u) << node->getName() << " is left in the scene";
+
+    save(assetPath("ForestAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("ForestAgain.scene"), saved);
+    ASSERT_EQ(saved.detailMeshes.size(), 2u);
+    EXPECT_EQ(saved.detailMeshes[0].path, "Props/Crate.fbx");
+    EXPECT_FLOAT_EQ(saved.detailMeshes[0].scale, 1.5f);
 }
