@@ -1,9 +1,13 @@
 #include "Engine/Import/ModelSource.h"
 
+#include "Engine/Core/FileSystemHelpers.h"
+
 #include "TestModels.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -156,4 +160,35 @@ TEST(ModelSourceTest, ReadingAFileUsesItsExtensionAndReportsAMissingFile)
     EXPECT_FALSE(ModelSource::fromFile(folder.filePath("missing.fbx"), error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
     EXPECT_FALSE(ModelSource::fromFile(folder.path(), error)) << "a folder";
+}
+
+TEST(ModelSourceTest, AnEmbeddedDiffuseTextureIsNamedByTheFileItWasEmbeddedFrom)
+{
+    // A few bytes stand for the image: the reader passes embedded data through without decoding it.
+    const std::string image = "\x89PNG\r\n\x1a\n-embedded-image-";
+    for (const char* format : {"fbx", "glb2"})
+    {
+        SCOPED_TRACE(format);
+        std::unique_ptr<aiScene> scene = TestModels::cubeScene(false, false);
+        scene->mNumTextures = 1;
+        scene->mTextures = new aiTexture*[1]{new aiTexture};
+        aiTexture* texture = scene->mTextures[0];
+        texture->mWidth = static_cast<unsigned>(image.size());
+        texture->mHeight = 0;
+        std::strcpy(texture->achFormatHint, "png");
+        texture->pcData = reinterpret_cast<aiTexel*>(new char[image.size()]);
+        std::memcpy(texture->pcData, image.data(), image.size());
+        texture->mFilename = aiString("Textures/crate.png");
+        const aiString embedded("*0");
+        scene->mMaterials[0]->RemoveProperty(AI_MATKEY_TEXTURE_DIFFUSE(0));
+        scene->mMaterials[0]->AddProperty(&embedded, AI_MATKEY_TEXTURE_DIFFUSE(0));
+
+        const std::string bytes = std::string(format) == "fbx" ? TestModels::binaryFbx(*scene)
+                                                                : TestModels::exportScene(*scene, format);
+        std::unique_ptr<ModelSource> model = read(bytes, std::string(format) == "fbx" ? "fbx" : "glb");
+        ASSERT_TRUE(model);
+        ASSERT_FALSE(model->materials.empty());
+        ASSERT_EQ(model->materials[0].diffuseTextures.size(), 1u);
+        EXPECT_EQ(FileSystemHelpers::getFileName(model->materials[0].diffuseTextures[0]), "crate.png");
+    }
 }
