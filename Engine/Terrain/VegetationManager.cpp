@@ -436,17 +436,28 @@ void VegetationManager::addDetailMesh(std::string modelPath, const Ogre::Vector3
 
 Ogre::SceneNode* VegetationManager::instantiateDetailMesh(const std::string& modelPath)
 {
-    if (FileSystemHelpers::getExtension(modelPath) == "prefab")
+    // A model or prefab that fails to build must not take the scene's vegetation down with it.
+    try
     {
-        SceneSerializer serializer;
-        Ogre::SceneNode* root = serializer.LoadPrefab(engine.sceneManager, engine.getAssetsPath() + modelPath, false);
-        if (root && root->getParent())
-            root->getParent()->removeChild(root);
-        return root;
+        if (FileSystemHelpers::getExtension(modelPath) == "prefab")
+        {
+            SceneSerializer serializer;
+            Ogre::SceneNode* root =
+                serializer.LoadPrefab(engine.sceneManager, engine.getAssetsPath() + modelPath, false);
+            if (root && root->getParent())
+                root->getParent()->removeChild(root);
+            return root;
+        }
+        FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
+        FBXScenePtr model = models ? models->getByName(modelPath, "Assets") : FBXScenePtr();
+        return model ? model->instantiate("", -1) : nullptr;
     }
-    FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
-    FBXScenePtr model = models ? models->getByName(modelPath, "Assets") : FBXScenePtr();
-    return model ? model->instantiate("", -1) : nullptr;
+    catch (const Ogre::Exception& error)
+    {
+        Ogre::LogManager::getSingleton().logError("VegetationManager: the detail mesh " + modelPath +
+                                                  " cannot be built: " + error.getDescription());
+        return nullptr;
+    }
 }
 
 void VegetationManager::collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node,
