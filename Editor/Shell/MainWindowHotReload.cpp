@@ -170,6 +170,9 @@ void reloadShader(const std::string& path)
 void MainWindow::startFileWatcher()
 {
     const bool started = fileWatcher.start(assetsPath, [this](const std::string& path, Platform::FileWatcher::Change change) {
+        // The engine writes its shader and model caches there itself; they are no edits to reload.
+        if (path.compare(0, 6, "Cache/") == 0)
+            return;
         if (FileSystemHelpers::getExtension(path) == "cs")
         {
             std::lock_guard<std::mutex> lock(changedFilesLock);
