@@ -10,20 +10,6 @@ namespace
 const float DIALOG_WIDTH = 300.0f;  // pixels
 const float DIALOG_HEIGHT = 180.0f; // pixels
 
-// Owners double their percent signs, as for a printf format; the line is never used as a format itself, so a
-// file name in it cannot act as a directive.
-std::string shownText(const std::string& status)
-{
-    std::string text;
-    text.reserve(status.size());
-    for (size_t at = 0; at < status.size(); ++at)
-    {
-        text += status[at];
-        if (status[at] == '%' && at + 1 < status.size() && status[at + 1] == '%')
-            ++at;
-    }
-    return text;
-}
 }
 
 void ProgressDialog::show()
@@ -54,6 +40,19 @@ bool ProgressDialog::setProgress(float value)
     return root && root->renderOneFrame();
 }
 
+std::string ProgressDialog::displayedStatus(const std::string& status)
+{
+    std::string text;
+    text.reserve(status.size());
+    for (size_t at = 0; at < status.size(); ++at)
+    {
+        text += status[at];
+        if (status[at] == '%' && at + 1 < status.size() && status[at + 1] == '%')
+            ++at;
+    }
+    return text;
+}
+
 void ProgressDialog::update()
 {
     if (!visible)
@@ -65,7 +64,7 @@ void ProgressDialog::update()
                             ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     // ImGui 1.86 has no docking, so there is no docking flag to refuse.
     ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
-    ImGui::TextUnformatted(shownText(statusText).c_str());
+    ImGui::TextUnformatted(displayedStatus(statusText).c_str());
     ImGui::ProgressBar(fraction, ImVec2(-1.0f, 0.0f));
     ImGui::Button("Cancel");
     ImGui::End();

@@ -19,6 +19,9 @@ public:
     bool setProgress(float value);
     // Draws the window when visible; once per frame, from the owner's update.
     void update();
+    // The status line as drawn: "%%" shows one "%". It is never used as a format, so a file name in it cannot
+    // act as a directive.
+    static std::string displayedStatus(const std::string& status);
 
     std::string statusText;
     std::string title = "Progress"; // also the window's ImGui identity

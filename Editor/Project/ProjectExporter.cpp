@@ -185,5 +185,12 @@ bool ProjectExporter::PackFiles(const std::string& folder, const std::string& ar
         zip_discard(archive);
         return false;
     }
+    // libzip writes no file for an archive without entries, but the player opens the archive all the same.
+    if (!FileSystemHelpers::fileExists(archivePath) &&
+        !FileSystemHelpers::writeTextFile(archivePath, std::string("PK\x05\x06", 4) + std::string(18, '\0')))
+    {
+        consoleWindow->log("ProjectExporter: cannot write \"" + archivePath + "\"", ConsoleWindow::Error);
+        return false;
+    }
     return true;
 }
