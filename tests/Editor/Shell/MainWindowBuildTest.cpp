@@ -146,3 +146,22 @@ TEST(RelaunchCommand, aCancelledSaveQuestionKeepsTheEditor)
     EXPECT_EQ(1, launched);
     EXPECT_TRUE(editor.window->quit);
 }
+
+TEST(BuildCommand, theProgressWindowSitsUpAndLeftOfTheEditorsCentre)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    buildProgressDialog = new ProgressDialog();
+    buildProgressDialog->setTitle("Building project");
+    buildProgressDialog->show();
+    buildProgressDialog->setStatusText("Packing assets...");
+    buildProgressDialog->fraction = 0.8f;
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "BuildProgress.png");
+    ImGuiWindow* window = ImGui::FindWindowByName("Building project");
+    ASSERT_NE(nullptr, window);
+    const ImVec2 size = editor.window->getWindowSize();
+    EXPECT_FLOAT_EQ(size.x * 0.5f - 300.0f, window->Pos.x);
+    EXPECT_FLOAT_EQ(size.y * 0.5f - 180.0f, window->Pos.y);
+    EXPECT_FLOAT_EQ(300.0f, window->Size.x);
+}
