@@ -179,4 +179,31 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
         result.exitCode = 128 + WTERMSIG(status);
     return result;
 }
+
+ChildProcess::Result ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments)
+{
+    Result result;
+    if (program.empty())
+    {
+        result.error = "ChildProcess: no program given";
+        return result;
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // glibc's posix_spawn returns only after the exec, and reports an exec that failed.
+    pid_t child = -1;
+    const int spawnError = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (spawnError != 0)
+    {
+        result.error = describeError("cannot start", program, spawnError);
+        return result;
+    }
+    result.started = true;
+    return result;
+}
 }

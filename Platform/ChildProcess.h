@@ -27,5 +27,8 @@ public:
     // after the child has been waited for.
     static Result run(const std::string& program, const std::vector<std::string>& arguments, const LineCallback& onLine,
                       const std::string& workingFolder = std::string());
+    // Starts `program` with `arguments` and returns once it runs, without waiting for it: `started` is true only
+    // when the program itself was executed. It keeps this process's standard streams; the exit code is not known.
+    static Result start(const std::string& program, const std::vector<std::string>& arguments);
 };
 }

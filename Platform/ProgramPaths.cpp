@@ -39,6 +39,13 @@ std::string programFolder()
     return withTrailingSlash(executable.parent_path().string());
 }
 
+std::string programPath()
+{
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : executable.string();
+}
+
 std::string userDataFolder()
 {
     std::string base;

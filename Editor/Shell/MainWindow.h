@@ -2,6 +2,9 @@
 
 #include "Editor/Project/ProjectSelector.h"
 #include "Editor/Shell/SceneViewInput.h"
+#include "Platform/ChildProcess.h"
+#include "Platform/FileDialog.h"
+#include "Platform/FileWatcher.h"
 
 #include <OgreRenderTargetListener.h>
 #include <OgreTexture.h>
@@ -83,6 +86,44 @@ public:
     void toggleGrid();
     void toggleNavMesh();
     void toggleShadows();
+
+    // Play (MainWindowPlay.cpp): runs the saved open scene in the game player and shows its output in the
+    // console until it ends; returns to the loop when the player is missing.
+    void play();
+    // The player program: `playerProgramPath`, or `Player` beside the editor.
+    std::string playerProgram() const;
+    // The player's arguments (argv[1...]): game name, project, script folder, scene, "useUnpackedResources",
+    // width, height, "true" or "false" for full screen.
+    std::vector<std::string> playerArguments() const;
+
+    // Build and relaunch (MainWindowBuild.cpp).
+    // Empties the console, asks for the output folder and queues the game build into it.
+    void buildProject();
+    // Starts a new editor instance (which begins with the project selector) and quits once it has started.
+    void relaunchEditor();
+
+    // Hot reload (MainWindowHotReload.cpp).
+    // Watches the assets folder; changed files and scripts go to `addChangedFile` and `scriptsChanged`.
+    void startFileWatcher();
+    // Recompiles the scripts and gives the open scene's scripts their new classes.
+    void compileScripts();
+    // Brings the editor up to date with the files changed since the last call: scripts, shaders, textures, models.
+    void reloadChangedAssets();
+    // Writes the program's compile log to the console, one line per message, after its name.
+    void logShaderErrors(const std::string& programName, const std::string& compileLog);
+    void reloadTexture(Ogre::TexturePtr texture, std::string path, std::string extension);
+    // Rebuilds the scene, unsaved edits included, from a temporary dump, so changed models are imported anew.
+    void reloadSceneFromDump();
+
+    // Where the player is; empty means `Player` in `editorFolder`.
+    std::string playerProgramPath;
+    // Asks to save a modified scene before the editor is left; false means the user cancelled. Empty: no check.
+    std::function<bool()> askToSaveScene;
+    // Starts the new editor instance; tests replace it.
+    std::function<Platform::ChildProcess::Result(const std::string& program, const std::vector<std::string>& arguments)>
+        launchProgram = &Platform::ChildProcess::start;
+    Platform::FileDialog buildFolderDialog;
+    Platform::FileWatcher fileWatcher;
 
     bool quit = false;
     bool showNavMesh = true;

@@ -3,6 +3,8 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/Project/ProjectExporter.h"
+
 #include "Editor/AssetEditors/LightingWindow.h"
 #include "Editor/AssetEditors/NavigationWindow.h"
 #include "Editor/Assets/AssetsWindow.h"
@@ -148,6 +150,8 @@ void MainWindow::drawInterface()
     consoleWindow->update();
 
     ToastNotifications::update();
+    ProjectExporter::Update();
+    buildFolderDialog.update();
     if (editorFont)
         ImGui::PopFont();
 }

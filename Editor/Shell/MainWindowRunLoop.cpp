@@ -91,6 +91,7 @@ bool MainWindow::startUp()
         Platform::MessageBox::show("Error", error.getFullDescription());
         return false;
     }
+    startFileWatcher();
 
     EditorSettings settings;
     settings.load(settingsPath + "Editor.settings");
@@ -254,6 +255,8 @@ void MainWindow::handleEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_RESIZED && engine.renderWindow)
             engine.renderWindow->windowMovedOrResized();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+            reloadChangedAssets();
         break;
     default:
         break;
@@ -279,6 +282,7 @@ void MainWindow::handleShortcut(int keycode)
     case SDLK_r: selectionManager->transformTool = 3; break;
     case SDLK_t: selectionManager->gizmoSpace = selectionManager->gizmoSpace != 1 ? 1 : 0; break;
     case SDLK_f: frameSelection(); break;
+    case SDLK_F5: addDeferredAction([this]() { play(); }); break;
     default: break;
     }
 }
@@ -328,6 +332,7 @@ ImVec2 MainWindow::toSceneViewCoords(float x, float y) const
 
 void MainWindow::shutDown()
 {
+    fileWatcher.stop();
     if (engineStarted)
         saveSettingsAtExit();
     if (ImGui::GetCurrentContext() && ImGui::GetIO().BackendPlatformUserData)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -112,4 +115,32 @@ TEST(ChildProcessTest, AnExceptionFromTheCallbackPassesAfterTheChildEnded)
     EXPECT_THROW(ChildProcess::run("seq", {"1", "1000000"},
                                    [](const std::string&) { throw std::runtime_error("stop reading"); }),
                  std::runtime_error);
+}
+
+TEST(ChildProcessTest, StartReturnsOnceTheProgramRunsAndHandsItTheArgumentVector)
+{
+    TempFolder folder;
+    const std::string record = folder.filePath("arguments.txt");
+    // The program writes its own arguments; the parent does not wait for it.
+    const ChildProcess::Result result =
+        ChildProcess::start("/bin/sh", {"-c", "printf '%s|%s' \"$1\" \"$2\" > \"$3.part\" && mv \"$3.part\" \"$3\"",
+                                        "sh", "two words", "$(not run)", record});
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_TRUE(result.error.empty());
+    std::string text;
+    for (int attempt = 0; attempt < 500 && text.empty(); ++attempt)
+    {
+        std::ifstream file(record);
+        std::getline(file, text);
+        if (text.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ("two words|$(not run)", text);
+}
+
+TEST(ChildProcessTest, StartOfAMissingProgramIsNotStarted)
+{
+    const ChildProcess::Result result = ChildProcess::start("/no/such/program", {});
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ("ChildProcess: cannot start '/no/such/program': No such file or directory", result.error);
 }

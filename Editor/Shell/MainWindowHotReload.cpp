@@ -1,0 +1,370 @@
+// MainWindow: the file-system watcher on the assets folder, script recompilation, and the reload of changed
+// shaders, textures and models when the editor window regains focus.
+
+#include "Editor/Shell/MainWindow.h"
+
+#include "Editor/Assets/AssetsWindow.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SScene.h"
+#include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Scripting/ScriptInstance.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Terrain/VegetationManager.h"
+#include "Engine/Components/NavigationManager.h"
+
+#include <OgreHighLevelGpuProgramManager.h>
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreSceneManager.h>
+#include <OgreTechnique.h>
+#include <OgreTextureManager.h>
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <algorithm>
+#include <fstream>
+
+namespace
+{
+const char* const ASSETS_GROUP = "Assets";
+const char* const IMAGE_EXTENSIONS[] = {"jpg", "png", "jpeg", "bmp", "psd", "tga",
+                                        "gif", "pic", "ppm", "pgm", "hdr", "dds"};
+
+bool isImageExtension(const std::string& extension)
+{
+    return std::find(std::begin(IMAGE_EXTENSIONS), std::end(IMAGE_EXTENSIONS), extension) !=
+           std::end(IMAGE_EXTENSIONS);
+}
+
+std::string withoutLineFeeds(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+// What OGRE logs while a program compiles: the GL render system reports GLSL compile logs only there.
+class CompileLogCapture : public Ogre::LogListener
+{
+public:
+    CompileLogCapture()
+    {
+        if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
+            if ((log = logs->getDefaultLog()))
+                log->addListener(this);
+    }
+    ~CompileLogCapture() override
+    {
+        if (log)
+            log->removeListener(this);
+    }
+    CompileLogCapture(const CompileLogCapture&) = delete;
+    CompileLogCapture& operator=(const CompileLogCapture&) = delete;
+
+    void messageLogged(const Ogre::String& message, Ogre::LogMessageLevel, bool, const Ogre::String&, bool&) override
+    {
+        text += message + "\n";
+    }
+
+    std::string text;
+
+private:
+    Ogre::Log* log = nullptr;
+};
+
+// Gives the program its new source and compiles it again.
+void recompile(const Ogre::HighLevelGpuProgramPtr& program, const std::string& sourceFile, const std::string& source)
+{
+    program->setSourceFile(sourceFile);
+    program->setSource(source);
+    program->load();
+    program->reload();
+}
+
+void collectScripts(Ogre::Node* node, std::vector<ScriptInstance*>& scripts)
+{
+    for (ScriptInstance* script : asGameObject(node)->scriptInstances)
+        scripts.push_back(script);
+    for (Ogre::Node* child : node->getChildren())
+        collectScripts(child, scripts);
+}
+
+// The name the engine gives a program's variant for the pass's enabled defines; empty when none is enabled.
+std::string variantName(const std::string& programName, const Ogre::Pass* pass)
+{
+    std::string names;
+    for (const PreprocessorDefine& define : MaterialExtensions::getPreprocessorDefines(pass))
+        if (define.enabled)
+            names += (names.empty() ? "" : "_") + define.name;
+    return names.empty() ? names : programName + "_" + names;
+}
+
+void reloadShader(const std::string& path)
+{
+    Ogre::HighLevelGpuProgramManager& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    Ogre::HighLevelGpuProgramPtr program =
+        Ogre::static_pointer_cast<Ogre::HighLevelGpuProgram>(programs.getResourceByName(path, ASSETS_GROUP));
+    if (!program)
+        return;
+    std::string sourceFile = program->getSourceFile();
+    if (sourceFile.empty())
+        sourceFile = program->getName();
+    std::string source;
+    if (FileSystemHelpers::fileExists(assetsPath + sourceFile))
+        source = FileSystemHelpers::readTextFile(assetsPath + sourceFile);
+    else if (FileSystemHelpers::fileExists(builtinResourcesPath + sourceFile))
+        source = FileSystemHelpers::readTextFile(builtinResourcesPath + sourceFile);
+    if (withoutLineFeeds(program->getSource()) == withoutLineFeeds(source))
+        return;
+
+    std::string compileLog;
+    {
+        CompileLogCapture capture;
+        recompile(program, sourceFile, source);
+        compileLog = capture.text;
+    }
+    mainWindow->logShaderErrors(program->getName(), compileLog);
+
+    for (const auto& entry : Ogre::MaterialManager::getSingleton().getResourceIterator())
+    {
+        Ogre::MaterialPtr material = Ogre::static_pointer_cast<Ogre::Material>(entry.second);
+        for (Ogre::Technique* technique : material->getTechniques())
+            for (Ogre::Pass* pass : technique->getPasses())
+            {
+                // Binding the name again makes the pass take the new program, with its parameters kept.
+                if (pass->hasVertexProgram() && pass->getVertexProgramName() == program->getName())
+                {
+                    Ogre::GpuProgramParametersSharedPtr parameters = pass->getVertexProgramParameters();
+                    pass->setVertexProgram("", false);
+                    pass->setVertexProgram(program->getName(), false);
+                    pass->setVertexProgramParameters(parameters);
+                }
+                if (pass->hasFragmentProgram() && pass->getFragmentProgramName() == program->getName())
+                {
+                    Ogre::GpuProgramParametersSharedPtr parameters = pass->getFragmentProgramParameters();
+                    pass->setFragmentProgram("", false);
+                    pass->setFragmentProgram(program->getName(), false);
+                    pass->setFragmentProgramParameters(parameters);
+                }
+                const std::string variant = variantName(program->getName(), pass);
+                if (variant.empty())
+                    continue;
+                Ogre::HighLevelGpuProgramPtr variantProgram =
+                    Ogre::static_pointer_cast<Ogre::HighLevelGpuProgram>(programs.getResourceByName(variant, ASSETS_GROUP));
+                if (variantProgram)
+                    recompile(variantProgram, sourceFile, source);
+            }
+    }
+}
+}
+
+void MainWindow::startFileWatcher()
+{
+    const bool started = fileWatcher.start(assetsPath, [this](const std::string& path, Platform::FileWatcher::Change change) {
+        // The engine writes its shader and model caches there itself; they are no edits to reload.
+        if (path.compare(0, 6, "Cache/") == 0)
+            return;
+        if (FileSystemHelpers::getExtension(path) == "cs")
+        {
+            std::lock_guard<std::mutex> lock(changedFilesLock);
+            scriptsChanged = true;
+        }
+        else if (change == Platform::FileWatcher::Change::Modified)
+            addChangedFile(path);
+    });
+    if (!started)
+        consoleWindow->log(fileWatcher.error + "; changed assets are not reloaded", ConsoleWindow::Error);
+}
+
+void MainWindow::compileScripts()
+{
+    ScriptRuntime* scripts = engine.scriptRuntime;
+    if (!scripts || !engine.sceneManager)
+        return;
+    // Each instance keeps its class name and saved field values, so it can take the new class after the compile.
+    std::vector<ScriptInstance*> instances;
+    collectScripts(engine.sceneManager->getRootSceneNode(), instances);
+    consoleWindow->clear();
+    for (ScriptInstance* instance : instances)
+        instance->destroyInstance();
+    scripts->unloadAssemblies();
+    // The status callback shows "Compiling finished"; the output callback logs every compiler line.
+    scripts->compileScripts(0, true);
+    scripts->loadAssemblies();
+    for (ScriptInstance* instance : instances)
+    {
+        instance->scriptClass = scripts->findScriptClass(CodePageHelpers::acpToUtf8(instance->className));
+        if (instance->scriptClass)
+            instance->createInstance();
+    }
+}
+
+void MainWindow::reloadChangedAssets()
+{
+    if (!engine.initialised)
+        return;
+    assetsWindow->reloadFiles();
+    std::vector<std::string> files;
+    bool scripts = false;
+    {
+        std::lock_guard<std::mutex> lock(changedFilesLock);
+        files.swap(changedFiles);
+        scripts = scriptsChanged;
+        scriptsChanged = false;
+    }
+    if (!files.empty())
+        consoleWindow->clear();
+
+    bool modelChanged = false;
+    for (const std::string& path : files)
+    {
+        const std::string extension = FileSystemHelpers::getExtension(path);
+        // A damaged file is reported and the other files are still reloaded.
+        try
+        {
+            if (extension == "glslv" || extension == "glslf")
+                reloadShader(path);
+            else if (extension == "fbx")
+            {
+                FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
+                FBXScenePtr model = models ? models->getByName(path, ASSETS_GROUP) : FBXScenePtr();
+                if (model)
+                {
+                    model->clearCache();
+                    modelChanged = true;
+                }
+            }
+            else if (isImageExtension(extension))
+            {
+                Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().load(
+                    path, ASSETS_GROUP, Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f);
+                if (texture)
+                    addDeferredAction([this, texture, path, extension]() { reloadTexture(texture, path, extension); });
+            }
+        }
+        catch (const Ogre::Exception& error)
+        {
+            consoleWindow->log("Reload: " + path + ": " + error.getDescription(), ConsoleWindow::Error);
+        }
+    }
+    if (scripts)
+        compileScripts();
+    if (modelChanged)
+        addDeferredAction([this]() { reloadSceneFromDump(); });
+}
+
+void MainWindow::logShaderErrors(const std::string& programName, const std::string& compileLog)
+{
+    size_t start = 0;
+    while (start < compileLog.size())
+    {
+        size_t end = compileLog.find('\n', start);
+        if (end == std::string::npos)
+            end = compileLog.size();
+        const std::string line = compileLog.substr(start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        ConsoleWindow::LogMessageType type = ConsoleWindow::Information;
+        if (line.find("warning") != std::string::npos)
+            type = ConsoleWindow::Warning;
+        else if (line.find("error") != std::string::npos)
+            type = ConsoleWindow::Error;
+        consoleWindow->log(programName + ": " + line, type);
+    }
+}
+
+void MainWindow::reloadTexture(Ogre::TexturePtr texture, std::string path, std::string extension)
+{
+    Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
+    textures.remove(texture);
+    try
+    {
+        std::ifstream file(assetsPath + path, std::ios::binary);
+        if (!file)
+        {
+            consoleWindow->log("Reload: " + path + " cannot be opened", ConsoleWindow::Error);
+            return;
+        }
+        Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
+        Ogre::Image image;
+        image.load(stream, extension);
+        textures.loadImage(path, ASSETS_GROUP, image, Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f);
+    }
+    catch (const Ogre::Exception& error)
+    {
+        consoleWindow->log("Reload: " + path + ": " + error.getDescription(), ConsoleWindow::Error);
+        return;
+    }
+    // Texture units keep the old texture object; naming it again makes them take the new one.
+    for (const auto& entry : Ogre::MaterialManager::getSingleton().getResourceIterator())
+    {
+        Ogre::MaterialPtr material = Ogre::static_pointer_cast<Ogre::Material>(entry.second);
+        for (Ogre::Technique* technique : material->getTechniques())
+            for (Ogre::Pass* pass : technique->getPasses())
+                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
+                    if (unit->getTextureName() == path)
+                        unit->setTextureName(path);
+    }
+}
+
+void MainWindow::reloadSceneFromDump()
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    if (selectionManager)
+        selectionManager->selectObject(nullptr, false, true);
+    // The scene is rebuilt under its own path, so its lightmaps and navigation mesh are found again.
+    const std::string scenePath = engine.currentScenePath;
+    const std::string dumpPath = tempPath + boost::uuids::to_string(boost::uuids::random_generator()()) + ".dump";
+    try
+    {
+        SceneSerializer().SaveScene(scene, dumpPath);
+    }
+    catch (const std::exception& error)
+    {
+        // Nothing is cleared yet: the scene stays as it is, only without the changed models re-imported.
+        consoleWindow->log("Reload: the scene cannot be saved for its reload, so it is left as it is: " +
+                               std::string(error.what()),
+                           ConsoleWindow::Error);
+        return;
+    }
+    std::string failure;
+    try
+    {
+        SScene record;
+        readSceneFile(dumpPath, record);
+        SceneSerializer().BuildScene(scene, record, scenePath);
+    }
+    catch (const Ogre::Exception& error)
+    {
+        failure = error.getDescription();
+    }
+    catch (const std::exception& error)
+    {
+        failure = error.what();
+    }
+    engine.currentScenePath = scenePath;
+    if (engine.navigationManager)
+        engine.navigationManager->setScenePath(scenePath);
+    if (failure.empty())
+        FileSystemHelpers::deleteFile(dumpPath);
+    else
+        // The dump is the only copy of unsaved edits now.
+        consoleWindow->log("Reload: the scene could not be rebuilt (" + failure + "); its state before the reload is kept in " +
+                               dumpPath,
+                           ConsoleWindow::Error);
+    registerNodeTree(scene->getRootSceneNode(), false, true);
+    if (engine.vegetationManager)
+        engine.vegetationManager->setCamera(editorCamera);
+    if (scene->hasSceneNode("NavigationMesh_node_gizmo"))
+        asGameObject(scene->getSceneNode("NavigationMesh_node_gizmo"))->setEnabled(showNavMesh, true, false, true);
+}
