@@ -7,11 +7,15 @@
 #include <OgreTexture.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class AboutWindow;
 class ConsoleWindow;
+class EditorLayout;
+class PromptDialog;
 class DynamicLines;
 struct ImFont;
 struct ImVec2;
@@ -68,6 +72,10 @@ public:
     // Per-frame interface (MainWindowInterface.cpp); the engine's editor GUI callback.
     static void updateEditorUI();
     void drawInterface();
+    void drawMainMenuBar();
+    // Asks for one line of text in a prompt drawn each frame until it is answered; `answer` gets the text and
+    // whether "Ok" was pressed.
+    void showPrompt(std::string title, std::string text, std::function<void(std::string, bool)> answer);
 
     // Scene view (MainWindowSceneView.cpp).
     void initSceneView();
@@ -103,11 +111,16 @@ public:
     // The editor's own folder ("Editor/", "BuiltinResources/", the engine assembly), ending in "/".
     std::string editorFolder;
     int inspectorTabFrames = 3; // frames in which the Inspector tab is brought to the front after start-up
+    // The dock space of the editor's windows and its keeping in the project's settings.
+    std::unique_ptr<EditorLayout> layout;
+    std::unique_ptr<PromptDialog> prompt; // the open text prompt, if any
 
 private:
     // Routes one SDL event to the scene view, the shortcuts and ImGui.
     void handleEvent(const SDL_Event& event);
     void handleShortcut(int keycode);
+    // Draws a window over its tile (or floating when it is not docked) while its flag is set.
+    void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
     void saveSettingsAtExit();
     void addEditorResourceLocations();
@@ -141,6 +154,7 @@ extern std::string currentScenePath;
 
 extern MainWindow* mainWindow;
 extern ConsoleWindow* consoleWindow;
+extern AboutWindow* aboutWindow;
 // Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
 extern Ogre::Camera* editorCamera;
 extern Ogre::Camera* uiCamera;
