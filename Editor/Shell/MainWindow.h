@@ -2,6 +2,7 @@
 
 #include "Editor/Project/ProjectSelector.h"
 #include "Editor/Shell/SceneViewInput.h"
+#include "Editor/Shell/SdlMouseTracker.h"
 
 #include <OgreRenderTargetListener.h>
 #include <OgreTexture.h>
@@ -132,6 +133,7 @@ private:
     bool blockMouse = false;    // ImGui gets no mouse input in the coming frame
     int savedConfigFlags = 0;   // ImGui's configuration flags before the loop
     bool engineStarted = false;
+    SdlMouseTracker mouseTracker; // ImGui's mouse as this turn's events report it
 };
 
 // The open project's folders, all ending in "/": `projectPath` and `projectName` (Editor/Project/ProjectSelector.h)

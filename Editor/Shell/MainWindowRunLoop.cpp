@@ -145,6 +145,7 @@ void MainWindow::runTurn()
     sceneViewInput.update();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
+    mouseTracker.apply(io);
     if (blockMouse)
         io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
     engine.root->renderOneFrame();
@@ -171,6 +172,7 @@ void MainWindow::handleEvent(const SDL_Event& event)
 {
     const ImGuiIO& io = ImGui::GetIO();
     const bool imageHovered = sceneViewWindow->isImageHovered();
+    mouseTracker.onEvent(event);
     switch (event.type)
     {
     case SDL_QUIT:
