@@ -230,7 +230,7 @@ TEST(MainWindow, aLastSceneThatWasDeletedLeavesAnEmptyScene)
     EXPECT_TRUE(editor.messageBoxes.empty());
 }
 
-TEST(MainWindow, sceneViewRendersTheGridsAndALitObject)
+TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -254,13 +254,17 @@ TEST(MainWindow, sceneViewRendersTheGridsAndALitObject)
         const float* p = &pixels[(size_t(y) * width + x) * 4];
         return (p[0] + p[1] + p[2]) / 3.0f;
     };
-    // The box stands out from the background behind it (it receives the scene's ambient light).
-    const float boxTop = brightness(Ogre::Vector3(0.0f, 2.0f, 0.0f));
-    const float beyondBox = brightness(Ogre::Vector3(0.0f, 0.0f, -30.0f));
-    EXPECT_GT(std::abs(boxTop - beyondBox), 0.1f);
-    // Grid lines are lighter than the background between them.
-    const float onLine = brightness(Ogre::Vector3(5.0f, 0.0f, -3.5f));
-    const float betweenLines = brightness(Ogre::Vector3(5.5f, 0.0f, -3.5f));
+    // The directional sun comes from -x and above: the box's top is lit, its +x side faces away.
+    const float top = brightness(Ogre::Vector3(0.0f, 2.0f, 0.0f));
+    const float awaySide = brightness(Ogre::Vector3(1.0f, 1.0f, 0.0f));
+    EXPECT_GT(top, awaySide + 0.15f) << "top " << top << ", side " << awaySide;
+    // The point light brightens the floor near it beyond what the sun gives the floor elsewhere.
+    const float nearLamp = brightness(Ogre::Vector3(-3.0f, 0.0f, 4.0f));
+    const float farFromLamp = brightness(Ogre::Vector3(3.0f, 0.0f, 4.0f));
+    EXPECT_GT(nearLamp, farFromLamp + 0.1f) << "near " << nearLamp << ", far " << farFromLamp;
+    // Beyond the floor, grid lines are lighter than the background between them.
+    const float onLine = brightness(Ogre::Vector3(5.0f, 0.0f, -14.5f));
+    const float betweenLines = brightness(Ogre::Vector3(5.5f, 0.0f, -14.5f));
     EXPECT_GT(onLine, betweenLines + 0.01f);
 
     editor.saveSceneView(screenshotFolder() + "SceneView.png");
@@ -270,6 +274,7 @@ TEST(MainWindow, sceneViewRendersTheGridsAndALitObject)
     editor.window->toggleGrid();
     editor.turns(2);
     pixels = editor.readSceneView(width, height);
-    EXPECT_NEAR(betweenLines, brightness(Ogre::Vector3(5.0f, 0.0f, -3.5f)), 0.01f);
+    EXPECT_NEAR(betweenLines, brightness(Ogre::Vector3(5.0f, 0.0f, -14.5f)), 0.01f);
     EXPECT_FALSE(editor.window->grid->isVisible());
 }
+
