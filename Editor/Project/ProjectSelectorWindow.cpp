@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -55,12 +56,42 @@ bool link(const char* label, const ImVec2& position, const ImVec2& end)
     return hovered && ImGui::IsMouseReleased(0);
 }
 
+// The dialog in the selector's light colours: its own style is dark text without window backgrounds.
+void drawLightDialog(Platform::FileDialog& dialog)
+{
+    if (!dialog.isOpen())
+        return;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 3));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0.95f, 0.95f, 0.95f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_TitleBg, ImVec4(0.78f, 0.78f, 0.78f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_TitleBgActive, ImVec4(0.78f, 0.78f, 0.78f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.6f, 0.6f, 0.6f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0.2f, 0.2f, 0.2f, 0.35f));
+    dialog.update();
+    ImGui::PopStyleColor(6);
+    ImGui::PopStyleVar(3);
+}
+
 std::string asFolder(std::string path)
 {
     path = FileSystemHelpers::backslashesToSlashes(path);
     if (!path.empty() && path.back() != '/')
         path += '/';
     return path;
+}
+
+// The folder dialog starts in the user's home folder.
+Platform::FileDialog::Request folderRequest(const char* title)
+{
+    Platform::FileDialog::Request request;
+    request.mode = Platform::FileDialog::Mode::PickFolder;
+    request.title = title;
+    const char* home = std::getenv("HOME");
+    request.folder = home && *home ? asFolder(home) : "/";
+    return request;
 }
 }
 
@@ -157,6 +188,7 @@ void ProjectSelectorWindow::pollEvents()
     while (SDL_PollEvent(&event))
     {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        mouseTracker.onEvent(event);
         const bool closed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                             event.window.windowID == SDL_GetWindowID(window);
         if (event.type == SDL_QUIT || closed)
@@ -173,6 +205,7 @@ bool ProjectSelectorWindow::draw()
     SDL_GL_MakeCurrent(window, glContext);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    mouseTracker.apply(ImGui::GetIO());
     if (beforeFrame)
         beforeFrame(ImGui::GetIO());
     ImGui::NewFrame();
@@ -187,6 +220,8 @@ bool ProjectSelectorWindow::draw()
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     const bool finishedPass = page == Page::Projects ? drawProjectsPage() : drawCreatePage();
     ImGui::End();
+    if (finishedPass)
+        drawLightDialog(folderDialog);
     if (!finishedPass)
     {
         ImGui::EndFrame();
@@ -250,11 +285,8 @@ bool ProjectSelectorWindow::drawProjectsPage()
         ImGui::PopFont();
         return false;
     }
-    if (link("OPEN", ImVec2(w - 60, 28), ImVec2(w - 25, 43)) && selector.openProjectFolder() == 0)
-    {
-        quit = true;
-        exitCode = 0;
-    }
+    if (link("OPEN", ImVec2(w - 60, 28), ImVec2(w - 25, 43)) && !folderDialog.isOpen())
+        openFolder();
 
     // ImGui's list box for 19 text lines, a quarter line more once it scrolls.
     ImGui::SetCursorPos(ImVec2(0, 70));
@@ -336,9 +368,8 @@ bool ProjectSelectorWindow::drawCreatePage()
     ImGui::PopStyleVar();
 
     ImGui::SetCursorPos(ImVec2(c + 70, 190));
-    std::string chosen;
-    if (ImGui::Button("...", ImVec2(30, 21)) && selector.folderPicker && selector.folderPicker(chosen))
-        locationText = CodePageHelpers::acpToUtf8(asFolder(chosen));
+    if (ImGui::Button("...", ImVec2(30, 21)))
+        chooseLocation();
 
     ImGui::SetCursorPos(ImVec2(c - 100, 225));
     if (ImGui::Button("Back", ImVec2(80, 20)))
@@ -356,4 +387,49 @@ bool ProjectSelectorWindow::drawCreatePage()
     }
     ImGui::PopFont();
     return true;
+}
+
+void ProjectSelectorWindow::openFolder()
+{
+    if (selector.folderPicker)
+    {
+        if (selector.openProjectFolder() == 0)
+        {
+            quit = true;
+            exitCode = 0;
+        }
+        return;
+    }
+    folderDialog.open(folderRequest("Open Project"), [this](const Platform::FileDialog::Result& answer) {
+        if (!answer.ok)
+            return;
+        // The selector asks its picker for the folder; the dialog has already answered.
+        const std::string folder = CodePageHelpers::utf8ToAcp(answer.path);
+        selector.folderPicker = [folder](std::string& chosen) {
+            chosen = folder;
+            return true;
+        };
+        const int result = selector.openProjectFolder();
+        selector.folderPicker = nullptr;
+        if (result == 0)
+        {
+            quit = true;
+            exitCode = 0;
+        }
+    });
+}
+
+void ProjectSelectorWindow::chooseLocation()
+{
+    std::string chosen;
+    if (selector.folderPicker)
+    {
+        if (selector.folderPicker(chosen))
+            locationText = CodePageHelpers::acpToUtf8(asFolder(chosen));
+        return;
+    }
+    folderDialog.open(folderRequest("Project location"), [this](const Platform::FileDialog::Result& answer) {
+        if (answer.ok)
+            locationText = asFolder(answer.path);
+    });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Editor/Shell/SdlMouseTracker.h"
+#include "Platform/FileDialog.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -63,6 +66,10 @@ private:
     bool drawCreatePage();
     // A list row: the name above the path, 48 pixels high; true when clicked.
     bool drawListRow(int index, const std::pair<std::string, std::string>& row);
+    // "OPEN" and "...": through the selector's folder picker when it has one, else through the folder dialog,
+    // which this window draws over its page until it is answered.
+    void openFolder();
+    void chooseLocation();
 
     ProjectSelector& selector;
     SDL_Window* window = nullptr;
@@ -76,4 +83,7 @@ private:
     std::vector<std::pair<std::string, std::string>> rows; // (name, path) in UTF-8, made once
     void* titleFont = nullptr; // ImFont* of 25 pixels
     void* bodyFont = nullptr;  // ImFont* of 15 pixels
+    SdlMouseTracker mouseTracker;
+    // The folder dialog of "OPEN" and "..." when the selector has no folder picker of its own.
+    Platform::FileDialog folderDialog;
 };

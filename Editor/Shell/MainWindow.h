@@ -2,6 +2,7 @@
 
 #include "Editor/Project/ProjectSelector.h"
 #include "Editor/Shell/SceneViewInput.h"
+#include "Editor/Shell/SdlMouseTracker.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/FileDialog.h"
 #include "Platform/FileWatcher.h"
@@ -10,11 +11,15 @@
 #include <OgreTexture.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class AboutWindow;
 class ConsoleWindow;
+class EditorLayout;
+class PromptDialog;
 class DynamicLines;
 struct ImFont;
 struct ImVec2;
@@ -71,6 +76,10 @@ public:
     // Per-frame interface (MainWindowInterface.cpp); the engine's editor GUI callback.
     static void updateEditorUI();
     void drawInterface();
+    void drawMainMenuBar();
+    // Asks for one line of text in a prompt drawn each frame until it is answered; `answer` gets the text and
+    // whether "Ok" was pressed.
+    void showPrompt(std::string title, std::string text, std::function<void(std::string, bool)> answer);
 
     // Scene view (MainWindowSceneView.cpp).
     void initSceneView();
@@ -144,11 +153,16 @@ public:
     // The editor's own folder ("Editor/", "BuiltinResources/", the engine assembly), ending in "/".
     std::string editorFolder;
     int inspectorTabFrames = 3; // frames in which the Inspector tab is brought to the front after start-up
+    // The dock space of the editor's windows and its keeping in the project's settings.
+    std::unique_ptr<EditorLayout> layout;
+    std::unique_ptr<PromptDialog> prompt; // the open text prompt, if any
 
 private:
     // Routes one SDL event to the scene view, the shortcuts and ImGui.
     void handleEvent(const SDL_Event& event);
     void handleShortcut(int keycode);
+    // Draws a window over its tile (or floating when it is not docked) while its flag is set.
+    void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
     void saveSettingsAtExit();
     void addEditorResourceLocations();
@@ -160,6 +174,7 @@ private:
     bool blockMouse = false;    // ImGui gets no mouse input in the coming frame
     int savedConfigFlags = 0;   // ImGui's configuration flags before the loop
     bool engineStarted = false;
+    SdlMouseTracker mouseTracker; // ImGui's mouse as this turn's events report it
 };
 
 // The open project's folders, all ending in "/": `projectPath` and `projectName` (Editor/Project/ProjectSelector.h)
@@ -182,6 +197,7 @@ extern std::string currentScenePath;
 
 extern MainWindow* mainWindow;
 extern ConsoleWindow* consoleWindow;
+extern AboutWindow* aboutWindow;
 // Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
 extern Ogre::Camera* editorCamera;
 extern Ogre::Camera* uiCamera;

@@ -1,5 +1,5 @@
-// MainWindow: the editor interface drawn once per frame inside OGRE's frame: menu bar, toolbar strip, the windows
-// laid out below them, the console and the toasts.
+// MainWindow: the editor interface drawn once per frame inside OGRE's frame: the dock space with its windows below
+// the menu bar and the toolbar strip, then the floating windows, the prompt and the toasts.
 
 #include "Editor/Shell/MainWindow.h"
 
@@ -12,35 +12,48 @@
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
+#include "Editor/Shell/AboutWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
+#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 
 #include <imgui.h>
 
-#include <vector>
-
 namespace
 {
-void placeWindow(const std::vector<EditorLayout::Pane>& layout, const char* title, bool visible)
-{
-    // Position data left for a window that does not begin would go to the next window instead.
-    if (!visible)
-        return;
-    for (const EditorLayout::Pane& pane : layout)
-        if (pane.window == title)
-        {
-            ImGui::SetNextWindowPos(ImVec2(pane.x, pane.y), ImGuiCond_Always);
-            ImGui::SetNextWindowSize(ImVec2(pane.width, pane.height), ImGuiCond_Always);
-            return;
-        }
-}
-
 void windowMenuItem(const char* label, bool& visible)
 {
     ImGui::MenuItem(label, nullptr, &visible);
+}
+
+// The strip under the menu bar: the undo buttons and the open scene's name.
+void drawToolbarStrip(MainWindow& window, float top, float width)
+{
+    ImGui::SetNextWindowPos(ImVec2(0.0f, top));
+    ImGui::SetNextWindowSize(ImVec2(width, EditorLayout::TOP_STRIP_HEIGHT - top));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    if (ImGui::Begin("##MainToolbar", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing))
+    {
+        ImGui::BeginDisabled(!Undo::canUndo());
+        if (ImGui::Button("Undo"))
+            window.addDeferredAction([] { Undo::undo(); });
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!Undo::canRedo());
+        if (ImGui::Button("Redo"))
+            window.addDeferredAction([] { Undo::redo(); });
+        ImGui::EndDisabled();
+        ImGui::SameLine(0.0f, 24.0f);
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextDisabled("%s", openSceneName.empty() ? "Untitled scene" : openSceneName.c_str());
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
 }
 }
 
@@ -50,108 +63,133 @@ void MainWindow::updateEditorUI()
         mainWindow->drawInterface();
 }
 
+void MainWindow::drawMainMenuBar()
+{
+    if (!ImGui::BeginMainMenuBar())
+        return;
+    if (ImGui::BeginMenu("File"))
+    {
+        if (ImGui::MenuItem("Exit"))
+            quit = true;
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Edit"))
+    {
+        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, Undo::canUndo()))
+            addDeferredAction([] { Undo::undo(); });
+        if (ImGui::MenuItem("Redo", "Ctrl+Y", false, Undo::canRedo()))
+            addDeferredAction([] { Undo::redo(); });
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("View"))
+    {
+        if (ImGui::MenuItem("Grid", nullptr, showGrid))
+            toggleGrid();
+        if (ImGui::MenuItem("Shadows", nullptr, shadows))
+            toggleShadows();
+        if (ImGui::MenuItem("NavMesh", nullptr, showNavMesh))
+            toggleNavMesh();
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Window"))
+    {
+        windowMenuItem("Scene", sceneViewWindow->visible);
+        windowMenuItem("Hierarchy", hierarchyWindow->visible);
+        windowMenuItem("Inspector", inspectorWindow->visible);
+        windowMenuItem("Assets", assetsWindow->visible);
+        windowMenuItem("Console", consoleWindow->visible);
+        windowMenuItem("Lighting", lightingWindow->visible);
+        windowMenuItem("Navigation", navigationWindow->visible);
+        windowMenuItem("Terrain", terrainEditorWindow->visible);
+        windowMenuItem("Preview", previewWindow->visible);
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Help"))
+    {
+        if (ImGui::MenuItem("About..."))
+            aboutWindow->show();
+        ImGui::EndMenu();
+    }
+    ImGui::EndMainMenuBar();
+}
+
+void MainWindow::drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update)
+{
+    // A docked window's own Begin appends to the window that the dock space began over its tile, below the tabs.
+    if (visible && layout->dock.begin(title, &visible))
+        update();
+    layout->dock.end();
+}
+
 void MainWindow::drawInterface()
 {
     if (editorFont)
         ImGui::PushFont(editorFont);
     const ImVec2 size = getWindowSize();
 
-    if (ImGui::BeginMainMenuBar())
-    {
-        if (ImGui::BeginMenu("File"))
-        {
-            if (ImGui::MenuItem("Exit"))
-                quit = true;
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("Edit"))
-        {
-            if (ImGui::MenuItem("Undo", "Ctrl+Z", false, Undo::canUndo()))
-                addDeferredAction([] { Undo::undo(); });
-            if (ImGui::MenuItem("Redo", "Ctrl+Y", false, Undo::canRedo()))
-                addDeferredAction([] { Undo::redo(); });
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("View"))
-        {
-            if (ImGui::MenuItem("Grid", nullptr, showGrid))
-                toggleGrid();
-            if (ImGui::MenuItem("Shadows", nullptr, shadows))
-                toggleShadows();
-            if (ImGui::MenuItem("NavMesh", nullptr, showNavMesh))
-                toggleNavMesh();
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("Window"))
-        {
-            windowMenuItem("Scene", sceneViewWindow->visible);
-            windowMenuItem("Hierarchy", hierarchyWindow->visible);
-            windowMenuItem("Inspector", inspectorWindow->visible);
-            windowMenuItem("Assets", assetsWindow->visible);
-            windowMenuItem("Console", consoleWindow->visible);
-            windowMenuItem("Lighting", lightingWindow->visible);
-            windowMenuItem("Navigation", navigationWindow->visible);
-            windowMenuItem("Terrain", terrainEditorWindow->visible);
-            windowMenuItem("Preview", previewWindow->visible);
-            ImGui::EndMenu();
-        }
-        const float menuHeight = ImGui::GetWindowSize().y;
-        ImGui::EndMainMenuBar();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowPos(ImVec2(0.0f, EditorLayout::TOP_STRIP_HEIGHT), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(size.x, size.y - EditorLayout::TOP_STRIP_HEIGHT), ImGuiCond_Always);
+    ImGui::Begin("Main", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(3);
+    // The splitters between the tiles show the host, which is drawn in the windows' border colour.
+    const ImVec2 hostMin = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        hostMin, ImVec2(hostMin.x + ImGui::GetWindowWidth(), hostMin.y + ImGui::GetWindowHeight()),
+        ImGui::GetColorU32(ImGuiCol_Border));
+    if (!layout->dock.hasLayout())
+        layout->buildFirstRunLayout();
+    layout->dock.update();
+    ImGui::End();
 
-        // The strip under the menu bar: the open scene and the undo stack.
-        ImGui::SetNextWindowPos(ImVec2(0.0f, menuHeight));
-        ImGui::SetNextWindowSize(ImVec2(size.x, EditorLayout::TOP_STRIP_HEIGHT - menuHeight));
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-        if (ImGui::Begin("##MainToolbar", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing))
-        {
-            ImGui::BeginDisabled(!Undo::canUndo());
-            if (ImGui::Button("Undo"))
-                addDeferredAction([] { Undo::undo(); });
-            ImGui::EndDisabled();
-            ImGui::SameLine();
-            ImGui::BeginDisabled(!Undo::canRedo());
-            if (ImGui::Button("Redo"))
-                addDeferredAction([] { Undo::redo(); });
-            ImGui::EndDisabled();
-            ImGui::SameLine(0.0f, 24.0f);
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextDisabled("%s", openSceneName.empty() ? "Untitled scene" : openSceneName.c_str());
-        }
-        ImGui::End();
-        ImGui::PopStyleVar();
-    }
+    drawMainMenuBar();
+    // The main menu bar is one frame high.
+    drawToolbarStrip(*this, ImGui::GetFrameHeight(), size.x);
 
-    const std::vector<EditorLayout::Pane> layout = EditorLayout::firstRunLayout(size.x, size.y);
-    placeWindow(layout, "Hierarchy", hierarchyWindow->visible);
-    hierarchyWindow->update();
-    placeWindow(layout, "Assets", assetsWindow->visible);
-    assetsWindow->update();
-    // Inspector, Lighting and Navigation share one pane; the Inspector is in front after start-up.
-    placeWindow(layout, "Inspector", inspectorWindow->visible);
+    drawDockedWindow("Hierarchy", hierarchyWindow->visible, [] { hierarchyWindow->update(); });
+    drawDockedWindow("Assets", assetsWindow->visible, [] { assetsWindow->update(); });
+    drawDockedWindow("Inspector", inspectorWindow->visible, [] { inspectorWindow->update(); });
+    drawDockedWindow("Lighting", lightingWindow->visible, [] { lightingWindow->update(); });
+    drawDockedWindow("Navigation", navigationWindow->visible, [] { navigationWindow->update(); });
+    drawDockedWindow("Terrain", terrainEditorWindow->visible, [] { terrainEditorWindow->update(); });
+    drawDockedWindow("Preview", previewWindow->visible, [] { previewWindow->update(); });
+    // The scene image fills its window edge to edge.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    drawDockedWindow("Scene", sceneViewWindow->visible, [] { sceneViewWindow->update(); });
+    ImGui::PopStyleVar();
+    drawDockedWindow("Console", consoleWindow->visible, [] { consoleWindow->update(); });
+    aboutWindow->update();
+    if (prompt)
+        prompt->update();
+
+    // The Inspector, not Lighting or Navigation, is the front tab of their tile after start-up.
     if (inspectorTabFrames > 0 && inspectorWindow->visible)
     {
-        ImGui::SetNextWindowFocus();
+        layout->dock.selectWindow("Inspector");
         --inspectorTabFrames;
     }
-    inspectorWindow->update();
-    placeWindow(layout, "Lighting", lightingWindow->visible);
-    lightingWindow->update();
-    placeWindow(layout, "Navigation", navigationWindow->visible);
-    navigationWindow->update();
-    placeWindow(layout, "Terrain", terrainEditorWindow->visible);
-    terrainEditorWindow->update();
-    placeWindow(layout, "Preview", previewWindow->visible);
-    previewWindow->update();
-    placeWindow(layout, "Scene", sceneViewWindow->visible);
-    sceneViewWindow->update();
-    placeWindow(layout, "Console", consoleWindow->visible);
-    consoleWindow->update();
+    layout->noteChanges();
 
     ToastNotifications::update();
     ProjectExporter::Update();
     buildFolderDialog.update();
     if (editorFont)
         ImGui::PopFont();
+}
+
+void MainWindow::showPrompt(std::string title, std::string text, std::function<void(std::string, bool)> answer)
+{
+    prompt.reset(new PromptDialog());
+    prompt->show(std::move(title), std::move(text), [this, answer](std::string reply, bool ok) {
+        // PromptDialog calls a copy of this callback, so the prompt may go before the owner hears the answer.
+        std::unique_ptr<PromptDialog> done = std::move(prompt);
+        if (answer)
+            answer(std::move(reply), ok);
+    });
 }

@@ -11,6 +11,7 @@
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
@@ -126,6 +127,8 @@ bool MainWindow::startUp()
     ToastNotifications::init();
     SDL_ShowWindow(sdlWindow);
     ImGui_ImplSDL2_InitForOpenGL(sdlWindow, glContext);
+    // Each project keeps its own layout, beside its "Editor.settings".
+    layout->useSettingsFile(settingsPath + "imgui.ini");
     Ogre::ImguiManager& imgui = Ogre::ImguiManager::getSingleton();
     editorFont = imgui.addFont("Fonts/Roboto-Medium.ttf", "Editor", 15);
     editorSmallFont = imgui.addFont("Fonts/Roboto-Medium.ttf", "Editor", 13);
@@ -143,6 +146,7 @@ void MainWindow::runTurn()
     sceneViewInput.update();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
+    mouseTracker.apply(io);
     if (blockMouse)
         io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
     engine.root->renderOneFrame();
@@ -169,6 +173,7 @@ void MainWindow::handleEvent(const SDL_Event& event)
 {
     const ImGuiIO& io = ImGui::GetIO();
     const bool imageHovered = sceneViewWindow->isImageHovered();
+    mouseTracker.onEvent(event);
     switch (event.type)
     {
     case SDL_QUIT:
@@ -335,6 +340,7 @@ void MainWindow::shutDown()
     fileWatcher.stop();
     if (engineStarted)
         saveSettingsAtExit();
+    layout->saveSettingsFile();
     if (ImGui::GetCurrentContext() && ImGui::GetIO().BackendPlatformUserData)
         ImGui_ImplSDL2_Shutdown();
     // OGRE's root must be gone before the GL context and the window it draws into.

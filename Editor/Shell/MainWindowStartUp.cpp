@@ -11,7 +11,10 @@
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
+#include "Editor/Shell/AboutWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/EditorLayout.h"
+#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
@@ -49,6 +52,7 @@ std::string openSceneName;
 std::string currentScenePath;
 MainWindow* mainWindow = nullptr;
 ConsoleWindow* consoleWindow = nullptr;
+AboutWindow* aboutWindow = nullptr;
 
 namespace
 {
@@ -61,10 +65,11 @@ std::string readOneLineFile(const std::string& path)
 }
 }
 
-MainWindow::MainWindow() : editorFolder(getExeDirectory())
+MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLayout())
 {
     mainWindow = this;
     cameraSpeed = cameraNormalSpeed;
+    aboutWindow = new AboutWindow();
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
     inspectorWindow = new InspectorWindow();

@@ -357,9 +357,11 @@ void main()
     float metallic = u_MetallicRoughnessValues.x;
     float perceptualRoughness = u_MetallicRoughnessValues.y;
 #ifdef HAS_METALROUGHNESSMAP
-    float metalRoughness = texture(u_MetallicRoughnessSampler, uv).a;
-    metallic *= metalRoughness;
-    perceptualRoughness *= metalRoughness;
+    // The G-buffer's target 2 holds the material's metalness (r) and roughness (g) and its map's factor (a);
+    // without the metalness every surface would be a mirror that only the light's specular colour reaches.
+    vec4 metalRoughness = texture(u_MetallicRoughnessSampler, uv);
+    metallic *= metalRoughness.r * metalRoughness.a;
+    perceptualRoughness *= metalRoughness.g * metalRoughness.a;
 #endif
     perceptualRoughness = clamp(perceptualRoughness, 0.04, 1.0);
     metallic = clamp(metallic, 0.0, 1.0);

@@ -147,6 +147,17 @@ float DockSpace::minSize(NodeId node, bool vertical) const
     return n.vertical == vertical ? first + second + splitterSize : std::max(first, second);
 }
 
+bool DockSpace::occupied(NodeId node) const
+{
+    const Node& n = nodes[node];
+    if (!n.isLeaf())
+        return occupied(n.children[0]) || occupied(n.children[1]);
+    // In the layout's first frame no window has been drawn yet: every tile counts as used.
+    if (ImGui::GetFrameCount() <= layoutStartFrame)
+        return true;
+    return std::any_of(n.windows.begin(), n.windows.end(), [this](const std::string& title) { return alive(title); });
+}
+
 void DockSpace::layout(NodeId node, const Rect& rect)
 {
     Node& n = nodes[node];
@@ -154,6 +165,17 @@ void DockSpace::layout(NodeId node, const Rect& rect)
     if (n.isLeaf())
     {
         n.splitter = Rect{};
+        return;
+    }
+    // A part whose windows are all hidden gives its room to the other part instead of leaving an empty pane.
+    const bool firstUsed = occupied(n.children[0]), secondUsed = occupied(n.children[1]);
+    if (firstUsed != secondUsed)
+    {
+        n.splitter = Rect{};
+        const NodeId used = firstUsed ? n.children[0] : n.children[1];
+        const NodeId unused = firstUsed ? n.children[1] : n.children[0];
+        layout(used, rect);
+        layout(unused, Rect{});
         return;
     }
     const int axis = n.vertical ? 1 : 0;
@@ -256,7 +278,11 @@ bool DockSpace::begin(const char* title, bool* open, ImGuiWindowFlags flags)
         begun.push_back(false);
         return false;
     }
+    const bool wasAlive = alive(title);
     windowState(title).lastFrame = ImGui::GetFrameCount();
+    // A window that comes back takes its room again at once, not a frame late.
+    if (!wasAlive && nodes[node].rect.width() <= 0.0f)
+        layout(0, nodes[0].rect);
     Node& tile = nodes[node];
     const bool activeGone = !alive(tile.active) && ImGui::GetFrameCount() > layoutStartFrame;
     if (tile.active.empty() || (tile.active != title && activeGone))

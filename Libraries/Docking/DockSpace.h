@@ -21,7 +21,8 @@ enum class Direction
 // their titles as ImGui names, so their child ids are those they would have undocked.
 //
 // Each frame: update() inside the host window, then begin()/end() around every window instead of ImGui::Begin/End.
-// Windows that are not docked go to ImGui::Begin unchanged.
+// Windows that are not docked go to ImGui::Begin unchanged. A tile whose windows are all hidden closes: the other
+// side of its split takes the room.
 class DockSpace
 {
 public:
@@ -109,6 +110,8 @@ private:
     const WindowState* findWindow(const std::string& title) const;
     bool alive(const std::string& title) const;
     float minSize(NodeId node, bool vertical) const;
+    // Whether any window of the tile, or of a tile below the node, is still drawn.
+    bool occupied(NodeId node) const;
     void layout(NodeId node, const Rect& rect);
     void dragSplitters();
     void rememberContent(const std::string& title);

@@ -10,6 +10,7 @@
 #include <OgreImage.h>
 #include <OgreLight.h>
 #include <OgreMaterialManager.h>
+#include <OgreMeshManager.h>
 #include <OgreRenderTargetListener.h>
 #include <OgreRenderWindow.h>
 #include <OgreSceneManager.h>
@@ -170,21 +171,47 @@ void EditorSession::buildLitScene()
             engine.bindAutoParameters(pass);
     material->load();
 
-    Ogre::Entity* box = scene->createEntity("Box", Ogre::SceneManager::PT_CUBE);
-    box->setMaterial(material);
-    Ogre::SceneNode* boxNode = scene->getRootSceneNode()->createChildSceneNode("Box");
-    boxNode->setPosition(0.0f, 1.0f, 0.0f);
-    boxNode->setScale(0.02f, 0.02f, 0.02f); // the cube mesh is 100 units on a side
-    boxNode->attachObject(box);
+    // The cube mesh is 100 units on a side, the plane 20 by 20 units.
+    Ogre::MeshManager::getSingleton().createPlane("EditorTest/Floor", "Assets", Ogre::Plane(Ogre::Vector3::UNIT_Y, 0),
+                                                  20, 20, 10, 10, true, 1, 1, 1, Ogre::Vector3::UNIT_Z);
+    Ogre::Entity* floor = scene->createEntity("Floor", "EditorTest/Floor", "Assets");
+    floor->setMaterial(material);
+    scene->getRootSceneNode()->createChildSceneNode("Floor")->attachObject(floor);
+    const struct
+    {
+        const char* name;
+        Ogre::Vector3 position;
+        float size; // scene units
+    } boxes[] = {{"Box", {0.0f, 1.0f, 0.0f}, 2.0f}, {"Crate", {-5.0f, 0.5f, -2.0f}, 1.0f}, {"Pillar", {4.0f, 1.5f, -4.0f}, 1.0f}};
+    for (const auto& b : boxes)
+    {
+        Ogre::Entity* box = scene->createEntity(b.name, Ogre::SceneManager::PT_CUBE);
+        box->setMaterial(material);
+        Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode(b.name);
+        node->setPosition(b.position);
+        node->setScale(Ogre::Vector3(b.size / 100.0f, (b.name == std::string("Pillar") ? 3.0f : b.size) / 100.0f,
+                                     b.size / 100.0f));
+        node->attachObject(box);
+    }
 
+    // Lights as the editor makes them: no specular colour.
     Ogre::Light* sun = scene->createLight("Sun");
-    sun->setType(Ogre::Light::LT_POINT);
-    sun->setAttenuation(50.0f, 1.0f, 0.0f, 0.0f);
-    sun->setDiffuseColour(Ogre::ColourValue::White);
+    sun->setType(Ogre::Light::LT_DIRECTIONAL);
+    sun->setDiffuseColour(Ogre::ColourValue(0.9f, 0.9f, 0.85f));
     sun->setCastShadows(false);
     Ogre::SceneNode* sunNode = scene->getRootSceneNode()->createChildSceneNode("Sun");
-    sunNode->setPosition(2.0f, 6.0f, 3.0f);
+    sunNode->setPosition(-3.0f, 7.0f, 0.0f);
+    sunNode->setDirection(Ogre::Vector3(1.0f, -1.0f, -0.3f).normalisedCopy(), Ogre::Node::TS_WORLD);
     sunNode->attachObject(sun);
+
+    Ogre::Light* lamp = scene->createLight("Lamp");
+    lamp->setType(Ogre::Light::LT_POINT);
+    lamp->setAttenuation(3.0f, 1.0f, 0.0f, 0.0f);
+    lamp->setDiffuseColour(Ogre::ColourValue(1.0f, 0.6f, 0.2f));
+    lamp->setCastShadows(false);
+    Ogre::SceneNode* lampNode = scene->getRootSceneNode()->createChildSceneNode("Lamp");
+    lampNode->setPosition(-3.0f, 0.6f, 4.0f);
+    lampNode->attachObject(lamp);
     window->registerNodeTree(scene->getRootSceneNode(), false, true);
 }
 

@@ -38,7 +38,8 @@ public:
     int sceneCentreX() const;
     int sceneCentreY() const;
 
-    // A box one unit above the ground plane at the origin, lit by a directional light, in the engine's scene.
+    // A floor, a 2-unit box on it at the origin and two smaller ones, a directional "Sun" from -x and above and an
+    // orange point light "Lamp" near the floor at (-3, 0.6, 4).
     void buildLitScene();
     // Reads "SceneViewRTT" as RGBA floats, rows from the top.
     std::vector<float> readSceneView(int& width, int& height) const;

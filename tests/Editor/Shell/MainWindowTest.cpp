@@ -26,25 +26,17 @@
 
 namespace
 {
-const char* const LAID_OUT_WINDOWS[] = {"Scene",     "Hierarchy",  "Inspector", "Assets", "Console",
-                                        "Lighting", "Navigation", "Preview"};
+// The windows in front of their tiles after start-up (the terrain editor starts hidden).
+const char* const FRONT_WINDOWS[] = {"Scene", "Hierarchy", "Inspector", "Assets", "Console", "Preview"};
 
 ImGuiWindow* findWindow(const char* title)
 {
     return ImGui::FindWindowByName(title);
 }
 
-int zOrder(const char* title)
-{
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    for (int index = 0; index < g.Windows.Size; ++index)
-        if (g.Windows[index]->Name == std::string(title))
-            return index;
-    return -1;
-}
 }
 
-TEST(MainWindow, opensTitledWithTheWindowsOfTheLayout)
+TEST(MainWindow, opensTitledWithTheWindowsOfTheFirstRunLayout)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.front());
@@ -52,40 +44,54 @@ TEST(MainWindow, opensTitledWithTheWindowsOfTheLayout)
 
     EXPECT_STREQ("Orvik Engine [OpenGL]", SDL_GetWindowTitle(editor.window->getSdlWindow()));
     const ImVec2 size = editor.window->getWindowSize();
-    const std::vector<EditorLayout::Pane> layout = EditorLayout::firstRunLayout(size.x, size.y);
-    for (const char* title : LAID_OUT_WINDOWS)
+    const Docking::DockSpace& dock = editor.window->layout->dock;
+    EXPECT_EQ("HUB_DockSpace", dock.getName());
+    // Every front window covers its tile exactly.
+    for (const char* title : FRONT_WINDOWS)
     {
         SCOPED_TRACE(title);
         ImGuiWindow* window = findWindow(title);
         ASSERT_NE(nullptr, window);
         EXPECT_TRUE(window->WasActive);
-        const auto pane = std::find_if(layout.begin(), layout.end(), [&](const auto& p) { return p.window == title; });
-        ASSERT_NE(layout.end(), pane);
-        EXPECT_FLOAT_EQ(pane->x, window->Pos.x);
-        EXPECT_FLOAT_EQ(pane->y, window->Pos.y);
-        EXPECT_FLOAT_EQ(pane->width, window->Size.x);
-        EXPECT_FLOAT_EQ(pane->height, window->Size.y);
+        const Docking::DockSpace::Rect tile = dock.tileRect(dock.nodeOf(title));
+        EXPECT_FLOAT_EQ(tile.min.x, window->Pos.x);
+        EXPECT_FLOAT_EQ(tile.min.y, window->Pos.y);
+        EXPECT_FLOAT_EQ(tile.width(), window->Size.x);
+        EXPECT_FLOAT_EQ(tile.height(), window->Size.y);
     }
-    // The terrain editor starts hidden.
+    // Lighting and Navigation are tabs behind the Inspector, which is in front after start-up; nothing of them
+    // shows through it.
+    const Docking::DockSpace::NodeId inspector = dock.nodeOf("Inspector");
+    EXPECT_EQ((std::vector<std::string>{"Inspector", "Lighting", "Navigation"}), dock.windowsOf(inspector));
+    EXPECT_EQ("Inspector", dock.activeWindow(inspector));
+    for (const char* behind : {"Lighting", "Navigation"})
+        EXPECT_TRUE(findWindow(behind) == nullptr || !findWindow(behind)->WasActive) << behind;
+    EXPECT_GT(dock.tabRect("Lighting").min.x, dock.tabRect("Inspector").max.x - 1.0f);
+    // The terrain editor starts hidden, and Preview takes its room below the Inspector.
     EXPECT_EQ(nullptr, findWindow("Terrain"));
+    EXPECT_FLOAT_EQ(dock.tileRect(inspector).max.y + dock.splitterSize, findWindow("Preview")->Pos.y);
 
-    // Scene at the top left over the Console; Hierarchy over Assets; Preview at the bottom right.
+    // Scene at the top left over the Console; Hierarchy over Assets in the middle column; the right column
+    // reaches the window's right and bottom edges; the 58-pixel strip above stays free.
+    const float top = EditorLayout::TOP_STRIP_HEIGHT;
     EXPECT_FLOAT_EQ(0.0f, findWindow("Scene")->Pos.x);
-    EXPECT_FLOAT_EQ(EditorLayout::TOP_STRIP_HEIGHT, findWindow("Scene")->Pos.y);
+    EXPECT_FLOAT_EQ(top, findWindow("Scene")->Pos.y);
     EXPECT_LT(findWindow("Scene")->Pos.y, findWindow("Console")->Pos.y);
+    EXPECT_FLOAT_EQ(size.y, findWindow("Console")->Pos.y + findWindow("Console")->Size.y);
+    EXPECT_NEAR(0.15f * (size.y - top), findWindow("Console")->Size.y, 3.0f);
+    EXPECT_NEAR(0.35f * size.x, size.x - findWindow("Hierarchy")->Pos.x, 3.0f);
     EXPECT_LT(findWindow("Hierarchy")->Pos.y, findWindow("Assets")->Pos.y);
+    EXPECT_FLOAT_EQ(findWindow("Hierarchy")->Pos.x, findWindow("Assets")->Pos.x);
     EXPECT_LT(findWindow("Hierarchy")->Pos.x, findWindow("Inspector")->Pos.x);
+    EXPECT_FLOAT_EQ(top, findWindow("Inspector")->Pos.y);
     EXPECT_FLOAT_EQ(size.x, findWindow("Preview")->Pos.x + findWindow("Preview")->Size.x);
     EXPECT_FLOAT_EQ(size.y, findWindow("Preview")->Pos.y + findWindow("Preview")->Size.y);
-    // The Inspector is in front of the two windows that share its pane.
-    EXPECT_GT(zOrder("Inspector"), zOrder("Lighting"));
-    EXPECT_GT(zOrder("Inspector"), zOrder("Navigation"));
 
-    // The scene image, and with it the mouse's hit test, starts below the window's real title bar.
+    // The scene image, and with it the mouse's hit test, starts below the tab strip.
     ImGuiWindow* scene = findWindow("Scene");
     EXPECT_FLOAT_EQ(scene->Pos.x, sceneViewWindow->getImageX());
-    EXPECT_FLOAT_EQ(scene->ContentRegionRect.Min.y, sceneViewWindow->getImageY());
-    EXPECT_GT(sceneViewWindow->getImageY(), scene->Pos.y + scene->TitleBarHeight() - 1.0f);
+    EXPECT_FLOAT_EQ(dock.contentRect("Scene").min.y, sceneViewWindow->getImageY());
+    EXPECT_GT(sceneViewWindow->getImageY(), dock.tabRect("Scene").max.y - 1.0f);
     EXPECT_FLOAT_EQ(scene->InnerRect.Max.y, sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight());
     // The render texture follows the image's size.
     EXPECT_EQ(unsigned(sceneViewWindow->getImageWidth()), sceneViewTexture->getWidth());
@@ -93,20 +99,73 @@ TEST(MainWindow, opensTitledWithTheWindowsOfTheLayout)
     EXPECT_TRUE(editor.messageBoxes.empty());
 }
 
-TEST(MainWindow, hidingAWindowFromItsFlagRemovesItUntilTheFlagIsSetAgain)
+TEST(MainWindow, aHiddenWindowLeavesNoEmptyPaneAndComesBackAsATab)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
     editor.turns(2);
+    const Docking::DockSpace& dock = editor.window->layout->dock;
+    const float consoleBottom = findWindow("Console")->Pos.y + findWindow("Console")->Size.y;
+
     inspectorWindow->visible = false;
-    editor.turns(2);
+    consoleWindow->visible = false;
+    editor.turns(3);
     EXPECT_FALSE(findWindow("Inspector")->WasActive);
-    // Lighting now takes the pane; a window that is drawn again keeps its place in the layout.
+    // Lighting takes the Inspector's tab; the Scene grows over the Console's strip.
     EXPECT_TRUE(findWindow("Lighting")->WasActive);
+    EXPECT_FALSE(findWindow("Console")->WasActive);
+    EXPECT_FLOAT_EQ(consoleBottom, findWindow("Scene")->Pos.y + findWindow("Scene")->Size.y);
+    editor.turns(1);
+    EXPECT_FLOAT_EQ(consoleBottom, sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight());
+
     inspectorWindow->visible = true;
+    consoleWindow->visible = true;
     editor.turns(2);
-    EXPECT_TRUE(findWindow("Inspector")->WasActive);
-    EXPECT_FLOAT_EQ(findWindow("Lighting")->Pos.x, findWindow("Inspector")->Pos.x);
+    EXPECT_EQ(dock.nodeOf("Lighting"), dock.nodeOf("Inspector"));
+    EXPECT_TRUE(findWindow("Console")->WasActive);
+    EXPECT_FLOAT_EQ(consoleBottom, findWindow("Console")->Pos.y + findWindow("Console")->Size.y);
+    EXPECT_LT(findWindow("Scene")->Pos.y + findWindow("Scene")->Size.y, findWindow("Console")->Pos.y);
+}
+
+TEST(MainWindow, eachProjectKeepsItsLayoutInItsSettingsFolder)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(4); // past the frames in which the Inspector is brought to the front
+    Docking::DockSpace& dock = editor.window->layout->dock;
+    // The user puts the Console behind the Hierarchy, where it comes to the front, and brings Lighting forward.
+    dock.dockWindow("Console", dock.nodeOf("Hierarchy"));
+    dock.selectWindow("Console");
+    dock.selectWindow("Lighting");
+    editor.turns(2);
+    editor.stop();
+
+    std::ifstream file(editor.project + "Settings/imgui.ini");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("[Docking][HUB_DockSpace]\n"));
+    EXPECT_NE(std::string::npos, text.find("active 7 Lighting\n")) << text;
+
+    ASSERT_TRUE(editor.start());
+    editor.turns(3);
+    const Docking::DockSpace& loaded = editor.window->layout->dock;
+    EXPECT_EQ((std::vector<std::string>{"Hierarchy", "Console"}), loaded.windowsOf(loaded.nodeOf("Hierarchy")));
+    ASSERT_NE(nullptr, findWindow("Console"));
+    EXPECT_TRUE(findWindow("Console")->WasActive);
+    EXPECT_FLOAT_EQ(loaded.tileRect(loaded.nodeOf("Hierarchy")).min.y, findWindow("Console")->Pos.y);
+    // Each start brings the Inspector to the front of its tile again.
+    EXPECT_EQ("Inspector", loaded.activeWindow(loaded.nodeOf("Inspector")));
+    editor.stop();
+
+    // A section that is not a layout gives the first-run layout again.
+    {
+        std::ofstream broken(editor.project + "Settings/imgui.ini");
+        broken << "[Docking][HUB_DockSpace]\nsplit 0 x 2 1 2\n";
+    }
+    ASSERT_TRUE(editor.start());
+    editor.turns(3);
+    const Docking::DockSpace& rebuilt = editor.window->layout->dock;
+    EXPECT_EQ(std::vector<std::string>{"Console"}, rebuilt.windowsOf(rebuilt.nodeOf("Console")));
+    EXPECT_EQ("Inspector", rebuilt.activeWindow(rebuilt.nodeOf("Inspector")));
 }
 
 TEST(MainWindow, windowsCameraAndLastSceneComeBackAfterARestart)
@@ -171,7 +230,7 @@ TEST(MainWindow, aLastSceneThatWasDeletedLeavesAnEmptyScene)
     EXPECT_TRUE(editor.messageBoxes.empty());
 }
 
-TEST(MainWindow, sceneViewRendersTheGridsAndALitObject)
+TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -195,13 +254,17 @@ TEST(MainWindow, sceneViewRendersTheGridsAndALitObject)
         const float* p = &pixels[(size_t(y) * width + x) * 4];
         return (p[0] + p[1] + p[2]) / 3.0f;
     };
-    // The box stands out from the background behind it (it receives the scene's ambient light).
-    const float boxTop = brightness(Ogre::Vector3(0.0f, 2.0f, 0.0f));
-    const float beyondBox = brightness(Ogre::Vector3(0.0f, 0.0f, -30.0f));
-    EXPECT_GT(std::abs(boxTop - beyondBox), 0.1f);
-    // Grid lines are lighter than the background between them.
-    const float onLine = brightness(Ogre::Vector3(5.0f, 0.0f, -3.5f));
-    const float betweenLines = brightness(Ogre::Vector3(5.5f, 0.0f, -3.5f));
+    // The directional sun comes from -x and above: the box's top is lit, its +x side faces away.
+    const float top = brightness(Ogre::Vector3(0.0f, 2.0f, 0.0f));
+    const float awaySide = brightness(Ogre::Vector3(1.0f, 1.0f, 0.0f));
+    EXPECT_GT(top, awaySide + 0.15f) << "top " << top << ", side " << awaySide;
+    // The point light brightens the floor near it beyond what the sun gives the floor elsewhere.
+    const float nearLamp = brightness(Ogre::Vector3(-3.0f, 0.0f, 4.0f));
+    const float farFromLamp = brightness(Ogre::Vector3(3.0f, 0.0f, 4.0f));
+    EXPECT_GT(nearLamp, farFromLamp + 0.1f) << "near " << nearLamp << ", far " << farFromLamp;
+    // Beyond the floor, grid lines are lighter than the background between them.
+    const float onLine = brightness(Ogre::Vector3(5.0f, 0.0f, -14.5f));
+    const float betweenLines = brightness(Ogre::Vector3(5.5f, 0.0f, -14.5f));
     EXPECT_GT(onLine, betweenLines + 0.01f);
 
     editor.saveSceneView(screenshotFolder() + "SceneView.png");
@@ -211,6 +274,7 @@ TEST(MainWindow, sceneViewRendersTheGridsAndALitObject)
     editor.window->toggleGrid();
     editor.turns(2);
     pixels = editor.readSceneView(width, height);
-    EXPECT_NEAR(betweenLines, brightness(Ogre::Vector3(5.0f, 0.0f, -3.5f)), 0.01f);
+    EXPECT_NEAR(betweenLines, brightness(Ogre::Vector3(5.0f, 0.0f, -14.5f)), 0.01f);
     EXPECT_FALSE(editor.window->grid->isVisible());
 }
+

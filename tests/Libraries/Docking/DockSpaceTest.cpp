@@ -219,6 +219,52 @@ TEST_F(DockSpaceTest, aWindowThatIsNoLongerDrawnGivesItsTileToTheNextTab)
     EXPECT_EQ(dock.tabRect("Lighting").min.x, dock.tileRect(tiles.N).min.x + ImGui::GetStyle().WindowPadding.x);
 }
 
+TEST_F(DockSpaceTest, aTileWhoseWindowsAreAllHiddenClosesAndComesBackWithThem)
+{
+    frames(2);
+    const Tiles& t = tiles;
+    const DockSpace::Rect terrainColumn = dock.tileRect(t.T), inspectorColumn = dock.tileRect(t.I);
+    const DockSpace::Rect consoleStrip = dock.tileRect(t.C);
+    struct Case
+    {
+        const char* hidden;
+        DockSpace::NodeId gone, grown;
+        DockSpace::Rect grownTo;
+    };
+    // Hiding a tile's only window gives its room to the other side of the split; hiding one of several tabs does
+    // not close the tile.
+    const Case cases[] = {
+        {"Terrain", t.E, t.P, terrainColumn},
+        {"Console", t.C, t.S, dock.tileRect(t.L)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hidden);
+        skipped[c.hidden] = true;
+        frames(2);
+        EXPECT_EQ(dock.tileRect(c.gone).width(), 0.0f);
+        EXPECT_EQ(dock.tileRect(c.grown).min.y, c.grownTo.min.y);
+        EXPECT_EQ(dock.tileRect(c.grown).max.y, c.grownTo.max.y);
+        EXPECT_EQ(gui.window(dock.activeWindow(c.grown).c_str())->Size.y, c.grownTo.height());
+        skipped.erase(c.hidden);
+        frames(1);
+        // Back in the frame it is drawn again, in its old place.
+        EXPECT_TRUE(shown.count(c.hidden));
+        EXPECT_EQ(gui.window(c.hidden)->Size.y, dock.tileRect(c.gone).height());
+        EXPECT_GT(dock.tileRect(c.gone).height(), 0.0f);
+    }
+    EXPECT_EQ(dock.tileRect(t.C).min.y, consoleStrip.min.y);
+
+    // Every window of the top-right tile hidden: Terrain and Preview take the whole column.
+    skipped["Inspector"] = skipped["Lighting"] = skipped["Navigation"] = true;
+    frames(2);
+    EXPECT_EQ(dock.tileRect(t.T).min.y, inspectorColumn.min.y);
+    skipped.erase("Lighting");
+    frames(1);
+    EXPECT_EQ(dock.tileRect(t.N).min.y, inspectorColumn.min.y);
+    EXPECT_EQ(dock.activeWindow(t.N), "Lighting");
+}
+
 TEST_F(DockSpaceTest, aSavedLayoutLoadsBackTheSameTilesAndTabs)
 {
     frames(2);
