@@ -35,11 +35,6 @@ void placeWindow(const std::vector<EditorLayout::Pane>& layout, const char* titl
             return;
         }
 }
-
-void windowMenuItem(const char* label, bool& visible)
-{
-    ImGui::MenuItem(label, nullptr, &visible);
-}
 }
 
 void MainWindow::updateEditorUI()
@@ -54,72 +49,7 @@ void MainWindow::drawInterface()
         ImGui::PushFont(editorFont);
     const ImVec2 size = getWindowSize();
 
-    if (ImGui::BeginMainMenuBar())
-    {
-        if (ImGui::BeginMenu("File"))
-        {
-            if (ImGui::MenuItem("Exit"))
-                quit = true;
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("Edit"))
-        {
-            if (ImGui::MenuItem("Undo", "Ctrl+Z", false, Undo::canUndo()))
-                addDeferredAction([] { Undo::undo(); });
-            if (ImGui::MenuItem("Redo", "Ctrl+Y", false, Undo::canRedo()))
-                addDeferredAction([] { Undo::redo(); });
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("View"))
-        {
-            if (ImGui::MenuItem("Grid", nullptr, showGrid))
-                toggleGrid();
-            if (ImGui::MenuItem("Shadows", nullptr, shadows))
-                toggleShadows();
-            if (ImGui::MenuItem("NavMesh", nullptr, showNavMesh))
-                toggleNavMesh();
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("Window"))
-        {
-            windowMenuItem("Scene", sceneViewWindow->visible);
-            windowMenuItem("Hierarchy", hierarchyWindow->visible);
-            windowMenuItem("Inspector", inspectorWindow->visible);
-            windowMenuItem("Assets", assetsWindow->visible);
-            windowMenuItem("Console", consoleWindow->visible);
-            windowMenuItem("Lighting", lightingWindow->visible);
-            windowMenuItem("Navigation", navigationWindow->visible);
-            windowMenuItem("Terrain", terrainEditorWindow->visible);
-            windowMenuItem("Preview", previewWindow->visible);
-            ImGui::EndMenu();
-        }
-        const float menuHeight = ImGui::GetWindowSize().y;
-        ImGui::EndMainMenuBar();
-
-        // The strip under the menu bar: the open scene and the undo stack.
-        ImGui::SetNextWindowPos(ImVec2(0.0f, menuHeight));
-        ImGui::SetNextWindowSize(ImVec2(size.x, EditorLayout::TOP_STRIP_HEIGHT - menuHeight));
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-        if (ImGui::Begin("##MainToolbar", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing))
-        {
-            ImGui::BeginDisabled(!Undo::canUndo());
-            if (ImGui::Button("Undo"))
-                addDeferredAction([] { Undo::undo(); });
-            ImGui::EndDisabled();
-            ImGui::SameLine();
-            ImGui::BeginDisabled(!Undo::canRedo());
-            if (ImGui::Button("Redo"))
-                addDeferredAction([] { Undo::redo(); });
-            ImGui::EndDisabled();
-            ImGui::SameLine(0.0f, 24.0f);
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextDisabled("%s", openSceneName.empty() ? "Untitled scene" : openSceneName.c_str());
-        }
-        ImGui::End();
-        ImGui::PopStyleVar();
-    }
+    updateMainMenu();
 
     const std::vector<EditorLayout::Pane> layout = EditorLayout::firstRunLayout(size.x, size.y);
     placeWindow(layout, "Hierarchy", hierarchyWindow->visible);

@@ -196,25 +196,6 @@ void MainWindow::openLastScene()
     openScene(assetsPath + settings.lastScene);
 }
 
-void MainWindow::openScene(const std::string& path)
-{
-    if (selectionManager)
-        selectionManager->selectObject(nullptr, false, true);
-    SceneSerializer().LoadScene(engine.sceneManager, path);
-    openScenePath = path;
-    openSceneName = FileSystemHelpers::getFileName(path);
-    currentScenePath = path;
-    engine.navigationManager->setScenePath(path);
-    SDL_SetWindowTitle(sdlWindow, CodePageHelpers::acpToUtf8("Orvik Engine - " + openSceneName + " [OpenGL]").c_str());
-    registerNodeTree(engine.sceneManager->getRootSceneNode(), false, true);
-    refreshSceneSettingsWindows();
-
-    EditorSettings settings;
-    settings.load(settingsPath + "Editor.settings");
-    settings.lastScene = path.compare(0, assetsPath.size(), assetsPath) == 0 ? path.substr(assetsPath.size()) : path;
-    settings.save(settingsPath + "Editor.settings");
-}
-
 void MainWindow::refreshSceneSettingsWindows()
 {
     Ogre::SceneManager* scene = engine.sceneManager;
