@@ -19,7 +19,8 @@ ImGuiWindow* topPopup()
 }
 
 // Hovers along the line (horizontally in the bar, vertically in a popup) until the item is under the pointer.
-bool hoverItem(EditorSession& editor, ImGuiWindow* window, const std::string& label, bool horizontal)
+bool hoverItem(EditorSession& editor, ImGuiWindow* window, const std::string& label, bool horizontal, int& atX,
+               int& atY)
 {
     // The item's id as the window's base id hashes it; the menu bar's items are under its "##menubar" id.
     const ImGuiID seed = horizontal ? ImHashStr("##menubar", 0, window->ID) : window->ID;
@@ -34,7 +35,11 @@ bool hoverItem(EditorSession& editor, ImGuiWindow* window, const std::string& la
         SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
         editor.turns(1);
         if (ImGui::GetCurrentContext()->HoveredId == id)
+        {
+            atX = x;
+            atY = y;
             return true;
+        }
     }
     return false;
 }
@@ -45,7 +50,8 @@ bool walk(EditorSession& editor, const std::vector<std::string>& path, std::stri
     for (size_t index = 0; index < path.size(); ++index)
     {
         ImGuiWindow* window = index == 0 ? bar : topPopup();
-        if (!window || !hoverItem(editor, window, path[index], index == 0))
+        int x = 0, y = 0;
+        if (!window || !hoverItem(editor, window, path[index], index == 0, x, y))
         {
             if (missing)
                 *missing = path[index];
@@ -54,8 +60,8 @@ bool walk(EditorSession& editor, const std::vector<std::string>& path, std::stri
         const bool last = index + 1 == path.size();
         if (index == 0 || (last && clickLast))
         {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
+            // The pointer is put back on the item in case something else moved it meanwhile.
+            SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
             editor.press(SDL_BUTTON_LEFT, x, y);
             editor.release(SDL_BUTTON_LEFT, x, y);
         }
@@ -66,14 +72,31 @@ bool walk(EditorSession& editor, const std::vector<std::string>& path, std::stri
     }
     return true;
 }
+
+// Other test programs' windows on the same display can come up over the editor's and take the pointer for a
+// moment; the editor is raised and the walk tried again from closed menus.
+bool walkWithRetries(EditorSession& editor, const std::vector<std::string>& path, std::string* missing,
+                     bool clickLast)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        SDL_RaiseWindow(editor.window->getSdlWindow());
+        if (walk(editor, path, missing, clickLast))
+            return true;
+        editor.key(SDL_SCANCODE_ESCAPE, true);
+        editor.key(SDL_SCANCODE_ESCAPE, false);
+        editor.turns(2);
+    }
+    return false;
+}
 }
 
 bool clickMenu(EditorSession& editor, const std::vector<std::string>& path, std::string* missing)
 {
-    return walk(editor, path, missing, true);
+    return walkWithRetries(editor, path, missing, true);
 }
 
 bool openMenu(EditorSession& editor, const std::vector<std::string>& path, std::string* missing)
 {
-    return walk(editor, path, missing, false);
+    return walkWithRetries(editor, path, missing, false);
 }
