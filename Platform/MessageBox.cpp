@@ -16,6 +16,12 @@ MessageBox::Recorder& recorderSlot()
     static MessageBox::Recorder recorder;
     return recorder;
 }
+
+MessageBox::Asker& askerSlot()
+{
+    static MessageBox::Asker asker;
+    return asker;
+}
 }
 
 bool MessageBox::show(const std::string& title, const std::string& text)
@@ -41,5 +47,38 @@ void MessageBox::setRecorder(Recorder recorder)
 {
     std::lock_guard<std::mutex> lock(recorderMutex);
     recorderSlot() = std::move(recorder);
+}
+
+MessageBox::Answer MessageBox::ask(const std::string& title, const std::string& text)
+{
+    Asker asker;
+    {
+        std::lock_guard<std::mutex> lock(recorderMutex);
+        asker = askerSlot();
+    }
+    if (asker)
+        return asker(title, text);
+
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(Answer::Yes), "Yes"},
+        {0, int(Answer::No), "No"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(Answer::Cancel), "Cancel"},
+    };
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_WARNING;
+    data.title = title.c_str();
+    data.message = text.c_str();
+    data.numbuttons = 3;
+    data.buttons = buttons;
+    int pressed = int(Answer::Cancel);
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0)
+        return Answer::Cancel;
+    return Answer(pressed);
+}
+
+void MessageBox::setAsker(Asker asker)
+{
+    std::lock_guard<std::mutex> lock(recorderMutex);
+    askerSlot() = std::move(asker);
 }
 }

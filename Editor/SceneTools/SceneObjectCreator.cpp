@@ -1,6 +1,20 @@
 #include "Editor/SceneTools/SceneObjectCreator.h"
 
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/GUI/UIButton.h"
+#include "Engine/GUI/UICanvas.h"
+#include "Engine/GUI/UIImage.h"
+#include "Engine/GUI/UIText.h"
+#include "Engine/Import/FBXScene.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/MovableObjectFactories.h"
+
 #include <OgreBillboardSet.h>
+#include <OgreCamera.h>
+#include <OgreLight.h>
+#include <OgreParticleSystem.h>
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
 #include <OgreResourceGroupManager.h>
@@ -15,6 +29,39 @@ namespace SceneObjectCreator
 namespace
 {
 const char* const EDITOR_GROUP = "Editor";
+
+const Ogre::String EDITOR_CAMERA = "EditorCamera";
+
+Ogre::Vector3 inFrontOfCamera(Ogre::SceneManager* sceneManager, float distance)
+{
+    if (!sceneManager->hasCamera(EDITOR_CAMERA))
+        return Ogre::Vector3::ZERO;
+    const Ogre::Camera* camera = sceneManager->getCamera(EDITOR_CAMERA);
+    return camera->getDerivedPosition() + camera->getDerivedDirection() * distance;
+}
+
+// A top-level node named by the kind's prefix, in front of the camera, carrying the object made for its name.
+template <class Make>
+Ogre::SceneNode* createObjectNode(Ogre::SceneManager* sceneManager, const std::string& prefix, Make make)
+{
+    const std::string name = engine.generateUniqueName(sceneManager, prefix);
+    Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
+    node->setPosition(inFrontOfCamera(sceneManager, NEW_OBJECT_DISTANCE));
+    node->attachObject(make(name));
+    return node;
+}
+
+// A user-interface element under the canvas's node, or at the top level without a canvas.
+Ogre::SceneNode* createUIElementNode(Ogre::SceneManager* sceneManager, const std::string& prefix,
+                                     const std::string& movableType)
+{
+    Ogre::SceneNode* canvas = findCanvasNode(sceneManager);
+    Ogre::SceneNode* parent = canvas ? canvas : sceneManager->getRootSceneNode();
+    const std::string name = engine.generateUniqueName(sceneManager, prefix);
+    Ogre::SceneNode* node = parent->createChildSceneNode(name);
+    node->attachObject(sceneManager->createMovableObject(name, movableType));
+    return node;
+}
 
 Ogre::Pass* unlitPass(const Ogre::MaterialPtr& material)
 {
@@ -72,5 +119,108 @@ Ogre::SceneNode* createGizmoBillboard(Ogre::SceneManager* sceneManager, Ogre::Sc
     Ogre::SceneNode* child = node->createChildSceneNode(gizmoName);
     child->attachObject(set);
     return child;
+}
+
+Ogre::SceneNode* createEmpty(Ogre::SceneManager* sceneManager)
+{
+    return createObjectNode(sceneManager, "Empty_",
+                            [&](const std::string& name) { return sceneManager->createMovableObject(name, "Empty"); });
+}
+
+Ogre::SceneNode* createCamera(Ogre::SceneManager* sceneManager)
+{
+    return createObjectNode(sceneManager, "Camera_", [&](const std::string& name) {
+        Ogre::Camera* camera = sceneManager->createCamera(name);
+        camera->setNearClipDistance(0.1f);
+        camera->setFarClipDistance(1000.0f);
+        return camera;
+    });
+}
+
+Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType)
+{
+    return createObjectNode(sceneManager, "Light_", [&](const std::string& name) {
+        Ogre::Light* light = sceneManager->createLight(name);
+        light->setType(Ogre::Light::LightTypes(ogreLightType));
+        light->setDiffuseColour(Ogre::ColourValue::White);
+        light->setSpecularColour(Ogre::ColourValue::White);
+        light->setAttenuation(10.0f, 1.0f, 0.0f, 0.0f);
+        light->setDirection(Ogre::Vector3(0.0f, -1.0f, -1.0f).normalisedCopy());
+        // Scene saving reads the type code back from here: 0 point, 1 spot, 2 directional.
+        const float code = ogreLightType == Ogre::Light::LT_SPOTLIGHT      ? 1.0f
+                           : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 2.0f
+                                                                          : 0.0f;
+        light->setCustomParameter(1, Ogre::Vector4(code, 0.0f, 0.0f, 0.0f));
+        return light;
+    });
+}
+
+Ogre::SceneNode* createParticleSystem(Ogre::SceneManager* sceneManager)
+{
+    return createObjectNode(sceneManager, "ParticleSystem_", [&](const std::string& name) {
+        return sceneManager->createParticleSystem(name, 100, "Assets");
+    });
+}
+
+Ogre::SceneNode* findCanvasNode(Ogre::SceneManager* sceneManager)
+{
+    auto found = canvasRegistry.find(sceneManager);
+    if (found == canvasRegistry.end() || !found->second || !found->second->isAttached())
+        return nullptr;
+    return found->second->getParentSceneNode();
+}
+
+Ogre::SceneNode* createUICanvas(Ogre::SceneManager* sceneManager)
+{
+    if (Ogre::SceneNode* existing = findCanvasNode(sceneManager))
+        return existing;
+    const std::string name = engine.generateUniqueName(sceneManager, "UI_Canvas_");
+    Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
+    Ogre::SceneManager* previous = canvasSceneManager;
+    canvasSceneManager = sceneManager;
+    Ogre::MovableObject* canvas = sceneManager->createMovableObject(name, UICanvas::MOVABLE_TYPE_NAME);
+    canvasSceneManager = previous;
+    node->attachObject(canvas);
+    return node;
+}
+
+Ogre::SceneNode* createUIImage(Ogre::SceneManager* sceneManager)
+{
+    return createUIElementNode(sceneManager, "UI_Image_", UIImage::MOVABLE_TYPE_NAME);
+}
+
+Ogre::SceneNode* createUIText(Ogre::SceneManager* sceneManager)
+{
+    return createUIElementNode(sceneManager, "UI_Text_", UIText::MOVABLE_TYPE_NAME);
+}
+
+Ogre::SceneNode* createUIButton(Ogre::SceneManager* sceneManager)
+{
+    return createUIElementNode(sceneManager, "UI_Button_", UIButton::MOVABLE_TYPE_NAME);
+}
+
+Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile, float distance)
+{
+    if (!engine.fbxSceneManager)
+        return nullptr;
+    FBXScenePtr model;
+    try
+    {
+        model = engine.fbxSceneManager->getByName(modelFile, "Assets");
+        if (!model)
+            return nullptr;
+        model->load();
+    }
+    catch (const Ogre::Exception&)
+    {
+        return nullptr;
+    }
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    if (!root)
+        return nullptr;
+    sceneManager->getRootSceneNode()->addChild(root);
+    asGameObject(root)->setAlias(FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(modelFile)));
+    root->setPosition(inFrontOfCamera(sceneManager, distance));
+    return root;
 }
 }

@@ -11,10 +11,31 @@ class SceneManager;
 class SceneNode;
 }
 
-// Makes the editor's own helper objects: unlit materials and the billboards that mark lights, cameras and
-// particle systems in the scene view.
+// Makes the objects of the Create Object menu, named by kind ("Empty_", "Camera_", "Light_"...) and placed in front
+// of the editor camera, and the editor's own helper objects: unlit materials and the billboards that mark
+// lights, cameras and particle systems in the scene view.
 namespace SceneObjectCreator
 {
+// Scene units in front of the editor camera where new objects appear.
+const float NEW_OBJECT_DISTANCE = 10.0f;
+
+Ogre::SceneNode* createEmpty(Ogre::SceneManager* sceneManager);
+Ogre::SceneNode* createCamera(Ogre::SceneManager* sceneManager);
+// OGRE's light type: 0 point, 1 directional, 2 spotlight.
+Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType);
+Ogre::SceneNode* createParticleSystem(Ogre::SceneManager* sceneManager);
+// A scene has one canvas: with one already there, its node is returned.
+Ogre::SceneNode* createUICanvas(Ogre::SceneManager* sceneManager);
+// Under the canvas's node when the scene has a canvas, else at the top level.
+Ogre::SceneNode* createUIImage(Ogre::SceneManager* sceneManager);
+Ogre::SceneNode* createUIText(Ogre::SceneManager* sceneManager);
+Ogre::SceneNode* createUIButton(Ogre::SceneManager* sceneManager);
+// The node of the scene's canvas; null without one.
+Ogre::SceneNode* findCanvasNode(Ogre::SceneManager* sceneManager);
+// Instantiates the model asset under the scene root, its root aliased after the file without extension, `distance`
+// scene units in front of the editor camera; null when the model cannot be loaded.
+Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile, float distance);
+
 // An unlit, vertex-colour-free material of one colour in group "Editor"; an existing one is returned as it is.
 Ogre::MaterialPtr createColorMaterial(const std::string& name, const Ogre::ColourValue& colour);
 // An unlit, alpha-blended material showing one texture of group "Editor"; without that texture it draws white.

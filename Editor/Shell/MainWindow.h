@@ -1,8 +1,12 @@
 #pragma once
 
 #include "Editor/Project/ProjectSelector.h"
+#include "Editor/Shell/AboutWindow.h"
+#include "Editor/Shell/AddComponentCommand.h"
+#include "Editor/Shell/MainToolbar.h"
 #include "Editor/Shell/SceneViewInput.h"
 #include "Editor/Shell/SdlMouseTracker.h"
+#include "Editor/Shell/Undo.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/FileDialog.h"
 #include "Platform/FileWatcher.h"
@@ -16,7 +20,6 @@
 #include <string>
 #include <vector>
 
-class AboutWindow;
 class ConsoleWindow;
 class EditorLayout;
 class PromptDialog;
@@ -76,7 +79,6 @@ public:
     // Per-frame interface (MainWindowInterface.cpp); the engine's editor GUI callback.
     static void updateEditorUI();
     void drawInterface();
-    void drawMainMenuBar();
     // Asks for one line of text in a prompt drawn each frame until it is answered; `answer` gets the text and
     // whether "Ok" was pressed.
     void showPrompt(std::string title, std::string text, std::function<void(std::string, bool)> answer);
@@ -133,6 +135,60 @@ public:
         launchProgram = &Platform::ChildProcess::start;
     Platform::FileDialog buildFolderDialog;
     Platform::FileWatcher fileWatcher;
+
+    // Scene commands (MainWindowSceneCommands.cpp). `then` runs once the scene is saved; never when cancelled.
+    void newScene();
+    void openSceneDialog();
+    void saveScene(std::function<void()> then = {});
+    void saveSceneAs(std::function<void()> then = {});
+    // False when the file could not be written (the console says why); the previous file is kept.
+    bool writeSceneFile(const std::string& path);
+    void rememberLastScene();
+    // Runs `then` at once for an unchanged scene; otherwise asks whether to save first (Yes saves, then runs it;
+    // No runs it; Cancel drops it). New, Open and the relaunch go through here.
+    void confirmSaveModifiedScene(std::function<void()> then);
+    // The one funnel from a scene edit to the undo stack; the scene counts as modified from here on.
+    void recordEdit(Undo::Command undo, Undo::Command redo);
+    void undoEdit();
+    void redoEdit();
+    void updateWindowTitle();
+    // A dialog's path with "/" separators when its canonical form lies inside the assets folder; otherwise the
+    // error box is shown and the result is empty.
+    static std::string acceptAssetsPath(const std::string& dialogPath);
+
+    // Edit commands and the gizmo's transform handlers (MainWindowEditCommands.cpp); a drag from its begin to
+    // its end is one undo step. The inspector follows a drag by itself, reading the transform every frame.
+    void duplicateSelection();
+    void deleteSelection();
+    void alignWithView();
+    void copyRenderImage();
+    void installSelectionHandlers();
+    static void onTransformBegin(std::vector<Ogre::SceneNode*> nodes);
+    static void onTransformEnd(std::vector<Ogre::SceneNode*> nodes);
+
+    // Create Object menu (MainWindowCreateMenu.cpp); the items act at once.
+    void createObjectMenu();
+    void createTerrain();
+    Ogre::SceneNode* createPrimitive(const std::string& modelFile, bool resetOrientation);
+    // Selects a node the menu made and records its creation as one undo step.
+    void addCreatedObject(Ogre::SceneNode* node);
+    // Destroys the nodes of the names, with their subtrees and billboards, as one undo step that brings them back.
+    void destroyNodes(const std::vector<std::string>& names);
+
+    // Add Component (MainWindowAddComponent.cpp): one new component of the kind on every selected object.
+    void addComponent(ComponentKind kind);
+
+    // Main menu bar and toolbar (MainMenuBar.cpp, MainToolbar.cpp); the toolbar stands under the menu bar
+    // whose bottom is `top` (pixels).
+    void updateMainMenu();
+    void updateToolbar(float top);
+    // Keyboard shortcuts of the commands; true when the key was one of them.
+    bool handleCommandShortcut(int keycode);
+
+    bool sceneModified = false; // changed since it was opened, saved or started empty
+    Platform::FileDialog fileDialog; // drawn after the menu bar while a command asks for a file
+    MainToolbar toolbar;
+    AboutWindow aboutWindow;
 
     bool quit = false;
     bool showNavMesh = true;
@@ -197,7 +253,6 @@ extern std::string currentScenePath;
 
 extern MainWindow* mainWindow;
 extern ConsoleWindow* consoleWindow;
-extern AboutWindow* aboutWindow;
 // Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
 extern Ogre::Camera* editorCamera;
 extern Ogre::Camera* uiCamera;

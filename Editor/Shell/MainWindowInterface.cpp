@@ -1,5 +1,5 @@
 // MainWindow: the editor interface drawn once per frame inside OGRE's frame: the dock space with its windows below
-// the menu bar and the toolbar strip, then the floating windows, the prompt and the toasts.
+// the menu bar and the toolbar, then the floating windows, the prompt and the toasts.
 
 #include "Editor/Shell/MainWindow.h"
 
@@ -12,105 +12,18 @@
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
-#include "Editor/Shell/AboutWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
-#include "Editor/Shell/Undo.h"
 
 #include <imgui.h>
-
-namespace
-{
-void windowMenuItem(const char* label, bool& visible)
-{
-    ImGui::MenuItem(label, nullptr, &visible);
-}
-
-// The strip under the menu bar: the undo buttons and the open scene's name.
-void drawToolbarStrip(MainWindow& window, float top, float width)
-{
-    ImGui::SetNextWindowPos(ImVec2(0.0f, top));
-    ImGui::SetNextWindowSize(ImVec2(width, EditorLayout::TOP_STRIP_HEIGHT - top));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    if (ImGui::Begin("##MainToolbar", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing))
-    {
-        ImGui::BeginDisabled(!Undo::canUndo());
-        if (ImGui::Button("Undo"))
-            window.addDeferredAction([] { Undo::undo(); });
-        ImGui::EndDisabled();
-        ImGui::SameLine();
-        ImGui::BeginDisabled(!Undo::canRedo());
-        if (ImGui::Button("Redo"))
-            window.addDeferredAction([] { Undo::redo(); });
-        ImGui::EndDisabled();
-        ImGui::SameLine(0.0f, 24.0f);
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextDisabled("%s", openSceneName.empty() ? "Untitled scene" : openSceneName.c_str());
-    }
-    ImGui::End();
-    ImGui::PopStyleVar();
-}
-}
 
 void MainWindow::updateEditorUI()
 {
     if (mainWindow)
         mainWindow->drawInterface();
-}
-
-void MainWindow::drawMainMenuBar()
-{
-    if (!ImGui::BeginMainMenuBar())
-        return;
-    if (ImGui::BeginMenu("File"))
-    {
-        if (ImGui::MenuItem("Exit"))
-            quit = true;
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Edit"))
-    {
-        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, Undo::canUndo()))
-            addDeferredAction([] { Undo::undo(); });
-        if (ImGui::MenuItem("Redo", "Ctrl+Y", false, Undo::canRedo()))
-            addDeferredAction([] { Undo::redo(); });
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("View"))
-    {
-        if (ImGui::MenuItem("Grid", nullptr, showGrid))
-            toggleGrid();
-        if (ImGui::MenuItem("Shadows", nullptr, shadows))
-            toggleShadows();
-        if (ImGui::MenuItem("NavMesh", nullptr, showNavMesh))
-            toggleNavMesh();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Window"))
-    {
-        windowMenuItem("Scene", sceneViewWindow->visible);
-        windowMenuItem("Hierarchy", hierarchyWindow->visible);
-        windowMenuItem("Inspector", inspectorWindow->visible);
-        windowMenuItem("Assets", assetsWindow->visible);
-        windowMenuItem("Console", consoleWindow->visible);
-        windowMenuItem("Lighting", lightingWindow->visible);
-        windowMenuItem("Navigation", navigationWindow->visible);
-        windowMenuItem("Terrain", terrainEditorWindow->visible);
-        windowMenuItem("Preview", previewWindow->visible);
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Help"))
-    {
-        if (ImGui::MenuItem("About..."))
-            aboutWindow->show();
-        ImGui::EndMenu();
-    }
-    ImGui::EndMainMenuBar();
 }
 
 void MainWindow::drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update)
@@ -148,9 +61,8 @@ void MainWindow::drawInterface()
     layout->dock.update();
     ImGui::End();
 
-    drawMainMenuBar();
-    // The main menu bar is one frame high.
-    drawToolbarStrip(*this, ImGui::GetFrameHeight(), size.x);
+    // The menu bar, the toolbar under it, the About window and the command dialogs.
+    updateMainMenu();
 
     drawDockedWindow("Hierarchy", hierarchyWindow->visible, [] { hierarchyWindow->update(); });
     drawDockedWindow("Assets", assetsWindow->visible, [] { assetsWindow->update(); });
@@ -164,7 +76,6 @@ void MainWindow::drawInterface()
     drawDockedWindow("Scene", sceneViewWindow->visible, [] { sceneViewWindow->update(); });
     ImGui::PopStyleVar();
     drawDockedWindow("Console", consoleWindow->visible, [] { consoleWindow->update(); });
-    aboutWindow->update();
     if (prompt)
         prompt->update();
 

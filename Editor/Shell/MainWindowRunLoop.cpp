@@ -273,12 +273,8 @@ void MainWindow::handleEvent(const SDL_Event& event)
 
 void MainWindow::handleShortcut(int keycode)
 {
-    if (leftCtrlHeld && !leftShiftHeld && keycode == SDLK_z)
-        Undo::undo();
-    if (leftCtrlHeld && !leftShiftHeld && keycode == SDLK_y)
-        Undo::redo();
-    if (leftCtrlHeld && leftShiftHeld && keycode == SDLK_z)
-        Undo::redo();
+    if (handleCommandShortcut(keycode))
+        return;
     switch (keycode)
     {
     case SDLK_q: selectionManager->transformTool = 0; break;

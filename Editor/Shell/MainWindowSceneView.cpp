@@ -107,6 +107,7 @@ void MainWindow::initSceneView()
 
     selectionManager = new SelectionManager();
     selectionManager->init(scene, editorCamera);
+    installSelectionHandlers();
 
     const struct
     {

@@ -52,7 +52,6 @@ std::string openSceneName;
 std::string currentScenePath;
 MainWindow* mainWindow = nullptr;
 ConsoleWindow* consoleWindow = nullptr;
-AboutWindow* aboutWindow = nullptr;
 
 namespace
 {
@@ -69,7 +68,6 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
 {
     mainWindow = this;
     cameraSpeed = cameraNormalSpeed;
-    aboutWindow = new AboutWindow();
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
     inspectorWindow = new InspectorWindow();
@@ -199,25 +197,6 @@ void MainWindow::openLastScene()
         return;
     }
     openScene(assetsPath + settings.lastScene);
-}
-
-void MainWindow::openScene(const std::string& path)
-{
-    if (selectionManager)
-        selectionManager->selectObject(nullptr, false, true);
-    SceneSerializer().LoadScene(engine.sceneManager, path);
-    openScenePath = path;
-    openSceneName = FileSystemHelpers::getFileName(path);
-    currentScenePath = path;
-    engine.navigationManager->setScenePath(path);
-    SDL_SetWindowTitle(sdlWindow, CodePageHelpers::acpToUtf8("Orvik Engine - " + openSceneName + " [OpenGL]").c_str());
-    registerNodeTree(engine.sceneManager->getRootSceneNode(), false, true);
-    refreshSceneSettingsWindows();
-
-    EditorSettings settings;
-    settings.load(settingsPath + "Editor.settings");
-    settings.lastScene = path.compare(0, assetsPath.size(), assetsPath) == 0 ? path.substr(assetsPath.size()) : path;
-    settings.save(settingsPath + "Editor.settings");
 }
 
 void MainWindow::refreshSceneSettingsWindows()

@@ -30,7 +30,8 @@ void SceneViewInput::onKeyDown(int scancode)
         cameraSpeed = cameraFastSpeed;
         shiftHeld = true;
     }
-    if (ctrlHeld && scancode == SDL_SCANCODE_A)
+    // Ctrl+Shift+A is Align With View, which needs the selection.
+    if (ctrlHeld && !shiftHeld && scancode == SDL_SCANCODE_A)
     {
         if (selectionManager && !selectionManager->getSelectedObjects().empty())
         {

@@ -221,17 +221,17 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
     }
 }
 
-void SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string path)
+bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string path)
 {
     if (path.empty() || !FileSystemHelpers::fileExists(path))
-        return;
+        return false;
     std::string error;
     try
     {
         SScene scene;
         readSceneFile(path, scene);
         BuildScene(sceneManager, scene, path);
-        return;
+        return true;
     }
     catch (const Ogre::Exception& exception)
     {
@@ -245,6 +245,7 @@ void SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string pa
     engine.clearScene(sceneManager);
     Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, SCENE_CORRUPTED_TEXT);
     Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, error);
+    return false;
 }
 
 void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene& scene, const std::string& path)

@@ -34,8 +34,8 @@ class SceneSerializer
 {
 public:
     // Replaces the scene with the file's. A damaged file clears the scene and shows the corruption message; a
-    // path that names no file changes nothing.
-    void LoadScene(Ogre::SceneManager* sceneManager, std::string path);
+    // path that names no file changes nothing. True when the file's scene was built.
+    bool LoadScene(Ogre::SceneManager* sceneManager, std::string path);
     // Builds the live scene from a loaded record; `path` may be empty (nothing is remembered then).
     void BuildScene(Ogre::SceneManager* sceneManager, const SScene& scene, const std::string& path);
     // Captures the whole scene, then replaces the file; a failed capture or write keeps the previous file and

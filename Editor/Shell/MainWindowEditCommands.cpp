@@ -1,0 +1,264 @@
+// MainWindow: the commands on the selected objects (Duplicate, Delete, Align With View), Copy Render Image,
+// and the gizmo's transform handlers that make one undo step of each drag.
+
+#include "Editor/Shell/MainWindow.h"
+
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/NodeSnapshot.h"
+#include "Editor/Shell/ToastNotifications.h"
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/Core/Engine.h"
+#include "Platform/Clipboard.h"
+
+#include <OgreBillboardSet.h>
+#include <OgreCamera.h>
+#include <OgreDataStream.h>
+#include <OgreImage.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreTexture.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+// The nodes that one creation, duplication or deletion step brings and takes away, shared by both halves so
+// that each capture made while taking them away is what the other half brings back.
+struct NodeSet
+{
+    std::vector<NodeSnapshot> snapshots;
+};
+using SharedNodeSet = std::shared_ptr<NodeSet>;
+
+// One node's own transform, found again by name.
+struct TransformEntry
+{
+    std::string name;
+    Ogre::Vector3 position;
+    Ogre::Quaternion orientation;
+    Ogre::Vector3 scale;
+};
+using TransformSnapshot = std::vector<TransformEntry>;
+
+TransformSnapshot takeTransforms(const std::vector<Ogre::SceneNode*>& nodes)
+{
+    TransformSnapshot snapshot;
+    for (Ogre::SceneNode* node : nodes)
+        snapshot.push_back({node->getName(), node->getPosition(), node->getOrientation(), node->getScale()});
+    return snapshot;
+}
+
+// The local transform goes back as it was: the world scale set as the node's own scale would be wrong under a
+// scaled parent.
+void applyTransformSnapshot(Undo::Command* half)
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    for (const TransformEntry& entry : *static_cast<const TransformSnapshot*>(half->data))
+    {
+        if (!scene->hasSceneNode(entry.name))
+            continue;
+        Ogre::SceneNode* node = scene->getSceneNode(entry.name);
+        node->setPosition(entry.position);
+        node->setOrientation(entry.orientation);
+        node->setScale(entry.scale);
+    }
+}
+
+void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
+{
+    std::vector<Ogre::SceneNode*> nodes{node};
+    Engine::collectChildNodes(node, nodes);
+    for (Ogre::SceneNode* current : nodes)
+    {
+        const std::string gizmo = current->getName() + "_gizmo";
+        if (scene->hasBillboardSet(gizmo))
+            scene->destroyBillboardSet(gizmo);
+        if (scene->hasSceneNode(gizmo))
+            scene->destroySceneNode(gizmo);
+    }
+}
+
+void takeAway(const SharedNodeSet& set)
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    // The selection may point at the nodes that go.
+    selectionManager->clearSelection();
+    for (auto snapshot = set->snapshots.rbegin(); snapshot != set->snapshots.rend(); ++snapshot)
+    {
+        if (!scene->hasSceneNode(snapshot->getName()))
+            continue;
+        Ogre::SceneNode* node = scene->getSceneNode(snapshot->getName());
+        *snapshot = NodeSnapshot::capture(node);
+        destroyBillboards(scene, node);
+        engine.destroySceneNode(node);
+    }
+    selectionManager->selectObject(nullptr, false, true);
+    engine.updateNodeIndices();
+    if (engine.navigationManager)
+        engine.navigationManager->debugMeshDirty = true;
+}
+
+void bringBack(const SharedNodeSet& set)
+{
+    std::vector<Ogre::SceneNode*> restored;
+    for (const NodeSnapshot& snapshot : set->snapshots)
+        if (Ogre::SceneNode* node = snapshot.restore(engine.sceneManager))
+        {
+            mainWindow->registerNodeTree(node, true, true);
+            restored.push_back(node);
+        }
+    selectionManager->selectObjects(restored, nullptr, true, true);
+}
+
+void takeAwayHalf(Undo::Command* half)
+{
+    takeAway(*static_cast<SharedNodeSet*>(half->data));
+}
+
+void bringBackHalf(Undo::Command* half)
+{
+    bringBack(*static_cast<SharedNodeSet*>(half->data));
+}
+
+SharedNodeSet captureSet(const std::vector<Ogre::SceneNode*>& nodes)
+{
+    auto set = std::make_shared<NodeSet>();
+    for (Ogre::SceneNode* node : nodes)
+        set->snapshots.push_back(NodeSnapshot::capture(node));
+    return set;
+}
+
+// The selection without nodes whose ancestor is selected too: those go with their ancestor's subtree.
+std::vector<Ogre::SceneNode*> topmostNodes(const std::vector<Ogre::SceneNode*>& selection)
+{
+    std::vector<Ogre::SceneNode*> result;
+    for (Ogre::SceneNode* node : selection)
+    {
+        bool underSelected = false;
+        for (Ogre::Node* parent = node->getParent(); parent && !underSelected; parent = parent->getParent())
+            underSelected = std::find(selection.begin(), selection.end(), parent) != selection.end();
+        if (!underSelected && !Engine::isEditorObject(node))
+            result.push_back(node);
+    }
+    return result;
+}
+}
+
+void MainWindow::installSelectionHandlers()
+{
+    selectionManager->transformBegin = &MainWindow::onTransformBegin;
+    selectionManager->transformEnd = &MainWindow::onTransformEnd;
+}
+
+void MainWindow::addCreatedObject(Ogre::SceneNode* node)
+{
+    if (!node)
+        return;
+    selectionManager->selectObject(node, false, true);
+    const SharedNodeSet set = captureSet({node});
+    recordEdit(Undo::Command::with<SharedNodeSet>(takeAwayHalf, new SharedNodeSet(set)),
+               Undo::Command::with<SharedNodeSet>(bringBackHalf, new SharedNodeSet(set)));
+}
+
+void MainWindow::destroyNodes(const std::vector<std::string>& names)
+{
+    std::vector<Ogre::SceneNode*> nodes;
+    for (const std::string& name : names)
+        if (engine.sceneManager->hasSceneNode(name))
+            nodes.push_back(engine.sceneManager->getSceneNode(name));
+    nodes = topmostNodes(nodes);
+    if (nodes.empty())
+        return;
+    const SharedNodeSet set = captureSet(nodes);
+    takeAway(set);
+    recordEdit(Undo::Command::with<SharedNodeSet>(bringBackHalf, new SharedNodeSet(set)),
+               Undo::Command::with<SharedNodeSet>(takeAwayHalf, new SharedNodeSet(set)));
+}
+
+void MainWindow::duplicateSelection()
+{
+    const std::vector<Ogre::SceneNode*> selection = topmostNodes(selectionManager->getSelectedObjects());
+    if (selection.empty())
+        return;
+    std::vector<Ogre::SceneNode*> copies;
+    for (Ogre::SceneNode* node : selection)
+        if (Ogre::SceneNode* copy = engine.duplicateSceneNode(node, nullptr))
+            copies.push_back(copy);
+    for (Ogre::SceneNode* copy : copies)
+        registerNodeTree(copy, true, true);
+    engine.updateNodeIndices();
+    selectionManager->selectObjects(copies, nullptr, true, true);
+    if (copies.empty())
+        return;
+    const SharedNodeSet set = captureSet(copies);
+    recordEdit(Undo::Command::with<SharedNodeSet>(takeAwayHalf, new SharedNodeSet(set)),
+               Undo::Command::with<SharedNodeSet>(bringBackHalf, new SharedNodeSet(set)));
+}
+
+void MainWindow::deleteSelection()
+{
+    std::vector<std::string> names;
+    for (Ogre::SceneNode* node : selectionManager->getSelectedObjects())
+        names.push_back(node->getName());
+    destroyNodes(names);
+}
+
+void MainWindow::alignWithView()
+{
+    const std::vector<Ogre::SceneNode*> selection = selectionManager->getSelectedObjects();
+    if (selection.empty() || !editorCamera)
+        return;
+    Ogre::SceneNode* node = selection.front();
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    onTransformBegin({node});
+    node->_setDerivedPosition(cameraNode->_getDerivedPosition());
+    node->_setDerivedOrientation(cameraNode->_getDerivedOrientation());
+    onTransformEnd({node});
+}
+
+void MainWindow::copyRenderImage()
+{
+    std::string error = "the scene view has no picture";
+    bool copied = false;
+    if (sceneViewTexture)
+    {
+        Ogre::Image picture;
+        sceneViewTexture->convertToImage(picture, false);
+        // 24-bit colour without transparency; brighter-than-white values are cut at white.
+        Ogre::Image rgb(Ogre::PF_BYTE_RGB, picture.getWidth(), picture.getHeight());
+        for (uint32_t y = 0; y < picture.getHeight(); ++y)
+            for (uint32_t x = 0; x < picture.getWidth(); ++x)
+            {
+                Ogre::ColourValue colour = picture.getColourAt(x, y, 0);
+                colour.saturate();
+                colour.a = 1.0f;
+                rgb.setColourAt(colour, x, y, 0);
+            }
+        Ogre::DataStreamPtr png = rgb.encode("png");
+        std::vector<unsigned char> bytes(png->size());
+        png->read(bytes.data(), bytes.size());
+        copied = Platform::Clipboard::setImagePng(std::move(bytes), error);
+    }
+    if (copied)
+    {
+        ToastNotifications::addToast("Render image is copied into the clipboard", ToastNotifications::ImageIcon);
+        return;
+    }
+    consoleWindow->log("The render image cannot be copied into the clipboard: " + error, ConsoleWindow::Error);
+    ToastNotifications::addToast("Render image could not be copied into the clipboard", ToastNotifications::ImageIcon);
+}
+
+void MainWindow::onTransformBegin(std::vector<Ogre::SceneNode*> nodes)
+{
+    mainWindow->recordEdit(Undo::Command::with<TransformSnapshot>(applyTransformSnapshot,
+                                                                  new TransformSnapshot(takeTransforms(nodes))),
+                           Undo::Command{});
+}
+
+void MainWindow::onTransformEnd(std::vector<Ogre::SceneNode*> nodes)
+{
+    Undo::setLastRedoAction(
+        Undo::Command::with<TransformSnapshot>(applyTransformSnapshot, new TransformSnapshot(takeTransforms(nodes))));
+}

@@ -1,0 +1,385 @@
+#include "Editor/Shell/EditorSession.h"
+#include "Editor/Shell/MenuDriver.h"
+#include "Editor/Shell/ClipboardReader.h"
+
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/AddComponentCommand.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/ToastNotifications.h"
+#include "Editor/Shell/Undo.h"
+#include "Engine/Components/BoxCollider.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/GameObject.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreImage.h>
+#include <OgreMaterial.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+void ctrlKey(EditorSession& editor, SDL_Scancode key, bool shift = false)
+{
+    editor.key(SDL_SCANCODE_LCTRL, true);
+    if (shift)
+        editor.key(SDL_SCANCODE_LSHIFT, true);
+    editor.key(key, true);
+    editor.key(key, false);
+    if (shift)
+        editor.key(SDL_SCANCODE_LSHIFT, false);
+    editor.key(SDL_SCANCODE_LCTRL, false);
+}
+
+Ogre::SceneNode* onlySelected()
+{
+    const auto& selected = selectionManager->getSelectedObjects();
+    return selected.size() == 1 ? selected.front() : nullptr;
+}
+
+bool exists(const std::string& name)
+{
+    return engine.sceneManager->hasSceneNode(name);
+}
+
+size_t countComponents(Ogre::SceneNode* node, const std::string& type)
+{
+    const auto& list = asGameObject(node)->components;
+    return size_t(std::count_if(list.begin(), list.end(),
+                                [&](Ogre::Component* c) { return c->getComponentTypeName() == type; }));
+}
+
+bool hasToast(const std::string& text)
+{
+    const std::vector<Toast>& toasts = ToastNotifications::getToasts();
+    return std::any_of(toasts.begin(), toasts.end(), [&](const Toast& toast) { return toast.text == text; });
+}
+
+struct CreateCase
+{
+    std::vector<std::string> menu;
+    std::string movableType;
+};
+}
+
+TEST(CreateObjectMenu, everyKindIsCreatedSelectedAndUndoneAndRedone)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const CreateCase cases[] = {
+        {{"Create Object", "Empty"}, "Empty"},
+        {{"Create Object", "Camera"}, "Camera"},
+        {{"Create Object", "Light", "Point Light"}, "Light"},
+        {{"Create Object", "Light", "Spot Light"}, "Light"},
+        {{"Create Object", "Light", "Directional Light"}, "Light"},
+        {{"Create Object", "Effects", "Particle System"}, "ParticleSystem"},
+        {{"Create Object", "UI", "Canvas"}, "UICanvas"},
+        {{"Create Object", "UI", "Image"}, "UIImage"},
+        {{"Create Object", "UI", "Text"}, "UIText"},
+        {{"Create Object", "UI", "Button"}, "UIButton"},
+    };
+    for (const CreateCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.menu.back());
+        std::string missing;
+        ASSERT_TRUE(clickMenu(editor, entry.menu, &missing)) << missing;
+        editor.turns(1);
+        Ogre::SceneNode* node = onlySelected();
+        ASSERT_NE(nullptr, node);
+        ASSERT_GT(node->numAttachedObjects(), 0u);
+        EXPECT_EQ(entry.movableType, node->getAttachedObject(0)->getMovableType());
+        const std::string name = node->getName();
+
+        ctrlKey(editor, SDL_SCANCODE_Z);
+        EXPECT_FALSE(exists(name));
+        EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+        ctrlKey(editor, SDL_SCANCODE_Y);
+        ASSERT_TRUE(exists(name));
+        Ogre::SceneNode* back = engine.sceneManager->getSceneNode(name);
+        ASSERT_GT(back->numAttachedObjects(), 0u);
+        EXPECT_EQ(entry.movableType, back->getAttachedObject(0)->getMovableType());
+        EXPECT_EQ(back, onlySelected());
+    }
+    // The UI elements went under the canvas; a second Canvas selects the one there is.
+    Ogre::SceneNode* canvas = nullptr;
+    for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
+    {
+        auto* node = static_cast<Ogre::SceneNode*>(child);
+        if (node->numAttachedObjects() && node->getAttachedObject(0)->getMovableType() == "UICanvas")
+            canvas = node;
+    }
+    ASSERT_NE(nullptr, canvas);
+    EXPECT_EQ(3u, canvas->numChildren());
+    const int steps = Undo::getStepCount();
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "UI", "Canvas"}));
+    EXPECT_EQ(canvas, onlySelected());
+    EXPECT_EQ(steps, Undo::getStepCount());
+}
+
+TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const char* primitives[] = {"Cube", "Sphere", "Plane", "Capsule", "Cylinder",
+                                "Pyramid", "Cone", "Tube", "Torus", "Teapot"};
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    std::vector<std::string> names;
+    for (const char* primitive : primitives)
+    {
+        SCOPED_TRACE(primitive);
+        std::string missing;
+        ASSERT_TRUE(clickMenu(editor, {"Create Object", "Primitives", primitive}, &missing)) << missing;
+        editor.turns(1);
+        Ogre::SceneNode* node = onlySelected();
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(engine.sceneManager->getRootSceneNode(), node->getParent());
+        EXPECT_TRUE(node->getScale().positionEquals(Ogre::Vector3::UNIT_SCALE));
+        const Ogre::Vector3 expected = editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f;
+        EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f));
+        ASSERT_EQ("Entity", node->getAttachedObject(0)->getMovableType());
+        auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
+        EXPECT_EQ("BaseWhite", entity->getSubEntity(0)->getMaterial()->getName());
+        if (std::string(primitive) == "Cube" || std::string(primitive) == "Sphere")
+            EXPECT_TRUE(node->getOrientation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f)));
+        names.push_back(node->getName());
+        ctrlKey(editor, SDL_SCANCODE_Z);
+        EXPECT_FALSE(exists(names.back()));
+        ctrlKey(editor, SDL_SCANCODE_Y);
+        ASSERT_TRUE(exists(names.back()));
+        node = engine.sceneManager->getSceneNode(names.back());
+        EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f));
+        ASSERT_GT(node->numAttachedObjects(), 0u);
+        // Spread out, for the picture.
+        node->translate(float(names.size() - 5) * 2.6f - node->getPosition().x + expected.x, 0.0f, 0.0f);
+    }
+    cameraNode->setPosition(cameraNode->getPosition() + Ogre::Vector3(0.0f, 8.0f, 0.0f));
+    cameraNode->lookAt(editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f -
+                           Ogre::Vector3(0.0f, 8.0f, 0.0f),
+                       Ogre::Node::TS_WORLD);
+    editor.turns(3);
+    editor.saveWindow(screenshotFolder() + "Commands-Primitives.png");
+}
+
+TEST(AddComponentMenu, everyComponentGoesOnEverySelectedObjectAndIsUndoneAndRedone)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Primitives", "Cube"}));
+    editor.turns(1);
+    Ogre::SceneNode* cube = onlySelected();
+    ASSERT_NE(nullptr, cube);
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+    Ogre::SceneNode* empty = onlySelected();
+    ASSERT_NE(nullptr, empty);
+    selectionManager->selectObjects({cube, empty}, nullptr, true, true);
+
+    const struct
+    {
+        const char* submenu;
+        ComponentKind kind;
+    } cases[] = {
+        {"Audio", ComponentKind::AudioSource},         {"Audio", ComponentKind::AudioListener},
+        {"Physics", ComponentKind::RigidBody},         {"Physics", ComponentKind::Vehicle},
+        {"Physics", ComponentKind::BoxCollider},       {"Physics", ComponentKind::SphereCollider},
+        {"Physics", ComponentKind::CapsuleCollider},   {"Physics", ComponentKind::MeshCollider},
+        {"Physics", ComponentKind::FixedJoint},        {"Physics", ComponentKind::HingeJoint},
+        {"Physics", ComponentKind::CharacterJoint},    {"Navigation", ComponentKind::NavMeshAgent},
+        {"Navigation", ComponentKind::NavMeshObstacle},
+    };
+    for (const auto& entry : cases)
+    {
+        const std::string label = AddComponentCommand::menuLabel(entry.kind);
+        const std::string type = AddComponentCommand::typeName(entry.kind);
+        SCOPED_TRACE(label);
+        std::string missing;
+        ASSERT_TRUE(clickMenu(editor, {"Add Component", entry.submenu, label}, &missing)) << missing;
+        editor.turns(1);
+        EXPECT_EQ(1u, countComponents(cube, type));
+        EXPECT_EQ(1u, countComponents(empty, type));
+        ctrlKey(editor, SDL_SCANCODE_Z);
+        EXPECT_EQ(0u, countComponents(cube, type));
+        EXPECT_EQ(0u, countComponents(empty, type));
+        ctrlKey(editor, SDL_SCANCODE_Z, true);
+        EXPECT_EQ(1u, countComponents(cube, type));
+        EXPECT_EQ(1u, countComponents(empty, type));
+    }
+    // The box collider fits the cube's bounds; on the empty it keeps its defaults.
+    auto* fitted = static_cast<BoxCollider*>(asGameObject(cube)->getComponent("BoxCollider"));
+    auto* plain = static_cast<BoxCollider*>(asGameObject(empty)->getComponent("BoxCollider"));
+    auto* cubeEntity = static_cast<Ogre::Entity*>(cube->getAttachedObject(0));
+    EXPECT_TRUE(fitted->size.positionEquals(cubeEntity->getBoundingBox().getHalfSize(), 1e-4f));
+    EXPECT_TRUE(plain->size.positionEquals(Ogre::Vector3::UNIT_SCALE));
+
+    // "Animation" needs a model mesh below the object: a single mesh node and an empty get none, and no step.
+    const int steps = Undo::getStepCount();
+    ASSERT_TRUE(clickMenu(editor, {"Add Component", "Misc", "Animation"}));
+    editor.turns(1);
+    EXPECT_EQ(0u, countComponents(cube, "Animation"));
+    EXPECT_EQ(steps, Undo::getStepCount());
+}
+
+TEST(EditCommands, duplicateAndDeleteAreUndoneAndRedone)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+    Ogre::SceneNode* original = onlySelected();
+    ASSERT_NE(nullptr, original);
+    const std::string name = original->getName();
+    original->setPosition(1, 2, 3);
+    editor.window->addComponent(ComponentKind::RigidBody);
+
+    ctrlKey(editor, SDL_SCANCODE_D);
+    Ogre::SceneNode* copy = onlySelected();
+    ASSERT_NE(nullptr, copy);
+    const std::string copyName = copy->getName();
+    EXPECT_EQ(0u, copyName.find("Clone_"));
+    EXPECT_TRUE(copy->getPosition().positionEquals(Ogre::Vector3(1, 2, 3)));
+    EXPECT_EQ(1u, countComponents(copy, "Rigidbody"));
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    EXPECT_FALSE(exists(copyName));
+    ctrlKey(editor, SDL_SCANCODE_Y);
+    ASSERT_TRUE(exists(copyName));
+
+    // Delete through the Edit menu, then the key.
+    selectionManager->selectObject(engine.sceneManager->getSceneNode(name), false, true);
+    ASSERT_TRUE(clickMenu(editor, {"Edit", "Delete"}));
+    editor.turns(1);
+    EXPECT_FALSE(exists(name));
+    EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    ASSERT_TRUE(exists(name));
+    Ogre::SceneNode* back = engine.sceneManager->getSceneNode(name);
+    EXPECT_TRUE(back->getPosition().positionEquals(Ogre::Vector3(1, 2, 3)));
+    EXPECT_EQ(1u, countComponents(back, "Rigidbody"));
+    ctrlKey(editor, SDL_SCANCODE_Y);
+    EXPECT_FALSE(exists(name));
+
+    selectionManager->selectObject(engine.sceneManager->getSceneNode(copyName), false, true);
+    editor.key(SDL_SCANCODE_DELETE, true);
+    editor.key(SDL_SCANCODE_DELETE, false);
+    editor.turns(1);
+    EXPECT_FALSE(exists(copyName));
+}
+
+TEST(EditCommands, aDragIsOneStepThatRestoresTheLocalTransformAndSkipsDeletedNodes)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneManager* scene = engine.sceneManager;
+    Ogre::SceneNode* parent = scene->getRootSceneNode()->createChildSceneNode("Parent");
+    parent->setScale(2, 2, 2);
+    parent->setPosition(5, 0, 0);
+    Ogre::SceneNode* child = parent->createChildSceneNode("Child", Ogre::Vector3(1, 0, 0));
+    child->setScale(0.5f, 1.0f, 3.0f);
+    Ogre::SceneNode* other = scene->getRootSceneNode()->createChildSceneNode("Other");
+
+    MainWindow::onTransformBegin({child, other});
+    child->setPosition(4, 4, 4);
+    child->setScale(1, 1, 1);
+    other->setPosition(7, 0, 0);
+    MainWindow::onTransformEnd({child, other});
+    EXPECT_EQ(1, Undo::getStepCount());
+
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    EXPECT_TRUE(child->getPosition().positionEquals(Ogre::Vector3(1, 0, 0)));
+    EXPECT_TRUE(child->getScale().positionEquals(Ogre::Vector3(0.5f, 1.0f, 3.0f)));
+    EXPECT_TRUE(other->getPosition().positionEquals(Ogre::Vector3::ZERO));
+    ctrlKey(editor, SDL_SCANCODE_Y);
+    EXPECT_TRUE(child->getPosition().positionEquals(Ogre::Vector3(4, 4, 4)));
+    EXPECT_TRUE(other->getPosition().positionEquals(Ogre::Vector3(7, 0, 0)));
+
+    // A node destroyed behind the stack's back is skipped, the others still go back.
+    engine.destroySceneNode(parent);
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    EXPECT_TRUE(other->getPosition().positionEquals(Ogre::Vector3::ZERO));
+}
+
+TEST(EditCommands, ctrlShiftAAlignsTheFirstSelectedObjectWithTheView)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneManager* scene = engine.sceneManager;
+    Ogre::SceneNode* parent = scene->getRootSceneNode()->createChildSceneNode("Turned");
+    parent->yaw(Ogre::Degree(40));
+    parent->setPosition(3, 0, 0);
+    Ogre::SceneNode* first = parent->createChildSceneNode("First");
+    Ogre::SceneNode* second = scene->getRootSceneNode()->createChildSceneNode("Second");
+    selectionManager->selectObjects({first, second}, nullptr, true, true);
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(10, 5, -2);
+    cameraNode->setOrientation(Ogre::Quaternion(Ogre::Degree(25), Ogre::Vector3::UNIT_X));
+
+    ctrlKey(editor, SDL_SCANCODE_A, true);
+    EXPECT_TRUE(first->_getDerivedPosition().positionEquals(Ogre::Vector3(10, 5, -2), 1e-4f));
+    EXPECT_TRUE(first->_getDerivedOrientation().equals(cameraNode->getOrientation(), Ogre::Degree(0.01f)));
+    EXPECT_TRUE(second->getPosition().positionEquals(Ogre::Vector3::ZERO));
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    EXPECT_TRUE(first->getPosition().positionEquals(Ogre::Vector3::ZERO));
+}
+
+TEST(EditCommands, copyRenderImagePutsAPngOnTheClipboardOrSaysItFailed)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.buildLitScene();
+    editor.turns(3);
+    ctrlKey(editor, SDL_SCANCODE_C, true);
+    EXPECT_TRUE(hasToast("Render image is copied into the clipboard"));
+    const std::vector<unsigned char> png = pasteClipboardImage();
+    ASSERT_FALSE(png.empty());
+    Ogre::DataStreamPtr stream(new Ogre::MemoryDataStream(const_cast<unsigned char*>(png.data()), png.size(), false));
+    Ogre::Image image;
+    image.load(stream, "png");
+    EXPECT_EQ(sceneViewTexture->getWidth(), image.getWidth());
+    EXPECT_EQ(sceneViewTexture->getHeight(), image.getHeight());
+    EXPECT_FALSE(Ogre::PixelUtil::hasAlpha(image.getFormat()));
+
+    // Without a display to talk to, the copy reports its failure.
+    const std::string display = getenv("DISPLAY");
+    setenv("DISPLAY", ":4242", 1);
+    editor.window->copyRenderImage();
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_TRUE(hasToast("Render image could not be copied into the clipboard"));
+    const auto& messages = consoleWindow->messages;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ("The render image cannot be copied into the clipboard: no X display", messages.back().text);
+}
+
+TEST(MainMenuBar, menusAsTheyOpen)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::vector<std::vector<std::string>> menus = {
+        {"File"}, {"Edit"}, {"Create Object", "Primitives"}, {"Add Component", "Physics"}, {"View"}, {"Window"}};
+    for (const auto& path : menus)
+    {
+        SCOPED_TRACE(path.back());
+        std::string missing;
+        ASSERT_TRUE(openMenu(editor, path, &missing)) << missing;
+        editor.turns(2);
+        std::string file = "Commands-Menu-" + path.front() + ".png";
+        std::replace(file.begin(), file.end(), ' ', '_');
+        editor.saveWindow(screenshotFolder() + file);
+        editor.key(SDL_SCANCODE_ESCAPE, true);
+        editor.key(SDL_SCANCODE_ESCAPE, false);
+        SDL_WarpMouseInWindow(editor.window->getSdlWindow(), 800, 600);
+        editor.press(SDL_BUTTON_LEFT, 800, 600);
+        editor.release(SDL_BUTTON_LEFT, 800, 600);
+    }
+}

@@ -1,0 +1,298 @@
+#include "Editor/Shell/EditorSession.h"
+#include "Editor/Shell/MenuDriver.h"
+
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/ToastNotifications.h"
+#include "Editor/Shell/Undo.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Platform/FileDialog.h"
+#include "Platform/MessageBox.h"
+
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+
+namespace
+{
+// Answers every file dialog with the next path of the list (empty: cancelled) and keeps the requests.
+struct DialogScript
+{
+    explicit DialogScript(std::vector<std::string> paths) : answers(std::move(paths))
+    {
+        Platform::FileDialog::setAnswerer([this](const Platform::FileDialog::Request& request) {
+            requests.push_back(request);
+            Platform::FileDialog::Result result;
+            if (next < answers.size() && !answers[next].empty())
+            {
+                result.ok = true;
+                result.path = answers[next];
+            }
+            ++next;
+            return result;
+        });
+    }
+    ~DialogScript() { Platform::FileDialog::setAnswerer({}); }
+    std::vector<std::string> answers;
+    size_t next = 0;
+    std::vector<Platform::FileDialog::Request> requests;
+};
+
+struct AskScript
+{
+    explicit AskScript(Platform::MessageBox::Answer answer)
+    {
+        Platform::MessageBox::setAsker([this, answer](const std::string& title, const std::string& text) {
+            questions.push_back(title + ": " + text);
+            return answer;
+        });
+    }
+    ~AskScript() { Platform::MessageBox::setAsker({}); }
+    std::vector<std::string> questions;
+};
+
+std::string title(EditorSession& editor)
+{
+    return SDL_GetWindowTitle(editor.window->getSdlWindow());
+}
+
+std::string lastScene(EditorSession& editor)
+{
+    EditorSettings settings;
+    settings.load(editor.project + "Settings/Editor.settings");
+    return settings.lastScene;
+}
+
+void ctrlKey(EditorSession& editor, SDL_Scancode key, bool shift = false)
+{
+    editor.key(SDL_SCANCODE_LCTRL, true);
+    if (shift)
+        editor.key(SDL_SCANCODE_LSHIFT, true);
+    editor.key(key, true);
+    editor.key(key, false);
+    if (shift)
+        editor.key(SDL_SCANCODE_LSHIFT, false);
+    editor.key(SDL_SCANCODE_LCTRL, false);
+}
+
+bool hasToast(const std::string& text)
+{
+    const std::vector<Toast>& toasts = ToastNotifications::getToasts();
+    return std::any_of(toasts.begin(), toasts.end(), [&](const Toast& toast) { return toast.text == text; });
+}
+
+Ogre::SceneNode* createEmptyFromMenu(EditorSession& editor)
+{
+    std::string missing;
+    EXPECT_TRUE(clickMenu(editor, {"Create Object", "Empty"}, &missing)) << missing;
+    const auto& selected = selectionManager->getSelectedObjects();
+    return selected.size() == 1 ? selected.front() : nullptr;
+}
+}
+
+TEST(SceneCommands, saveAsSaveNewAndOpenThroughTheMenusAndTheKeys)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    boost::filesystem::create_directories(editor.project + "Assets/Levels");
+    const std::string two = editor.project + "Assets/Levels/Two.scene";
+    DialogScript dialogs({two, two});
+
+    Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+    ASSERT_NE(nullptr, empty);
+    const std::string emptyName = empty->getName();
+    EXPECT_TRUE(editor.window->sceneModified);
+
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"File", "Save Scene As..."}, &missing)) << missing;
+    editor.turns(1);
+    ASSERT_EQ(1u, dialogs.requests.size());
+    EXPECT_EQ(Platform::FileDialog::Mode::SaveFile, dialogs.requests[0].mode); // asks before overwriting
+    EXPECT_EQ("Orvik Engine scene (*.scene)|*.scene", dialogs.requests[0].filter);
+    EXPECT_EQ("Orvik Engine - Two.scene [OpenGL]", title(editor));
+    EXPECT_EQ("Levels/Two.scene", lastScene(editor));
+    EXPECT_EQ(two, openScenePath);
+    EXPECT_EQ(two, currentScenePath);
+    EXPECT_EQ(two, engine.currentScenePath);
+    EXPECT_TRUE(FileSystemHelpers::fileExists(two));
+    EXPECT_TRUE(hasToast("Scene saved"));
+    EXPECT_FALSE(editor.window->sceneModified);
+
+    // Save of a scene with a file: no dialog, same title.
+    boost::filesystem::remove(two);
+    ctrlKey(editor, SDL_SCANCODE_S);
+    EXPECT_EQ(1u, dialogs.requests.size());
+    EXPECT_TRUE(FileSystemHelpers::fileExists(two));
+    EXPECT_EQ("Orvik Engine - Two.scene [OpenGL]", title(editor));
+
+    // New Scene through the menu: untitled, empty, the last scene kept.
+    ASSERT_TRUE(clickMenu(editor, {"File", "New Scene"}, &missing)) << missing;
+    editor.turns(1);
+    EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
+    EXPECT_FALSE(engine.sceneManager->hasSceneNode(emptyName));
+    EXPECT_TRUE(openScenePath.empty());
+    EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+    EXPECT_EQ("Levels/Two.scene", lastScene(editor));
+
+    // Ctrl+O chooses the file; the scene changes only after the next frame.
+    ctrlKey(editor, SDL_SCANCODE_O);
+    EXPECT_EQ(2u, dialogs.requests.size());
+    EXPECT_EQ(Platform::FileDialog::Mode::OpenFile, dialogs.requests[1].mode);
+    editor.turns(1);
+    EXPECT_TRUE(engine.sceneManager->hasSceneNode(emptyName));
+    EXPECT_EQ("Orvik Engine - Two.scene [OpenGL]", title(editor));
+    EXPECT_FALSE(Undo::canUndo());
+}
+
+TEST(SceneCommands, ctrlNewAndCtrlShiftSaveAsTakeTheirKeys)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::string one = editor.project + "Assets/One.scene";
+    DialogScript dialogs({one});
+    createEmptyFromMenu(editor);
+    ctrlKey(editor, SDL_SCANCODE_S, true);
+    EXPECT_EQ("Orvik Engine - One.scene [OpenGL]", title(editor));
+    EXPECT_EQ("One.scene", lastScene(editor));
+    ctrlKey(editor, SDL_SCANCODE_N);
+    EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
+    EXPECT_EQ("One.scene", lastScene(editor));
+}
+
+TEST(SceneCommands, dialogPathsOutsideTheAssetsFolderAreRefused)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    boost::filesystem::create_directories(editor.project + "Assets/Levels");
+    boost::filesystem::create_directories(editor.folder.path() + "Elsewhere");
+    boost::filesystem::create_symlink(editor.folder.path() + "Elsewhere", editor.project + "Assets/Link");
+    const struct
+    {
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        {editor.project + "Assets/Levels/A.scene", true},
+        {editor.project + "Assets\\Levels\\B.scene", true},
+        {editor.project + "Assets/../Escape.scene", false},
+        {editor.project + "assets/Levels/C.scene", false},
+        {editor.project + "Assets/Link/D.scene", false},
+        {editor.project + "Settings/E.scene", false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.path);
+        editor.messageBoxes.clear();
+        openScenePath.clear();
+        DialogScript dialogs({entry.path});
+        editor.window->saveSceneAs();
+        if (entry.accepted)
+        {
+            EXPECT_TRUE(editor.messageBoxes.empty());
+            EXPECT_NE(std::string::npos, openScenePath.find("/Assets/Levels/"));
+            EXPECT_TRUE(FileSystemHelpers::fileExists(openScenePath));
+        }
+        else
+        {
+            ASSERT_EQ(1u, editor.messageBoxes.size());
+            EXPECT_EQ("Error: Select location inside project assets folder!", editor.messageBoxes[0]);
+            EXPECT_TRUE(openScenePath.empty());
+        }
+    }
+    EXPECT_FALSE(FileSystemHelpers::fileExists(editor.project + "Escape.scene"));
+    EXPECT_FALSE(FileSystemHelpers::fileExists(editor.folder.path() + "Elsewhere/D.scene"));
+}
+
+TEST(SceneCommands, aModifiedSceneIsSavedOrDroppedOnlyAsTheUserAnswers)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::string kept = editor.project + "Assets/Kept.scene";
+    DialogScript dialogs({kept});
+
+    Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+    ASSERT_NE(nullptr, empty);
+    const std::string name = empty->getName();
+    {
+        AskScript ask(Platform::MessageBox::Answer::Cancel);
+        ctrlKey(editor, SDL_SCANCODE_N);
+        ASSERT_EQ(1u, ask.questions.size());
+        EXPECT_EQ("Save scene: Do you want to save the changes you made to Untitled?", ask.questions[0]);
+        EXPECT_TRUE(engine.sceneManager->hasSceneNode(name));
+        ctrlKey(editor, SDL_SCANCODE_O);
+        EXPECT_TRUE(dialogs.requests.empty());
+    }
+    {
+        // Yes saves through Save As first, then starts the new scene.
+        AskScript ask(Platform::MessageBox::Answer::Yes);
+        ctrlKey(editor, SDL_SCANCODE_N);
+        EXPECT_TRUE(FileSystemHelpers::fileExists(kept));
+        EXPECT_FALSE(engine.sceneManager->hasSceneNode(name));
+        EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
+    }
+    {
+        // An unchanged scene is dropped without a question.
+        AskScript ask(Platform::MessageBox::Answer::Cancel);
+        ctrlKey(editor, SDL_SCANCODE_N);
+        EXPECT_TRUE(ask.questions.empty());
+    }
+    {
+        AskScript ask(Platform::MessageBox::Answer::No);
+        createEmptyFromMenu(editor);
+        ctrlKey(editor, SDL_SCANCODE_N);
+        EXPECT_EQ(1u, ask.questions.size());
+        EXPECT_EQ(1u, dialogs.requests.size());
+        EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+    }
+}
+
+TEST(SceneCommands, aSceneThatFailsToOpenIsNotNamedAndCannotBeOverwrittenBySave)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::string broken = editor.project + "Assets/Broken.scene";
+    editor.folder.writeFile("Project/Assets/Broken.scene", "not a scene at all");
+    const std::string brokenBytes = FileSystemHelpers::readTextFile(broken);
+    {
+        EditorSettings settings;
+        settings.load(editor.project + "Settings/Editor.settings");
+        settings.lastScene = "Broken.scene";
+        settings.save(editor.project + "Settings/Editor.settings");
+    }
+    editor.window->requestOpenScene(broken);
+    editor.turns(1);
+    EXPECT_EQ(2u, editor.messageBoxes.size()); // the corruption text and the error's text
+    EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
+    EXPECT_TRUE(openScenePath.empty());
+    EXPECT_TRUE(openSceneName.empty());
+    EXPECT_TRUE(currentScenePath.empty());
+    EXPECT_EQ("", lastScene(editor));
+
+    DialogScript dialogs({""});
+    ctrlKey(editor, SDL_SCANCODE_S);
+    EXPECT_EQ(1u, dialogs.requests.size()); // Save asks for a file instead of writing over the broken one
+    EXPECT_EQ(brokenBytes, FileSystemHelpers::readTextFile(broken));
+}
+
+TEST(SceneCommands, theUndoStackIsClearedWhenTheSceneChanges)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    createEmptyFromMenu(editor);
+    EXPECT_TRUE(Undo::canUndo());
+    AskScript ask(Platform::MessageBox::Answer::No);
+    ctrlKey(editor, SDL_SCANCODE_N);
+    EXPECT_FALSE(Undo::canUndo());
+    EXPECT_FALSE(Undo::canRedo());
+}
