@@ -45,6 +45,19 @@ void MainWindow::updateMainMenu()
             if (ImGui::MenuItem("Save Scene As...", "Ctrl+Shift+S"))
                 deferred([this] { saveSceneAs(); });
             ImGui::Separator();
+            // Both start a new editor, which begins with the project selector.
+            if (ImGui::MenuItem("New Project..."))
+                deferred([this] { relaunchEditor(); });
+            if (ImGui::MenuItem("Open Project..."))
+                deferred([this] { relaunchEditor(); });
+            ImGui::Separator();
+            if (ImGui::BeginMenu("Build"))
+            {
+                if (ImGui::MenuItem("Windows x64"))
+                    deferred([this] { buildProject(); });
+                ImGui::EndMenu();
+            }
+            ImGui::Separator();
             if (ImGui::MenuItem("Exit"))
                 deferred([this] { quit = true; });
             ImGui::EndMenu();

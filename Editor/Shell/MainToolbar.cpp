@@ -7,9 +7,12 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/Undo.h"
 
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <string>
 
 namespace
 {
@@ -17,7 +20,7 @@ const char* const ICON_FILES[] = {
     "Icons/Toolbar/new.png",    "Icons/Toolbar/open.png",   "Icons/Toolbar/save.png",   "Icons/Toolbar/undo.png",
     "Icons/Toolbar/redo.png",   "Icons/Toolbar/select.png", "Icons/Toolbar/move.png",   "Icons/Toolbar/rotate.png",
     "Icons/Toolbar/scale.png",  "Icons/Toolbar/local.png",  "Icons/Toolbar/world.png",  "Icons/Toolbar/magnet.png",
-    "Icons/Toolbar/center.png", "Icons/Toolbar/pivot.png",  "Icons/Toolbar/arrow_down.png",
+    "Icons/Toolbar/center.png", "Icons/Toolbar/pivot.png",  "Icons/Toolbar/arrow_down.png", "Icons/Toolbar/play.png",
 };
 
 const char* const SNAP_LABELS[] = {"0.0625", "0.125", "0.25", "0.5", "1.0", "2.0"};
@@ -82,6 +85,55 @@ void MainToolbar::snapPopup()
     }
     if (changed)
         changeSettings([](EditorSettings& settings) { settings.snapStep = selectionManager->snapStep; });
+    ImGui::EndPopup();
+}
+
+void MainToolbar::openResolutionPopup()
+{
+    EditorSettings settings;
+    settings.load(settingsPath + "Editor.settings");
+    playWidth = settings.playWidth;
+    playHeight = settings.playHeight;
+    playFullscreen = settings.playFullscreen;
+    if (displayModes.empty())
+    {
+        for (int index = 0; index < SDL_GetNumDisplayModes(0); ++index)
+        {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(0, index, &mode) != 0)
+                continue;
+            const std::pair<int, int> size(mode.w, mode.h);
+            // SDL lists a size once per refresh rate and pixel format.
+            if (std::find(displayModes.begin(), displayModes.end(), size) == displayModes.end())
+                displayModes.push_back(size);
+        }
+    }
+}
+
+void MainToolbar::resolutionPopup()
+{
+    if (!ImGui::BeginPopup("screen_resolutions_popup"))
+        return;
+    if (ImGui::MenuItem("Fullscreen", nullptr, playFullscreen))
+    {
+        playFullscreen = !playFullscreen;
+        const bool fullscreen = playFullscreen;
+        changeSettings([fullscreen](EditorSettings& settings) { settings.playFullscreen = fullscreen; });
+    }
+    ImGui::Separator();
+    for (const auto& [width, height] : displayModes)
+    {
+        const std::string label = std::to_string(width) + "x" + std::to_string(height);
+        if (ImGui::MenuItem(label.c_str(), nullptr, width == playWidth && height == playHeight))
+        {
+            playWidth = width;
+            playHeight = height;
+            changeSettings([width = width, height = height](EditorSettings& settings) {
+                settings.playWidth = width;
+                settings.playHeight = height;
+            });
+        }
+    }
     ImGui::EndPopup();
 }
 
@@ -154,6 +206,17 @@ void MainToolbar::update(MainWindow& window, float top)
         if (button(ArrowDown, "##magnetValues", true, 8.0f))
             ImGui::OpenPopup("magnet_values_popup");
         snapPopup();
+        separator();
+        if (button(PlayIcon, "Play", true))
+            window.addDeferredAction([&window] { window.play(); });
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() - 7.0f);
+        if (button(ArrowDown, "##screenSizes", true, 8.0f))
+        {
+            openResolutionPopup();
+            ImGui::OpenPopup("screen_resolutions_popup");
+        }
+        resolutionPopup();
         ImGui::PopStyleVar();
     }
     ImGui::End();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 class MainWindow;
 
 // The strip of icon buttons under the main menu bar: scene files, undo and redo, the gizmo's tool, placement,
-// space and snapping. It keeps nothing: everything it shows is read from the editor each frame, and its icons are OGRE's textures,
-// which must not outlive the engine.
+// space, snapping, and Play with the game's window size. Apart from the Play size shown while its popup is open,
+// it keeps nothing: what it shows is read from the editor each frame.
 class MainToolbar
 {
 public:
@@ -33,10 +36,19 @@ private:
         Center,
         Pivot,
         ArrowDown,
+        PlayIcon,
         ICON_COUNT
     };
 
     // True when clicked; white while `active`, grey otherwise.
     bool button(Icon icon, const char* tooltip, bool active, float width = 16.0f);
     void snapPopup();
+    // Reads the Play size from "Editor.settings" and lists the display's sizes once.
+    void openResolutionPopup();
+    void resolutionPopup();
+
+    std::vector<std::pair<int, int>> displayModes; // width and height, pixels, each size once
+    int playWidth = 0;                             // pixels
+    int playHeight = 0;                            // pixels
+    bool playFullscreen = false;
 };

@@ -110,8 +110,10 @@ public:
     // Build and relaunch (MainWindowBuild.cpp).
     // Empties the console, asks for the output folder and queues the game build into it.
     void buildProject();
-    // Starts a new editor instance (which begins with the project selector) and quits once it has started.
+    // Asks to save a modified scene, then starts a new editor instance (which begins with the project selector)
+    // and quits once it has started.
     void relaunchEditor();
+    void launchNewEditor();
 
     // Hot reload (MainWindowHotReload.cpp).
     // Watches the assets folder; changed files and scripts go to `addChangedFile` and `scriptsChanged`.
@@ -128,8 +130,6 @@ public:
 
     // Where the player is; empty means `Player` in `editorFolder`.
     std::string playerProgramPath;
-    // Asks to save a modified scene before the editor is left; false means the user cancelled. Empty: no check.
-    std::function<bool()> askToSaveScene;
     // Starts the new editor instance; tests replace it.
     std::function<Platform::ChildProcess::Result(const std::string& program, const std::vector<std::string>& arguments)>
         launchProgram = &Platform::ChildProcess::start;

@@ -27,8 +27,11 @@ void MainWindow::buildProject()
 
 void MainWindow::relaunchEditor()
 {
-    if (askToSaveScene && !askToSaveScene())
-        return;
+    confirmSaveModifiedScene([this] { launchNewEditor(); });
+}
+
+void MainWindow::launchNewEditor()
+{
     const std::string program = Platform::programPath();
     if (program.empty())
     {

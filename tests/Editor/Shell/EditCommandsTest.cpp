@@ -150,7 +150,9 @@ TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
         auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
         EXPECT_EQ("BaseWhite", entity->getSubEntity(0)->getMaterial()->getName());
         if (std::string(primitive) == "Cube" || std::string(primitive) == "Sphere")
+        {
             EXPECT_TRUE(node->getOrientation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f)));
+        }
         names.push_back(node->getName());
         ctrlKey(editor, SDL_SCANCODE_Z);
         EXPECT_FALSE(exists(names.back()));

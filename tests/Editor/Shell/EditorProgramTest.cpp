@@ -168,7 +168,9 @@ TEST(EditorProgram, startsThroughTheProjectSelectorUnlessAProjectFolderIsGiven)
             EXPECT_TRUE(boost::filesystem::is_directory(c.project + "Library"));
         }
         if (!c.arguments.empty())
+        {
             EXPECT_TRUE(program.selector.projectInfo.projects.empty()); // the list was never read
+        }
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
     Platform::MessageBox::setRecorder({});

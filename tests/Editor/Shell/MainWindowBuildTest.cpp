@@ -1,10 +1,12 @@
 #include "Editor/Shell/EditorSession.h"
+#include "Editor/Shell/MenuDriver.h"
 
 #include "Editor/Project/ProgressDialog.h"
 #include "Editor/Project/ProjectExporter.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Platform/FileDialog.h"
+#include "Platform/MessageBox.h"
 #include "Platform/ProgramPaths.h"
 
 #include <gtest/gtest.h>
@@ -137,12 +139,22 @@ TEST(RelaunchCommand, aCancelledSaveQuestionKeepsTheEditor)
         result.started = true;
         return result;
     };
-    editor.window->askToSaveScene = [] { return false; };
+    // A modified scene: the relaunch asks first, and Cancel keeps this editor with nothing started.
+    editor.window->sceneModified = true;
+    int asked = 0;
+    Platform::MessageBox::setAsker([&](const std::string&, const std::string&) {
+        ++asked;
+        return Platform::MessageBox::Answer::Cancel;
+    });
     editor.window->relaunchEditor();
+    EXPECT_EQ(1, asked);
     EXPECT_EQ(0, launched);
     EXPECT_FALSE(editor.window->quit);
-    editor.window->askToSaveScene = [] { return true; };
+
+    Platform::MessageBox::setAsker(
+        [&](const std::string&, const std::string&) { return Platform::MessageBox::Answer::No; });
     editor.window->relaunchEditor();
+    Platform::MessageBox::setAsker({});
     EXPECT_EQ(1, launched);
     EXPECT_TRUE(editor.window->quit);
 }
@@ -164,4 +176,37 @@ TEST(BuildCommand, theProgressWindowSitsUpAndLeftOfTheEditorsCentre)
     EXPECT_FLOAT_EQ(size.x * 0.5f - 300.0f, window->Pos.x);
     EXPECT_FLOAT_EQ(size.y * 0.5f - 180.0f, window->Pos.y);
     EXPECT_FLOAT_EQ(300.0f, window->Size.x);
+}
+
+TEST(BuildCommand, theFileMenuBuildsAndRelaunchesThroughItsItems)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    {
+        FolderAnswer folder("");
+        std::string missing;
+        ASSERT_TRUE(clickMenu(editor, {"File", "Build", "Windows x64"}, &missing)) << missing;
+        editor.turns(2);
+        ASSERT_EQ(1u, folder.asked.size()) << "the build asks for its folder";
+        EXPECT_EQ(FileDialog::Mode::PickFolder, folder.asked[0].mode);
+    }
+    for (const char* item : {"New Project...", "Open Project..."})
+    {
+        SCOPED_TRACE(item);
+        int launched = 0;
+        editor.window->launchProgram = [&](const std::string&, const std::vector<std::string>& arguments) {
+            ++launched;
+            EXPECT_TRUE(arguments.empty()) << "the new editor starts with the project selector";
+            Platform::ChildProcess::Result result;
+            result.started = true;
+            return result;
+        };
+        editor.window->quit = false;
+        std::string missing;
+        ASSERT_TRUE(clickMenu(editor, {"File", item}, &missing)) << missing;
+        editor.turns(2);
+        EXPECT_EQ(1, launched);
+        EXPECT_TRUE(editor.window->quit);
+    }
 }
