@@ -3,6 +3,8 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Engine/GUI/ImguiManager.h"
+
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/EditorIcons.h"
@@ -37,6 +39,8 @@ Ogre::Viewport* createSceneViewTexture(unsigned width, unsigned height)
     sceneViewTexture = Ogre::TextureManager::getSingleton().createManual(
         SCENE_VIEW_TEXTURE, Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, Ogre::TEX_TYPE_2D, width, height,
         0, Ogre::PF_FLOAT16_RGBA, Ogre::TU_RENDERTARGET);
+    // The deferred passes leave no coverage in the alpha channel, so the picture is drawn without blending.
+    Ogre::ImguiManager::getSingleton().setTextureOpaque(sceneViewTexture->getHandle(), true);
     Ogre::RenderTexture* target = sceneViewTexture->getBuffer()->getRenderTarget();
     target->removeAllViewports();
     Ogre::Viewport* viewport = target->addViewport(editorCamera);
@@ -143,7 +147,10 @@ void MainWindow::resizeSceneViewTexture()
     if (engine.deferredShadingSystem)
         engine.deferredShadingSystem->removeAllViewports();
     if (sceneViewTexture)
+    {
+        Ogre::ImguiManager::getSingleton().setTextureOpaque(sceneViewTexture->getHandle(), false);
         Ogre::TextureManager::getSingleton().remove(sceneViewTexture);
+    }
     sceneViewTexture.reset();
     createSceneViewTexture(unsigned(width), unsigned(height));
 }

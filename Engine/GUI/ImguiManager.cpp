@@ -34,6 +34,16 @@ template <> ImguiManager* Singleton<ImguiManager>::msSingleton = nullptr;
 
 namespace
 {
+// ImGui's own blending, or none for an opaque picture.
+void setBlending(Pass* pass, bool blend)
+{
+    if (blend)
+        pass->setSeparateSceneBlending(SBF_SOURCE_ALPHA, SBF_ONE_MINUS_SOURCE_ALPHA, SBF_ONE_MINUS_SOURCE_ALPHA,
+                                       SBF_ZERO);
+    else
+        pass->setSceneBlending(SBF_ONE, SBF_ZERO);
+}
+
 const char* const fontTextureName = "ImguiFontTex";
 const char* const materialName = "imgui/material";
 const char* const editorGroup = "Editor";
@@ -250,11 +260,13 @@ void ImguiManager::renderQueueEnded(uint8 queueGroupId, const String& invocation
                     unit->setTexture(texture);
                     unit->setTextureFiltering(TFO_TRILINEAR);
                 }
+                setBlending(pass, !isTextureOpaque(handle));
             }
             else
             {
                 unit->setTexture(mFontTex);
                 unit->setTextureFiltering(TFO_NONE);
+                setBlending(pass, true);
             }
             renderSystem->setScissorTest(true, clampClipRect(command.ClipRect.x, command.ClipRect.y, command.ClipRect.z,
                                                              command.ClipRect.w, viewportWidth, viewportHeight));
@@ -365,6 +377,14 @@ void ImguiManager::createFontTexture()
     buffer->unlock();
 }
 
+void ImguiManager::setTextureOpaque(ResourceHandle texture, bool opaque)
+{
+    if (opaque)
+        mOpaqueTextures.insert(texture);
+    else
+        mOpaqueTextures.erase(texture);
+}
+
 void ImguiManager::createMaterial()
 {
     MaterialManager& materials = MaterialManager::getSingleton();
@@ -378,8 +398,7 @@ void ImguiManager::createMaterial()
     pass->setDepthFunction(CMPF_ALWAYS_PASS);
     pass->setLightingEnabled(false);
     pass->setVertexColourTracking(TVC_DIFFUSE);
-    pass->setSceneBlending(SBT_TRANSPARENT_ALPHA);
-    pass->setSeparateSceneBlending(SBF_SOURCE_ALPHA, SBF_ONE_MINUS_SOURCE_ALPHA, SBF_ONE_MINUS_SOURCE_ALPHA, SBF_ZERO);
+    setBlending(pass, true);
     pass->setSeparateSceneBlendingOperation(SBO_ADD, SBO_ADD);
 
     mTexUnit = pass->createTextureUnitState();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "Engine/GUI/ImGUIRenderable.h"
 
 #include <OgreCommon.h>
@@ -57,6 +59,11 @@ public:
     // Creates "imgui/material" in group "OgreInternal".
     void createMaterial();
 
+    // Draws the texture of that resource handle without blending: a picture whose alpha channel carries no
+    // coverage (the scene view's render texture) must not let the window behind show through.
+    void setTextureOpaque(ResourceHandle texture, bool opaque);
+    bool isTextureOpaque(ResourceHandle texture) const { return mOpaqueTextures.count(texture) > 0; }
+
     // Truncates an ImGui clip rectangle (x, y, z, w = left, top, right, bottom) and clamps it to the viewport.
     static Rect clampClipRect(float left, float top, float right, float bottom, int viewportWidth, int viewportHeight);
 
@@ -81,5 +88,6 @@ private:
     TexturePtr mFontTex;
     bool mFrameDrawn = false;
     ImGuiContext* mContext = nullptr;
+    std::set<ResourceHandle> mOpaqueTextures;
 };
 }

@@ -238,13 +238,22 @@ void EditorSession::saveSceneView(const std::string& path) const
     image.save(path);
 }
 
-void EditorSession::saveWindow(const std::string& path)
+std::vector<unsigned char> EditorSession::readWindow(int& width, int& height)
 {
     WindowCapture capture;
     engine.renderWindow->addListener(&capture);
     turns(1);
     engine.renderWindow->removeListener(&capture);
+    width = capture.width;
+    height = capture.height;
+    return capture.pixels;
+}
+
+void EditorSession::saveWindow(const std::string& path)
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels = readWindow(width, height);
     Ogre::Image image;
-    image.loadDynamicImage(capture.pixels.data(), capture.width, capture.height, 1, Ogre::PF_BYTE_RGB);
+    image.loadDynamicImage(pixels.data(), width, height, 1, Ogre::PF_BYTE_RGB);
     image.save(path);
 }

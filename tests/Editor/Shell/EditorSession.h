@@ -46,6 +46,8 @@ public:
     // Saves the scene view's image, and the whole editor window as the next turn draws it, as PNG files.
     void saveSceneView(const std::string& path) const;
     void saveWindow(const std::string& path);
+    // The whole editor window as the next turn draws it, RGB bytes, rows from the top.
+    std::vector<unsigned char> readWindow(int& width, int& height);
 
     TempFolder folder{"orvik-editor"};
     std::string project;

@@ -270,6 +270,21 @@ TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)
     editor.saveSceneView(screenshotFolder() + "SceneView.png");
     editor.saveWindow(screenshotFolder() + "Editor.png");
 
+    // The window shows the scene image as the render texture holds it: the lit floor near the lamp is not
+    // blended away into the window's background by the texture's alpha.
+    int windowWidth = 0, windowHeight = 0;
+    const std::vector<unsigned char> window = editor.readWindow(windowWidth, windowHeight);
+    const auto imagePixel = [&](const Ogre::Vector3& world) {
+        const Ogre::Vector3 clip = editorCamera->getProjectionMatrix() * (editorCamera->getViewMatrix() * world);
+        const int x = int(sceneViewWindow->getImageX()) + int((clip.x * 0.5f + 0.5f) * float(width));
+        const int y = int(sceneViewWindow->getImageY()) + int((0.5f - clip.y * 0.5f) * float(height));
+        const unsigned char* p = &window[(size_t(y) * windowWidth + x) * 3];
+        return (p[0] + p[1] + p[2]) / 3.0f / 255.0f;
+    };
+    const Ogre::Vector3 lampFloor(-3.0f, 0.0f, 4.0f);
+    EXPECT_NEAR(imagePixel(lampFloor), std::min(brightness(lampFloor), 1.0f), 0.08f);
+    EXPECT_GT(imagePixel(lampFloor), imagePixel(Ogre::Vector3(3.0f, 0.0f, 4.0f)) + 0.05f);
+
     // Without the grid the lines are gone.
     editor.window->toggleGrid();
     editor.turns(2);
