@@ -221,6 +221,28 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
     }
 }
 
+void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes,
+                                    const NodeNameMap& names, bool reportMissingParents,
+                                    bool withScriptsAndComponents)
+{
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const NodeEntry& a, const NodeEntry& b) { return a.record.orderIndex < b.record.orderIndex; });
+    for (NodeEntry& entry : nodes)
+    {
+        GameObject* object = asGameObject(entry.node);
+        object->childOrderIndex = entry.record.orderIndex;
+        object->enabledSelf = entry.record.enabled;
+    }
+    attachNodes(sceneManager, nodes, names, reportMissingParents);
+    if (!withScriptsAndComponents)
+        return;
+    for (NodeEntry& entry : nodes)
+    {
+        LoadNodeScripts(entry.node, entry.record, names);
+        LoadNodeComponents(entry.node, entry.record, names);
+    }
+}
+
 bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string path)
 {
     if (path.empty() || !FileSystemHelpers::fileExists(path))
@@ -265,21 +287,7 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     std::vector<NodeEntry> nodes;
     NodeNameMap names;
     createObjects(scene, sceneManager, nodes, names, false);
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const NodeEntry& a, const NodeEntry& b) { return a.record.orderIndex < b.record.orderIndex; });
-
-    for (NodeEntry& entry : nodes)
-    {
-        GameObject* object = asGameObject(entry.node);
-        object->childOrderIndex = entry.record.orderIndex;
-        object->enabledSelf = entry.record.enabled;
-    }
-    attachNodes(sceneManager, nodes, names);
-    for (NodeEntry& entry : nodes)
-    {
-        LoadNodeScripts(entry.node, entry.record, names);
-        LoadNodeComponents(entry.node, entry.record, names);
-    }
+    assembleNodes(sceneManager, nodes, names, true, true);
 
     Ogre::SceneNode* root = sceneManager->getRootSceneNode();
     for (NodeEntry& entry : nodes)

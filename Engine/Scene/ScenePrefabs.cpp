@@ -4,6 +4,7 @@
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/NodeOrder.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/PrefabCache.h"
@@ -46,21 +47,6 @@ bool isInsidePrefabInstance(const Ogre::Node* node)
             return true;
     }
     return false;
-}
-
-// Puts `node` back as child number `position` of `parent`: OGRE only appends, so the later siblings are taken
-// off and appended again after it.
-void insertChildAt(Ogre::Node* parent, Ogre::Node* node, size_t position)
-{
-    std::vector<Ogre::Node*> later;
-    const Ogre::Node::ChildNodeMap& children = parent->getChildren();
-    for (size_t i = position; i < children.size(); ++i)
-        later.push_back(children[i]);
-    for (Ogre::Node* child : later)
-        parent->removeChild(child);
-    parent->addChild(node);
-    for (Ogre::Node* child : later)
-        parent->addChild(child);
 }
 
 // The prefab links of a subtree as they were before a save, to put back when the file cannot be written.
@@ -116,25 +102,8 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     createObjects(prefab, sceneManager, nodes, names, preview);
     if (nodes.empty())
         return nullptr;
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const NodeEntry& a, const NodeEntry& b) { return a.record.orderIndex < b.record.orderIndex; });
+    assembleNodes(sceneManager, nodes, names, false, !preview);
     Ogre::SceneNode* root = nodes.front().node;
-
-    for (NodeEntry& entry : nodes)
-    {
-        GameObject* object = asGameObject(entry.node);
-        object->childOrderIndex = entry.record.orderIndex;
-        object->enabledSelf = entry.record.enabled;
-    }
-    attachNodes(sceneManager, nodes, names, false);
-    if (!preview)
-    {
-        for (NodeEntry& entry : nodes)
-        {
-            LoadNodeScripts(entry.node, entry.record, names);
-            LoadNodeComponents(entry.node, entry.record, names);
-        }
-    }
 
     Ogre::SceneNode* sceneRoot = sceneManager->getRootSceneNode();
     for (NodeEntry& entry : nodes)
@@ -218,8 +187,7 @@ void SceneSerializer::SavePrefab(Ogre::SceneNode* node, std::string path)
     size_t position = 0;
     if (parent)
     {
-        const Ogre::Node::ChildNodeMap& siblings = parent->getChildren();
-        position = size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
+        position = NodeOrder::positionAmongSiblings(node);
         parent->removeChild(node);
     }
     Ogre::SceneManager* sceneManager = node->getCreator();
@@ -228,7 +196,7 @@ void SceneSerializer::SavePrefab(Ogre::SceneNode* node, std::string path)
     auto putBack = [&]() {
         holder->removeChild(node);
         if (parent)
-            insertChildAt(parent, node, position);
+            NodeOrder::insertChildAt(parent, node, position);
         sceneManager->destroySceneNode(holder);
     };
     try

@@ -67,6 +67,10 @@ public:
     // Appends one record per saved node below `root` (the root itself excluded), depth first.
     void captureObjects(Ogre::SceneNode* root, SScene& scene);
 
+    // Sorts the created nodes by their records' child-order index, gives them their index and enabled flag, puts
+    // them under their parents (`attachNodes`) and, when asked, gives them their scripts and then components.
+    void assembleNodes(Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes, const NodeNameMap& names,
+                       bool reportMissingParents, bool withScriptsAndComponents);
     // Puts each created node under the node created for its parent's entry, in the order of `nodes`; a parent
     // that no entry names (or "Ogre/SceneRoot", or none) makes it a top-level node, logged when
     // `reportMissingParents` (a prefab's top node has such a parent by design). Sets the transforms.
