@@ -11,6 +11,7 @@
 #include <mono/metadata/object.h>
 
 #include <set>
+#include <utility>
 
 namespace
 {
