@@ -423,8 +423,7 @@ bool ScriptRuntime::callMethod(MonoObject* object, const std::string& methodName
 namespace
 {
 // Runs `visit` on every script instance below and at `node`, depth first, each node's scripts in list order.
-template <class Visit>
-void forEachScriptBelow(Ogre::Node* node, const Visit& visit)
+template <class Visit> void forEachScriptBelow(Ogre::Node* node, const Visit& visit)
 {
     if (GameObject* gameObject = asGameObject(node))
     {

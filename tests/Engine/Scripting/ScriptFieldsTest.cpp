@@ -26,8 +26,7 @@ MonoClassField* fieldOf(MonoObject* object, const char* name)
     return mono_class_get_field_from_name(mono_object_get_class(object), name);
 }
 
-template <class T>
-T readField(MonoObject* object, const char* name)
+template <class T> T readField(MonoObject* object, const char* name)
 {
     T value{};
     mono_field_get_value(object, fieldOf(object, name), &value);
@@ -161,12 +160,10 @@ TEST_F(ScriptFields, everyPublicInstanceFieldIsListedWithItsValueClassFirstThenI
     for (const ScriptFieldInfo& field : fields)
         listed.emplace_back(field.name, field.typeName);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"count", "System.Int32"},          {"speed", "System.Single"},
-        {"active", "System.Boolean"},       {"title", "System.String"},
-        {"nothing", "System.String"},       {"target", "OrvikEngine.GameObject"},
-        {"size", "OrvikEngine.Vector2"},    {"offset", "OrvikEngine.Vector3"},
-        {"tint", "OrvikEngine.Vector4"},    {"ratio", "System.Double"},
-        {"baseCount", "System.Int32"}};
+        {"count", "System.Int32"},       {"speed", "System.Single"},        {"active", "System.Boolean"},
+        {"title", "System.String"},      {"nothing", "System.String"},      {"target", "OrvikEngine.GameObject"},
+        {"size", "OrvikEngine.Vector2"}, {"offset", "OrvikEngine.Vector3"}, {"tint", "OrvikEngine.Vector4"},
+        {"ratio", "System.Double"},      {"baseCount", "System.Int32"}};
     EXPECT_EQ(listed, expected) << "static, constant, private, internal and protected fields are not listed";
     ASSERT_EQ(fields.size(), expected.size());
 
@@ -244,13 +241,19 @@ TEST_F(ScriptFields, savedValuesOfEveryTypeAreWrittenIntoANewObject)
         {saved("target", "OrvikEngine.GameObject", [](ScriptFieldValue& v) { v.objectName = "Goal"; }),
          [&] { EXPECT_EQ(readField<MonoObject*>(object, "target"), goal->gameObjectTwin); }},
         {saved("size", "OrvikEngine.Vector2", [](ScriptFieldValue& v) { v.vector2Value = Ogre::Vector2(-1, 0.5f); }),
-         [&] { EXPECT_EQ(readFloats(object, "size", 2), (std::vector<float>{-1, 0.5f})); }},
+         [&] {
+             EXPECT_EQ(readFloats(object, "size", 2), (std::vector<float>{-1, 0.5f}));
+         }},
         {saved("offset", "OrvikEngine.Vector3",
                [](ScriptFieldValue& v) { v.vector3Value = Ogre::Vector3(10, 20, 30); }),
-         [&] { EXPECT_EQ(readFloats(object, "offset", 3), (std::vector<float>{10, 20, 30})); }},
+         [&] {
+             EXPECT_EQ(readFloats(object, "offset", 3), (std::vector<float>{10, 20, 30}));
+         }},
         {saved("tint", "OrvikEngine.Vector4",
                [](ScriptFieldValue& v) { v.vector4Value = Ogre::Vector4(0.1f, 0.2f, 0.3f, 0.4f); }),
-         [&] { EXPECT_EQ(readFloats(object, "tint", 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f})); }},
+         [&] {
+             EXPECT_EQ(readFloats(object, "tint", 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+         }},
         {saved("ratio", "System.Double", [](ScriptFieldValue& v) { v.intValue = 1; }),
          [&] { EXPECT_EQ(readField<double>(object, "ratio"), 0.25) << "an unsupported type is never written"; }},
         {saved("baseCount", "System.Int32", [](ScriptFieldValue& v) { v.intValue = 42; }),
@@ -292,7 +295,7 @@ TEST_F(ScriptFields, aValueSavedForAHiddenBaseFieldIsNotWrittenIntoTheHidingFiel
     for (const ScriptFieldInfo& field : runtime->getScriptFields(script))
         listed.emplace_back(field.name, field.typeName);
     EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"baseCount", "System.Single"},
-                                                                         {"baseCount", "System.Int32"}}));
+                                                                        {"baseCount", "System.Int32"}}));
     script->savedFields["baseCount"] =
         saved("baseCount", "System.Int32", [](ScriptFieldValue& v) { v.intValue = 0x7fffffff; });
     runtime->applyScriptFields(script);
