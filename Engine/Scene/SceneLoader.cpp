@@ -11,6 +11,7 @@
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/DensityMap.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -311,6 +312,8 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     if (engine.vegetationManager)
         engine.vegetationManager->initPagedGeometry();
     ApplySceneSettings(sceneManager, scene);
+    if (engine.scriptRuntime && engine.scriptRuntime->isLoaded())
+        engine.scriptRuntime->applyNodeScriptFields(sceneManager->getRootSceneNode());
     engine.updateMaterials();
     if (FBXSceneManager* models = FBXSceneManager::getSingletonPtr())
         for (const auto& model : models->getResourceIterator())

@@ -9,6 +9,7 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/PrefabCache.h"
 #include "Engine/Scene/SScene.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 
 #include <OgreLogManager.h>
 #include <OgreSceneManager.h>
@@ -122,6 +123,9 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
                 component->onSceneStart();
         }
     }
+
+    if (!preview && engine.scriptRuntime && engine.scriptRuntime->isLoaded())
+        engine.scriptRuntime->applyNodeScriptFields(root);
 
     GameObject* top = asGameObject(root);
     top->prefabPath = FileSystemHelpers::removeSubstring(path, engine.getAssetsPath());

@@ -23,6 +23,7 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptInstance.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/DensityMap.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -161,8 +162,11 @@ void SceneSerializer::CaptureSceneSettings(Ogre::SceneManager* sceneManager, SSc
 
 void SceneSerializer::CaptureNodeScripts(Ogre::SceneNode* node, SSceneNode& record)
 {
-    for (const ScriptInstance* script : asGameObject(node)->scriptInstances)
+    for (ScriptInstance* script : asGameObject(node)->scriptInstances)
     {
+        // Values of fields the class lost or retyped go; a script whose class is not compiled keeps them all.
+        if (engine.scriptRuntime)
+            engine.scriptRuntime->dropStaleSavedFields(script);
         SMonoScript stored;
         stored.className = script->scriptClass
                                ? CodePageHelpers::utf8ToAcp(mono_class_get_name(script->scriptClass))

@@ -1,5 +1,6 @@
 #include "Engine/Scripting/ScriptRuntime.h"
 
+#include "Engine/Core/CodePageHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
@@ -217,7 +218,8 @@ void ScriptRuntime::unloadAssemblies()
     if (!started || domain == rootDomain || !domain)
         return;
     mono_thread_attach(domain);
-    // Script instances lose their managed objects here once the scene walk exists (destroyAllScriptInstances).
+    // The scripts' objects belong to this compile; recreateScriptInstances gives them new ones after the next load.
+    destroyAllScriptInstances();
     // Nothing is closed: the retired domain keeps its assemblies, so objects of its classes (twins, scripts
     // that are still referenced, objects waiting for their finalizer) stay valid.
     mainAssembly = nullptr;
@@ -420,22 +422,56 @@ bool ScriptRuntime::callMethod(MonoObject* object, const std::string& methodName
 
 namespace
 {
-void destroyScriptsBelow(Ogre::Node* node)
+// Runs `visit` on every script instance below and at `node`, depth first, each node's scripts in list order.
+template <class Visit> void forEachScriptBelow(Ogre::Node* node, const Visit& visit)
 {
     if (GameObject* gameObject = asGameObject(node))
     {
         for (ScriptInstance* script : gameObject->scriptInstances)
-            script->destroyInstance();
+            visit(script);
     }
     for (Ogre::Node* child : node->getChildren())
-        destroyScriptsBelow(child);
+        forEachScriptBelow(child, visit);
 }
 }
 
 void ScriptRuntime::destroyAllScriptInstances()
 {
     if (sceneManager)
-        destroyScriptsBelow(sceneManager->getRootSceneNode());
+        forEachScriptBelow(sceneManager->getRootSceneNode(), [](ScriptInstance* script) { script->destroyInstance(); });
+}
+
+void ScriptRuntime::rememberScriptClasses()
+{
+    rememberedClassNames.clear();
+    if (!sceneManager)
+        return;
+    forEachScriptBelow(sceneManager->getRootSceneNode(),
+                       [this](ScriptInstance* script)
+                       {
+                           // A script whose class vanished at an earlier reload keeps its name, so a later compile
+                           // that brings the class back finds it again.
+                           if (script->scriptClass)
+                               script->className = CodePageHelpers::utf8ToAcp(mono_class_get_name(script->scriptClass));
+                           rememberedClassNames[script] = script->className;
+                       });
+}
+
+void ScriptRuntime::recreateScriptInstances()
+{
+    if (!sceneManager)
+        return;
+    forEachScriptBelow(sceneManager->getRootSceneNode(),
+                       [this](ScriptInstance* script)
+                       {
+                           auto remembered = rememberedClassNames.find(script);
+                           // A script added since (a scene loaded while unloaded) goes by the name it was stored with.
+                           const std::string& name =
+                               remembered != rememberedClassNames.end() ? remembered->second : script->className;
+                           script->className = name;
+                           script->scriptClass = findScriptClass(CodePageHelpers::acpToUtf8(name));
+                           script->createInstance();
+                       });
 }
 
 void ScriptRuntime::log(int type, const std::string& text) const

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Engine/Scripting/ScriptFieldInfo.h"
+
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 typedef struct _MonoAssembly MonoAssembly;
 typedef struct _MonoClass MonoClass;
@@ -10,9 +14,13 @@ typedef struct _MonoDomain MonoDomain;
 typedef struct _MonoImage MonoImage;
 typedef struct _MonoObject MonoObject;
 
+class ScriptInstance;
+
 namespace Ogre
 {
+class Node;
 class SceneManager;
+class SceneNode;
 }
 
 // The engine's C# script host: embeds Mono, opens the engine assembly "OrvikEngine.dll" and the game
@@ -54,7 +62,8 @@ public:
     // Returns true when the engine assembly opened and every cached class and field resolved; what is missing
     // is logged. Loading over a loaded state unloads first.
     bool loadAssemblies();
-    // Clears the published globals and the caches. The application domain is retired, neither unloaded nor
+    // Releases the scene scripts' managed objects (destroyAllScriptInstances), then clears the published globals
+    // and the caches. The application domain is retired, neither unloaded nor
     // are its assemblies closed: twins and script objects made in it stay valid objects. (Unloading the domain
     // frees its objects and GC handles under every native owner of a twin; closing an assembly frees classes
     // that live objects and their finalizers still use.) The engine assembly's image is shared by every
@@ -73,6 +82,26 @@ public:
     // Releases the managed object of every script instance in the scene, walking from the root of `sceneManager`
     // depth first; the instances stay on their nodes until the nodes are destroyed.
     void destroyAllScriptInstances();
+
+    // The public instance fields of the managed object's class, then those of each base class in turn, with their
+    // current values. Fields of every type are listed; only the types of ScriptFieldInfo.h carry a value. Empty for
+    // an instance without a managed object or while the assemblies are unloaded.
+    std::vector<ScriptFieldInfo> getScriptFields(ScriptInstance* script) const;
+    // Drops every saved value whose field the class no longer has, or has with another type. An instance without
+    // a managed object (its class is not compiled) keeps all its saved values.
+    void dropStaleSavedFields(ScriptInstance* script) const;
+    // dropStaleSavedFields, then writes the remaining saved values into the managed object.
+    void applyScriptFields(ScriptInstance* script) const;
+    // applyScriptFields for every script of the node and of all its descendants, depth first.
+    void applyNodeScriptFields(Ogre::Node* node) const;
+    // Before an unload: notes every scene script's class name (for a script without a class, the name it kept).
+    void rememberScriptClasses();
+    // After the next load: gives every scene script the class of its remembered name, or none when the new compile
+    // lacks it, and a new managed object; saved values and the enabled flag stay. Apply the saved values after.
+    void recreateScriptInstances();
+    // The first node below `start` (not `start` itself), depth first, whose GameObject twin is `gameObject`;
+    // `found` is written only on a match.
+    static void findNodeByGameObject(Ogre::Node* start, MonoObject* gameObject, Ogre::SceneNode*& found);
 
     // Compiles the game assembly with Mono's C# compiler, run with an argument vector: every ".cs" file below the
     // engine's assets folder and the C# project's "Main.cs" (when present), against the C# project's copy of the
@@ -137,6 +166,9 @@ public:
     MonoClassField* vector2Fields[2] = {}; // x, y
     MonoClassField* vector3Fields[3] = {}; // x, y, z
     MonoClassField* vector4Fields[4] = {}; // x, y, z, w
+
+    // Class names noted by rememberScriptClasses, by instance; kept until the next rememberScriptClasses.
+    std::map<const ScriptInstance*, std::string> rememberedClassNames;
 
 private:
     void chooseMonoFolders(const std::string& requestedPrefix);

@@ -90,3 +90,57 @@ public static class Collector
         GC.Collect();
     }
 }
+
+// Public fields of every kind the host reads and writes, next to fields it must leave out.
+public class FieldsBase : MonoBehaviour
+{
+    public int baseCount = 3;
+    public static int baseShared = 11;
+}
+
+public class FieldsScript : FieldsBase
+{
+    public int count = 5;
+    public float speed = 1.5f;
+    public bool active = true;
+    public string title = "hello";
+    public string nothing;
+    public GameObject target;
+    public Vector2 size = new Vector2(1.0f, 2.0f);
+    public Vector3 offset = new Vector3(3.0f, 4.0f, 5.0f);
+    public Vector4 tint = new Vector4(6.0f, 7.0f, 8.0f, 9.0f);
+    public double ratio = 0.25;
+    public static int shared = 1;
+    public const int Constant = 4;
+    private int hidden = 2;
+    internal int inside = 3;
+    protected int guarded = 4;
+
+    public int Hidden() { return hidden + inside + guarded; }
+}
+
+// Stays in the next compile, where its fields change.
+public class KeptScript : MonoBehaviour
+{
+    public int level = 5;
+    public string label = "first";
+    public float speed = 2.0f;
+}
+
+// Gone from the next compile.
+public class VanishingScript : MonoBehaviour
+{
+    public static int destroyed;
+    public int level = 1;
+
+    void OnDestroy()
+    {
+        destroyed++;
+    }
+}
+
+// Hides its base class's int field with a float of the same name.
+public class HidingScript : FieldsBase
+{
+    public new float baseCount = 0.5f;
+}

@@ -20,3 +20,12 @@ public static class Collector
         GC.Collect();
     }
 }
+
+// The next compile of KeptScript: level became a float, a field was added.
+public class KeptScript : OrvikEngine.MonoBehaviour
+{
+    public float level = 5.0f;
+    public string label = "second";
+    public float speed = 3.0f;
+    public int added = 8;
+}
