@@ -6,7 +6,6 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
-#include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXSceneManager.h"
@@ -14,7 +13,6 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
-#include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Engine/Components/NavigationManager.h"
@@ -88,14 +86,6 @@ void recompile(const Ogre::HighLevelGpuProgramPtr& program, const std::string& s
     program->setSource(source);
     program->load();
     program->reload();
-}
-
-void collectScripts(Ogre::Node* node, std::vector<ScriptInstance*>& scripts)
-{
-    for (ScriptInstance* script : asGameObject(node)->scriptInstances)
-        scripts.push_back(script);
-    for (Ogre::Node* child : node->getChildren())
-        collectScripts(child, scripts);
 }
 
 // The name the engine gives a program's variant for the pass's enabled defines; empty when none is enabled.
@@ -190,22 +180,15 @@ void MainWindow::compileScripts()
     ScriptRuntime* scripts = engine.scriptRuntime;
     if (!scripts || !engine.sceneManager)
         return;
-    // Each instance keeps its class name and saved field values, so it can take the new class after the compile.
-    std::vector<ScriptInstance*> instances;
-    collectScripts(engine.sceneManager->getRootSceneNode(), instances);
+    // Each instance keeps its class name and saved field values, so it takes the new class after the compile.
+    scripts->rememberScriptClasses();
     consoleWindow->clear();
-    for (ScriptInstance* instance : instances)
-        instance->destroyInstance();
     scripts->unloadAssemblies();
     // The status callback shows "Compiling finished"; the output callback logs every compiler line.
     scripts->compileScripts(0, true);
     scripts->loadAssemblies();
-    for (ScriptInstance* instance : instances)
-    {
-        instance->scriptClass = scripts->findScriptClass(CodePageHelpers::acpToUtf8(instance->className));
-        if (instance->scriptClass)
-            instance->createInstance();
-    }
+    scripts->recreateScriptInstances();
+    scripts->applyNodeScriptFields(engine.sceneManager->getRootSceneNode());
 }
 
 void MainWindow::reloadChangedAssets()

@@ -109,6 +109,10 @@ TEST(HotReload, aChangedScriptSeenByTheWatcherIsRecompiledOnFocusAndItsObjectsGe
     Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Walker");
     auto* script = new ScriptInstance(node);
     script->className = "Mover";
+    ScriptFieldInfo& saved = script->savedFields["speed"];
+    saved.name = "speed";
+    saved.typeName = "System.Int32";
+    saved.value.intValue = 7;
     asGameObject(node)->scriptInstances.push_back(script);
 
     editor.folder.writeFile("Project/Assets/Scripts/Mover.cs",
@@ -135,6 +139,13 @@ TEST(HotReload, aChangedScriptSeenByTheWatcherIsRecompiledOnFocusAndItsObjectsGe
     EXPECT_FALSE(consoleHas("error", ConsoleWindow::Error)) << consoleText();
     EXPECT_NE(nullptr, script->scriptClass);
     EXPECT_NE(nullptr, script->managedObject);
+    int speed = -1;
+    for (const ScriptFieldInfo& field : engine.scriptRuntime->getScriptFields(script))
+    {
+        if (field.name == "speed")
+            speed = field.value.intValue;
+    }
+    EXPECT_EQ(7, speed) << "the saved value is written into the new object";
     std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
     EXPECT_FALSE(editor.window->scriptsChanged);
 }
