@@ -15,6 +15,7 @@
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
+#include <OgreLight.h>
 #include <OgreImage.h>
 #include <OgreMaterial.h>
 #include <OgreSceneManager.h>
@@ -162,12 +163,20 @@ TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
         EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f));
         ASSERT_GT(node->numAttachedObjects(), 0u);
         // Spread out, for the picture.
-        node->translate(float(names.size() - 5) * 2.6f - node->getPosition().x + expected.x, 0.0f, 0.0f);
+        node->translate((float(names.size()) - 5.0f) * 2.6f - node->getPosition().x + expected.x, 0.0f, 0.0f);
     }
-    cameraNode->setPosition(cameraNode->getPosition() + Ogre::Vector3(0.0f, 8.0f, 0.0f));
-    cameraNode->lookAt(editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f -
-                           Ogre::Vector3(0.0f, 8.0f, 0.0f),
-                       Ogre::Node::TS_WORLD);
+    // For the picture: a sun from above and behind the camera, and the row seen from closer up.
+    const Ogre::Vector3 row = editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f;
+    Ogre::SceneNode* sunNode = engine.sceneManager->getRootSceneNode()->createChildSceneNode("PictureSun");
+    Ogre::Light* sun = engine.sceneManager->createLight("PictureSun");
+    sun->setType(Ogre::Light::LT_DIRECTIONAL);
+    sun->setDiffuseColour(Ogre::ColourValue(1.0f, 0.95f, 0.85f));
+    sunNode->attachObject(sun);
+    sunNode->setDirection(Ogre::Vector3(0.4f, -1.0f, -0.6f).normalisedCopy(), Ogre::Node::TS_WORLD);
+    // The row runs from 10.4 units left of the first spot to 13 units right of it.
+    const Ogre::Vector3 middle = row + Ogre::Vector3(1.3f, 0.0f, 0.0f);
+    cameraNode->setPosition(middle + Ogre::Vector3(0.0f, 6.0f, 17.0f));
+    cameraNode->lookAt(middle, Ogre::Node::TS_WORLD);
     editor.turns(3);
     editor.saveWindow(screenshotFolder() + "Commands-Primitives.png");
 }
