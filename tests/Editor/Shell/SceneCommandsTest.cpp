@@ -8,6 +8,7 @@
 #include "Editor/Shell/Undo.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Terrain/VegetationManager.h"
 #include "Platform/FileDialog.h"
 #include "Platform/MessageBox.h"
 
@@ -295,4 +296,31 @@ TEST(SceneCommands, theUndoStackIsClearedWhenTheSceneChanges)
     ctrlKey(editor, SDL_SCANCODE_N);
     EXPECT_FALSE(Undo::canUndo());
     EXPECT_FALSE(Undo::canRedo());
+}
+
+TEST(SceneCommands, createTerrainAsksForANewFileInsideTheAssetsAndLoadsTheTerrain)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(1);
+    {
+        // Outside the assets folder: refused, nothing loaded.
+        DialogScript dialog({editor.project + "Settings/Hills.terrain"});
+        std::string missing;
+        ASSERT_TRUE(clickMenu(editor, {"Create Object", "Terrain"}, &missing)) << missing;
+        editor.turns(2);
+        ASSERT_EQ(1u, dialog.requests.size());
+        EXPECT_EQ(Platform::FileDialog::Mode::SaveFile, dialog.requests[0].mode) << "it asks before replacing a file";
+        EXPECT_EQ("Orvik Engine terrain (*.terrain)|*.terrain", dialog.requests[0].filter);
+        EXPECT_TRUE(engine.vegetationManager->terrainFiles.empty());
+        ASSERT_EQ(1u, editor.messageBoxes.size());
+        EXPECT_NE(std::string::npos, editor.messageBoxes[0].find("Select location inside project assets folder!"));
+    }
+    DialogScript dialog({editor.project + "Assets/Hills"});
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Terrain"}, &missing)) << missing;
+    editor.turns(2);
+    ASSERT_EQ(1u, engine.vegetationManager->terrainFiles.size());
+    EXPECT_EQ("Hills.terrain", engine.vegetationManager->terrainFiles.begin()->second);
+    EXPECT_TRUE(editor.window->sceneModified);
 }
