@@ -83,6 +83,7 @@ bool MainWindow::startUp()
     {
         initEngine();
         initSceneView();
+        sceneViewInput.camera = editorCamera;
         setupDeferredShading();
         sceneViewWindow->init();
         openLastScene();
@@ -342,6 +343,7 @@ void MainWindow::shutDown()
     // OGRE's root must be gone before the GL context and the window it draws into.
     ToastNotifications::shutdown();
     releaseSceneView();
+    sceneViewInput.camera = nullptr;
     engine.shutdown();
     engineStarted = false;
     editorReady = false;
