@@ -39,7 +39,8 @@ TEST_F(ToastNotificationsTest, theNewestToastIsLowestAndOlderOnesMoveUp)
 {
     ToastNotifications::init();
     ToastNotifications::addToast("first", ToastNotifications::NoIcon);
-    ToastNotifications::addToast("second", ToastNotifications::CompileIcon); // its icon file is missing: text only
+    // Without OGRE no icon loads: the toast shows its text only.
+    ToastNotifications::addToast("second", ToastNotifications::CompileIcon);
     frames(2);
     ASSERT_EQ(ToastNotifications::getToasts().size(), 3u);
     EXPECT_EQ(ToastNotifications::getToasts()[0].text, "##dummy");
