@@ -5,11 +5,9 @@
 #include "Engine/Components/HingeJoint.h"
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Components/Vehicle.h"
-#include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Core/ComponentCopies.h"
 #include "Engine/Core/ObjectCopies.h"
 #include "Engine/OgreExtensions/GameObject.h"
-#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 
@@ -17,92 +15,12 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
-#include <mono/metadata/class.h>
-#include <mono/metadata/object.h>
-
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace
 {
-// A new managed vector with the given components, unboxed so it can be written into a value-type field.
-void* newManagedVector(MonoClass* vectorClass, MonoClassField* const* fields, const float* values, int count)
-{
-    if (!vectorClass || !scriptDomain)
-        return nullptr;
-    MonoObject* boxed = mono_object_new(scriptDomain, vectorClass);
-    if (!boxed)
-        return nullptr;
-    for (int index = 0; index < count; ++index)
-    {
-        if (!fields[index])
-            return nullptr;
-        float value = values[index];
-        mono_field_set_value(boxed, fields[index], &value);
-    }
-    return mono_object_unbox(boxed);
-}
-
-// Writes a saved field value into the managed object, by the field's managed type name.
-void writeSavedField(MonoObject* object, const ScriptFieldInfo& info, Ogre::SceneManager* sceneManager)
-{
-    MonoClassField* field =
-        mono_class_get_field_from_name(mono_object_get_class(object), CodePageHelpers::acpToUtf8(info.name).c_str());
-    if (!field)
-        return; // the class no longer declares it: the record is still kept
-    const ScriptFieldValue& value = info.value;
-    const std::string& type = info.typeName;
-    ScriptRuntime* runtime = engine.scriptRuntime;
-    if (type == "System.Int32")
-    {
-        int32_t number = value.intValue;
-        mono_field_set_value(object, field, &number);
-    }
-    else if (type == "System.Single")
-    {
-        float number = value.floatValue;
-        mono_field_set_value(object, field, &number);
-    }
-    else if (type == "System.Boolean")
-    {
-        MonoBoolean flag = value.boolValue ? 1 : 0;
-        mono_field_set_value(object, field, &flag);
-    }
-    else if (type == "System.String")
-    {
-        MonoString* text = mono_string_new(scriptDomain, CodePageHelpers::acpToUtf8(value.stringValue).c_str());
-        mono_field_set_value(object, field, text);
-    }
-    else if (type == "OrvikEngine.GameObject")
-    {
-        if (!sceneManager || !sceneManager->hasSceneNode(value.objectName))
-            return;
-        GameObject* referenced = asGameObject(sceneManager->getSceneNode(value.objectName));
-        if (referenced && referenced->gameObjectTwin)
-            mono_field_set_value(object, field, referenced->gameObjectTwin);
-    }
-    else if (runtime && type == "OrvikEngine.Vector2")
-    {
-        const float values[2] = {value.vector2Value.x, value.vector2Value.y};
-        if (void* vector = newManagedVector(runtime->vector2Class, runtime->vector2Fields, values, 2))
-            mono_field_set_value(object, field, vector);
-    }
-    else if (runtime && type == "OrvikEngine.Vector3")
-    {
-        const float values[3] = {value.vector3Value.x, value.vector3Value.y, value.vector3Value.z};
-        if (void* vector = newManagedVector(runtime->vector3Class, runtime->vector3Fields, values, 3))
-            mono_field_set_value(object, field, vector);
-    }
-    else if (runtime && type == "OrvikEngine.Vector4")
-    {
-        const float values[4] = {value.vector4Value.x, value.vector4Value.y, value.vector4Value.z,
-                                 value.vector4Value.w};
-        if (void* vector = newManagedVector(runtime->vector4Class, runtime->vector4Fields, values, 4))
-            mono_field_set_value(object, field, vector);
-    }
-}
-
 void copyNodeSettings(const GameObject& from, GameObject& to)
 {
     to.skinnedMeshIndex = from.skinnedMeshIndex;
@@ -214,15 +132,15 @@ void Engine::copyScriptInstance(ScriptInstance* source, Ogre::SceneNode* target)
         return;
     auto* copy = new ScriptInstance(owner);
     copy->scriptClass = source->scriptClass;
+    // A script whose class is not compiled is copied with its name and saved values, as loading keeps it.
+    copy->className = source->className;
     copy->enabled = source->enabled;
+    copy->savedFields = source->savedFields;
     copy->createInstance();
-    for (const auto& [key, info] : source->savedFields)
-    {
-        copy->savedFields[key] = info;
-        // Without a managed object (no class, or no script host) the records alone are kept.
-        if (copy->managedObject)
-            writeSavedField(copy->managedObject, info, owner->getCreator());
-    }
+    // All saved values are copied, also those the class no longer has; the object gets those it has. Without a
+    // managed object (no class, or no script host) the saved values alone are kept.
+    if (scriptRuntime)
+        scriptRuntime->writeSavedFields(copy);
     owner->scriptInstances.push_back(copy);
 }
 

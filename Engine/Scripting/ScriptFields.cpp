@@ -155,9 +155,14 @@ void ScriptRuntime::dropStaleSavedFields(ScriptInstance* script) const
 
 void ScriptRuntime::applyScriptFields(ScriptInstance* script) const
 {
+    dropStaleSavedFields(script);
+    writeSavedFields(script);
+}
+
+void ScriptRuntime::writeSavedFields(ScriptInstance* script) const
+{
     if (!script || !script->managedObject || !isLoaded())
         return;
-    dropStaleSavedFields(script);
     MonoObject* object = script->managedObject;
     MonoClass* objectClass = mono_object_get_class(object);
     for (const auto& entry : script->savedFields)

@@ -90,8 +90,11 @@ public:
     // Drops every saved value whose field the class no longer has, or has with another type. An instance without
     // a managed object (its class is not compiled) keeps all its saved values.
     void dropStaleSavedFields(ScriptInstance* script) const;
-    // dropStaleSavedFields, then writes the remaining saved values into the managed object.
+    // dropStaleSavedFields, then writeSavedFields.
     void applyScriptFields(ScriptInstance* script) const;
+    // Writes every saved value into the managed object's field of that name and type; values whose field is gone
+    // or of another type are left in the map and not written.
+    void writeSavedFields(ScriptInstance* script) const;
     // applyScriptFields for every script of the node and of all its descendants, depth first.
     void applyNodeScriptFields(Ogre::Node* node) const;
     // Before an unload: notes every scene script's class name (for a script without a class, the name it kept).

@@ -451,6 +451,7 @@ TEST_F(EngineDuplicationTest, scriptsAreCopiedWithTheirSavedFieldValues)
     object->scriptInstances.push_back(script);
     // A script whose class is gone keeps its records too.
     auto* orphan = new ScriptInstance(object);
+    orphan->className = "GoneScript";
     orphan->savedFields["count"] = fields["count"];
     object->scriptInstances.push_back(orphan);
 
@@ -490,6 +491,7 @@ TEST_F(EngineDuplicationTest, scriptsAreCopiedWithTheirSavedFieldValues)
 
     ScriptInstance* copiedOrphan = copy->scriptInstances[1];
     EXPECT_EQ(copiedOrphan->managedObject, nullptr);
+    EXPECT_EQ(copiedOrphan->className, "GoneScript") << "saving the copy writes the script back";
     EXPECT_EQ(copiedOrphan->savedFields.at("count").value.intValue, 42);
 }
 }
