@@ -6,8 +6,8 @@
 #include "Editor/AssetEditors/NavigationWindow.h"
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
-#include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Properties/HierarchyWindow.h"
+#include "Editor/Properties/PropertiesWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -105,7 +105,7 @@ bool MainWindow::startUp()
     grid2->setVisible(showGrid);
     sceneViewWindow->visible = settings.showSceneView;
     consoleWindow->visible = settings.showConsole;
-    inspectorWindow->visible = settings.showInspector;
+    propertiesWindow->visible = settings.showInspector;
     hierarchyWindow->visible = settings.showHierarchy;
     assetsWindow->visible = settings.showAssets;
     lightingWindow->visible = settings.showLighting;
@@ -367,7 +367,7 @@ void MainWindow::saveSettingsAtExit()
     settings.load(settingsPath + "Editor.settings");
     settings.showSceneView = sceneViewWindow->visible;
     settings.showConsole = consoleWindow->visible;
-    settings.showInspector = inspectorWindow->visible;
+    settings.showInspector = propertiesWindow->visible;
     settings.showHierarchy = hierarchyWindow->visible;
     settings.showAssets = assetsWindow->visible;
     settings.showLighting = lightingWindow->visible;

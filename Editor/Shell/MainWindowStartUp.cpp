@@ -7,8 +7,8 @@
 #include "Editor/AssetEditors/NavigationWindow.h"
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
-#include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Properties/HierarchyWindow.h"
+#include "Editor/Properties/PropertiesWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/AboutWindow.h"
@@ -70,7 +70,7 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
     cameraSpeed = cameraNormalSpeed;
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
-    inspectorWindow = new InspectorWindow();
+    propertiesWindow = new PropertiesWindow();
     sceneViewWindow = new SceneViewWindow();
     consoleWindow = new ConsoleWindow();
     lightingWindow = new LightingWindow();

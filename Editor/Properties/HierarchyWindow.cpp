@@ -1,4 +1,4 @@
-#include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Properties/HierarchyWindow.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Engine/Core/Engine.h"

@@ -2,7 +2,7 @@
 
 // The "Inspector" window: the selected node's name, transform, attached objects and components, as read-only
 // rows. Editing rows come with the property widgets.
-class InspectorWindow
+class PropertiesWindow
 {
 public:
     void update();
@@ -10,4 +10,4 @@ public:
     bool visible = true;
 };
 
-extern InspectorWindow* inspectorWindow;
+extern PropertiesWindow* propertiesWindow;

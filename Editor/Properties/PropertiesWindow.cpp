@@ -1,4 +1,4 @@
-#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Properties/PropertiesWindow.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Engine/OgreExtensions/Component.h"
@@ -8,7 +8,7 @@
 #include <OgreSceneNode.h>
 #include <imgui.h>
 
-InspectorWindow* inspectorWindow = nullptr;
+PropertiesWindow* propertiesWindow = nullptr;
 
 namespace
 {
@@ -20,7 +20,7 @@ void vectorRow(const char* label, const Ogre::Vector3& value)
 }
 }
 
-void InspectorWindow::update()
+void PropertiesWindow::update()
 {
     if (!visible)
         return;
