@@ -34,6 +34,15 @@ void keepStoredGuid(std::string& guid, const std::string& stored)
     if (guid.empty())
         guid = stored;
 }
+
+// What the three joint kinds store alike; the connected node is the one this build made for the stored name.
+template <class Record> void loadJointBase(Joint& joint, const Record& record, const NodeNameMap& names)
+{
+    joint.setConnectedObjectName(resolveNodeReference(record.connectedObjectName, names));
+    joint.anchor = toOgre(record.anchor);
+    joint.connectedAnchor = toOgre(record.connectedAnchor);
+    joint.linkedBodiesCollision = record.linkedBodiesCollision;
+}
 }
 
 void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names)
@@ -144,37 +153,28 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
     for (const SHingeJoint& joint : record.hingeJoints)
     {
         auto* component = new HingeJoint(node);
-        component->setConnectedObjectName(resolveNodeReference(joint.connectedObjectName, names));
-        component->anchor = toOgre(joint.anchor);
-        component->connectedAnchor = toOgre(joint.connectedAnchor);
+        loadJointBase(*component, joint, names);
         component->axis = toOgre(joint.axis);
         component->limitMin = joint.lowerLimit;
         component->limitMax = joint.upperLimit;
-        component->linkedBodiesCollision = joint.linkedBodiesCollision;
         component->setEnabled(joint.enabled);
         object->addComponent(component);
     }
     for (const SFixedJoint& joint : record.fixedJoints)
     {
         auto* component = new FixedJoint(node);
-        component->setConnectedObjectName(resolveNodeReference(joint.connectedObjectName, names));
-        component->anchor = toOgre(joint.anchor);
-        component->connectedAnchor = toOgre(joint.connectedAnchor);
-        component->linkedBodiesCollision = joint.linkedBodiesCollision;
+        loadJointBase(*component, joint, names);
         component->setEnabled(joint.enabled);
         object->addComponent(component);
     }
     for (const SCharacterJoint& joint : record.characterJoints)
     {
         auto* component = new CharacterJoint(node);
-        component->setConnectedObjectName(resolveNodeReference(joint.connectedObjectName, names));
-        component->anchor = toOgre(joint.anchor);
-        component->connectedAnchor = toOgre(joint.connectedAnchor);
+        loadJointBase(*component, joint, names);
         component->limitMin = toOgre(joint.limitMin);
         component->limitMax = toOgre(joint.limitMax);
         component->spareVector1 = toOgre(joint.auxVector1);
         component->spareVector2 = toOgre(joint.auxVector2);
-        component->linkedBodiesCollision = joint.linkedBodiesCollision;
         component->setEnabled(joint.enabled);
         object->addComponent(component);
     }

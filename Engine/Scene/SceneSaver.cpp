@@ -113,6 +113,16 @@ void captureVegetation(const VegetationManager& vegetation, SScene& scene)
     scene.detailMeshesDrawDistance = vegetation.detailDistance;
     scene.grassDrawDistance = vegetation.grassDistance;
 }
+
+// What the three joint kinds store alike.
+template <class Record> void captureJointBase(const Joint& joint, Record& item)
+{
+    item.enabled = joint.enabled;
+    item.connectedObjectName = joint.connectedObjectName;
+    item.anchor = toRecord(joint.anchor);
+    item.connectedAnchor = toRecord(joint.connectedAnchor);
+    item.linkedBodiesCollision = joint.linkedBodiesCollision;
+}
 }
 
 void SceneSerializer::SaveScene(Ogre::SceneManager* sceneManager, std::string path)
@@ -297,38 +307,26 @@ void SceneSerializer::CaptureNodeComponents(Ogre::SceneNode* node, SSceneNode& r
         else if (auto* hinge = dynamic_cast<HingeJoint*>(component))
         {
             SHingeJoint item;
-            item.enabled = hinge->enabled;
-            item.connectedObjectName = hinge->connectedObjectName;
-            item.anchor = toRecord(hinge->anchor);
-            item.connectedAnchor = toRecord(hinge->connectedAnchor);
+            captureJointBase(*hinge, item);
             item.axis = toRecord(hinge->axis);
             item.lowerLimit = hinge->limitMin;
             item.upperLimit = hinge->limitMax;
-            item.linkedBodiesCollision = hinge->linkedBodiesCollision;
             record.hingeJoints.push_back(item);
         }
         else if (auto* fixed = dynamic_cast<FixedJoint*>(component))
         {
             SFixedJoint item;
-            item.enabled = fixed->enabled;
-            item.connectedObjectName = fixed->connectedObjectName;
-            item.anchor = toRecord(fixed->anchor);
-            item.connectedAnchor = toRecord(fixed->connectedAnchor);
-            item.linkedBodiesCollision = fixed->linkedBodiesCollision;
+            captureJointBase(*fixed, item);
             record.fixedJoints.push_back(item);
         }
         else if (auto* character = dynamic_cast<CharacterJoint*>(component))
         {
             SCharacterJoint item;
-            item.enabled = character->enabled;
-            item.connectedObjectName = character->connectedObjectName;
-            item.anchor = toRecord(character->anchor);
-            item.connectedAnchor = toRecord(character->connectedAnchor);
+            captureJointBase(*character, item);
             item.limitMin = toRecord(character->limitMin);
             item.limitMax = toRecord(character->limitMax);
             item.auxVector1 = toRecord(character->spareVector1);
             item.auxVector2 = toRecord(character->spareVector2);
-            item.linkedBodiesCollision = character->linkedBodiesCollision;
             record.characterJoints.push_back(item);
         }
         else if (auto* list = dynamic_cast<AnimationList*>(component))
