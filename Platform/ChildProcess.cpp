@@ -14,6 +14,18 @@ namespace Platform
 {
 namespace
 {
+// The program and its arguments as exec wants them; the strings must outlive the vector.
+std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 std::string describeError(const std::string& what, const std::string& program, int code)
 {
     return "ChildProcess: " + what + " '" + program + "': " + std::strerror(code);
@@ -103,12 +115,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     const int readEnd = pipeEnds[0];
     const int writeEnd = pipeEnds[1];
 
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(program, arguments);
 
     pid_t child = -1;
     int spawnError = 0;
@@ -188,12 +195,7 @@ ChildProcess::Result ChildProcess::start(const std::string& program, const std::
         result.error = "ChildProcess: no program given";
         return result;
     }
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(program, arguments);
 
     // glibc's posix_spawn returns only after the exec, and reports an exec that failed.
     pid_t child = -1;
