@@ -1,9 +1,7 @@
 #include "Editor/Shell/NodeSnapshot.h"
 
-#include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/NodeOrder.h"
-#include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
@@ -81,9 +79,6 @@ Ogre::SceneNode* NodeSnapshot::restore(Ogre::SceneManager* sceneManager) const
 
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
-    for (NodeEntry& entry : nodes)
-        for (Ogre::Component* component : asGameObject(entry.node)->components)
-            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
-                component->onSceneStart();
+    serializer.startObstacles(nodes);
     return node;
 }

@@ -244,6 +244,18 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
     }
 }
 
+void SceneSerializer::startObstacles(const std::vector<NodeEntry>& nodes)
+{
+    for (const NodeEntry& entry : nodes)
+    {
+        for (Ogre::Component* component : asGameObject(entry.node)->components)
+        {
+            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
+                component->onSceneStart();
+        }
+    }
+}
+
 bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string path)
 {
     if (path.empty() || !FileSystemHelpers::fileExists(path))
@@ -301,14 +313,7 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     engine.updateNodeIndices();
     if (engine.navigationManager)
         engine.navigationManager->loadNavMesh();
-    for (NodeEntry& entry : nodes)
-    {
-        for (Ogre::Component* component : asGameObject(entry.node)->components)
-        {
-            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
-                component->onSceneStart();
-        }
-    }
+    startObstacles(nodes);
     if (engine.vegetationManager)
         engine.vegetationManager->initPagedGeometry();
     ApplySceneSettings(sceneManager, scene);

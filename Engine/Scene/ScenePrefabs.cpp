@@ -1,11 +1,9 @@
 #include "Engine/Scene/SceneSerializer.h"
 
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/NodeOrder.h"
-#include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/PrefabCache.h"
 #include "Engine/Scene/SScene.h"
@@ -115,14 +113,7 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     finishSkinnedModels(nodes);
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
-    for (NodeEntry& entry : nodes)
-    {
-        for (Ogre::Component* component : asGameObject(entry.node)->components)
-        {
-            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
-                component->onSceneStart();
-        }
-    }
+    startObstacles(nodes);
 
     if (!preview && engine.scriptRuntime && engine.scriptRuntime->isLoaded())
         engine.scriptRuntime->applyNodeScriptFields(root);

@@ -60,6 +60,8 @@ public:
     // The steps after the components of a build: node maps of the animation lists, skinned meshes, and the bone
     // nodes' transforms onto their bones.
     void finishSkinnedModels(const std::vector<NodeEntry>& nodes);
+    // Adds the navigation obstacles of the created nodes to the tile cache.
+    void startObstacles(const std::vector<NodeEntry>& nodes);
 
     // Creates one unattached node with its object per record of the nine lists and fills the node list and map.
     void createObjects(const SScene& scene, Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes,
