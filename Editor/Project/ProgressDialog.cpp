@@ -1,6 +1,7 @@
 #include "Editor/Project/ProgressDialog.h"
 
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Redraw.h"
 
 #include <OgreRoot.h>
 #include <imgui.h>
@@ -16,11 +17,13 @@ void ProgressDialog::show()
 {
     visible = true;
     fraction = 0.0f;
+    Redraw::request();
 }
 
 void ProgressDialog::hide()
 {
     visible = false;
+    Redraw::request();
 }
 
 void ProgressDialog::setStatusText(std::string text)
@@ -57,6 +60,8 @@ void ProgressDialog::update()
 {
     if (!visible)
         return;
+    // Its owner's work may report progress between turns of the run loop.
+    Redraw::request(1);
     const ImVec2 windowSize = mainWindow ? mainWindow->getWindowSize() : ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(DIALOG_WIDTH, DIALOG_HEIGHT), ImGuiCond_Always);
     // The centre goes to the point half a dialog up and left of the editor's centre, as the dialog always sat.

@@ -54,6 +54,8 @@ public:
     // The three phases of `run`, separate so that tests can drive the loop turn by turn.
     // Returns false when the window or the engine cannot start (a message box says why).
     bool startUp();
+    // Handles the events, then draws a frame when one is asked for (Editor/Shell/Redraw.h); otherwise it waits
+    // for an event, at most half a second, and draws nothing.
     void runTurn();
     void shutDown();
 
@@ -191,6 +193,7 @@ public:
     AboutWindow aboutWindow;
 
     bool quit = false;
+    unsigned long framesDrawn = 0; // by `runTurn` since the window was created
     bool showNavMesh = true;
     bool showGrid = true;
     bool shadows = true;
@@ -220,6 +223,8 @@ private:
     // Draws a window over its tile (or floating when it is not docked) while its flag is set.
     void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
+    // Asks for the next frame while anything that the frame shows still moves.
+    void requestFramesForMotion();
     void saveSettingsAtExit();
     void addEditorResourceLocations();
     void createRenderWindow();

@@ -6,6 +6,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/Redraw.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXSceneManager.h"
@@ -170,6 +171,8 @@ void MainWindow::startFileWatcher()
         }
         else if (change == Platform::FileWatcher::Change::Modified)
             addChangedFile(path);
+        // The run loop may be waiting for input.
+        Redraw::wakeUp();
     });
     if (!started)
         consoleWindow->log(fileWatcher.error + "; changed assets are not reloaded", ConsoleWindow::Error);

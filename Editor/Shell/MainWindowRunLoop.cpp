@@ -13,6 +13,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
@@ -50,6 +51,12 @@ namespace
 const float SCENE_IMAGE_BORDER = 6.0f;
 const float SCENE_IMAGE_GRIP = 20.0f;
 const Uint32 IDLE_SLEEP_MS = 25;
+// The longest wait for an event while nothing asks for frames.
+const Uint32 IDLE_WAIT_MS = 500;
+// The dock layout and the windows' first sizes take ImGui some frames after start-up.
+const int START_UP_FRAMES = 10;
+// While a text field is active its cursor blinks (0.8 s shown, 0.4 s hidden); a frame this often keeps it in step.
+const Uint32 CURSOR_BLINK_STEP_MS = 100;
 }
 
 void MainWindow::run()
@@ -87,6 +94,8 @@ bool MainWindow::startUp()
         setupDeferredShading();
         sceneViewWindow->init();
         openLastScene();
+        // Frames wait for the display's refresh where the driver can; software GL ignores it.
+        SDL_GL_SetSwapInterval(1);
     }
     catch (const Ogre::Exception& error)
     {
@@ -135,14 +144,22 @@ bool MainWindow::startUp()
     editorSmallFont = imgui.addFont("Fonts/Roboto-Medium.ttf", "Editor", 13);
     editorReady = true;
     savedConfigFlags = ImGui::GetIO().ConfigFlags;
+    Redraw::reset();
+    Redraw::request(START_UP_FRAMES);
     return true;
 }
 
 void MainWindow::runTurn()
 {
     SDL_Event event;
+    // With no frame asked for, the turn sleeps until an event arrives or a frame falls due.
+    const Uint32 wait = Redraw::waitTime(SDL_GetTicks(), IDLE_WAIT_MS);
+    if (wait > 0 && SDL_WaitEventTimeout(&event, int(wait)))
+        handleEvent(event);
     while (SDL_PollEvent(&event))
         handleEvent(event);
+    if (!Redraw::takeFrame(SDL_GetTicks()))
+        return;
 
     sceneViewInput.update();
     ImGui_ImplSDL2_NewFrame();
@@ -151,12 +168,16 @@ void MainWindow::runTurn()
     if (blockMouse)
         io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
     engine.root->renderOneFrame();
+    ++framesDrawn;
     if (blockMouse)
     {
         io.ConfigFlags = savedConfigFlags;
         blockMouse = false;
     }
 
+    // What the frame queued changes the scene or the interface, and actions it queues want a turn of their own.
+    if (!pendingScenePath.empty() || !deferredActions.empty())
+        Redraw::request();
     if (!pendingScenePath.empty())
     {
         const std::string path = pendingScenePath;
@@ -164,10 +185,28 @@ void MainWindow::runTurn()
         openScene(path);
     }
     runDeferredActions();
+    requestFramesForMotion();
 
     // OGRE's render window has swapped the buffers at the end of its frame.
     if (!sceneViewInput.isDragging() && !io.WantCaptureMouse)
         SDL_Delay(IDLE_SLEEP_MS);
+}
+
+void MainWindow::requestFramesForMotion()
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    // A held button or key acts each frame (camera flying, repeat buttons, key repeat, drags that pause).
+    bool held = sceneViewInput.isDragging();
+    for (bool down : io.MouseDown)
+        held = held || down;
+    for (bool down : io.KeysDown)
+        held = held || down;
+    // Particle systems move in the scene view on their own.
+    const bool particles = engine.sceneManager && !engine.sceneManager->getMovableObjects("ParticleSystem").empty();
+    if (held || particles)
+        Redraw::request(1);
+    if (io.WantTextInput)
+        Redraw::requestWithin(CURSOR_BLINK_STEP_MS, SDL_GetTicks());
 }
 
 void MainWindow::handleEvent(const SDL_Event& event)
@@ -175,6 +214,7 @@ void MainWindow::handleEvent(const SDL_Event& event)
     const ImGuiIO& io = ImGui::GetIO();
     const bool imageHovered = sceneViewWindow->isImageHovered();
     mouseTracker.onEvent(event);
+    Redraw::request();
     switch (event.type)
     {
     case SDL_QUIT:

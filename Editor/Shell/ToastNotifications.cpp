@@ -1,16 +1,20 @@
 #include "Editor/Shell/ToastNotifications.h"
 
+#include "Editor/Shell/Redraw.h"
 #include "Engine/Core/Engine.h"
 
 #include <OgreTextureManager.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 namespace
 {
 const char* const headText = "##dummy";
+// The frame after the editor waited for input may span seconds, which would take a fresh toast away unseen.
+const float LONGEST_FRAME_SECONDS = 0.25f;
 const char* const iconFiles[] = {"Icons/Toolbar/save.png", "Icons/Assets/texture.png", "Icons/Toolbar/compile.png"};
 
 struct State
@@ -64,11 +68,12 @@ void ToastNotifications::addToast(std::string text, int icon)
     toast.text = std::move(text);
     toast.icon = icon;
     s.toasts.insert(s.toasts.begin() + 1, std::move(toast));
+    Redraw::request();
 }
 
 void ToastNotifications::update()
 {
-    update(engine.deltaTime);
+    update(std::min(engine.deltaTime, LONGEST_FRAME_SECONDS));
 }
 
 void ToastNotifications::update(float frameSeconds)
@@ -116,6 +121,9 @@ void ToastNotifications::update(float frameSeconds)
         if (!expired[i])
             kept.push_back(std::move(s.toasts[i]));
     s.toasts = std::move(kept);
+    // A toast fades until it is gone; the head alone shows nothing.
+    if (s.toasts.size() > 1)
+        Redraw::request(1);
 }
 
 const std::vector<Toast>& ToastNotifications::getToasts()

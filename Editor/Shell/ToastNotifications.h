@@ -30,7 +30,8 @@ public:
     static void init();
     // Shows the text (as written, never as a format) lowest on the screen; before init nothing is shown.
     static void addToast(std::string text, int icon);
-    // Decays, draws and removes toasts with the engine's frame time; once per frame, after all other windows.
+    // Decays, draws and removes toasts with the engine's frame time (at most a quarter second); once per frame,
+    // after all other windows. While a toast is shown it asks for the next frame.
     static void update();
     // The same with an explicit frame time (seconds); the editor's window size is ImGui's display size.
     static void update(float frameSeconds);

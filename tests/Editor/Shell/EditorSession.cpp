@@ -1,6 +1,7 @@
 #include "Editor/Shell/EditorSession.h"
 
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Core/Engine.h"
 #include "Platform/MessageBox.h"
@@ -89,8 +90,12 @@ bool EditorSession::start()
 
 void EditorSession::turns(int count)
 {
+    // The tests change the scene behind the editor's back, so each of their turns draws.
     for (int turn = 0; turn < count; ++turn)
+    {
+        Redraw::request(1);
         window->runTurn();
+    }
 }
 
 void EditorSession::stop()

@@ -24,6 +24,7 @@ public:
 
     // Starts the editor on the project (again after a stop, as a restart does).
     bool start();
+    // Turns of the run loop that each draw a frame.
     void turns(int count);
     void stop();
 

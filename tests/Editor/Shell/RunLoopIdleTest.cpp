@@ -1,0 +1,195 @@
+#include "Editor/Shell/EditorSession.h"
+
+#include "Editor/Project/ProgressDialog.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Redraw.h"
+#include "Editor/Shell/ToastNotifications.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// The editor started and settled, with the pointer outside its window; the run loop is then driven with bare
+// turns, which draw only what the editor itself asks for.
+class RunLoopIdle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.front());
+        SDL_WarpMouseGlobal(0, 0);
+        editor.turns(3);
+        settle();
+    }
+
+    // Runs bare turns until one draws nothing; fails after 50.
+    void settle()
+    {
+        for (int turn = 0; turn < 50; ++turn)
+        {
+            const unsigned long before = editor.window->framesDrawn;
+            editor.window->runTurn();
+            if (editor.window->framesDrawn == before)
+                return;
+        }
+        FAIL() << "the editor still draws after 50 turns";
+    }
+
+    // Bare turns for `seconds`; returns the frames drawn and sets `turns`.
+    unsigned long framesOver(double seconds, int& turns)
+    {
+        const unsigned long before = editor.window->framesDrawn;
+        const Clock::time_point start = Clock::now();
+        turns = 0;
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds)
+        {
+            editor.window->runTurn();
+            ++turns;
+        }
+        return editor.window->framesDrawn - before;
+    }
+
+    // One bare turn; true when it drew.
+    bool turnDraws()
+    {
+        const unsigned long before = editor.window->framesDrawn;
+        editor.window->runTurn();
+        return editor.window->framesDrawn != before;
+    }
+
+    EditorSession editor;
+};
+
+void pushButton(Uint32 type, Uint8 button, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
+}
+}
+
+TEST(Redraw, countsRequestedFramesAndMeetsDeadlines)
+{
+    Redraw::reset();
+    EXPECT_FALSE(Redraw::takeFrame(1000));
+    EXPECT_EQ(500u, Redraw::waitTime(1000, 500));
+
+    // Requests do not add up: the larger one counts.
+    Redraw::request(2);
+    Redraw::request(1);
+    EXPECT_EQ(0u, Redraw::waitTime(1000, 500));
+    EXPECT_TRUE(Redraw::takeFrame(1000));
+    EXPECT_TRUE(Redraw::takeFrame(1000));
+    EXPECT_FALSE(Redraw::takeFrame(1000));
+
+    // The earlier deadline counts; the wait ends at it and any frame meets it.
+    Redraw::requestWithin(300, 1000);
+    Redraw::requestWithin(100, 1000);
+    Redraw::requestWithin(200, 1000);
+    EXPECT_EQ(60u, Redraw::waitTime(1040, 500));
+    EXPECT_FALSE(Redraw::takeFrame(1099));
+    EXPECT_TRUE(Redraw::takeFrame(1100));
+    EXPECT_FALSE(Redraw::takeFrame(1400));
+    EXPECT_EQ(500u, Redraw::waitTime(1400, 500));
+    Redraw::requestWithin(100, 2000);
+    Redraw::request(1);
+    EXPECT_TRUE(Redraw::takeFrame(2000));
+    EXPECT_FALSE(Redraw::takeFrame(2200));
+
+    // Across the wrap of SDL's 32-bit tick count.
+    Redraw::requestWithin(100, 0xFFFFFFC0u);
+    EXPECT_EQ(100u, Redraw::waitTime(0xFFFFFFC0u, 500));
+    EXPECT_FALSE(Redraw::takeFrame(0xFFFFFFF0u));
+    EXPECT_TRUE(Redraw::takeFrame(0x00000030u));
+    Redraw::reset();
+}
+
+TEST_F(RunLoopIdle, withNothingHappeningTheLoopWaitsForInputInsteadOfDrawing)
+{
+    int turns = 0;
+    EXPECT_EQ(0u, framesOver(1.5, turns));
+    // Each turn waited for an event: a loop that spun or slept 25 ms would have turned dozens of times.
+    EXPECT_LE(turns, 6);
+}
+
+TEST_F(RunLoopIdle, anEventWakesTheLoopForAFewFramesThatSettleTheInterface)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = 5;
+    event.motion.y = 5;
+    SDL_PushEvent(&event);
+    int drawn = 0;
+    while (drawn < 20 && turnDraws())
+        ++drawn;
+    EXPECT_GE(drawn, 2);
+    EXPECT_LE(drawn, 8);
+}
+
+TEST_F(RunLoopIdle, aToastDrawsEveryTurnUntilItIsGoneAndKeepsItsLifeThroughTheWaitBeforeIt)
+{
+    int turns = 0;
+    framesOver(1.5, turns);
+    ToastNotifications::addToast("Scene saved", ToastNotifications::SaveIcon);
+    ASSERT_TRUE(turnDraws());
+    // The frame after the wait spans over 1.5 seconds, of which the toast loses a quarter second at most.
+    ASSERT_EQ(2u, ToastNotifications::getToasts().size());
+    EXPECT_GE(ToastNotifications::getToasts()[1].time, 19.49f);
+    int drawn = 0;
+    for (int turn = 0; turn < 10; ++turn)
+        drawn += turnDraws() ? 1 : 0;
+    EXPECT_EQ(10, drawn);
+
+    // With the toasts gone, one more turn settles and then the loop waits.
+    ToastNotifications::init();
+    turnDraws();
+    EXPECT_FALSE(turnDraws());
+}
+
+TEST_F(RunLoopIdle, aShownProgressDialogDrawsEveryTurnAndItsClosingIsDrawn)
+{
+    ProgressDialog dialog;
+    dialog.show();
+    EXPECT_TRUE(turnDraws());
+    dialog.hide();
+    EXPECT_TRUE(turnDraws());
+    settle();
+}
+
+TEST_F(RunLoopIdle, aHeldRightButtonInTheSceneViewDrawsEveryTurnUntilReleased)
+{
+    const int x = editor.sceneCentreX();
+    const int y = editor.sceneCentreY();
+    SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
+    editor.turns(2);
+    settle();
+
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x, y);
+    int drawn = 0;
+    for (int turn = 0; turn < 10; ++turn)
+        drawn += turnDraws() ? 1 : 0;
+    EXPECT_EQ(10, drawn) << "the camera flies each turn while the right button is held";
+
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, x, y);
+    settle();
+}
+
+TEST_F(RunLoopIdle, aFileChangeSeenByTheWatcherWakesTheLoop)
+{
+    editor.folder.writeFile("Project/Assets/Notes.txt", "changed while the editor waits");
+    // Without a wake-up every turn would wait and draw nothing.
+    bool drawn = false;
+    const Clock::time_point start = Clock::now();
+    while (!drawn && Clock::now() - start < std::chrono::seconds(5))
+        drawn = turnDraws();
+    EXPECT_TRUE(drawn) << "no frame within 5 seconds of the change";
+}
