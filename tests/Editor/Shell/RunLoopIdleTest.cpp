@@ -1,11 +1,17 @@
 #include "Editor/Shell/EditorSession.h"
 
 #include "Editor/Project/ProgressDialog.h"
+#include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/ToastNotifications.h"
+#include "Engine/Core/Engine.h"
 
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 
@@ -192,4 +198,43 @@ TEST_F(RunLoopIdle, aFileChangeSeenByTheWatcherWakesTheLoop)
     while (!drawn && Clock::now() - start < std::chrono::seconds(5))
         drawn = turnDraws();
     EXPECT_TRUE(drawn) << "no frame within 5 seconds of the change";
+}
+
+TEST_F(RunLoopIdle, aClickOnTheMenuBarOpensTheMenuInTheFramesItsEventsAskFor)
+{
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(nullptr, bar);
+    // "File" is the bar's first menu.
+    const int x = int(bar->Pos.x + 15.0f);
+    const int y = int(bar->Pos.y + bar->Size.y * 0.5f);
+    SDL_RaiseWindow(editor.window->getSdlWindow());
+    SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
+    editor.turns(2);
+    settle();
+
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+    settle();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(1, g.OpenPopupStack.Size) << "the click opened no menu";
+    ImGuiWindow* menu = g.OpenPopupStack[0].Window;
+    ASSERT_NE(nullptr, menu);
+    // Drawn, sized and shown in the last frame, not still hidden while ImGui measures it.
+    EXPECT_TRUE(menu->WasActive);
+    EXPECT_FALSE(menu->Hidden);
+    EXPECT_GT(menu->Size.y, 50.0f);
+    editor.saveWindow(screenshotFolder() + "RunLoopIdle-FileMenu.png");
+}
+
+TEST_F(RunLoopIdle, aParticleSystemInTheSceneKeepsTheSceneViewDrawing)
+{
+    Ogre::SceneNode* node = SceneObjectCreator::createParticleSystem(engine.sceneManager);
+    editor.turns(1);
+    int drawn = 0;
+    for (int turn = 0; turn < 5; ++turn)
+        drawn += turnDraws() ? 1 : 0;
+    EXPECT_EQ(5, drawn);
+
+    editor.window->destroyNodes({node->getName()});
+    settle();
 }
