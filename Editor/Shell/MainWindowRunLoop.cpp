@@ -36,6 +36,7 @@
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <limits>
 
@@ -207,6 +208,10 @@ void MainWindow::requestFramesForMotion()
         Redraw::request(1);
     if (io.WantTextInput)
         Redraw::requestWithin(CURSOR_BLINK_STEP_MS, SDL_GetTicks());
+    // ImGui writes "imgui.ini" once its timer after a layout change runs out, and only frames advance the timer.
+    const float settingsDue = ImGui::GetCurrentContext()->SettingsDirtyTimer;
+    if (settingsDue > 0.0f)
+        Redraw::requestWithin(Uint32(settingsDue * 1000.0f) + 1, SDL_GetTicks());
 }
 
 void MainWindow::handleEvent(const SDL_Event& event)

@@ -13,7 +13,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <boost/filesystem.hpp>
+
 #include <chrono>
+#include <cstdio>
 
 namespace
 {
@@ -237,4 +240,16 @@ TEST_F(RunLoopIdle, aParticleSystemInTheSceneKeepsTheSceneViewDrawing)
 
     editor.window->destroyNodes({node->getName()});
     settle();
+}
+
+TEST_F(RunLoopIdle, aLayoutChangeIsWrittenToTheSettingsFileWithoutFurtherInput)
+{
+    const std::string file = editor.project + "Settings/imgui.ini";
+    std::remove(file.c_str());
+    ImGui::MarkIniSettingsDirty();
+    editor.turns(1);
+    const Clock::time_point start = Clock::now();
+    while (!boost::filesystem::exists(file) && Clock::now() - start < std::chrono::seconds(10))
+        editor.window->runTurn();
+    EXPECT_TRUE(boost::filesystem::exists(file)) << "not written within 10 seconds of the change";
 }
