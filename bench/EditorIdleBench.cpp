@@ -61,7 +61,7 @@ void measure(const char* label, double seconds, MainWindow& window, FrameCounter
     const double wall = secondsSince(start);
     const double cpu = cpuSeconds() - cpuBefore;
     const long frames = counter.frames - framesBefore;
-    std::printf("%-34s %7.2f s CPU over %5.2f s (%6.1f %% of one core), %5ld frames (%5.1f per second)\n", label, cpu,
+    std::printf("%-34s %7.3f s CPU over %5.2f s (%6.2f %% of one core), %5ld frames (%5.1f per second)\n", label, cpu,
                 wall, 100.0 * cpu / wall, frames, double(frames) / wall);
 }
 
