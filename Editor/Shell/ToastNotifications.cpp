@@ -101,8 +101,9 @@ void ToastNotifications::update(float frameSeconds)
         if (fading)
             ImGui::PushStyleVar(ImGuiStyleVar_Alpha, toast.time * 0.2f);
         const std::string name = "##toastMsg_" + std::to_string(i);
+        // Sized to fit anew every frame, a toast would mark ImGui's settings changed every frame; it has none to keep.
         if (ImGui::Begin(name.c_str(), &toast.open,
-                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize))
+                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings))
         {
             const int icon = toast.icon;
             if (icon >= 1 && icon <= 3 && s.icons[icon - 1])

@@ -242,6 +242,14 @@ TEST_F(RunLoopIdle, aParticleSystemInTheSceneKeepsTheSceneViewDrawing)
     settle();
 }
 
+TEST_F(RunLoopIdle, framesOfTheSettledEditorChangeNoSavedSettings)
+{
+    // Else ImGui's save timer would wake the waiting loop every 5 seconds.
+    ImGui::GetCurrentContext()->SettingsDirtyTimer = 0.0f;
+    editor.turns(3);
+    EXPECT_EQ(0.0f, ImGui::GetCurrentContext()->SettingsDirtyTimer);
+}
+
 TEST_F(RunLoopIdle, aLayoutChangeIsWrittenToTheSettingsFileWithoutFurtherInput)
 {
     const std::string file = editor.project + "Settings/imgui.ini";
