@@ -1,10 +1,13 @@
 #include "Platform/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,6 +34,11 @@ std::string describeError(const std::string& what, const std::string& program, i
     return "ChildProcess: " + what + " '" + program + "': " + std::strerror(code);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks whether the child has ended while its output pipe stays open or silent (milliseconds).
+const int EXIT_CHECK_INTERVAL_MS = 50;
+
 // Waits for the child, retrying when a signal interrupts the wait.
 bool waitForChild(pid_t child, int& status)
 {
@@ -41,6 +49,36 @@ bool waitForChild(pid_t child, int& status)
         if (errno != EINTR)
             return false;
     }
+}
+
+enum class ChildState
+{
+    Running,
+    Ended,
+    Lost // it cannot be waited for (errno says why)
+};
+
+ChildState checkChild(pid_t child, int& status)
+{
+    for (;;)
+    {
+        const pid_t answer = waitpid(child, &status, WNOHANG);
+        if (answer == child)
+            return ChildState::Ended;
+        if (answer == 0)
+            return ChildState::Running;
+        if (errno != EINTR)
+            return ChildState::Lost;
+    }
+}
+
+// Milliseconds a poll may sleep: the check interval, cut short by the deadline when there is one.
+int pollTimeout(bool limited, Clock::time_point deadline)
+{
+    if (!limited)
+        return EXIT_CHECK_INTERVAL_MS;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, EXIT_CHECK_INTERVAL_MS));
 }
 
 // Owns the file actions and attributes of one spawn so every return path frees them.
@@ -97,7 +135,8 @@ private:
 }
 
 ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& arguments,
-                                       const LineCallback& onLine, const std::string& workingFolder)
+                                       const LineCallback& onLine, const std::string& workingFolder,
+                                       std::chrono::milliseconds timeLimit)
 {
     Result result;
     if (program.empty())
@@ -145,39 +184,102 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     }
     result.started = true;
 
+    // The child's end, not the end of its output, ends the wait: a program it started may hold the pipe open.
+    fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    const bool limited = timeLimit.count() > 0;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
     LineSplitter splitter(onLine);
-    try
+    bool pipeOpen = true;
+    int status = 0;
+    int waitError = 0;
+    ChildState state = ChildState::Running;
+    const auto waitBlocking = [&]()
+    {
+        state = waitForChild(child, status) ? ChildState::Ended : ChildState::Lost;
+        waitError = errno;
+    };
+    // Reads what the pipe holds now, at most `limit` bytes; closes the pipe at its end or on a read error.
+    const auto readAvailable = [&](size_t limit)
     {
         char buffer[4096];
-        for (;;)
+        for (size_t total = 0; pipeOpen && total < limit;)
         {
             const ssize_t count = read(readEnd, buffer, sizeof(buffer));
             if (count > 0)
-                splitter.feed(buffer, static_cast<size_t>(count));
-            else if (count == 0)
-                break;
-            else if (errno != EINTR)
             {
-                result.error = describeError("cannot read the output of", program, errno);
-                break;
+                splitter.feed(buffer, static_cast<size_t>(count));
+                total += size_t(count);
+            }
+            else if (count < 0 && errno == EINTR)
+                continue;
+            else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            else
+            {
+                if (count < 0)
+                    result.error = describeError("cannot read the output of", program, errno);
+                close(readEnd);
+                pipeOpen = false;
             }
         }
+    };
+    // Waits for the child's end, reading its output on the way, and kills it at the deadline.
+    const auto waitForEnd = [&]()
+    {
+        while (state == ChildState::Running)
+        {
+            if (limited && Clock::now() >= deadline)
+            {
+                kill(child, SIGKILL);
+                waitBlocking();
+                result.timedOut = true;
+                result.error = "ChildProcess: '" + program + "' did not end within " +
+                               std::to_string(timeLimit.count()) + " ms and was killed";
+                break;
+            }
+            if (pipeOpen)
+            {
+                pollfd handle = {readEnd, POLLIN, 0};
+                if (poll(&handle, 1, pollTimeout(limited, deadline)) > 0)
+                    readAvailable(64 * 1024); // bounded, so a flood of output cannot starve the checks
+            }
+            else if (!limited)
+            {
+                // Without a pipe to read and a deadline to keep, the child's own end is all there is to wait for.
+                waitBlocking();
+                break;
+            }
+            else
+                poll(nullptr, 0, pollTimeout(limited, deadline));
+            state = checkChild(child, status);
+            waitError = errno;
+        }
+    };
+
+    try
+    {
+        waitForEnd();
+        // Whatever the child wrote before it ended is in the pipe now, so a pipe's capacity is enough to read: more
+        // could only come from a program it started, which may write for ever.
+        if (pipeOpen)
+            readAvailable(size_t(std::max(fcntl(readEnd, F_GETPIPE_SZ), 64 * 1024)));
         splitter.finish();
     }
     catch (...)
     {
         // The child may still write: closing the pipe lets it end (SIGPIPE) so the wait cannot hang on it.
-        close(readEnd);
-        int status = 0;
-        waitForChild(child, status);
+        if (pipeOpen)
+            close(readEnd);
+        pipeOpen = false;
+        waitForEnd();
         throw;
     }
-    close(readEnd);
+    if (pipeOpen)
+        close(readEnd);
 
-    int status = 0;
-    if (!waitForChild(child, status))
+    if (state == ChildState::Lost)
     {
-        result.error = describeError("cannot wait for", program, errno);
+        result.error = describeError("cannot wait for", program, waitError);
         return result;
     }
     if (WIFEXITED(status))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,19 +15,24 @@ public:
 
     struct Result
     {
-        bool started = false; // false when the program could not be started at all
-        int exitCode = -1;    // the program's exit code; 128 + signal number when a signal ended it
-        std::string error;    // why the program could not be started or waited for; empty on success
+        bool started = false;  // false when the program could not be started at all
+        int exitCode = -1;     // the program's exit code; 128 + signal number when a signal ended it
+        bool timedOut = false; // the program outlived the time limit and was killed (exitCode is then 128 + 9)
+        std::string error;     // why the program could not be started or waited for; empty on success
     };
 
     // Starts `program` with `arguments` (argv[1...]; argv[0] is the program itself), joins its stdout and
-    // stderr into one stream and hands every line (without "\n" or a final "\r") to `onLine`, then waits for
-    // it to end. A program without "/" is looked up in PATH. Standard input is /dev/null. An empty
-    // `workingFolder` keeps the current one. A program that cannot be started gives `started == false` and
-    // a message in `error`; nothing is thrown for it. An exception thrown by `onLine` passes to the caller
-    // after the child has been waited for.
+    // stderr into one stream and hands every line (without "\n" or a final "\r") to `onLine` until the program
+    // ends. A program without "/" is looked up in PATH. Standard input is /dev/null. An empty `workingFolder`
+    // keeps the current one. A program that cannot be started gives `started == false` and a message in
+    // `error`; nothing is thrown for it. The call returns when the program itself has ended, even while a
+    // program it started still holds its output open; what that one writes later is not read. A positive
+    // `timeLimit` (milliseconds) kills a program that runs longer, with `timedOut` and a message in `error`;
+    // zero waits as long as the program runs. An exception thrown by `onLine` passes to the caller after the
+    // child has been waited for (within the same time limit).
     static Result run(const std::string& program, const std::vector<std::string>& arguments, const LineCallback& onLine,
-                      const std::string& workingFolder = std::string());
+                      const std::string& workingFolder = std::string(),
+                      std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
     // Starts `program` with `arguments` and returns once it runs, without waiting for it: `started` is true only
     // when the program itself was executed. It keeps this process's standard streams; the exit code is not known.
     static Result start(const std::string& program, const std::vector<std::string>& arguments);

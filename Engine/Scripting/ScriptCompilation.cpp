@@ -58,9 +58,12 @@ void ScriptRuntime::compileScripts(int configuration, bool report)
                                               "-out:" + outputFolder + "MainAssembly.dll"};
         arguments.insert(arguments.end(), sources.begin(), sources.end());
         const Platform::ChildProcess::Result result =
-            Platform::ChildProcess::run(monoPath + "bin/mono", arguments, addLine);
+            Platform::ChildProcess::run(monoPath + "bin/mono", arguments, addLine, std::string(), compileTimeLimit);
         if (!result.started)
             addLine("ScriptRuntime::compileScripts: the C# compiler cannot be started: " + result.error);
+        else if (result.timedOut)
+            addLine("ScriptRuntime::compileScripts: the C# compiler did not finish within " +
+                    std::to_string(compileTimeLimit.count()) + " s and was stopped");
     }
     if (report && logCallback)
         logCallback("--Done--");

@@ -2,6 +2,7 @@
 
 #include "Engine/Scripting/ScriptFieldInfo.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -109,10 +110,10 @@ public:
     // Compiles the game assembly with Mono's C# compiler, run with an argument vector: every ".cs" file below the
     // engine's assets folder and the C# project's "Main.cs" (when present), against the C# project's copy of the
     // engine assembly, into scriptProjectPath + "bin/Debug/" (configuration 0) or "bin/Release/" (1) +
-    // "MainAssembly.dll". Blocks until the compiler has ended. With `report`, "Compiling scripts..." and "--Done--"
-    // go to the status callback and every compiler line to the output callback; `compileOutput` gets every line
-    // followed by "\n" in any case. A compiler that cannot be started is one output line; without sources the
-    // compiler is not run.
+    // "MainAssembly.dll". Blocks until the compiler has ended, at most `compileTimeLimit`. With `report`,
+    // "Compiling scripts..." and "--Done--" go to the status callback and every compiler line to the output
+    // callback; `compileOutput` gets every line followed by "\n" in any case. A compiler that cannot be started,
+    // or that is stopped at the time limit, is one more output line; without sources the compiler is not run.
     void compileScripts(int configuration, bool report);
     void setLogCallback(std::function<void(const std::string&)> callback) { logCallback = std::move(callback); }
     void setCompilerOutputCallback(std::function<void(const std::string&)> callback)
@@ -143,6 +144,9 @@ public:
     std::function<void(const std::string&)> logCallback;            // compile status
     std::function<void(const std::string&)> compilerOutputCallback; // one compiler line per call
     std::string compileOutput;                                      // the last compile's lines
+    // A compiler still running after this long is stopped: far longer than any real compile takes, it only
+    // keeps a compiler that hangs from freezing the editor for good.
+    std::chrono::seconds compileTimeLimit{300};
 
     // Class cache, all in the namespace OrvikEngine.
     MonoClass* monoBehaviourClass = nullptr;

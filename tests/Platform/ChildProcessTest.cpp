@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -21,12 +23,18 @@ struct Outcome
     std::vector<std::string> lines;
 };
 
-Outcome run(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder = "")
+Outcome run(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder = "",
+            std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero())
 {
     Outcome outcome;
     outcome.result = ChildProcess::run(
-        program, arguments, [&](const std::string& line) { outcome.lines.push_back(line); }, folder);
+        program, arguments, [&](const std::string& line) { outcome.lines.push_back(line); }, folder, timeLimit);
     return outcome;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 }
 
@@ -82,10 +90,51 @@ TEST(ChildProcessTest, StdoutAndStderrArriveLineByLine)
 
 TEST(ChildProcessTest, LongOutputIsReadWhileTheProgramRuns)
 {
-    const Outcome outcome = run("seq", {"1", "200000"});
-    ASSERT_EQ(outcome.lines.size(), 200000u);
-    EXPECT_EQ(outcome.lines.front(), "1");
-    EXPECT_EQ(outcome.lines.back(), "200000");
+    for (const std::chrono::milliseconds limit : {std::chrono::milliseconds::zero(), std::chrono::milliseconds(60000)})
+    {
+        const Outcome outcome = run("seq", {"1", "200000"}, "", limit);
+        ASSERT_EQ(outcome.lines.size(), 200000u) << "time limit " << limit.count() << " ms";
+        EXPECT_EQ(outcome.lines.front(), "1");
+        EXPECT_EQ(outcome.lines.back(), "200000");
+        EXPECT_FALSE(outcome.result.timedOut);
+    }
+}
+
+TEST(ChildProcessTest, TheCallReturnsWhenTheProgramEndsThoughAProgramItStartedKeepsItsOutputOpen)
+{
+    // The background sleep inherits the output pipe; only the shell is waited for.
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = run("/bin/sh", {"-c", "sleep 20 & echo $!; echo done"});
+    const double seconds = secondsSince(start);
+    ASSERT_EQ(outcome.lines.size(), 2u);
+    kill(std::stoi(outcome.lines[0]), SIGKILL);
+    EXPECT_EQ(outcome.lines[1], "done");
+    EXPECT_EQ(outcome.result.exitCode, 0);
+    EXPECT_EQ(outcome.result.error, "");
+    EXPECT_LT(seconds, 10.0) << "the call waited for the end of the output, which the sleep holds for 20 s";
+}
+
+TEST(ChildProcessTest, AProgramThatOutlivesItsTimeLimitIsKilledAndTheOthersAreLeftAlone)
+{
+    const std::chrono::milliseconds limit(300);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome stuck = run("/bin/sh", {"-c", "echo before; exec sleep 30"}, "", limit);
+    EXPECT_LT(secondsSince(start), 10.0) << "the 30 s sleep was not killed at its 300 ms limit";
+    EXPECT_TRUE(stuck.result.started);
+    EXPECT_TRUE(stuck.result.timedOut);
+    EXPECT_EQ(stuck.result.exitCode, 128 + SIGKILL);
+    EXPECT_EQ(stuck.result.error, "ChildProcess: '/bin/sh' did not end within 300 ms and was killed");
+    EXPECT_EQ(stuck.lines, std::vector<std::string>{"before"});
+
+    // A program that closes its output early is still held to the limit.
+    const Outcome silent = run("/bin/sh", {"-c", "exec sleep 30 >/dev/null 2>&1"}, "", limit);
+    EXPECT_TRUE(silent.result.timedOut);
+
+    const Outcome quick = run("/bin/sh", {"-c", "echo fine; exit 3"}, "", std::chrono::milliseconds(60000));
+    EXPECT_FALSE(quick.result.timedOut);
+    EXPECT_EQ(quick.result.exitCode, 3);
+    EXPECT_EQ(quick.result.error, "");
+    EXPECT_EQ(quick.lines, std::vector<std::string>{"fine"});
 }
 
 TEST(ChildProcessTest, StandardInputIsEmpty)
@@ -135,7 +184,7 @@ TEST(ChildProcessTest, StartReturnsOnceTheProgramRunsAndHandsItTheArgumentVector
         if (text.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ("two words|$(not run)", text);
+    EXPECT_EQ("two words|$(not run)", text) << "waited 5 s for the started program to write " << record;
 }
 
 TEST(ChildProcessTest, StartOfAMissingProgramIsNotStarted)

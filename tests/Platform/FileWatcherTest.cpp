@@ -29,11 +29,15 @@ public:
     }
 
     // Waits up to five seconds for the path to be reported; a generous limit, never a measured time.
-    bool waitFor(const std::string& path, FileWatcher::Change change)
+    ::testing::AssertionResult waitFor(const std::string& path, FileWatcher::Change change)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        const std::set<std::string>& set = change == FileWatcher::Change::Removed ? removed : modified;
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return set.count(path) > 0; });
+        const bool removal = change == FileWatcher::Change::Removed;
+        const std::set<std::string>& set = removal ? removed : modified;
+        if (changed.wait_for(lock, std::chrono::seconds(5), [&] { return set.count(path) > 0; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited 5 s for the watcher to report " << path << " as "
+                                             << (removal ? "removed" : "modified");
     }
 
     size_t count()

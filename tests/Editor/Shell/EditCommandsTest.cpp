@@ -352,7 +352,7 @@ TEST(EditCommands, copyRenderImagePutsAPngOnTheClipboardOrSaysItFailed)
     ctrlKey(editor, SDL_SCANCODE_C, true);
     EXPECT_TRUE(hasToast("Render image is copied into the clipboard"));
     const std::vector<unsigned char> png = pasteClipboardImage();
-    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(png.empty()) << "waited 2 s for the clipboard's owner to hand over the image as image/png";
     Ogre::DataStreamPtr stream(new Ogre::MemoryDataStream(const_cast<unsigned char*>(png.data()), png.size(), false));
     Ogre::Image image;
     image.load(stream, "png");

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -31,15 +35,25 @@ public:
     explicit ProgramDriver(bool closeSelector) : closeSelector(closeSelector)
     {
         SDL_AddEventWatch(&ProgramDriver::watch, this);
+        watchdog = std::thread(&ProgramDriver::quitWhenOverdue, this);
     }
     ~ProgramDriver()
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        wake.notify_all();
+        watchdog.join();
         SDL_DelEventWatch(&ProgramDriver::watch, this);
         if (timer)
             SDL_RemoveTimer(timer);
     }
 
     std::vector<Shown> shown;
+    // Seconds a program run may take before the driver quits it; the run is then reported as overdue.
+    static constexpr int TIME_LIMIT_S = 60;
+    std::atomic<bool> overdue{false};
 
 private:
     static void push(Uint32 type, int x, int y)
@@ -101,9 +115,25 @@ private:
         return interval;
     }
 
+    // A window that never shows would leave the program running for ever: past the limit the driver quits it,
+    // again every half second, as the program may be between its selector and its editor.
+    void quitWhenOverdue()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wake.wait_for(lock, std::chrono::seconds(TIME_LIMIT_S), [this] { return finished; }))
+            return;
+        overdue = true;
+        while (!wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return finished; }))
+            push(SDL_QUIT, 0, 0);
+    }
+
     bool closeSelector;
     std::atomic<bool> selectorUp{false};
     SDL_TimerID timer = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool finished = false; // under mutex
+    std::thread watchdog;
 };
 }
 
@@ -147,6 +177,8 @@ TEST(EditorProgram, startsThroughTheProjectSelectorUnlessAProjectFolderIsGiven)
         EditorProgram program;
         program.editorFolder = ORVIK_BUILD_DIR;
         EXPECT_EQ(0, program.run(c.arguments));
+        EXPECT_FALSE(driver.overdue) << "the program was still running after " << ProgramDriver::TIME_LIMIT_S
+                                     << " s, waiting for its windows, and was quit";
 
         std::vector<std::string> titles;
         for (const ProgramDriver::Shown& shown : driver.shown)

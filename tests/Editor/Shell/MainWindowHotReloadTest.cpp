@@ -124,7 +124,7 @@ TEST(HotReload, aChangedScriptSeenByTheWatcherIsRecompiledOnFocusAndItsObjectsGe
         std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
         seen = editor.window->scriptsChanged;
     }
-    ASSERT_TRUE(seen) << "the watcher saw the new script";
+    ASSERT_TRUE(seen) << "waited 5 s for the watcher to report Scripts/Mover.cs";
     {
         std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
         EXPECT_TRUE(editor.window->changedFiles.empty()) << "a script never enters the changed-file list";
