@@ -195,7 +195,15 @@ void FileDialog::open(Request newRequest, Callback newCallback)
     askingFolderName = false;
     shown = true;
     drawn = true;
-    navigate(request.folder.empty() ? std::filesystem::current_path().string() : request.folder);
+    // A starting folder that is gone (deleted since the caller noted it) opens at its nearest folder that is not:
+    // with no current folder, a typed name would be taken relative to the process's working folder.
+    std::filesystem::path start(request.folder.empty() ? std::filesystem::current_path(fsError).string()
+                                                       : withSlashes(request.folder));
+    while (!std::filesystem::is_directory(start, fsError) && start.has_relative_path())
+        start = start.parent_path();
+    if (!std::filesystem::is_directory(start, fsError))
+        start = std::filesystem::current_path(fsError);
+    navigate(start.string());
 }
 
 bool FileDialog::takeResult(Result& answer)
@@ -212,11 +220,14 @@ void FileDialog::finish(bool ok, const std::string& path)
     shown = false;
     if (ok && !path.empty())
     {
-        // The folder the user last looked at; an injected answer gives only the folder that holds it.
+        // A file's folder, also when its name was typed with a folder; for a picked folder, the one it was
+        // picked in (an injected answer tells only the folder that holds it).
         std::string answered = withSlashes(path);
-        if (answered.size() > 1 && answered.back() == '/')
+        const bool pickedFolder = answered.back() == '/';
+        if (pickedFolder && answered.size() > 1)
             answered.pop_back();
-        lastFolders[request.title] = drawn ? folder : asFolder(std::filesystem::path(answered).parent_path().string());
+        const std::string holder = asFolder(std::filesystem::path(answered).parent_path().string());
+        lastFolders[request.title] = pickedFolder && drawn ? folder : holder;
     }
     Result answer{ok, ok ? path : std::string()};
     if (callback)

@@ -311,7 +311,7 @@ TEST_F(FileDialogTest, savingANameWithoutItsExtensionChecksTheNameWithIt)
     {
         SCOPED_TRACE(c.typed);
         answers.clear();
-        open(FileDialog::Mode::SaveFile);
+        open(FileDialog::Mode::SaveFile, c.typed); // a title of its own, so it starts in the same folder
         typeName(c.typed);
         click("OK");
         if (c.asks)
@@ -405,9 +405,30 @@ TEST_F(FileDialogTest, eachTitleStartsWhereItsLastAnswerCameFrom)
     EXPECT_TRUE(listed("top.scene")) << "another use starts where its caller asks";
     click("Cancel");
 
+    open(FileDialog::Mode::SaveFile, "Save Scene As");
+    typeName("Scenes/new");
+    click("OK");
+    open(FileDialog::Mode::SaveFile, "Save Scene As");
+    EXPECT_TRUE(listed("other.scene")) << "a name typed with its folder leads there";
+    click("Cancel");
+
     std::filesystem::remove_all(folder.filePath("Scenes"));
     open(FileDialog::Mode::OpenFile, "Open Scene");
     EXPECT_TRUE(listed("top.scene")) << "a remembered folder that is gone falls back to the caller's";
+}
+
+TEST_F(FileDialogTest, aStartingFolderThatIsGoneOpensAtItsNearestExistingParent)
+{
+    FileDialog::Request request;
+    request.mode = FileDialog::Mode::SaveFile;
+    request.folder = folder.path() + "Scenes/Gone/Deeper/";
+    dialog.open(request, [this](const FileDialog::Result& result) { answers.push_back(result); });
+    frames(2);
+    EXPECT_TRUE(listed("level.scene"));
+    typeName("new.scene");
+    click("OK");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].path, folder.path() + "Scenes/new.scene");
 }
 
 TEST(FileDialogAnswererTest, anAnswererIsAskedWithTheRememberedFolder)
