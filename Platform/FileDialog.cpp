@@ -226,8 +226,11 @@ void FileDialog::finish(bool ok, const std::string& path)
         const bool pickedFolder = answered.back() == '/';
         if (pickedFolder && answered.size() > 1)
             answered.pop_back();
-        const std::string holder = asFolder(std::filesystem::path(answered).parent_path().string());
-        lastFolders[request.title] = pickedFolder && drawn ? folder : holder;
+        const std::string holder = std::filesystem::path(answered).parent_path().string();
+        if (pickedFolder && drawn)
+            lastFolders[request.title] = folder;
+        else if (!holder.empty())
+            lastFolders[request.title] = asFolder(holder);
     }
     Result answer{ok, ok ? path : std::string()};
     if (callback)
@@ -289,7 +292,8 @@ void FileDialog::accept()
         name.clear();
         return;
     }
-    // The caller adds the extension the filter asks for; the question about replacing is about that full name.
+    // The answer carries the extension the filter asks for, which the caller would add anyway: the question about
+    // replacing must be about that full name.
     const std::string extension = defaultExtension(patterns);
     if (request.mode == Mode::SaveFile && !extension.empty() &&
         !matches(std::filesystem::path(path).filename().string(), patterns))
