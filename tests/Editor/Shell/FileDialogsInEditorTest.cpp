@@ -136,3 +136,32 @@ TEST(FileDialogsInEditor, aNameTypedWithoutItsExtensionAsksBeforeReplacingThatFi
     EXPECT_TRUE(engine.vegetationManager->terrainFiles.empty());
     EXPECT_EQ("kept terrain", contents(editor.project + "Assets/Hills.terrain"));
 }
+
+// Both clicks of a double click arrive while the editor is busy with one frame: the folder still opens.
+TEST(FileDialogsInEditor, aDoubleClickThatArrivesInOneFrameOpensTheFolder)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    editor.folder.writeFile("Project/Assets/Levels/First.scene", "scene");
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"File", "Open Scene..."}, &missing)) << missing;
+    editor.turns(3);
+    const Platform::FileDialog::Rect r = dialog(editor).itemRect("Levels");
+    ASSERT_GT(r.maxX, r.minX);
+    const int x = int((r.minX + r.maxX) / 2), y = int((r.minY + r.maxY) / 2);
+    editor.hover(x, y);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    editor.turns(6);
+    EXPECT_TRUE(shows(editor, "First.scene")) << "the double click did not open Levels";
+    clickItem(editor, "Cancel");
+}
