@@ -114,6 +114,7 @@ TEST(FileDialogsInEditor, aNameTypedWithoutItsExtensionAsksBeforeReplacingThatFi
     editor.turns(2);
     editor.folder.writeFile("Project/Assets/Kept.scene", "kept scene");
     editor.folder.writeFile("Project/Assets/Hills.terrain", "kept terrain");
+    openScenePath.clear(); // an editor that ran before in this process leaves the scene it saved
 
     editor.window->saveSceneAs();
     editor.turns(3);
