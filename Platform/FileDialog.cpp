@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -24,10 +25,10 @@ FileDialog::Answerer& answererSlot()
 bool lessForListing(const std::string& a, const std::string& b)
 {
     const auto folded = [](unsigned char c) { return std::tolower(c); };
-    const bool foldedLess = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return folded(x) < folded(y); });
-    const bool foldedGreater = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) { return folded(x) < folded(y); });
+    const bool foldedLess = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                         [&](char x, char y) { return folded(x) < folded(y); });
+    const bool foldedGreater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                            [&](char x, char y) { return folded(x) < folded(y); });
     if (foldedLess || foldedGreater)
         return foldedLess;
     return a < b;
@@ -55,6 +56,27 @@ bool matches(const std::string& name, const std::vector<std::string>& patterns)
         if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
             return true;
     return false;
+}
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The style's frame fill can match the window behind it; a border keeps a text field visible before it is used.
+bool framedInput(const char* id, std::string* text, ImGuiInputTextFlags flags = 0)
+{
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    const bool entered = ImGui::InputText(id, text, flags);
+    ImGui::PopStyleVar();
+    return entered;
+}
+
+// The style's popup colour may let the windows behind show through; a dialog is drawn on a solid background.
+bool beginOpaqueModal(const char* title, ImGuiWindowFlags flags)
+{
+    ImGui::SetNextWindowBgAlpha(1.0f);
+    return ImGui::BeginPopupModal(title, nullptr, flags);
 }
 }
 
@@ -92,8 +114,37 @@ std::vector<std::string> FileDialog::filterPatterns(const std::string& filter)
     return found;
 }
 
-std::vector<FileDialog::Entry> FileDialog::listFolder(const std::string& folder, const std::vector<std::string>& patterns,
-                                                      bool withFiles)
+std::string FileDialog::defaultExtension(const std::vector<std::string>& patterns)
+{
+    for (const std::string& pattern : patterns)
+    {
+        if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0)
+            continue;
+        const std::string extension = pattern.substr(1);
+        if (extension.find_first_of("*?[") == std::string::npos)
+            return extension;
+    }
+    return std::string();
+}
+
+std::string FileDialog::folderNameProblem(const std::string& folderName)
+{
+    if (folderName.find_first_not_of(" \t") == std::string::npos)
+        return "Enter a folder name.";
+    if (folderName.find_first_of("/\\") != std::string::npos)
+        return "A folder name cannot hold \"/\".";
+    if (folderName.find("..") != std::string::npos)
+        return "A folder name cannot hold \"..\".";
+    return std::string();
+}
+
+void FileDialog::setClickClock(Clock clock)
+{
+    clickClock = std::move(clock);
+}
+
+std::vector<FileDialog::Entry> FileDialog::listFolder(const std::string& folder,
+                                                      const std::vector<std::string>& patterns, bool withFiles)
 {
     std::vector<Entry> folders, files;
     std::error_code error;
@@ -118,6 +169,10 @@ std::vector<FileDialog::Entry> FileDialog::listFolder(const std::string& folder,
 void FileDialog::open(Request newRequest, Callback newCallback)
 {
     request = std::move(newRequest);
+    std::error_code fsError;
+    const auto last = lastFolders.find(request.title);
+    if (last != lastFolders.end() && std::filesystem::is_directory(last->second, fsError))
+        request.folder = last->second;
     callback = std::move(newCallback);
     hasResult = false;
     Answerer answerer;
@@ -129,6 +184,7 @@ void FileDialog::open(Request newRequest, Callback newCallback)
     {
         const Result answer = answerer(request);
         shown = true;
+        drawn = false;
         finish(answer.ok, answer.path);
         return;
     }
@@ -136,8 +192,18 @@ void FileDialog::open(Request newRequest, Callback newCallback)
     name.clear();
     error.clear();
     overwritePath.clear();
+    askingFolderName = false;
     shown = true;
-    navigate(request.folder.empty() ? std::filesystem::current_path().string() : request.folder);
+    drawn = true;
+    // A starting folder that is gone (deleted since the caller noted it) opens at its nearest folder that is not:
+    // with no current folder, a typed name would be taken relative to the process's working folder.
+    std::filesystem::path start(request.folder.empty() ? std::filesystem::current_path(fsError).string()
+                                                       : withSlashes(request.folder));
+    while (!std::filesystem::is_directory(start, fsError) && start.has_relative_path())
+        start = start.parent_path();
+    if (!std::filesystem::is_directory(start, fsError))
+        start = std::filesystem::current_path(fsError);
+    navigate(start.string());
 }
 
 bool FileDialog::takeResult(Result& answer)
@@ -152,6 +218,20 @@ bool FileDialog::takeResult(Result& answer)
 void FileDialog::finish(bool ok, const std::string& path)
 {
     shown = false;
+    if (ok && !path.empty())
+    {
+        // A file's folder, also when its name was typed with a folder; for a picked folder, the one it was
+        // picked in (an injected answer tells only the folder that holds it).
+        std::string answered = withSlashes(path);
+        const bool pickedFolder = answered.back() == '/';
+        if (pickedFolder && answered.size() > 1)
+            answered.pop_back();
+        const std::string holder = std::filesystem::path(answered).parent_path().string();
+        if (pickedFolder && drawn)
+            lastFolders[request.title] = folder;
+        else if (!holder.empty())
+            lastFolders[request.title] = asFolder(holder);
+    }
     Result answer{ok, ok ? path : std::string()};
     if (callback)
     {
@@ -180,6 +260,8 @@ void FileDialog::navigate(const std::string& target)
     folder = asFolder(std::filesystem::weakly_canonical(wanted, fsError).string());
     folderField = folder;
     error.clear();
+    selected.clear();
+    lastClicked.clear();
     if (request.mode == Mode::PickFolder)
         name.clear();
     entries = listFolder(folder, patterns, request.mode != Mode::PickFolder);
@@ -196,16 +278,26 @@ void FileDialog::accept()
     const std::string typed = withSlashes(name);
     if (typed.empty())
     {
-        error = "Enter a file name.";
+        const bool folderChosen = !selected.empty() && std::filesystem::is_directory(folder + selected, fsError);
+        if (folderChosen)
+            navigate(folder + selected);
+        else
+            error = "Enter a file name.";
         return;
     }
-    const std::string path = typed[0] == '/' ? typed : folder + typed;
+    std::string path = typed[0] == '/' ? typed : folder + typed;
     if (std::filesystem::is_directory(path, fsError))
     {
         navigate(path);
         name.clear();
         return;
     }
+    // The answer carries the extension the filter asks for, which the caller would add anyway: the question about
+    // replacing must be about that full name.
+    const std::string extension = defaultExtension(patterns);
+    if (request.mode == Mode::SaveFile && !extension.empty() &&
+        !matches(std::filesystem::path(path).filename().string(), patterns))
+        path += extension;
     const bool exists = std::filesystem::exists(path, fsError);
     if (request.mode == Mode::OpenFile)
     {
@@ -221,6 +313,104 @@ void FileDialog::accept()
         overwritePath = path;
     else
         finish(true, path);
+}
+
+void FileDialog::clickEntry(const Entry& entry, std::string& go, bool& acceptNow)
+{
+    // A double click is told by the time between the two clicks: frames that the editor renders slowly must not
+    // turn it into two single clicks.
+    const double now = clickClock ? clickClock() : steadySeconds();
+    const bool twice = entry.name == lastClicked && now - lastClickTime <= DOUBLE_CLICK_SECONDS;
+    if (twice)
+        lastClicked.clear(); // a third click starts again
+    else
+    {
+        lastClicked = entry.name;
+        lastClickTime = now;
+    }
+    selected = entry.name;
+    if (entry.folder)
+    {
+        // A folder's name never enters the file name field, so it does not stay there once the folder is open.
+        if (request.mode == Mode::PickFolder)
+            name = entry.name;
+        if (twice)
+            go = folder + entry.name;
+        return;
+    }
+    name = entry.name;
+    acceptNow = twice;
+}
+
+void FileDialog::createFolder()
+{
+    newFolderError = folderNameProblem(newFolderName);
+    if (!newFolderError.empty())
+        return;
+    const std::string path = folder + newFolderName;
+    std::error_code fsError;
+    if (std::filesystem::exists(path, fsError))
+    {
+        newFolderError = "\"" + newFolderName + "\" already exists.";
+        return;
+    }
+    if (!std::filesystem::create_directory(path, fsError))
+    {
+        newFolderError = "The folder cannot be created: " + fsError.message();
+        return;
+    }
+    askingFolderName = false;
+    navigate(path);
+}
+
+void FileDialog::drawReplaceQuestion(std::string& replaced)
+{
+    if (!ImGui::IsPopupOpen("Replace file?"))
+        ImGui::OpenPopup("Replace file?");
+    if (!beginOpaqueModal("Replace file?", ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    const std::string question = overwritePath + " already exists. Do you want to replace it?";
+    ImGui::TextUnformatted(question.c_str());
+    const bool yes = ImGui::Button("Yes");
+    remember("Yes");
+    ImGui::SameLine();
+    const bool no = ImGui::Button("No");
+    remember("No");
+    if (yes)
+        replaced = overwritePath;
+    if (yes || no)
+    {
+        overwritePath.clear();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+void FileDialog::drawNewFolderQuestion()
+{
+    if (!ImGui::IsPopupOpen("New Folder"))
+        ImGui::OpenPopup("New Folder");
+    if (!beginOpaqueModal("New Folder", ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    ImGui::TextUnformatted("Folder name");
+    if (ImGui::IsWindowAppearing())
+        ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(320);
+    bool create = framedInput("##folderName", &newFolderName, ImGuiInputTextFlags_EnterReturnsTrue);
+    remember("##folderName");
+    ImGui::TextUnformatted(newFolderError.c_str());
+    create = ImGui::Button("Create") || create;
+    remember("Create");
+    ImGui::SameLine();
+    const bool cancel = ImGui::Button("Cancel##newFolder");
+    remember("Cancel##newFolder");
+    if (cancel)
+        askingFolderName = false;
+    else if (create)
+        createFolder();
+    if (!askingFolderName)
+        ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
 }
 
 void FileDialog::remember(const std::string& label)
@@ -248,7 +438,7 @@ void FileDialog::update()
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(640, 420), ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(popup.c_str(), nullptr, ImGuiWindowFlags_NoCollapse))
+    if (!beginOpaqueModal(popup.c_str(), ImGuiWindowFlags_NoCollapse))
         return;
     items.clear();
 
@@ -257,8 +447,16 @@ void FileDialog::update()
         go = std::filesystem::path(folder.substr(0, folder.size() - 1)).parent_path().string();
     remember("Up");
     ImGui::SameLine();
+    if (ImGui::Button("New Folder"))
+    {
+        askingFolderName = true;
+        newFolderName.clear();
+        newFolderError.clear();
+    }
+    remember("New Folder");
+    ImGui::SameLine();
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::InputText("##folder", &folderField, ImGuiInputTextFlags_EnterReturnsTrue))
+    if (framedInput("##folder", &folderField, ImGuiInputTextFlags_EnterReturnsTrue))
         go = folderField;
     remember("##folder");
 
@@ -269,18 +467,8 @@ void FileDialog::update()
     {
         const std::string label = entry.folder ? entry.name + "/" : entry.name;
         ImGui::PushID(label.c_str());
-        if (ImGui::Selectable(label.c_str(), name == entry.name, ImGuiSelectableFlags_AllowDoubleClick))
-        {
-            // One click chooses an entry; a second one opens a folder or takes a file.
-            const bool twice = ImGui::IsMouseDoubleClicked(0);
-            if (entry.folder && twice)
-                go = folder + entry.name;
-            else
-            {
-                name = entry.name;
-                acceptNow = twice;
-            }
-        }
+        if (ImGui::Selectable(label.c_str(), selected == entry.name))
+            clickEntry(entry, go, acceptNow);
         remember(entry.name);
         ImGui::PopID();
     }
@@ -291,7 +479,7 @@ void FileDialog::update()
     else
     {
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::InputText("##name", &name, ImGuiInputTextFlags_EnterReturnsTrue))
+        if (framedInput("##name", &name, ImGuiInputTextFlags_EnterReturnsTrue))
             acceptNow = true;
         remember("##name");
     }
@@ -312,28 +500,12 @@ void FileDialog::update()
     }
 
     std::string replaced;
-    if (!overwritePath.empty())
+    if (!overwritePath.empty() || askingFolderName)
     {
-        if (!ImGui::IsPopupOpen("Replace file?"))
-            ImGui::OpenPopup("Replace file?");
-        if (ImGui::BeginPopupModal("Replace file?", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
-        {
-            const std::string question = overwritePath + " already exists. Do you want to replace it?";
-            ImGui::TextUnformatted(question.c_str());
-            const bool yes = ImGui::Button("Yes");
-            remember("Yes");
-            ImGui::SameLine();
-            const bool no = ImGui::Button("No");
-            remember("No");
-            if (yes)
-                replaced = overwritePath;
-            if (yes || no)
-            {
-                overwritePath.clear();
-                ImGui::CloseCurrentPopup();
-            }
-            ImGui::EndPopup();
-        }
+        if (!overwritePath.empty())
+            drawReplaceQuestion(replaced);
+        else
+            drawNewFolderQuestion();
         acceptNow = cancel = false; // the question is answered first
         go.clear();
     }

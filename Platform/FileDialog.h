@@ -9,13 +9,16 @@ namespace Platform
 {
 // The editor's file and folder dialog: a modal ImGui window listing a folder, drawn by update() once per frame
 // until the user answers. Tests install an answerer that replies at once, without drawing.
+// Each dialog object remembers, per title, the folder its last answer came from; the next opening with that
+// title starts there (for the object's life) while the folder still exists.
 class FileDialog
 {
 public:
     enum class Mode
     {
         OpenFile,
-        SaveFile, // asks before replacing an existing file
+        SaveFile, // adds the filter's extension to a name that matches none of its patterns, and asks before
+                  // replacing an existing file
         PickFolder
     };
     struct Request
@@ -25,7 +28,7 @@ public:
         // Pairs of description and patterns separated by "|", patterns by ";":
         // "Orvik Engine scene (*.scene)|*.scene". Empty: every file.
         std::string filter;
-        std::string folder; // where the listing starts; ends in "/"
+        std::string folder; // where the listing starts the first time; ends in "/"
     };
     struct Result
     {
@@ -34,6 +37,8 @@ public:
     };
     using Callback = std::function<void(const Result&)>;
     using Answerer = std::function<Result(const Request&)>;
+    // Seconds on any steady scale.
+    using Clock = std::function<double()>;
     struct Entry
     {
         std::string name;
@@ -55,6 +60,11 @@ public:
 
     // Installs the answerer that replies to every dialog; an empty function removes it.
     static void setAnswerer(Answerer answerer);
+    // Two clicks on the same entry at most this far apart open it; measured between the clicks, however long
+    // the frames between them took.
+    static constexpr double DOUBLE_CLICK_SECONDS = 0.5;
+    // The time of the click the dialog is handling; by default the steady clock when the dialog sees it.
+    void setClickClock(Clock clock);
 
     // The folder's sub-folders, then its files that match one of the patterns (all files when there are none),
     // each sorted case-insensitively, then bytewise; hidden entries (".name") are left out.
@@ -62,26 +72,47 @@ public:
                                          bool withFiles);
     // Every pattern of a filter text, in order.
     static std::vector<std::string> filterPatterns(const std::string& filter);
+    // The extension ("." and what follows) of the first pattern of the form "*.ext"; empty when there is none.
+    static std::string defaultExtension(const std::vector<std::string>& patterns);
+    // Why `folderName` cannot be created as a sub-folder name; empty when it can.
+    static std::string folderNameProblem(const std::string& folderName);
 
-    // Where a widget was drawn in the last frame ("OK", "Cancel", "Up", "Yes", "No", "##name", an entry's name).
+    // Where a widget was drawn in the last frame ("OK", "Cancel", "Up", "New Folder", "##folder", "##name", an
+    // entry's name; "Yes", "No" of the replace question; "##folderName", "Create", "Cancel##newFolder" of the
+    // new-folder question).
     Rect itemRect(const std::string& label) const;
+    // The error line the dialog shows: under the list, or in the new-folder question while it is asked.
+    const std::string& errorText() const { return askingFolderName ? newFolderError : error; }
 
 private:
     void finish(bool ok, const std::string& path);
     void navigate(const std::string& folder);
     void accept();
+    void clickEntry(const Entry& entry, std::string& go, bool& acceptNow);
+    void createFolder();
+    void drawReplaceQuestion(std::string& replaced);
+    void drawNewFolderQuestion();
     void remember(const std::string& label);
 
     Request request;
     Callback callback;
     bool shown = false;
-    std::string folder;             // current folder, ending in "/"
-    std::string folderField;        // the editable path line
-    std::string name;               // the file name field, or the picked sub-folder
-    std::string error;              // one line under the list, empty when all is well
-    std::string overwritePath;      // non-empty while asking whether to replace it
+    std::string folder;        // current folder, ending in "/"
+    std::string folderField;   // the editable path line
+    std::string name;          // the file name field, or the picked sub-folder
+    std::string selected;      // the highlighted entry
+    std::string error;         // one line under the list, empty when all is well
+    std::string overwritePath; // non-empty while asking whether to replace it
     std::vector<Entry> entries;
     std::vector<std::string> patterns;
+    bool askingFolderName = false; // the new-folder question is shown
+    std::string newFolderName;
+    std::string newFolderError;
+    std::string lastClicked;  // the entry of the last single click, and when it came
+    double lastClickTime = 0; // seconds of `clickClock`
+    Clock clickClock;
+    bool drawn = false;                             // the user answers this opening, not an answerer
+    std::map<std::string, std::string> lastFolders; // by title
     bool hasResult = false;
     Result result;
     std::map<std::string, Rect> items;

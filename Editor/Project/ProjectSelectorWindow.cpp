@@ -98,6 +98,8 @@ Platform::FileDialog::Request folderRequest(const char* title)
 ProjectSelectorWindow::ProjectSelectorWindow(ProjectSelector& selector)
     : fontPath(getExeDirectory() + "Editor/Fonts/Roboto-Medium.ttf"), selector(selector)
 {
+    // A double click in the dialog is told by when the presses happened, not by when a frame got to them.
+    folderDialog.setClickClock([this] { return mouseTracker.lastPressSeconds(); });
 }
 
 ProjectSelectorWindow::~ProjectSelectorWindow()
@@ -121,8 +123,8 @@ bool ProjectSelectorWindow::open()
     glContext = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!glContext)
     {
-        Platform::MessageBox::show("Error", std::string("The project selector cannot open its window: ") +
-                                                SDL_GetError());
+        Platform::MessageBox::show("Error",
+                                   std::string("The project selector cannot open its window: ") + SDL_GetError());
         close();
         return false;
     }
@@ -291,8 +293,8 @@ bool ProjectSelectorWindow::drawProjectsPage()
     // ImGui's list box for 19 text lines, a quarter line more once it scrolls.
     ImGui::SetCursorPos(ImVec2(0, 70));
     const float lines = static_cast<int>(rows.size()) > LIST_LINES ? LIST_LINES + 0.25f : LIST_LINES;
-    const float listHeight = std::floor(ImGui::GetTextLineHeightWithSpacing() * lines +
-                                        ImGui::GetStyle().FramePadding.y * 2.0f);
+    const float listHeight =
+        std::floor(ImGui::GetTextLineHeightWithSpacing() * lines + ImGui::GetStyle().FramePadding.y * 2.0f);
     int clicked = -1;
     if (ImGui::BeginListBox("##listbox", ImVec2(w, listHeight)))
     {
@@ -400,23 +402,26 @@ void ProjectSelectorWindow::openFolder()
         }
         return;
     }
-    folderDialog.open(folderRequest("Open Project"), [this](const Platform::FileDialog::Result& answer) {
-        if (!answer.ok)
-            return;
-        // The selector asks its picker for the folder; the dialog has already answered.
-        const std::string folder = CodePageHelpers::utf8ToAcp(answer.path);
-        selector.folderPicker = [folder](std::string& chosen) {
-            chosen = folder;
-            return true;
-        };
-        const int result = selector.openProjectFolder();
-        selector.folderPicker = nullptr;
-        if (result == 0)
-        {
-            quit = true;
-            exitCode = 0;
-        }
-    });
+    folderDialog.open(folderRequest("Open Project"),
+                      [this](const Platform::FileDialog::Result& answer)
+                      {
+                          if (!answer.ok)
+                              return;
+                          // The selector asks its picker for the folder; the dialog has already answered.
+                          const std::string folder = CodePageHelpers::utf8ToAcp(answer.path);
+                          selector.folderPicker = [folder](std::string& chosen)
+                          {
+                              chosen = folder;
+                              return true;
+                          };
+                          const int result = selector.openProjectFolder();
+                          selector.folderPicker = nullptr;
+                          if (result == 0)
+                          {
+                              quit = true;
+                              exitCode = 0;
+                          }
+                      });
 }
 
 void ProjectSelectorWindow::chooseLocation()
@@ -428,8 +433,10 @@ void ProjectSelectorWindow::chooseLocation()
             locationText = CodePageHelpers::acpToUtf8(asFolder(chosen));
         return;
     }
-    folderDialog.open(folderRequest("Project location"), [this](const Platform::FileDialog::Result& answer) {
-        if (answer.ok)
-            locationText = asFolder(answer.path);
-    });
+    folderDialog.open(folderRequest("Project location"),
+                      [this](const Platform::FileDialog::Result& answer)
+                      {
+                          if (answer.ok)
+                              locationText = asFolder(answer.path);
+                      });
 }

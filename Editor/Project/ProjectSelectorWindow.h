@@ -48,6 +48,8 @@ public:
     bool finished() const { return quit; }
     int result() const { return exitCode; }
     SDL_Window* sdlWindow() const { return window; }
+    // The folder dialog of "OPEN" and "...", where tests find its widgets.
+    const Platform::FileDialog& folderChooser() const { return folderDialog; }
 
     // Runs after the backends have read SDL's input and before the ImGui frame begins, where scripted input
     // (tests) sets the mouse.
@@ -56,8 +58,8 @@ public:
     std::string fontPath;
 
     Page page = Page::Projects;
-    int selection = 0;        // the highlighted row of the list
-    std::string nameText;     // the create page's fields, UTF-8
+    int selection = 0;    // the highlighted row of the list
+    std::string nameText; // the create page's fields, UTF-8
     std::string locationText;
 
 private:
@@ -81,8 +83,8 @@ private:
     bool quit = false;
     int exitCode = 0;
     std::vector<std::pair<std::string, std::string>> rows; // (name, path) in UTF-8, made once
-    void* titleFont = nullptr; // ImFont* of 25 pixels
-    void* bodyFont = nullptr;  // ImFont* of 15 pixels
+    void* titleFont = nullptr;                             // ImFont* of 25 pixels
+    void* bodyFont = nullptr;                              // ImFont* of 15 pixels
     SdlMouseTracker mouseTracker;
     // The folder dialog of "OPEN" and "..." when the selector has no folder picker of its own.
     Platform::FileDialog folderDialog;

@@ -14,8 +14,8 @@
 #include "Editor/Shell/AboutWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
-#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
@@ -68,6 +68,9 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
 {
     mainWindow = this;
     cameraSpeed = cameraNormalSpeed;
+    // A double click in a dialog is told by when the presses happened, not by when a frame got to them.
+    for (Platform::FileDialog* dialog : {&fileDialog, &buildFolderDialog})
+        dialog->setClickClock([this] { return mouseTracker.lastPressSeconds(); });
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
     propertiesWindow = new PropertiesWindow();
@@ -129,14 +132,16 @@ void MainWindow::initEngine()
     ScriptRuntime* scripts = engine.scriptRuntime;
     scripts->engineAssemblyPath = editorFolder + "OrvikEngine.dll";
     scripts->logSink = [](int type, const std::string& text) { consoleWindow->log(text, type); };
-    scripts->setLogCallback([](const std::string& text) {
-        if (text == "--Done--")
-            ToastNotifications::addToast("Compiling finished", ToastNotifications::CompileIcon);
-        else
-            consoleWindow->log(text, ConsoleWindow::Information);
-    });
-    scripts->setCompilerOutputCallback(
-        [](const std::string& line) { consoleWindow->log(line, ConsoleWindow::CompilerOutput); });
+    scripts->setLogCallback(
+        [](const std::string& text)
+        {
+            if (text == "--Done--")
+                ToastNotifications::addToast("Compiling finished", ToastNotifications::CompileIcon);
+            else
+                consoleWindow->log(text, ConsoleWindow::Information);
+        });
+    scripts->setCompilerOutputCallback([](const std::string& line)
+                                       { consoleWindow->log(line, ConsoleWindow::CompilerOutput); });
     scripts->scriptProjectPath = csProjectPath;
     scripts->compileScripts(0, true);
     scripts->loadAssemblies();
@@ -146,9 +151,8 @@ void MainWindow::initEngine()
     assetsWindow->init();
 
     FileSystemHelpers::listFiles(editorFolder + "Editor/", true, {},
-                                 [this](const std::string& folder, const std::string& name) {
-                                     addEditorFont(folder, name);
-                                 });
+                                 [this](const std::string& folder, const std::string& name)
+                                 { addEditorFont(folder, name); });
 }
 
 void MainWindow::createRenderWindow()

@@ -28,8 +28,13 @@ void SdlMouseTracker::onEvent(const SDL_Event& event)
         x = float(event.button.x);
         y = float(event.button.y);
         const int index = buttonIndex(event.button.button);
-        if (index >= 0)
-            held[index] = event.type == SDL_MOUSEBUTTONDOWN;
+        if (index < 0)
+            break;
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        std::deque<Change>& queue = changes[index];
+        const bool last = queue.empty() ? shown[index] : queue.back().down;
+        if (down != last)
+            queue.push_back(Change{down, event.button.timestamp});
         break;
     }
     case SDL_WINDOWEVENT:
@@ -41,10 +46,20 @@ void SdlMouseTracker::onEvent(const SDL_Event& event)
     }
 }
 
-void SdlMouseTracker::apply(ImGuiIO& io) const
+void SdlMouseTracker::apply(ImGuiIO& io)
 {
     if (known)
         io.MousePos = ImVec2(x, y);
     for (int index = 0; index < 3; ++index)
-        io.MouseDown[index] = io.MouseDown[index] || held[index];
+    {
+        std::deque<Change>& queue = changes[index];
+        if (!queue.empty())
+        {
+            shown[index] = queue.front().down;
+            if (index == 0 && shown[index])
+                pressSeconds = queue.front().time / 1000.0;
+            queue.pop_front();
+        }
+        io.MouseDown[index] = shown[index];
+    }
 }

@@ -39,8 +39,8 @@ protected:
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         setenv("XDG_DATA_HOME", root.filePath("data").c_str(), 1);
-        Platform::MessageBox::setRecorder(
-            [this](const std::string& title, const std::string& text) { messages.push_back(title + "|" + text); });
+        Platform::MessageBox::setRecorder([this](const std::string& title, const std::string& text)
+                                          { messages.push_back(title + "|" + text); });
         setProjectPath("");
         setProjectName("");
     }
@@ -60,7 +60,8 @@ protected:
     {
         window.fontPath = std::string(ORVIK_BUILD_DIR) + "Editor/Fonts/Roboto-Medium.ttf";
         ASSERT_TRUE(exists(window.fontPath)) << "the build copies the editor's font";
-        window.beforeFrame = [this](ImGuiIO& io) {
+        window.beforeFrame = [this](ImGuiIO& io)
+        {
             io.MousePos = mouse;
             io.MouseDown[0] = mouseDown;
         };
@@ -232,7 +233,8 @@ TEST_F(ProjectSelectorWindowTest, BackKeepsTheTextsAndAFailedCreateKeepsThePage)
 TEST_F(ProjectSelectorWindowTest, TheFolderButtonAndOpenUseTheFolderPicker)
 {
     const std::string picked = makeProject("Picked Project/");
-    selector.folderPicker = [&picked](std::string& folder) {
+    selector.folderPicker = [&picked](std::string& folder)
+    {
         folder = picked.substr(0, picked.size() - 1);
         return true;
     };
@@ -249,6 +251,35 @@ TEST_F(ProjectSelectorWindowTest, TheFolderButtonAndOpenUseTheFolderPicker)
     EXPECT_EQ(window.result(), 0);
     EXPECT_EQ(projectPath, picked);
     EXPECT_EQ(projectName, "Picked Project");
+}
+
+TEST_F(ProjectSelectorWindowTest, TheLocationChooserMakesANewFolderAndPicksIt)
+{
+    root.writeFile("home/.keep", "");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", root.filePath("home").c_str(), 1);
+    const auto clickItem = [this](const std::string& item)
+    {
+        const Platform::FileDialog::Rect r = window.folderChooser().itemRect(item);
+        ASSERT_GT(r.maxX, r.minX) << item << " is not drawn";
+        click((r.minX + r.maxX) / 2, (r.minY + r.maxY) / 2);
+        pass(); // a question that opens is measured in its first frame and placed in the next
+    };
+    openWindow();
+    window.page = ProjectSelectorWindow::Page::Create;
+    pass();
+    click(485, 200); // "..."
+    pass();
+    clickItem("New Folder");
+    type("Games");
+    screenshot("ProjectLocationNewFolder.png");
+    clickItem("Create");
+    EXPECT_TRUE(exists(root.filePath("home/Games")));
+    clickItem("OK");
+    EXPECT_EQ(window.locationText, root.filePath("home/Games/"));
+    EXPECT_FALSE(window.folderChooser().isOpen());
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(ProjectSelectorWindowTest, ExitAndClosingTheWindowLeaveWithOne)
