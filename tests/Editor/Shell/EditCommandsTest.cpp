@@ -226,9 +226,11 @@ void duplicateAndDeleteOriginals(EditorSession& editor, std::string& cube, std::
 // direction and attenuation.
 std::string describeLook(const std::string& cube, const std::string& light)
 {
-    const auto* entity = static_cast<Ogre::Entity*>(engine.sceneManager->getSceneNode(cube)->getAttachedObject(0));
+    const auto* entity = dynamic_cast<Ogre::Entity*>(engine.sceneManager->getSceneNode(cube)->getAttachedObject(0));
+    const auto* lamp = dynamic_cast<Ogre::Light*>(engine.sceneManager->getSceneNode(light)->getAttachedObject(0));
+    if (!entity || !lamp)
+        return "not a cube and a light";
     const Ogre::MaterialPtr& material = entity->getSubEntity(0)->getMaterial();
-    const auto* lamp = static_cast<Ogre::Light*>(engine.sceneManager->getSceneNode(light)->getAttachedObject(0));
     const Ogre::Vector3 direction = lamp->getDerivedDirection();
     char text[200];
     std::snprintf(text, sizeof text, "%s of %s; light along (%.3f, %.3f, %.3f), attenuation %g %g %g %g",
@@ -254,8 +256,11 @@ TEST_P(LitCubeLook, isTheSameCreatedRedoneDuplicatedAndReopened)
     ASSERT_NE(nullptr, onlySelected());
     std::string light = onlySelected()->getName();
     ASSERT_TRUE(clickMenu(editor, {"Create Object", "Primitives", "Cube"}, &missing)) << missing;
-    editor.turns(1);
+    // A new primitive is selected by an action queued for after its frame.
+    for (int turn = 0; turn < 20 && (!onlySelected() || onlySelected()->getName() == light); ++turn)
+        editor.turns(1);
     ASSERT_NE(nullptr, onlySelected());
+    ASSERT_NE(light, onlySelected()->getName()) << "the new cube was not selected within 20 turns";
     std::string cube = onlySelected()->getName();
     Ogre::SceneNode* lightNode = engine.sceneManager->getSceneNode(light);
     lightNode->setPosition(engine.sceneManager->getSceneNode(cube)->getPosition() + Ogre::Vector3(0.0f, 3.0f, 3.0f));
