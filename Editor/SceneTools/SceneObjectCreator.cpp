@@ -139,13 +139,13 @@ Ogre::SceneNode* createCamera(Ogre::SceneManager* sceneManager)
 
 Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType)
 {
-    return createObjectNode(sceneManager, "Light_", [&](const std::string& name) {
+    Ogre::SceneNode* node = createObjectNode(sceneManager, "Light_", [&](const std::string& name) {
         Ogre::Light* light = sceneManager->createLight(name);
         light->setType(Ogre::Light::LightTypes(ogreLightType));
         light->setDiffuseColour(Ogre::ColourValue::White);
         light->setSpecularColour(Ogre::ColourValue::White);
-        light->setAttenuation(10.0f, 1.0f, 0.0f, 0.0f);
-        light->setDirection(Ogre::Vector3(0.0f, -1.0f, -1.0f).normalisedCopy());
+        // A scene file keeps only the range; these are the factors every loaded light gets.
+        light->setAttenuation(10.0f, 1.0f, 0.045f, 0.0075f);
         // Scene saving reads the type code back from here: 0 point, 1 spot, 2 directional.
         const float code = ogreLightType == Ogre::Light::LT_SPOTLIGHT      ? 1.0f
                            : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 2.0f
@@ -153,6 +153,9 @@ Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType
         light->setCustomParameter(1, Ogre::Vector4(code, 0.0f, 0.0f, 0.0f));
         return light;
     });
+    // Aimed down and ahead by its node, whose orientation is what a scene file and an undo step keep of it.
+    node->setDirection(Ogre::Vector3(0.0f, -1.0f, -1.0f), Ogre::Node::TS_PARENT);
+    return node;
 }
 
 Ogre::SceneNode* createParticleSystem(Ogre::SceneManager* sceneManager)

@@ -271,6 +271,16 @@ void loadLightmap(Ogre::SubEntity* subEntity, const std::string& file)
         SubEntityData::setLightmapTexture(subEntity, loadAssetTexture(file, Ogre::PF_A1R5G5B5));
 }
 
+// The assets' material of the name comes first. OGRE's fallback material is named "BaseWhite" too, but has no
+// technique for the deferred pipeline: an object showing it comes out in fixed-function light, blown out.
+Ogre::MaterialPtr findEntityMaterial(const std::string& name)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    if (Ogre::MaterialPtr material = materials.getByName(name, "Assets"))
+        return material;
+    return materials.getByName(name, Ogre::RGN_AUTODETECT);
+}
+
 void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std::string& nodeName)
 {
     entity->setCastShadows(record.castShadows);
@@ -285,8 +295,8 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
         std::string material = ResourceMap::getPathByGuid(sub.materialGuid);
         if (material.empty())
             material = sub.material;
-        if (Ogre::MaterialManager::getSingleton().resourceExists(material, Ogre::RGN_AUTODETECT))
-            subEntity->setMaterialName(material, Ogre::RGN_AUTODETECT);
+        if (const Ogre::MaterialPtr found = findEntityMaterial(material))
+            subEntity->setMaterial(found);
         else
             logError("SceneSerializer: material \"" + material + "\" of \"" + record.name + "\" is missing");
         if (!lightmapFolder.empty())

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -180,6 +181,141 @@ TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
     editor.turns(3);
     editor.saveWindow(screenshotFolder() + "Commands-Primitives.png");
 }
+
+namespace
+{
+// The scene view's brightness at its centre, after the camera was put 5 units in front of the node's +Z face.
+float brightnessFacing(EditorSession& editor, const std::string& nodeName)
+{
+    const Ogre::Vector3 target = engine.sceneManager->getSceneNode(nodeName)->_getDerivedPosition();
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(target + Ogre::Vector3(0.0f, 0.0f, 5.0f));
+    cameraNode->lookAt(target, Ogre::Node::TS_WORLD);
+    selectionManager->clearSelection();
+    editor.turns(3);
+    int width = 0, height = 0;
+    const std::vector<float> pixels = editor.readSceneView(width, height);
+    const float* centre = &pixels[(size_t(height / 2) * width + width / 2) * 4];
+    return (centre[0] + centre[1] + centre[2]) / 3.0f;
+}
+
+// Ctrl+D on the cube and the light, then Delete on the originals; the names become the copies'.
+void duplicateAndDeleteOriginals(EditorSession& editor, std::string& cube, std::string& light)
+{
+    const std::vector<std::string> names = {cube, light};
+    const std::vector<Ogre::SceneNode*> originals = {engine.sceneManager->getSceneNode(cube),
+                                                     engine.sceneManager->getSceneNode(light)};
+    selectionManager->selectObjects(originals, nullptr, true, true);
+    ctrlKey(editor, SDL_SCANCODE_D);
+    const std::vector<Ogre::SceneNode*> copies = selectionManager->getSelectedObjects();
+    ASSERT_EQ(2u, copies.size());
+    for (Ogre::SceneNode* copy : copies)
+        (copy->getAttachedObject(0)->getMovableType() == "Entity" ? cube : light) = copy->getName();
+    selectionManager->selectObjects(originals, nullptr, true, true);
+    editor.key(SDL_SCANCODE_DELETE, true);
+    editor.key(SDL_SCANCODE_DELETE, false);
+    editor.turns(1);
+    for (const std::string& name : names)
+        ASSERT_FALSE(exists(name));
+    ASSERT_TRUE(exists(cube));
+    ASSERT_TRUE(exists(light));
+}
+}
+
+// What decides the cube's shade besides the pixels, for a readable failure: its material and the light's
+// direction and attenuation.
+std::string describeLook(const std::string& cube, const std::string& light)
+{
+    const auto* entity = dynamic_cast<Ogre::Entity*>(engine.sceneManager->getSceneNode(cube)->getAttachedObject(0));
+    const auto* lamp = dynamic_cast<Ogre::Light*>(engine.sceneManager->getSceneNode(light)->getAttachedObject(0));
+    if (!entity || !lamp)
+        return "not a cube and a light";
+    const Ogre::MaterialPtr& material = entity->getSubEntity(0)->getMaterial();
+    const Ogre::Vector3 direction = lamp->getDerivedDirection();
+    char text[200];
+    std::snprintf(text, sizeof text, "%s of %s; light along (%.3f, %.3f, %.3f), attenuation %g %g %g %g",
+                  material->getName().c_str(), material->getGroup().c_str(), direction.x, direction.y, direction.z,
+                  lamp->getAttenuationRange(), lamp->getAttenuationConstant(), lamp->getAttenuationLinear(),
+                  lamp->getAttenuationQuadric());
+    return text;
+}
+
+class LitCubeLook : public testing::TestWithParam<const char*>
+{
+};
+
+// Each light kind from the menu, moved 3 units above and 3 in front of a new cube, where its default direction
+// aims at the cube: the cube's front face must look the same however the two came to be.
+TEST_P(LitCubeLook, isTheSameCreatedRedoneDuplicatedAndReopened)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Light", GetParam()}, &missing)) << missing;
+    ASSERT_NE(nullptr, onlySelected());
+    std::string light = onlySelected()->getName();
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Primitives", "Cube"}, &missing)) << missing;
+    // A new primitive is selected by an action queued for after its frame.
+    for (int turn = 0; turn < 20 && (!onlySelected() || onlySelected()->getName() == light); ++turn)
+        editor.turns(1);
+    ASSERT_NE(nullptr, onlySelected());
+    ASSERT_NE(light, onlySelected()->getName()) << "the new cube was not selected within 20 turns";
+    std::string cube = onlySelected()->getName();
+    Ogre::SceneNode* lightNode = engine.sceneManager->getSceneNode(light);
+    lightNode->setPosition(engine.sceneManager->getSceneNode(cube)->getPosition() + Ogre::Vector3(0.0f, 3.0f, 3.0f));
+    // Shadow maps cost much in software GL and add nothing here: the shading itself is compared.
+    static_cast<Ogre::Light*>(lightNode->getAttachedObject(0))->setCastShadows(false);
+
+    // Down and ahead at 45 degrees: the white cube's front face is lit, not blown out.
+    const float created = brightnessFacing(editor, cube);
+    const std::string createdLook = describeLook(cube, light);
+    std::string picture = std::string("Commands-LitCube-") + GetParam();
+    std::replace(picture.begin(), picture.end(), ' ', '_');
+    editor.saveSceneView(screenshotFolder() + picture + "-Created.png");
+    EXPECT_GT(created, 0.2f);
+    EXPECT_LT(created, 0.8f);
+    const auto* lamp = static_cast<Ogre::Light*>(engine.sceneManager->getSceneNode(light)->getAttachedObject(0));
+    EXPECT_TRUE(lamp->getDerivedDirection().positionEquals(Ogre::Vector3(0.0f, -1.0f, -1.0f).normalisedCopy(), 1e-4f));
+
+    const float tolerance = 2.0f / 255.0f;
+    for (int step = 0; step < 2; ++step)
+        ctrlKey(editor, SDL_SCANCODE_Z);
+    ASSERT_FALSE(exists(cube));
+    ASSERT_FALSE(exists(light));
+    for (int step = 0; step < 2; ++step)
+        ctrlKey(editor, SDL_SCANCODE_Y);
+    ASSERT_TRUE(exists(cube));
+    ASSERT_TRUE(exists(light));
+    EXPECT_EQ(createdLook, describeLook(cube, light)) << "undone and redone";
+    EXPECT_NEAR(created, brightnessFacing(editor, cube), tolerance) << "undone and redone";
+
+    duplicateAndDeleteOriginals(editor, cube, light);
+    EXPECT_EQ(createdLook, describeLook(cube, light)) << "duplicated";
+    EXPECT_NEAR(created, brightnessFacing(editor, cube), tolerance) << "duplicated";
+
+    const std::string file = editor.project + "Assets/LitCube.scene";
+    ASSERT_TRUE(editor.window->writeSceneFile(file));
+    editor.window->openScene(file);
+    editor.turns(1);
+    ASSERT_TRUE(exists(cube));
+    ASSERT_TRUE(exists(light));
+    EXPECT_EQ(createdLook, describeLook(cube, light)) << "saved and opened again";
+    const float reopened = brightnessFacing(editor, cube);
+    editor.saveSceneView(screenshotFolder() + picture + "-Reopened.png");
+    EXPECT_NEAR(created, reopened, tolerance) << "saved and opened again";
+
+    duplicateAndDeleteOriginals(editor, cube, light);
+    EXPECT_EQ(createdLook, describeLook(cube, light)) << "duplicated after opening";
+    EXPECT_NEAR(created, brightnessFacing(editor, cube), tolerance) << "duplicated after opening";
+}
+
+INSTANTIATE_TEST_SUITE_P(CreateObjectMenu, LitCubeLook,
+                         testing::Values("Directional Light", "Point Light", "Spot Light"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find(' '));
+                         });
 
 TEST(AddComponentMenu, everyComponentGoesOnEverySelectedObjectAndIsUndoneAndRedone)
 {

@@ -85,6 +85,8 @@ TEST_F(SceneEntitiesTest, anEntityIsAFreshInstanceOfItsModelNodeWithItsSettingsA
     EXPECT_TRUE(entity->getCastShadows());
     ASSERT_EQ(entity->getNumSubEntities(), 1u) << "the record for sub-entity 5 is ignored";
     EXPECT_EQ(entity->getSubEntity(0)->getMaterialName(), "BaseWhite");
+    EXPECT_EQ(entity->getSubEntity(0)->getMaterial()->getGroup(), "Assets")
+        << "the engine's own material of the name, not OGRE's fallback";
     ASSERT_TRUE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
     EXPECT_EQ(SubEntityData::getLightmapTexture(entity->getSubEntity(0))->getName(), "Levels/Yard/Lightmaps/Crate0.png");
     Ogre::Entity* second = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate_2")->getAttachedObject(0));
