@@ -8,6 +8,7 @@
 #include "Engine/GUI/UIText.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 
@@ -145,12 +146,17 @@ Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType
         light->setDiffuseColour(Ogre::ColourValue::White);
         light->setSpecularColour(Ogre::ColourValue::White);
         // A scene file keeps only the range; these are the factors every loaded light gets.
-        light->setAttenuation(10.0f, 1.0f, 0.045f, 0.0075f);
+        light->setAttenuation(70.0f, 1.0f, 0.045f, 0.0075f);
         // Scene saving reads the type code back from here: 0 point, 1 spot, 2 directional.
         const float code = ogreLightType == Ogre::Light::LT_SPOTLIGHT      ? 1.0f
                            : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 2.0f
                                                                           : 0.0f;
         light->setCustomParameter(1, Ogre::Vector4(code, 0.0f, 0.0f, 0.0f));
+        // Spot shadow maps cover a wide cone at low depth precision and need the largest bias.
+        if (auto* engineLight = dynamic_cast<EngineLight*>(light))
+            engineLight->shadowBias = ogreLightType == Ogre::Light::LT_SPOTLIGHT      ? 0.0027f
+                                      : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 0.0f
+                                                                                     : 0.0004f;
         return light;
     });
     // Aimed down and ahead by its node, whose orientation is what a scene file and an undo step keep of it.

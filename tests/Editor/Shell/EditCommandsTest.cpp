@@ -11,6 +11,7 @@
 #include "Engine/Components/BoxCollider.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
 
 #include <OgreCamera.h>
@@ -232,11 +233,12 @@ std::string describeLook(const std::string& cube, const std::string& light)
         return "not a cube and a light";
     const Ogre::MaterialPtr& material = entity->getSubEntity(0)->getMaterial();
     const Ogre::Vector3 direction = lamp->getDerivedDirection();
-    char text[200];
-    std::snprintf(text, sizeof text, "%s of %s; light along (%.3f, %.3f, %.3f), attenuation %g %g %g %g",
+    const auto* engineLight = dynamic_cast<const EngineLight*>(lamp);
+    char text[240];
+    std::snprintf(text, sizeof text, "%s of %s; light along (%.3f, %.3f, %.3f), attenuation %g %g %g %g, shadow bias %g",
                   material->getName().c_str(), material->getGroup().c_str(), direction.x, direction.y, direction.z,
                   lamp->getAttenuationRange(), lamp->getAttenuationConstant(), lamp->getAttenuationLinear(),
-                  lamp->getAttenuationQuadric());
+                  lamp->getAttenuationQuadric(), engineLight ? engineLight->shadowBias : -1.0f);
     return text;
 }
 
@@ -277,6 +279,13 @@ TEST_P(LitCubeLook, isTheSameCreatedRedoneDuplicatedAndReopened)
     EXPECT_LT(created, 0.8f);
     const auto* lamp = static_cast<Ogre::Light*>(engine.sceneManager->getSceneNode(light)->getAttachedObject(0));
     EXPECT_TRUE(lamp->getDerivedDirection().positionEquals(Ogre::Vector3(0.0f, -1.0f, -1.0f).normalisedCopy(), 1e-4f));
+    // A new light's range and its kind's shadow bias.
+    EXPECT_FLOAT_EQ(70.0f, lamp->getAttenuationRange());
+    const float bias = std::string(GetParam()) == "Spot Light" ? 0.0027f
+                       : std::string(GetParam()) == "Point Light" ? 0.0004f
+                                                                  : 0.0f;
+    ASSERT_NE(nullptr, dynamic_cast<const EngineLight*>(lamp));
+    EXPECT_FLOAT_EQ(bias, static_cast<const EngineLight*>(lamp)->shadowBias);
 
     const float tolerance = 2.0f / 255.0f;
     for (int step = 0; step < 2; ++step)
