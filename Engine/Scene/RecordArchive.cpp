@@ -1,5 +1,7 @@
 #include "Engine/Scene/RecordArchive.h"
 
+#include "Engine/Core/FileSystemHelpers.h"
+
 // The archive classes derive from Boost's templates, whose out-of-line parts Boost compiles only for its own
 // archives: instantiate them here for ours.
 #include <boost/archive/impl/archive_serializer_map.ipp>
@@ -127,9 +129,13 @@ unsigned int checkHeader(const char* data, std::size_t size)
 
 void replaceFile(const std::string& path, const std::string& bytes)
 {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Temporary files of saves that were killed would otherwise stay in the folder for ever.
+    FileSystemHelpers::removeStaleTemporaryFiles(path);
     static std::atomic<unsigned int> counter{0};
-    const std::string temporary =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::string temporary = folder + FileSystemHelpers::temporaryFileName(name, counter.fetch_add(1));
 
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
@@ -140,6 +146,8 @@ void replaceFile(const std::string& path, const std::string& bytes)
     if (::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         (void)::fchmod(descriptor, previous.st_mode & 07777);
 
+    // The bytes reach the disk before the rename, and the folder's entry after it: a power cut after a save that
+    // succeeded keeps the new file, one during it the old.
     const bool written = writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
     const int writeError = errno;
     const bool closed = ::close(descriptor) == 0;
@@ -154,6 +162,8 @@ void replaceFile(const std::string& path, const std::string& bytes)
         ::unlink(temporary.c_str());
         fail(archive_exception::output_stream_error, std::strerror(renameError));
     }
+    if (!FileSystemHelpers::syncFolder(folder.empty() ? "." : folder))
+        fail(archive_exception::output_stream_error, std::strerror(errno));
 }
 
 std::vector<char> readFile(const std::string& path)

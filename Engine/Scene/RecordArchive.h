@@ -59,8 +59,10 @@ constexpr unsigned int OLDEST_LIBRARY_VERSION = 8; // older Boost headers have o
 std::string header();
 // Checks the header at the start of `data`; returns its library version. Throws archive_exception.
 unsigned int checkHeader(const char* data, std::size_t size);
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`; on any failure the temporary file
-// is removed, the previous file stays and archive_exception(output_stream_error) is thrown.
+// Writes `bytes` to a hidden temporary file beside `path` (FileSystemHelpers::temporaryFileName), syncs it, renames
+// it over `path` and syncs the folder; on any failure the temporary file is removed, the previous file stays and
+// archive_exception(output_stream_error) is thrown (after a failed folder sync the new file is in place, but may
+// not survive a power cut). Temporary files of `path` left by killed saves are removed first.
 void replaceFile(const std::string& path, const std::string& bytes);
 // The whole file; archive_exception(input_stream_error) when it cannot be opened or read.
 std::vector<char> readFile(const std::string& path);

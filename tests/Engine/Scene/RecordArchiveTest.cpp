@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -333,6 +335,20 @@ TEST(RecordArchive, AFailedCaptureKeepsThePreviousFileAndLeavesNoTemporaryFile)
 
     EXPECT_THROW(writeRecordFile(path, FailingRecord()), std::runtime_error);
     EXPECT_EQ(folder.readFile("sample.record"), before);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"sample.record"});
+}
+
+TEST(RecordArchive, ASaveWritesThroughAHiddenTemporaryFileAndRemovesThoseOfKilledSaves)
+{
+    TempFolder folder("orvik-record");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    folder.writeFile("sample.record.tmp-" + ended + "-0", std::string(100, 'x')); // as older versions named them
+    folder.writeFile(".sample.record.tmp-" + ended + "-5", std::string(100, 'x'));
+    writeRecordFile(folder.filePath("sample.record"), makeSample());
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"sample.record"});
 }
 
