@@ -10,6 +10,7 @@
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/RecordArchive.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Terrain/VegetationManager.h"
@@ -30,18 +31,49 @@
 #include <algorithm>
 
 const char* const SCENE_CORRUPTED_TEXT =
-    "The scene you are trying to open is corrupted or it was created with previous version of the editor.";
+    "The scene you are trying to open is corrupted or it was created with a previous version of the editor.";
 const char* const SCENE_OPEN_ERROR_CAPTION = "Error. Can't open";
 
 namespace
 {
 const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
 const Ogre::Real SKY_BOX_DISTANCE = 1300; // world units
+// A newer editor raises a record's version by one per change; a stored version further ahead than this is not
+// from a newer editor but damage.
+const unsigned int NEWER_VERSION_RANGE = 100;
 
 void logError(const std::string& text)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(text);
+}
+
+// What is wrong with a scene file that cannot be read, in the user's words.
+std::string describeReadFailure(const RecordReadError& error)
+{
+    using boost::archive::archive_exception;
+    const std::string at = std::to_string(error.position);
+    if (error.fileSize == 0)
+        return "The file is empty.";
+    switch (error.code)
+    {
+    case archive_exception::invalid_signature:
+        return "The file is not a scene file.";
+    case archive_exception::unsupported_version:
+    case archive_exception::unsupported_class_version:
+        // Only a sound file can be from a newer editor; a number far ahead of ours is damage.
+        if ((error.headerSound || error.code == archive_exception::unsupported_version) &&
+            error.storedVersion > error.newestVersion &&
+            error.storedVersion - error.newestVersion <= NEWER_VERSION_RANGE)
+            return "The file was made by a newer version of the editor, which this version cannot read.";
+        return "The file is damaged at byte " + at + ".";
+    case archive_exception::input_stream_error:
+        if (error.position >= error.fileSize)
+            return "The file is damaged: it ends after " + at + " bytes, before the scene is complete.";
+        return "The file is damaged at byte " + at + ".";
+    default:
+        return "The file is damaged at byte " + at + ".";
+    }
 }
 
 // A texture of a terrain layer: the stored one while its file exists, else the built-in default.
@@ -260,7 +292,7 @@ bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string pa
 {
     if (path.empty() || !FileSystemHelpers::fileExists(path))
         return false;
-    std::string error;
+    std::string reason;
     try
     {
         SScene scene;
@@ -268,18 +300,22 @@ bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string pa
         BuildScene(sceneManager, scene, path);
         return true;
     }
+    catch (const RecordReadError& error)
+    {
+        reason = describeReadFailure(error);
+    }
+    catch (const boost::archive::archive_exception&)
+    {
+        reason = "The file cannot be read.";
+    }
     catch (const Ogre::Exception& exception)
     {
-        error = exception.getFullDescription();
+        reason = "The scene cannot be built from it: " + exception.getDescription();
     }
-    catch (const boost::archive::archive_exception& exception)
-    {
-        error = exception.what();
-    }
-    logError("SceneSerializer: cannot open " + path + ": " + error);
+    engine.report(Engine::ReportError, "The scene " + path + " cannot be opened. " + reason);
     engine.clearScene(sceneManager);
     Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, SCENE_CORRUPTED_TEXT);
-    Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, error);
+    Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, reason);
     return false;
 }
 

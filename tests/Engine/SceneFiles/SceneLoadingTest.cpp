@@ -403,7 +403,7 @@ TEST_F(SceneLoadingTest, particleSystemsAndUserInterfaceElementsPassThroughLoadA
     EXPECT_EQ(readWholeFile(third), readWholeFile(second));
 }
 
-TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneAndKeepsTheFile)
+TEST_F(SceneLoadingTest, aDamagedFileSaysWhatIsWrongInPlainWordsClearsTheSceneAndKeepsTheFile)
 {
     std::string whole;
     {
@@ -411,15 +411,37 @@ TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneA
         writeSceneFile(scratch.filePath("Whole.scene"), everyKindScene());
         whole = scratch.readFile("Whole.scene");
     }
+    const std::string header = whole.substr(0, 40);
+    auto withByte = [&whole](std::size_t at, unsigned char value)
+    {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(value);
+        return bytes;
+    };
+    std::string hugeVersion = whole;
+    hugeVersion.replace(41, 4, std::string("\xf0\xff\xff\xff", 4)); // the scene record's class version
+    std::string randomBody = header;
+    for (int index = 0; index < 4000; ++index)
+        randomBody.push_back(static_cast<char>((index * 7919 + 13) % 251));
+    const std::string newer = "The file was made by a newer version of the editor, which this version cannot read.";
     const struct
     {
         const char* name;
         std::string bytes;
-        const char* error;
+        std::string reason;
     } cases[] = {
-        {"cut in the body", whole.substr(0, whole.size() / 2), "input stream error"},
-        {"cut after the header", whole.substr(0, 44), "input stream error"},
-        {"not an archive", std::string("<?xml version=\"1.0\"?><scene/>\n"), "invalid signature"},
+        {"empty", "", "The file is empty."},
+        {"not an archive", "<?xml version=\"1.0\"?><scene/>\n", "The file is not a scene file."},
+        {"cut in the body", whole.substr(0, whole.size() / 2),
+         "The file is damaged: it ends after " + std::to_string(whole.size() / 2) +
+             " bytes, before the scene is complete."},
+        {"cut after the header", whole.substr(0, 44),
+         "The file is damaged: it ends after 44 bytes, before the scene is complete."},
+        {"a scene record of the next version", withByte(41, 11), newer},
+        {"an archive library of the next version", withByte(30, 18), newer},
+        {"a class version no editor wrote", hugeVersion, "The file is damaged at byte 45."},
+        {"an archive library version no editor wrote", withByte(31, 0x7f), "The file is damaged at byte 30."},
+        {"random bytes after a sound header", randomBody, ""},
     };
     for (const auto& item : cases)
     {
@@ -429,6 +451,7 @@ TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneA
         load(good);
         ASSERT_GT(sceneNodeCount(), 0u);
         boxes.clear();
+        reports.clear();
 
         const std::string damaged = project.writeFile("Assets/Damaged.scene", item.bytes);
         load(damaged);
@@ -436,10 +459,19 @@ TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneA
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].first, "Error. Can't open");
         EXPECT_EQ(boxes[0].second,
-                  "The scene you are trying to open is corrupted or it was created with previous version of the "
+                  "The scene you are trying to open is corrupted or it was created with a previous version of the "
                   "editor.");
         EXPECT_EQ(boxes[1].first, "Error. Can't open");
-        EXPECT_EQ(boxes[1].second.rfind(item.error, 0), 0u) << boxes[1].second;
+        const std::string& reason = boxes[1].second;
+        if (!item.reason.empty())
+            EXPECT_EQ(reason, item.reason);
+        else
+            EXPECT_EQ(reason.rfind("The file is damaged", 0), 0u) << reason;
+        for (const char* libraryWord : {"stream", "signature", "class version", "std::", "archive", "SScene"})
+            EXPECT_EQ(reason.find(libraryWord), std::string::npos) << reason;
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].first, Engine::ReportError);
+        EXPECT_EQ(reports[0].second, "The scene " + damaged + " cannot be opened. " + reason);
         EXPECT_EQ(project.readFile("Assets/Damaged.scene"), item.bytes) << "opening never writes the file";
     }
 }
