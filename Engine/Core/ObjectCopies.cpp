@@ -250,7 +250,12 @@ void copyAttachedObject(Ogre::MovableObject* source, Ogre::SceneNode* target)
     else if (auto* light = dynamic_cast<Ogre::Light*>(source))
         copy = copyLight(manager, light, name);
     else if (dynamic_cast<Empty*>(source))
+    {
         copy = manager->createMovableObject(name, Empty::MOVABLE_TYPE_NAME);
+        const Ogre::Any& record = source->getUserObjectBindings().getUserAny(Empty::PLACEHOLDER_RECORD_KEY);
+        if (record.has_value())
+            copy->getUserObjectBindings().setUserAny(Empty::PLACEHOLDER_RECORD_KEY, record);
+    }
     else if (type == "Camera")
         copy = copyCamera(manager, static_cast<Ogre::Camera*>(source), name);
     else if (type == UIButton::MOVABLE_TYPE_NAME)

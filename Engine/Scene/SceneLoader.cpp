@@ -29,6 +29,7 @@
 #include <boost/archive/archive_exception.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 const char* const SCENE_CORRUPTED_TEXT =
     "The scene you are trying to open is corrupted or it was created with a previous version of the editor.";
@@ -46,6 +47,11 @@ void logError(const std::string& text)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(text);
+}
+
+void reportProblem(const std::string& text)
+{
+    engine.report(Engine::ReportWarning, text);
 }
 
 // What is wrong with a scene file that cannot be read, in the user's words.
@@ -76,6 +82,30 @@ std::string describeReadFailure(const RecordReadError& error)
     }
 }
 
+// A part of a record's transform that OGRE cannot take (it asserts on NaN, and a value that is not finite spreads
+// to every child) becomes the identity's, with a warning naming the object.
+bool isFinite(const SVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+void setFiniteTransform(Ogre::SceneNode* node, const SSceneNode& record)
+{
+    const SQuaternion& q = record.rotation;
+    const bool rotationFinite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    const char* const parts[3] = {isFinite(record.position) ? nullptr : "position",
+                                  rotationFinite ? nullptr : "rotation", isFinite(record.scale) ? nullptr : "scale"};
+    for (const char* part : parts)
+    {
+        if (part)
+            reportProblem("The object \"" + record.name + "\" has a " + part +
+                          " that is not a finite number; it is reset to the default");
+    }
+    node->setPosition(parts[0] ? Ogre::Vector3::ZERO : toOgre(record.position));
+    node->setOrientation(parts[1] ? Ogre::Quaternion::IDENTITY : toOgre(record.rotation));
+    node->setScale(parts[2] ? Ogre::Vector3::UNIT_SCALE : toOgre(record.scale));
+}
+
 // A texture of a terrain layer: the stored one while its file exists, else the built-in default.
 std::string terrainTextureName(const std::string& path, const char* fallback)
 {
@@ -95,6 +125,15 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         {
             if (!record.path.empty())
                 logError("SceneSerializer: the terrain '" + record.path + "' is not inside the assets folder; skipped");
+            continue;
+        }
+        // Without its file OGRE would refuse the whole scene (the file is still in its index) or make a flat
+        // terrain in its place; the page is kept as it was read instead.
+        if (engine.useUnpackedResources && !FileSystemHelpers::fileExists(engine.getAssetsPath() + path))
+        {
+            reportProblem("The terrain file " + path +
+                          " is missing; the scene shows no terrain there and keeps it as it was saved");
+            vegetation.missingTerrains.push_back(record);
             continue;
         }
         vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path);
@@ -144,6 +183,11 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         grass.swaySpeed = stored.swaySpeed;
         grass.density = stored.density;
         vegetation.addGrassData(grass);
+        if (!terrain && !vegetation.missingTerrains.empty())
+        {
+            const std::uint8_t* cells = &stored.densityMap[0][0];
+            vegetation.missingTerrainDensityMaps.emplace_back(cells, cells + sizeof(stored.densityMap));
+        }
         Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
         if (!terrain || !layer || !layer->getDensityMap())
             continue;
@@ -231,13 +275,13 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
             if (found == names.end())
             {
                 if (reportMissingParents)
-                    logError("SceneSerializer: the parent \"" + record.parentName + "\" of \"" + record.name +
-                         "\" is not in the scene; the node is placed under the scene root");
+                    reportProblem("The parent \"" + record.parentName + "\" of the object \"" + record.name +
+                                  "\" is not in the scene; the object is placed at the top of the scene");
             }
             else if (isAncestorOrSelf(entry.node, found->second))
             {
-                logError("SceneSerializer: \"" + record.name +
-                         "\" would become its own ancestor; the node is placed under the scene root");
+                reportProblem("The object \"" + record.name +
+                              "\" would become its own ancestor; it is placed at the top of the scene");
             }
             else
             {
@@ -247,9 +291,7 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
         if (Ogre::Node* old = entry.node->getParent())
             old->removeChild(entry.node);
         parent->addChild(entry.node);
-        entry.node->setPosition(toOgre(record.position));
-        entry.node->setOrientation(toOgre(record.rotation));
-        entry.node->setScale(toOgre(record.scale));
+        setFiniteTransform(entry.node, record);
         entry.node->setInitialState();
     }
 }
@@ -372,9 +414,19 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
             material = scene.skyboxMaterial;
         // A sky material that went missing leaves the scene without a sky box rather than unreadable.
         if (Ogre::MaterialManager::getSingleton().resourceExists(material, "Assets"))
+        {
             sceneManager->setSkyBox(true, material, SKY_BOX_DISTANCE, true, Ogre::Quaternion::IDENTITY, "Assets");
+        }
         else
-            logError("SceneSerializer: the sky box material " + material + " is missing");
+        {
+            reportProblem("The sky box material " + material +
+                          " is missing; the scene shows no sky box until it returns");
+            if (sceneManager == engine.sceneManager)
+            {
+                engine.missingSkyBoxMaterial = scene.skyboxMaterial;
+                engine.missingSkyBoxMaterialGuid = scene.skyboxMaterialGuid;
+            }
+        }
     }
     engine.defaultLightmapSize = scene.lightmapSettings.defaultLightmapSize;
     engine.regionLightmapSize = scene.lightmapSettings.regionLightmapSize;

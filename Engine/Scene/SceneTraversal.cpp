@@ -5,6 +5,7 @@
 #include "Engine/Core/AssetTextures.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/GUI/Empty.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
@@ -31,6 +32,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -42,11 +44,18 @@ const char* const USE_CUSTOM_LIGHTMAP_KEY = "useCustomLightmapSize";
 const char* const CUSTOM_LIGHTMAP_KEY = "customLightmapSize";
 
 const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
+// What a camera gets whose stored near clip distance OGRE refuses (0 or less); a new camera's.
+const float DEFAULT_NEAR_CLIP = 0.1f; // world units
 
 void logError(const std::string& text)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(text);
+}
+
+void reportProblem(const std::string& text)
+{
+    engine.report(Engine::ReportWarning, text);
 }
 
 // Leading sign and digits; anything else reads as 0, as the stored text was always written by us.
@@ -197,7 +206,14 @@ void captureLight(Ogre::Light* light, SLight& record)
 Ogre::MovableObject* createCamera(const SCamera& record, Ogre::SceneManager* sceneManager, const std::string& name)
 {
     Ogre::Camera* camera = sceneManager->createCamera(name);
-    camera->setNearClipDistance(record.nearClip);
+    float nearClip = record.nearClip;
+    if (!(nearClip > 0.0f) || !std::isfinite(nearClip))
+    {
+        reportProblem("The camera \"" + record.name + "\" has the near clip distance " + std::to_string(nearClip) +
+                      ", which must be greater than 0; it is set to " + std::to_string(DEFAULT_NEAR_CLIP));
+        nearClip = DEFAULT_NEAR_CLIP;
+    }
+    camera->setNearClipDistance(nearClip);
     camera->setFarClipDistance(record.farClip);
     camera->setFOVy(Ogre::Degree(record.fieldOfView));
     static_cast<Ogre::MovableObject*>(camera)->getUserObjectBindings().setUserAny(MAIN_CAMERA_KEY,
@@ -296,7 +312,8 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
 
 // An entity node is a fresh instantiation of the model node that the record names; a record from before models
 // (no model flag) shows its mesh by name. A model or mesh that is gone leaves an empty object in its place, so
-// the node keeps its name, links, components and children.
+// the node keeps its name, links, components and children; the empty keeps the record, which a save writes back
+// unchanged, so the entity returns with its model.
 Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sceneManager, const std::string& name)
 {
     Ogre::SceneNode* node = nullptr;
@@ -314,8 +331,8 @@ Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sce
             scene->setSceneManager(previous);
         }
         if (!node)
-            logError("SceneSerializer: entity \"" + record.name + "\" needs the model \"" + record.modelPath +
-                     "\", which is missing or unreadable");
+            reportProblem("The object \"" + record.name + "\" needs the model \"" + record.modelPath +
+                          "\", which is missing or unreadable; it shows nothing and is kept as it was saved");
     }
     else
     {
@@ -328,13 +345,16 @@ Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sce
         }
         else
         {
-            logError("SceneSerializer: entity \"" + record.name + "\" has no mesh \"" + record.meshName + "\"");
+            reportProblem("The object \"" + record.name + "\" needs the mesh \"" + record.meshName +
+                          "\", which is missing; it shows nothing and is kept as it was saved");
         }
     }
     if (!node)
     {
         node = sceneManager->createSceneNode(name);
-        node->attachObject(sceneManager->createMovableObject(name, "Empty"));
+        Ogre::MovableObject* placeholder = sceneManager->createMovableObject(name, Empty::MOVABLE_TYPE_NAME);
+        placeholder->getUserObjectBindings().setUserAny(Empty::PLACEHOLDER_RECORD_KEY, Ogre::Any(record));
+        node->attachObject(placeholder);
     }
     if (node->numAttachedObjects() > 0 && node->getAttachedObject(0)->getMovableType() == "Entity")
         entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
@@ -377,6 +397,12 @@ void captureEntity(Ogre::Entity* entity, SEntity& record)
         }
         record.subEntities.push_back(sub);
     }
+}
+
+// The entity record an empty stands in for; null for an ordinary empty.
+const SEntity* placeholderEntity(const Ogre::MovableObject* empty)
+{
+    return Ogre::any_cast<SEntity>(&empty->getUserObjectBindings().getUserAny(Empty::PLACEHOLDER_RECORD_KEY));
 }
 
 Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, const SSceneNode& record, const std::string& name,
@@ -556,7 +582,14 @@ void SceneSerializer::captureObjects(Ogre::SceneNode* root, SScene& scene)
             fill(scene.lights.back(), SceneObjectType::Light);
             captureLight(static_cast<Ogre::Light*>(first), scene.lights.back());
         }
-        else if (type == "Empty")
+        else if (const SEntity* kept = type == Empty::MOVABLE_TYPE_NAME ? placeholderEntity(first) : nullptr)
+        {
+            // The entity part as it was read; the node part (name, place, components) as the node is now.
+            scene.entities.push_back(*kept);
+            static_cast<SSceneNode&>(scene.entities.back()) = SSceneNode();
+            fill(scene.entities.back(), SceneObjectType::Entity);
+        }
+        else if (type == Empty::MOVABLE_TYPE_NAME)
         {
             scene.empties.emplace_back();
             fill(scene.empties.back(), SceneObjectType::Empty);

@@ -22,6 +22,7 @@
 #include <OgreSceneNode.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -476,6 +477,91 @@ TEST_F(SceneLoadingTest, aDamagedFileSaysWhatIsWrongInPlainWordsClearsTheSceneAn
     }
 }
 
+TEST_F(SceneLoadingTest, missingTexturesAndAZeroNearClipLeaveTheRestOfTheSceneAndAreKeptForTheNextSave)
+{
+    SScene scene;
+    scene.uiCanvases.push_back(nodeRecord<SUICanvas>(SceneObjectType::Canvas, "Canvas", 0));
+    SUIImage image = nodeRecord<SUIImage>(SceneObjectType::Image, "Badge", 1, "Canvas");
+    image.image = "Textures/badge.png";
+    image.imageGuid = "badge-guid";
+    scene.uiImages.push_back(image);
+    SUIButton button = nodeRecord<SUIButton>(SceneObjectType::Button, "Start", 2, "Canvas");
+    button.normalImage = "Textures/start.png";
+    button.normalImageGuid = "start-guid";
+    button.pressedImage = "Textures/pressed.png";
+    scene.uiButtons.push_back(button);
+    SCamera camera = nodeRecord<SCamera>(SceneObjectType::Camera, "Camera", 3);
+    camera.nearClip = 0.0f;
+    camera.farClip = 500.0f;
+    camera.fieldOfView = 60.0f;
+    scene.cameras.push_back(camera);
+    scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Holder", 4));
+    const std::string path = assetPath("Menu.scene");
+    writeSceneFile(path, scene);
+    load(path);
+
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    EXPECT_TRUE(manager->hasSceneNode("Holder")) << "the rest of the scene is there";
+    EXPECT_EQ(manager->getSceneNode("Badge")->getAttachedObject(0)->getMovableType(), "UIImage");
+    EXPECT_EQ(manager->getSceneNode("Start")->getAttachedObject(0)->getMovableType(), "UIButton");
+    auto* lens = static_cast<Ogre::Camera*>(manager->getSceneNode("Camera")->getAttachedObject(0));
+    EXPECT_FLOAT_EQ(lens->getNearClipDistance(), 0.1f);
+    EXPECT_FLOAT_EQ(lens->getFarClipDistance(), 500.0f);
+    EXPECT_EQ(reports.size(), 4u) << "one line per problem";
+    EXPECT_TRUE(reported("The texture \"Textures/badge.png\" of the UI element \"Badge\""));
+    EXPECT_TRUE(reported("The texture \"Textures/start.png\" of the UI element \"Start\""));
+    EXPECT_TRUE(reported("The texture \"Textures/pressed.png\" of the UI element \"Start\""));
+    EXPECT_TRUE(reported("The camera \"Camera\" has the near clip distance 0"));
+
+    save(assetPath("MenuAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("MenuAgain.scene"), saved);
+    ASSERT_EQ(saved.uiImages.size(), 1u);
+    EXPECT_EQ(saved.uiImages[0].image, "Textures/badge.png");
+    EXPECT_EQ(saved.uiImages[0].imageGuid, "badge-guid");
+    ASSERT_EQ(saved.uiButtons.size(), 1u);
+    EXPECT_EQ(saved.uiButtons[0].normalImage, "Textures/start.png");
+    EXPECT_EQ(saved.uiButtons[0].normalImageGuid, "start-guid");
+    EXPECT_EQ(saved.uiButtons[0].pressedImage, "Textures/pressed.png");
+    EXPECT_EQ(saved.uiButtons[0].hoverImage, "");
+}
+
+TEST_F(SceneLoadingTest, aTransformThatIsNotFiniteBecomesTheIdentitysWithAWarningNamingTheObject)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    SScene scene;
+    SEmpty lost = nodeRecord<SEmpty>(SceneObjectType::Empty, "Lost", 0);
+    lost.position = SVector3{nan, 1.0f, 2.0f};
+    lost.rotation = SQuaternion{0.0f, nan, 0.0f, 1.0f};
+    lost.scale = SVector3{1.0f, infinity, 1.0f};
+    scene.empties.push_back(lost);
+    SEmpty child = nodeRecord<SEmpty>(SceneObjectType::Empty, "Child", 1, "Lost");
+    child.position = SVector3{3.0f, 4.0f, 5.0f};
+    child.scale = SVector3{-infinity, 2.0f, 2.0f};
+    scene.empties.push_back(child);
+    const std::string path = assetPath("Wild.scene");
+    writeSceneFile(path, scene);
+    load(path);
+
+    ASSERT_TRUE(boxes.empty());
+    Ogre::SceneNode* node = manager->getSceneNode("Lost");
+    EXPECT_EQ(node->getPosition(), Ogre::Vector3::ZERO);
+    EXPECT_EQ(node->getOrientation(), Ogre::Quaternion::IDENTITY);
+    EXPECT_EQ(node->getScale(), Ogre::Vector3::UNIT_SCALE);
+    Ogre::SceneNode* below = manager->getSceneNode("Child");
+    EXPECT_EQ(below->getPosition(), Ogre::Vector3(3.0f, 4.0f, 5.0f)) << "the finite parts stay";
+    EXPECT_EQ(below->getScale(), Ogre::Vector3::UNIT_SCALE);
+    EXPECT_FALSE(below->_getDerivedPosition().isNaN());
+    ASSERT_EQ(reports.size(), 4u);
+    for (const auto& line : reports)
+        EXPECT_EQ(line.first, Engine::ReportWarning);
+    EXPECT_TRUE(reported("The object \"Lost\" has a position that is not a finite number"));
+    EXPECT_TRUE(reported("The object \"Lost\" has a rotation that is not a finite number"));
+    EXPECT_TRUE(reported("The object \"Lost\" has a scale that is not a finite number"));
+    EXPECT_TRUE(reported("The object \"Child\" has a scale that is not a finite number"));
+}
+
 TEST_F(SceneLoadingTest, aPathThatNamesNoFileChangesNothing)
 {
     const std::string good = assetPath("Good.scene");
@@ -622,7 +708,7 @@ TEST(ProjectSettingsAtStart, anUnreadableMainSettingsLeavesTheDefaultsAndIsRepor
 }
 }
 
-TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialShowsNone)
+TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialShowsNoneButIsKept)
 {
     Ogre::MaterialManager::getSingleton().create("Skies/Dawn.material", "Assets");
     ResourceMap::entries().push_back({"Skies/Dawn.material", "sky-guid"});
@@ -641,8 +727,8 @@ TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialSh
     readSceneFile(assetPath("SkyAgain.scene"), saved);
     EXPECT_EQ(saved.skyboxMaterial, "Skies/Dawn.material");
 
-    scene.skyboxMaterialGuid.clear();
     scene.skyboxMaterial = "Skies/Gone.material";
+    scene.skyboxMaterialGuid = "gone-guid";
     writeSceneFile(path, scene);
     manager->setSkyBoxEnabled(false);
     LogCapture log;
@@ -650,4 +736,22 @@ TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialSh
     EXPECT_TRUE(boxes.empty()) << "a missing sky material does not make the scene unreadable";
     EXPECT_FALSE(manager->isSkyBoxEnabled());
     EXPECT_TRUE(log.contains("Skies/Gone.material"));
+    EXPECT_TRUE(reported("The sky box material Skies/Gone.material is missing"));
+
+    // The scene keeps its sky box: the save writes it back, and it shows once the material is there.
+    save(assetPath("SkyAgain.scene"));
+    SScene kept;
+    readSceneFile(assetPath("SkyAgain.scene"), kept);
+    EXPECT_EQ(kept.skyboxMaterial, "Skies/Gone.material");
+    EXPECT_EQ(kept.skyboxMaterialGuid, "gone-guid");
+    Ogre::MaterialManager::getSingleton().create("Skies/Gone.material", "Assets");
+    load(assetPath("SkyAgain.scene"));
+    EXPECT_TRUE(manager->isSkyBoxEnabled());
+
+    // A scene opened after it has no sky box of its own.
+    engine.clearScene(manager);
+    save(assetPath("NoSky.scene"));
+    SScene none;
+    readSceneFile(assetPath("NoSky.scene"), none);
+    EXPECT_EQ(none.skyboxMaterial, "");
 }
