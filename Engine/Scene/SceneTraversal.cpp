@@ -28,12 +28,14 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
 
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace
@@ -42,6 +44,17 @@ namespace
 const char* const MAIN_CAMERA_KEY = "mainCamera";
 const char* const USE_CUSTOM_LIGHTMAP_KEY = "useCustomLightmapSize";
 const char* const CUSTOM_LIGHTMAP_KEY = "customLightmapSize";
+const char* const MISSING_MATERIALS_KEY = "missingMaterials";
+
+// A sub-entity's stored material that was missing as the scene opened: saved back while the sub-entity still shows
+// the material it had instead, so the material returns with its file.
+struct MissingMaterial
+{
+    std::string material;
+    std::string guid;
+    std::string shownInstead;
+};
+using MissingMaterials = std::map<int, MissingMaterial>;
 
 const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
 // What a camera gets whose stored near clip distance OGRE refuses (0 or less); a new camera's.
@@ -209,8 +222,9 @@ Ogre::MovableObject* createCamera(const SCamera& record, Ogre::SceneManager* sce
     float nearClip = record.nearClip;
     if (!(nearClip > 0.0f) || !std::isfinite(nearClip))
     {
-        reportProblem("The camera \"" + record.name + "\" has the near clip distance " + std::to_string(nearClip) +
-                      ", which must be greater than 0; it is set to " + std::to_string(DEFAULT_NEAR_CLIP));
+        reportProblem("The camera \"" + record.name + "\" has the near clip distance " +
+                      Ogre::StringConverter::toString(nearClip) + ", which must be greater than 0; it is set to " +
+                      Ogre::StringConverter::toString(DEFAULT_NEAR_CLIP));
         nearClip = DEFAULT_NEAR_CLIP;
     }
     camera->setNearClipDistance(nearClip);
@@ -293,6 +307,7 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
     entity->getUserObjectBindings().setUserAny(USE_CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.useCustomLightmapSize));
     entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.customLightmapSize));
     const std::string lightmapFolder = sceneLightmapFolder();
+    MissingMaterials missing;
     for (const SSubEntity& sub : record.subEntities)
     {
         if (sub.index < 0 || static_cast<size_t>(sub.index) >= entity->getNumSubEntities())
@@ -302,12 +317,20 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
         if (material.empty())
             material = sub.material;
         if (Ogre::MaterialManager::getSingleton().resourceExists(material, Ogre::RGN_AUTODETECT))
+        {
             subEntity->setMaterialName(material, Ogre::RGN_AUTODETECT);
+        }
         else
-            logError("SceneSerializer: material \"" + material + "\" of \"" + record.name + "\" is missing");
+        {
+            reportProblem("The material \"" + material + "\" of the object \"" + record.name +
+                          "\" is missing; the object shows its model's material and keeps it as it was saved");
+            missing[sub.index] = MissingMaterial{sub.material, sub.materialGuid, subEntity->getMaterialName()};
+        }
         if (!lightmapFolder.empty())
             loadLightmap(subEntity, lightmapFolder + nodeName + std::to_string(sub.index) + ".png");
     }
+    if (!missing.empty())
+        entity->getUserObjectBindings().setUserAny(MISSING_MATERIALS_KEY, Ogre::Any(missing));
 }
 
 // An entity node is a fresh instantiation of the model node that the record names; a record from before models
@@ -379,6 +402,7 @@ void captureEntity(Ogre::Entity* entity, SEntity& record)
     const int* customSize = findAny<int>(bindings, CUSTOM_LIGHTMAP_KEY);
     record.useCustomLightmapSize = useCustom && *useCustom;
     record.customLightmapSize = customSize ? *customSize : 256;
+    const MissingMaterials* missing = findAny<MissingMaterials>(bindings, MISSING_MATERIALS_KEY);
     for (size_t index = 0; index < entity->getNumSubEntities(); ++index)
     {
         Ogre::SubEntity* subEntity = entity->getSubEntity(index);
@@ -394,6 +418,12 @@ void captureEntity(Ogre::Entity* entity, SEntity& record)
             const auto guid = resourceGuids.find(material.get());
             if (guid != resourceGuids.end())
                 sub.materialGuid = guid->second;
+        }
+        if (missing && missing->count(sub.index) && sub.material == missing->at(sub.index).shownInstead)
+        {
+            // Still the model's own material: the one the user chose is what the file keeps.
+            sub.material = missing->at(sub.index).material;
+            sub.materialGuid = missing->at(sub.index).guid;
         }
         record.subEntities.push_back(sub);
     }

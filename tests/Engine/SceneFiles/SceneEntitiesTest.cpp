@@ -14,8 +14,9 @@
 
 #include <OgreBone.h>
 #include <OgreEntity.h>
-#include <OgreSkeletonInstance.h>
+#include <OgreMaterialManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSkeletonInstance.h>
 #include <OgreSubEntity.h>
 
 #include <OgreImage.h>
@@ -176,6 +177,40 @@ TEST_F(SceneEntitiesTest, anEntityWhoseModelOrMeshIsGoneIsKeptAsSavedAndComesBac
     auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
     EXPECT_EQ(entity->getMesh()->getOrigin(), "Props/Barrel.fbx");
     EXPECT_EQ(entity->getSubEntity(0)->getMaterialName(), "BaseWhite");
+}
+
+TEST_F(SceneEntitiesTest, aMissingMaterialIsKeptForTheSaveUntilTheSubEntityGetsAnother)
+{
+    SScene scene;
+    SEntity crate = crateRecord("Crate", 0);
+    crate.subEntities = {SSubEntity{0, "Paints/Gone.material", "paint-guid"}};
+    scene.entities.push_back(crate);
+    const std::string path = assetPath("Painted.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty());
+    auto* entity = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate")->getAttachedObject(0));
+    const std::string shown = entity->getSubEntity(0)->getMaterialName();
+    EXPECT_NE(shown, "Paints/Gone.material");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reported("The material \"Paints/Gone.material\" of the object \"Crate\" is missing"));
+
+    save(assetPath("PaintedAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("PaintedAgain.scene"), saved);
+    ASSERT_EQ(saved.entities.size(), 1u);
+    ASSERT_EQ(saved.entities[0].subEntities.size(), 1u);
+    EXPECT_EQ(saved.entities[0].subEntities[0].material, "Paints/Gone.material");
+    EXPECT_EQ(saved.entities[0].subEntities[0].materialGuid, "paint-guid");
+
+    const std::string chosen = "Paints/Red.material";
+    Ogre::MaterialManager::getSingleton().create(chosen, "Assets");
+    entity->getSubEntity(0)->setMaterialName(chosen, "Assets");
+    engine.updateMaterials(); // as the editor does after a material is given
+    save(assetPath("PaintedAgain.scene"));
+    SScene changed;
+    readSceneFile(assetPath("PaintedAgain.scene"), changed);
+    EXPECT_EQ(changed.entities[0].subEntities[0].material, chosen) << "a material the user chose wins";
 }
 
 TEST_F(SceneEntitiesTest, withoutASceneFileOrInTheTemporarySceneEntitiesGetNoLightmap)
