@@ -318,6 +318,7 @@ TEST(SceneCommands, aDamagedSceneOpenedWithCtrlOSaysWhatIsWrongAndTheConsoleName
     EXPECT_EQ(ConsoleWindow::Error, messages.back().type);
     EXPECT_EQ("The scene " + editor.project + "Assets/Cut.scene cannot be opened. " + reason, messages.back().text);
     EXPECT_TRUE(consoleWindow->visible);
+    editor.saveWindow(screenshotFolder() + "SceneCommands-DamagedScene.png");
     EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
     EXPECT_EQ(bytes, editor.folder.readFile("Project/Assets/Cut.scene"));
 
