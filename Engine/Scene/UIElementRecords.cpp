@@ -31,7 +31,7 @@ std::string assetPath(const std::string& guid, const std::string& stored)
 
 // Textures of a widget whose files could not be loaded, by role ("image", "normal", ...): the stored path and
 // GUID, kept on the widget so that a save writes them back until the widget gets a texture for that role.
-const char* const MISSING_TEXTURES_KEY = "missingTextures";
+const Ogre::String& MISSING_TEXTURES_KEY = UIElement::MISSING_TEXTURES_KEY;
 using MissingTextures = std::map<std::string, std::pair<std::string, std::string>>;
 
 // Loads one texture of a widget; a file that is missing or unreadable leaves the widget without that texture,

@@ -513,17 +513,26 @@ TEST_F(SceneLoadingTest, missingTexturesAndAZeroNearClipLeaveTheRestOfTheSceneAn
     EXPECT_TRUE(reported("The texture \"Textures/pressed.png\" of the UI element \"Start\""));
     EXPECT_TRUE(reported("The camera \"Camera\" has the near clip distance 0"));
 
+    // Copies of the elements keep what their originals could not load.
+    ASSERT_TRUE(engine.duplicateSceneNode(manager->getSceneNode("Badge"), nullptr));
+    ASSERT_TRUE(engine.duplicateSceneNode(manager->getSceneNode("Start"), nullptr));
     save(assetPath("MenuAgain.scene"));
     SScene saved;
     readSceneFile(assetPath("MenuAgain.scene"), saved);
-    ASSERT_EQ(saved.uiImages.size(), 1u);
-    EXPECT_EQ(saved.uiImages[0].image, "Textures/badge.png");
-    EXPECT_EQ(saved.uiImages[0].imageGuid, "badge-guid");
-    ASSERT_EQ(saved.uiButtons.size(), 1u);
-    EXPECT_EQ(saved.uiButtons[0].normalImage, "Textures/start.png");
-    EXPECT_EQ(saved.uiButtons[0].normalImageGuid, "start-guid");
-    EXPECT_EQ(saved.uiButtons[0].pressedImage, "Textures/pressed.png");
-    EXPECT_EQ(saved.uiButtons[0].hoverImage, "");
+    ASSERT_EQ(saved.uiImages.size(), 2u);
+    ASSERT_EQ(saved.uiButtons.size(), 2u);
+    for (const SUIImage& each : saved.uiImages)
+    {
+        EXPECT_EQ(each.image, "Textures/badge.png");
+        EXPECT_EQ(each.imageGuid, "badge-guid");
+    }
+    for (const SUIButton& each : saved.uiButtons)
+    {
+        EXPECT_EQ(each.normalImage, "Textures/start.png");
+        EXPECT_EQ(each.normalImageGuid, "start-guid");
+        EXPECT_EQ(each.pressedImage, "Textures/pressed.png");
+        EXPECT_EQ(each.hoverImage, "");
+    }
 }
 
 TEST_F(SceneLoadingTest, aTransformThatIsNotFiniteBecomesTheIdentitysWithAWarningNamingTheObject)
