@@ -12,6 +12,9 @@ void scanInto(const std::string& assetsPath, AssetEntry& folder)
                                      child.name = name;
                                      child.isFolder = FileSystemHelpers::isDirectory(parent + name);
                                      child.path = folder.path + name + (child.isFolder ? "/" : "");
+                                     // What a killed save left behind is not an asset.
+                                     if (FileSystemHelpers::isTemporaryFile(name))
+                                         return;
                                      // The model cache lives in the assets folder but is not an asset.
                                      if (child.isFolder && folder.path.empty() && name == "Cache")
                                          return;

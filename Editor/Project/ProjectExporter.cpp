@@ -143,7 +143,8 @@ std::vector<std::string> ProjectExporter::listPackedFiles(const std::string& fol
         std::string path = at + name;
         if (path.compare(0, folder.size(), folder) == 0)
             path.erase(0, folder.size());
-        if (path.find("Cache/") == std::string::npos && FileSystemHelpers::getExtension(path) != "cs")
+        if (path.find("Cache/") == std::string::npos && FileSystemHelpers::getExtension(path) != "cs" &&
+            !FileSystemHelpers::isTemporaryFile(name))
             files.push_back(path);
     });
     return files;

@@ -129,6 +129,11 @@ void MainWindow::initEngine()
     engine.sceneManagerCreatedHooks.erase(engine.sceneManagerCreatedHooks.begin() + long(hook));
     engineStarted = true;
 
+    engine.reportSink = [](int type, const std::string& text)
+    {
+        if (consoleWindow)
+            consoleWindow->log(text, type);
+    };
     ScriptRuntime* scripts = engine.scriptRuntime;
     scripts->engineAssemblyPath = editorFolder + "OrvikEngine.dll";
     scripts->logSink = [](int type, const std::string& text) { consoleWindow->log(text, type); };

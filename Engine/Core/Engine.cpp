@@ -62,6 +62,19 @@ Engine::~Engine()
     shutdown();
 }
 
+void Engine::report(int type, const std::string& text)
+{
+    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+    {
+        if (type == ReportError)
+            log->logError(text);
+        else
+            log->logWarning(text);
+    }
+    if (reportSink)
+        reportSink(type, text);
+}
+
 void Engine::setRootPath(const std::string& path)
 {
     rootPath = path;

@@ -237,7 +237,18 @@ public:
     float lightmapBlurRadius = 0.5f; // texels
     float timeScale = 1.0f;
     std::string currentScenePath;
+    // The sky box of the open scene whose material was missing as the scene opened: saved back as it was read,
+    // so that the sky returns with its material. Emptied with the scene.
+    std::string missingSkyBoxMaterial;
+    std::string missingSkyBoxMaterialGuid;
     bool quitRequested = false;
+
+    // Problems the user should read (a scene that cannot be opened, parts of it that are missing): written to the
+    // log and given to `reportSink`, the editor's console. `type` is the console's: 1 a warning, 3 an error.
+    static constexpr int ReportWarning = 1;
+    static constexpr int ReportError = 3;
+    void report(int type, const std::string& text);
+    std::function<void(int type, const std::string& text)> reportSink;
 
 private:
     // Loads an optional plug-in; a missing one is a line in the log, not a failed start.

@@ -249,6 +249,11 @@ void Engine::clearScene(Ogre::SceneManager* manager)
     manager->setAmbientLight(Ogre::ColourValue(0.15f, 0.15f, 0.15f, 1.0f));
     manager->setSkyBox(false, "", 5000, true, Ogre::Quaternion::IDENTITY,
                        Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    if (manager == sceneManager)
+    {
+        missingSkyBoxMaterial.clear();
+        missingSkyBoxMaterialGuid.clear();
+    }
     if (navigationManager)
         navigationManager->resetSettings();
     defaultLightmapSize = 256;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,11 +107,11 @@ public:
         if (replacing && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
             return;
 
+        FileSystemHelpers::removeStaleTemporaryFiles(target);
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
         {
-            const std::string candidate =
-                folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            const std::string candidate = folder + FileSystemHelpers::temporaryFileName(name, counter++);
             descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             // Only a file this object created is ever removed again.
             if (descriptor >= 0)
@@ -140,12 +141,17 @@ public:
     {
         if (descriptor < 0)
             return false;
+        // The bytes reach the disk before the rename does, and the folder after it: a power cut after a
+        // save that succeeded keeps the new file, one during it the old.
+        const bool synced = ::fsync(descriptor) == 0;
         const int closed = ::close(descriptor);
         descriptor = -1;
-        if (closed != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
+        if (!synced || closed != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
             return false;
         committed = true;
-        return true;
+        const size_t slash = target.find_last_of('/');
+        return FileSystemHelpers::syncFolder(slash == std::string::npos ? std::string(".")
+                                                                        : target.substr(0, slash + 1));
     }
 
 private:
@@ -203,6 +209,80 @@ void listFolder(const std::string& folder, bool recursive, const FileSystemHelpe
             onFile(folder, name);
     }
 }
+}
+
+std::string FileSystemHelpers::temporaryFileName(const std::string& fileName, unsigned number)
+{
+    return "." + fileName + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
+namespace
+{
+// The process id in a temporary name of `fileName` ("." optional, then the name, ".tmp-", digits, "-", digits);
+// 0 when `entry` is no such name.
+pid_t temporaryFileProcess(const std::string& entry, const std::string& fileName)
+{
+    const std::string marker = fileName + ".tmp-";
+    std::size_t at = entry.compare(0, 1, ".") == 0 && entry.compare(1, marker.size(), marker) == 0 ? 1 + marker.size()
+                     : entry.compare(0, marker.size(), marker) == 0                                ? marker.size()
+                                                                                                   : 0;
+    if (at == 0)
+        return 0;
+    const std::size_t dash = entry.find('-', at);
+    auto digits = [&entry](std::size_t from, std::size_t to)
+    {
+        return to > from && to - from <= 9 &&
+               std::all_of(entry.begin() + long(from), entry.begin() + long(to),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(at, dash) || !digits(dash + 1, entry.size()))
+        return 0;
+    return static_cast<pid_t>(std::stol(entry.substr(at, dash - at)));
+}
+}
+
+bool FileSystemHelpers::isTemporaryFile(const std::string& fileName)
+{
+    const std::size_t marker = fileName.rfind(".tmp-");
+    if (marker == std::string::npos || marker == 0)
+        return false;
+    const std::size_t start = fileName[0] == '.' ? 1 : 0;
+    return marker > start && temporaryFileProcess(fileName, fileName.substr(start, marker - start)) > 0;
+}
+
+void FileSystemHelpers::removeStaleTemporaryFiles(const std::string& path)
+{
+    const std::string native = nativePath(path);
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (name.empty())
+        return;
+    DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(directory))
+    {
+        const pid_t process = temporaryFileProcess(entry->d_name, name);
+        // A process that still runs may be writing it; signal 0 only asks whether it exists.
+        if (process > 0 && process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH)
+            stale.push_back(folder + entry->d_name);
+    }
+    ::closedir(directory);
+    for (const std::string& file : stale)
+        ::unlink(file.c_str());
+}
+
+bool FileSystemHelpers::syncFolder(const std::string& folder)
+{
+    const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // Some file systems cannot sync a folder; their renames are as durable as they get.
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return synced;
 }
 
 bool FileSystemHelpers::createDirectory(const std::string& path, bool recursive)

@@ -46,6 +46,17 @@ public:
     // one, so a failed write keeps the previous file. False on failure.
     static bool writeTextFile(const std::string& path, const std::string& text);
 
+    // Files are saved through a temporary file beside the destination, named "." + file name + ".tmp-" + process
+    // id + "-" + a counter (older versions left file name + ".tmp-..." without the dot). A save that is killed
+    // leaves it behind: the Assets window and the game packer skip such names, and the next save of the same file
+    // removes the ones whose process has ended.
+    static std::string temporaryFileName(const std::string& fileName, unsigned number);
+    static bool isTemporaryFile(const std::string& fileName);
+    // Removes the temporary files of `path` left by saves whose process has ended.
+    static void removeStaleTemporaryFiles(const std::string& path);
+    // Writes the folder's entries to the disk, so that a rename into it survives a power cut. False on failure.
+    static bool syncFolder(const std::string& folder);
+
     // The text after the last "." of the file name, lower-cased (A to Z only); empty without such a dot.
     static std::string getExtension(const std::string& path);
     // The text after the last "/"; without "/", after the last "\\"; without either, the whole path.

@@ -136,6 +136,14 @@ Ogre::String textureName(const Ogre::TexturePtr& texture)
     return texture ? texture->getName() : Ogre::String();
 }
 
+// The stored textures that the source could not load go with the copy, which saves them back alike.
+void copyMissingTextures(const UIElement& from, UIElement& to)
+{
+    const Ogre::Any& missing = from.getUserObjectBindings().getUserAny(UIElement::MISSING_TEXTURES_KEY);
+    if (missing.has_value())
+        to.getUserObjectBindings().setUserAny(UIElement::MISSING_TEXTURES_KEY, missing);
+}
+
 Ogre::MovableObject* copyButton(Ogre::SceneManager* manager, UIButton* from, const Ogre::String& name)
 {
     auto* to = static_cast<UIButton*>(manager->createMovableObject(name, UIButton::MOVABLE_TYPE_NAME));
@@ -144,6 +152,7 @@ Ogre::MovableObject* copyButton(Ogre::SceneManager* manager, UIButton* from, con
     to->setHoverStateImage(textureName(from->hoverTexture));
     to->setPressedStateImage(textureName(from->pressedTexture));
     to->setDisabledStateImage(textureName(from->disabledTexture));
+    copyMissingTextures(*from, *to);
     to->normalColor = from->normalColor;
     to->hoverColor = from->hoverColor;
     to->pressedColor = from->pressedColor;
@@ -174,7 +183,12 @@ Ogre::MovableObject* copyImage(Ogre::SceneManager* manager, UIImage* from, const
 {
     auto* to = static_cast<UIImage*>(manager->createMovableObject(name, UIImage::MOVABLE_TYPE_NAME));
     copyElementLayout(*from, *to);
-    to->setImage(from->textureName);
+    // An image whose file was missing has its name but no texture; loading it again would fail the copy.
+    if (from->imageTexture)
+        to->setImage(from->textureName);
+    else
+        to->textureName = from->textureName;
+    copyMissingTextures(*from, *to);
     to->setColor(from->color);
     return to;
 }
@@ -250,7 +264,12 @@ void copyAttachedObject(Ogre::MovableObject* source, Ogre::SceneNode* target)
     else if (auto* light = dynamic_cast<Ogre::Light*>(source))
         copy = copyLight(manager, light, name);
     else if (dynamic_cast<Empty*>(source))
+    {
         copy = manager->createMovableObject(name, Empty::MOVABLE_TYPE_NAME);
+        const Ogre::Any& record = source->getUserObjectBindings().getUserAny(Empty::PLACEHOLDER_RECORD_KEY);
+        if (record.has_value())
+            copy->getUserObjectBindings().setUserAny(Empty::PLACEHOLDER_RECORD_KEY, record);
+    }
     else if (type == "Camera")
         copy = copyCamera(manager, static_cast<Ogre::Camera*>(source), name);
     else if (type == UIButton::MOVABLE_TYPE_NAME)

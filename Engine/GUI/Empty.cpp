@@ -1,6 +1,7 @@
 #include "Engine/GUI/Empty.h"
 
 const Ogre::String Empty::MOVABLE_TYPE_NAME = "Empty";
+const Ogre::String Empty::PLACEHOLDER_RECORD_KEY = "placeholderRecord";
 
 Empty::Empty(const Ogre::String& name) : Ogre::MovableObject(name) {}
 

@@ -8,6 +8,10 @@ class Empty : public Ogre::MovableObject
 {
 public:
     static const Ogre::String MOVABLE_TYPE_NAME; // "Empty"
+    // The user-object key under which an empty that stands in for an object that could not be built (an entity
+    // whose model is missing) keeps the record it was loaded from, so that a save writes the record back. Copies
+    // of the empty keep it too.
+    static const Ogre::String PLACEHOLDER_RECORD_KEY; // "placeholderRecord"
 
     explicit Empty(const Ogre::String& name);
     ~Empty() override;

@@ -5,6 +5,7 @@
 #include <array>
 
 const Ogre::String UIElement::MOVABLE_TYPE_NAME = "UIElement";
+const Ogre::String UIElement::MISSING_TEXTURES_KEY = "missingTextures";
 
 namespace
 {

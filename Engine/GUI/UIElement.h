@@ -29,6 +29,9 @@ public:
     };
 
     static const Ogre::String MOVABLE_TYPE_NAME; // "UIElement"
+    // The user-object key under which a widget keeps the stored path and GUID of each texture whose file could
+    // not be loaded, so that a save writes them back (Engine/Scene/UIElementRecords.cpp); copies keep them too.
+    static const Ogre::String MISSING_TEXTURES_KEY; // "missingTextures"
 
     explicit UIElement(const Ogre::String& name);
     ~UIElement() override;

@@ -1,5 +1,7 @@
 #include "Engine/Scene/RecordArchive.h"
 
+#include "Engine/Core/FileSystemHelpers.h"
+
 // The archive classes derive from Boost's templates, whose out-of-line parts Boost compiles only for its own
 // archives: instantiate them here for ours.
 #include <boost/archive/impl/archive_serializer_map.ipp>
@@ -60,6 +62,14 @@ std::uint64_t readLittleEndian(const char* data, std::size_t bytes)
     throw archive_exception(code, detail);
 }
 
+// A header that is wrong or cut; `position` is where the fault lies: the start of the field that is wrong, or the
+// end of a file cut inside the header.
+[[noreturn]] void refuse(std::size_t size, archive_exception::exception_code code, std::size_t position,
+                         const char* detail = nullptr)
+{
+    throw RecordReadError(archive_exception(code, detail), size, position, false);
+}
+
 // Writes all bytes, retrying after signals; false when the file takes fewer (a full disk, a size limit).
 bool writeAll(int descriptor, const char* data, std::size_t size)
 {
@@ -103,33 +113,43 @@ unsigned int checkHeader(const char* data, std::size_t size)
     {
         // A file cut inside a genuine signature is truncated; anything else is not an archive.
         if (size == 0 || std::memcmp(data, expected.data(), size) == 0)
-            fail(archive_exception::input_stream_error);
-        fail(archive_exception::invalid_signature);
+            refuse(size, archive_exception::input_stream_error, size);
+        refuse(size, archive_exception::invalid_signature, 0);
     }
     if (std::memcmp(data, expected.data(), SIGNATURE_END) != 0)
-        fail(archive_exception::invalid_signature);
+        refuse(size, archive_exception::invalid_signature, 0);
     if (size < SIGNATURE_END + 2)
-        fail(archive_exception::input_stream_error);
+        refuse(size, archive_exception::input_stream_error, size);
     const unsigned int version = static_cast<unsigned int>(readLittleEndian(data + SIGNATURE_END, 2));
     if (version > LIBRARY_VERSION || version < OLDEST_LIBRARY_VERSION)
-        fail(archive_exception::unsupported_version);
+    {
+        RecordReadError error(archive_exception(archive_exception::unsupported_version), size, SIGNATURE_END, false);
+        error.storedVersion = version;
+        error.newestVersion = LIBRARY_VERSION;
+        throw error;
+    }
     if (size < HEADER_SIZE)
-        fail(archive_exception::input_stream_error);
+        refuse(size, archive_exception::input_stream_error, size);
     for (std::size_t index = 0; index < 4; ++index)
     {
         if (static_cast<unsigned char>(data[SIGNATURE_END + 2 + index]) != NATIVE_SIZES[index])
-            fail(archive_exception::incompatible_native_format, NATIVE_SIZE_NAMES[index]);
+            refuse(size, archive_exception::incompatible_native_format, SIGNATURE_END + 2 + index,
+                   NATIVE_SIZE_NAMES[index]);
     }
     if (readLittleEndian(data + SIGNATURE_END + 6, 4) != 1)
-        fail(archive_exception::incompatible_native_format, "endian setting");
+        refuse(size, archive_exception::incompatible_native_format, SIGNATURE_END + 6, "endian setting");
     return version;
 }
 
 void replaceFile(const std::string& path, const std::string& bytes)
 {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Temporary files of saves that were killed would otherwise stay in the folder for ever.
+    FileSystemHelpers::removeStaleTemporaryFiles(path);
     static std::atomic<unsigned int> counter{0};
-    const std::string temporary =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::string temporary = folder + FileSystemHelpers::temporaryFileName(name, counter.fetch_add(1));
 
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
@@ -140,6 +160,8 @@ void replaceFile(const std::string& path, const std::string& bytes)
     if (::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         (void)::fchmod(descriptor, previous.st_mode & 07777);
 
+    // The bytes reach the disk before the rename, and the folder's entry after it: a power cut after a save that
+    // succeeded keeps the new file, one during it the old.
     const bool written = writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
     const int writeError = errno;
     const bool closed = ::close(descriptor) == 0;
@@ -154,6 +176,8 @@ void replaceFile(const std::string& path, const std::string& bytes)
         ::unlink(temporary.c_str());
         fail(archive_exception::output_stream_error, std::strerror(renameError));
     }
+    if (!FileSystemHelpers::syncFolder(folder.empty() ? "." : folder))
+        fail(archive_exception::output_stream_error, std::strerror(errno));
 }
 
 std::vector<char> readFile(const std::string& path)
@@ -185,11 +209,21 @@ std::vector<char> readFile(const std::string& path)
     return bytes;
 }
 
-archive_exception classVersionError(const std::type_info& type)
+RecordReadError classVersionError(const std::type_info& type, unsigned int stored, unsigned int newest)
 {
     const std::string name = boost::core::demangle(type.name());
-    return archive_exception(archive_exception::unsupported_class_version, name.c_str());
+    // Where the version was read is filled in by readBuffer, which knows the whole file.
+    RecordReadError error(archive_exception(archive_exception::unsupported_class_version, name.c_str()), 0, 0, true);
+    error.storedVersion = stored;
+    error.newestVersion = newest;
+    return error;
 }
+}
+
+RecordReadError::RecordReadError(const archive_exception& cause, std::size_t fileSize, std::size_t position,
+                                 bool headerSound)
+    : archive_exception(cause), fileSize(fileSize), position(position), headerSound(headerSound)
+{
 }
 
 RecordIArchive::RecordIArchive(RecordArchive::MemoryBuffer& body, unsigned int libraryVersion)
@@ -230,7 +264,8 @@ void RecordIArchive::load_override(boost::archive::version_type& version)
 {
     Base::load_override(version);
     if (!pendingClasses.empty() && static_cast<unsigned int>(version) > pendingClasses.back().version)
-        throw RecordArchive::classVersionError(*pendingClasses.back().type);
+        throw RecordArchive::classVersionError(*pendingClasses.back().type, static_cast<unsigned int>(version),
+                                               pendingClasses.back().version);
 }
 
 RecordOArchive::RecordOArchive(std::streambuf& out) : Base(out, boost::archive::no_header)

@@ -16,6 +16,7 @@
 //                                  than what is left of the file, a file that cannot be opened or read);
 //   "output stream error"          the file could not be written completely or not renamed into place.
 // Boost 1.74 itself never raises the class-version error; RecordIArchive checks every class version as it is read.
+// Reading throws RecordReadError, an archive_exception that also tells where the file failed (see below).
 //
 // Byte layout on this 64-bit Linux (checked by tests/Engine/Scene/RecordArchiveTest.cpp): Boost writes string
 // lengths and collection counts as 8-byte std::size_t, class and item versions as 4 bytes and the tracking flag
@@ -49,6 +50,23 @@
 
 static_assert(sizeof(int) == 4 && sizeof(float) == 4 && sizeof(double) == 8, "record files need 4-byte int and float, 8-byte double");
 
+// A record file that could not be read, with what the reader knew when it failed, so that a caller can say in plain
+// words what is wrong with the file. `code` and what() are Boost's, as listed at the top of this file.
+class RecordReadError : public boost::archive::archive_exception
+{
+public:
+    RecordReadError(const boost::archive::archive_exception& cause, std::size_t fileSize, std::size_t position,
+                    bool headerSound);
+
+    std::size_t fileSize; // bytes of the whole file
+    std::size_t position; // bytes from the start of the file that were read when reading failed
+    bool headerSound;     // the 40 header bytes are valid: the failure is in the body
+    // For "unsupported version" (the header's library version) and "class version": the stored number and the
+    // newest this program reads; 0 otherwise.
+    unsigned int storedVersion = 0;
+    unsigned int newestVersion = 0;
+};
+
 namespace RecordArchive
 {
 constexpr std::size_t HEADER_SIZE = 40;
@@ -57,10 +75,12 @@ constexpr unsigned int OLDEST_LIBRARY_VERSION = 8; // older Boost headers have o
 
 // The 40 header bytes that every record file starts with.
 std::string header();
-// Checks the header at the start of `data`; returns its library version. Throws archive_exception.
+// Checks the header at the start of `data`; returns its library version. Throws RecordReadError.
 unsigned int checkHeader(const char* data, std::size_t size);
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`; on any failure the temporary file
-// is removed, the previous file stays and archive_exception(output_stream_error) is thrown.
+// Writes `bytes` to a hidden temporary file beside `path` (FileSystemHelpers::temporaryFileName), syncs it, renames
+// it over `path` and syncs the folder; on any failure the temporary file is removed, the previous file stays and
+// archive_exception(output_stream_error) is thrown (after a failed folder sync the new file is in place, but may
+// not survive a power cut). Temporary files of `path` left by killed saves are removed first.
 void replaceFile(const std::string& path, const std::string& bytes);
 // The whole file; archive_exception(input_stream_error) when it cannot be opened or read.
 std::vector<char> readFile(const std::string& path);
@@ -172,8 +192,8 @@ void load(RecordIArchive& archive, std::vector<U, Allocator>& items, const unsig
 
 namespace RecordArchive
 {
-// The class-version error with the record's demangled class name.
-boost::archive::archive_exception classVersionError(const std::type_info& type);
+// The class-version error with the record's demangled class name and both versions.
+RecordReadError classVersionError(const std::type_info& type, unsigned int stored, unsigned int newest);
 
 // The file's bytes: header, then the root record.
 template <class T>
@@ -189,24 +209,39 @@ std::string capture(const T& record)
     return out.str();
 }
 
-// Reads one root record from bytes in memory (the runtime mode reads packed files this way).
+// Reads one root record from bytes in memory (the runtime mode reads packed files this way). Throws
+// RecordReadError.
 template <class T>
 void readBuffer(const char* data, std::size_t size, T& record)
 {
     const unsigned int version = checkHeader(data, size);
     MemoryBuffer body(data + HEADER_SIZE, size - HEADER_SIZE);
+    using boost::archive::archive_exception;
     try
     {
         RecordIArchive archive(body, version);
         archive >> record;
     }
+    catch (RecordReadError& error)
+    {
+        error.fileSize = size;
+        error.position = size - body.remaining();
+        error.headerSound = true;
+        throw;
+    }
+    catch (const archive_exception& error)
+    {
+        throw RecordReadError(error, size, size - body.remaining(), true);
+    }
     catch (const std::bad_alloc&)
     {
-        throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - body.remaining(),
+                              true);
     }
     catch (const std::length_error&)
     {
-        throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - body.remaining(),
+                              true);
     }
 }
 }
@@ -219,7 +254,8 @@ void writeRecordFile(const std::string& path, const T& record)
     RecordArchive::replaceFile(path, RecordArchive::capture(record));
 }
 
-// Reads the record file into `record` (which should be default-constructed). Throws archive_exception; a record
+// Reads the record file into `record` (which should be default-constructed). Throws archive_exception (a file that
+// cannot be opened or read) or RecordReadError (its bytes are not a readable record); a record
 // that fails half way is partly filled and should be discarded.
 template <class T>
 void readRecordFile(const std::string& path, T& record)

@@ -10,6 +10,7 @@
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/RecordArchive.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Terrain/VegetationManager.h"
@@ -28,20 +29,81 @@
 #include <boost/archive/archive_exception.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 const char* const SCENE_CORRUPTED_TEXT =
-    "The scene you are trying to open is corrupted or it was created with previous version of the editor.";
+    "The scene you are trying to open is corrupted or it was created with a previous version of the editor.";
 const char* const SCENE_OPEN_ERROR_CAPTION = "Error. Can't open";
 
 namespace
 {
 const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
 const Ogre::Real SKY_BOX_DISTANCE = 1300; // world units
+// A newer editor raises a record's version by one per change; a stored version further ahead than this is not
+// from a newer editor but damage.
+const unsigned int NEWER_VERSION_RANGE = 100;
 
 void logError(const std::string& text)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(text);
+}
+
+void reportProblem(const std::string& text)
+{
+    engine.report(Engine::ReportWarning, text);
+}
+
+// What is wrong with a scene file that cannot be read, in the user's words.
+std::string describeReadFailure(const RecordReadError& error)
+{
+    using boost::archive::archive_exception;
+    const std::string at = std::to_string(error.position);
+    if (error.fileSize == 0)
+        return "The file is empty.";
+    switch (error.code)
+    {
+    case archive_exception::invalid_signature:
+        return "The file is not a scene file.";
+    case archive_exception::unsupported_version:
+    case archive_exception::unsupported_class_version:
+        // Only a sound file can be from a newer editor; a number far ahead of ours is damage.
+        if ((error.headerSound || error.code == archive_exception::unsupported_version) &&
+            error.storedVersion > error.newestVersion &&
+            error.storedVersion - error.newestVersion <= NEWER_VERSION_RANGE)
+            return "The file was made by a newer version of the editor, which this version cannot read.";
+        return "The file is damaged at byte " + at + ".";
+    case archive_exception::input_stream_error:
+        if (error.position >= error.fileSize)
+            return "The file is damaged: it ends after " + at + " bytes, before the scene is complete.";
+        return "The file is damaged at byte " + at + ".";
+    default:
+        return "The file is damaged at byte " + at + ".";
+    }
+}
+
+// A part of a record's transform that OGRE cannot take (it asserts on NaN, and a value that is not finite spreads
+// to every child) becomes the identity's, with a warning naming the object.
+bool isFinite(const SVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+void setFiniteTransform(Ogre::SceneNode* node, const SSceneNode& record)
+{
+    const SQuaternion& q = record.rotation;
+    const bool rotationFinite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    const char* const parts[3] = {isFinite(record.position) ? nullptr : "position",
+                                  rotationFinite ? nullptr : "rotation", isFinite(record.scale) ? nullptr : "scale"};
+    for (const char* part : parts)
+    {
+        if (part)
+            reportProblem("The object \"" + record.name + "\" has a " + part +
+                          " that is not a finite number; it is reset to the default");
+    }
+    node->setPosition(parts[0] ? Ogre::Vector3::ZERO : toOgre(record.position));
+    node->setOrientation(parts[1] ? Ogre::Quaternion::IDENTITY : toOgre(record.rotation));
+    node->setScale(parts[2] ? Ogre::Vector3::UNIT_SCALE : toOgre(record.scale));
 }
 
 // A texture of a terrain layer: the stored one while its file exists, else the built-in default.
@@ -63,6 +125,15 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         {
             if (!record.path.empty())
                 logError("SceneSerializer: the terrain '" + record.path + "' is not inside the assets folder; skipped");
+            continue;
+        }
+        // Without its file OGRE would refuse the whole scene (the file is still in its index) or make a flat
+        // terrain in its place; the page is kept as it was read instead.
+        if (engine.useUnpackedResources && !FileSystemHelpers::fileExists(engine.getAssetsPath() + path))
+        {
+            reportProblem("The terrain file " + path +
+                          " is missing; the scene shows no terrain there and keeps it as it was saved");
+            vegetation.missingTerrains.push_back(record);
             continue;
         }
         vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path);
@@ -112,6 +183,11 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         grass.swaySpeed = stored.swaySpeed;
         grass.density = stored.density;
         vegetation.addGrassData(grass);
+        if (!terrain && !vegetation.missingTerrains.empty())
+        {
+            const std::uint8_t* cells = &stored.densityMap[0][0];
+            vegetation.missingTerrainDensityMaps.emplace_back(cells, cells + sizeof(stored.densityMap));
+        }
         Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
         if (!terrain || !layer || !layer->getDensityMap())
             continue;
@@ -199,13 +275,13 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
             if (found == names.end())
             {
                 if (reportMissingParents)
-                    logError("SceneSerializer: the parent \"" + record.parentName + "\" of \"" + record.name +
-                         "\" is not in the scene; the node is placed under the scene root");
+                    reportProblem("The parent \"" + record.parentName + "\" of the object \"" + record.name +
+                                  "\" is not in the scene; the object is placed at the top of the scene");
             }
             else if (isAncestorOrSelf(entry.node, found->second))
             {
-                logError("SceneSerializer: \"" + record.name +
-                         "\" would become its own ancestor; the node is placed under the scene root");
+                reportProblem("The object \"" + record.name +
+                              "\" would become its own ancestor; it is placed at the top of the scene");
             }
             else
             {
@@ -215,9 +291,7 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
         if (Ogre::Node* old = entry.node->getParent())
             old->removeChild(entry.node);
         parent->addChild(entry.node);
-        entry.node->setPosition(toOgre(record.position));
-        entry.node->setOrientation(toOgre(record.rotation));
-        entry.node->setScale(toOgre(record.scale));
+        setFiniteTransform(entry.node, record);
         entry.node->setInitialState();
     }
 }
@@ -260,7 +334,7 @@ bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string pa
 {
     if (path.empty() || !FileSystemHelpers::fileExists(path))
         return false;
-    std::string error;
+    std::string reason;
     try
     {
         SScene scene;
@@ -268,18 +342,22 @@ bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string pa
         BuildScene(sceneManager, scene, path);
         return true;
     }
+    catch (const RecordReadError& error)
+    {
+        reason = describeReadFailure(error);
+    }
+    catch (const boost::archive::archive_exception&)
+    {
+        reason = "The file cannot be read.";
+    }
     catch (const Ogre::Exception& exception)
     {
-        error = exception.getFullDescription();
+        reason = "The scene cannot be built from it: " + exception.getDescription();
     }
-    catch (const boost::archive::archive_exception& exception)
-    {
-        error = exception.what();
-    }
-    logError("SceneSerializer: cannot open " + path + ": " + error);
+    engine.report(Engine::ReportError, "The scene " + path + " cannot be opened. " + reason);
     engine.clearScene(sceneManager);
     Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, SCENE_CORRUPTED_TEXT);
-    Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, error);
+    Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, reason);
     return false;
 }
 
@@ -336,9 +414,19 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
             material = scene.skyboxMaterial;
         // A sky material that went missing leaves the scene without a sky box rather than unreadable.
         if (Ogre::MaterialManager::getSingleton().resourceExists(material, "Assets"))
+        {
             sceneManager->setSkyBox(true, material, SKY_BOX_DISTANCE, true, Ogre::Quaternion::IDENTITY, "Assets");
+        }
         else
-            logError("SceneSerializer: the sky box material " + material + " is missing");
+        {
+            reportProblem("The sky box material " + material +
+                          " is missing; the scene shows no sky box until it returns");
+            if (sceneManager == engine.sceneManager)
+            {
+                engine.missingSkyBoxMaterial = scene.skyboxMaterial;
+                engine.missingSkyBoxMaterialGuid = scene.skyboxMaterialGuid;
+            }
+        }
     }
     engine.defaultLightmapSize = scene.lightmapSettings.defaultLightmapSize;
     engine.regionLightmapSize = scene.lightmapSettings.regionLightmapSize;

@@ -63,6 +63,7 @@ void captureVegetation(const VegetationManager& vegetation, SScene& scene)
         record.guid = ResourceMap::getGuidByPath(terrain.second);
         scene.terrains.push_back(record);
     }
+    scene.terrains.insert(scene.terrains.end(), vegetation.missingTerrains.begin(), vegetation.missingTerrains.end());
     scene.terrainTextures = vegetation.textureData;
     scene.detailMeshTypes = vegetation.detailMeshData;
 
@@ -82,6 +83,12 @@ void captureVegetation(const VegetationManager& vegetation, SScene& scene)
         record.swayLength = grass.swayLength;
         record.swaySpeed = grass.swaySpeed;
         record.density = grass.density;
+        if (!terrain && index < vegetation.missingTerrainDensityMaps.size())
+        {
+            const std::vector<std::uint8_t>& kept = vegetation.missingTerrainDensityMaps[index];
+            std::copy(kept.begin(), kept.end(), &record.densityMap[0][0]);
+            continue;
+        }
         const Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
         if (!terrain || !layer || !layer->getDensityMap())
             continue;
@@ -148,6 +155,11 @@ void SceneSerializer::CaptureSceneSettings(Ogre::SceneManager* sceneManager, SSc
         const auto guid = resourceGuids.find(material.get());
         if (guid != resourceGuids.end())
             scene.skyboxMaterialGuid = guid->second;
+    }
+    else if (sceneManager == engine.sceneManager)
+    {
+        scene.skyboxMaterial = engine.missingSkyBoxMaterial;
+        scene.skyboxMaterialGuid = engine.missingSkyBoxMaterialGuid;
     }
     scene.lightmapSettings.defaultLightmapSize = engine.defaultLightmapSize;
     scene.lightmapSettings.regionLightmapSize = engine.regionLightmapSize;

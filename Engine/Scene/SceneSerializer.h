@@ -33,8 +33,10 @@ using NodeNameMap = std::map<std::string, Ogre::SceneNode*>;
 class SceneSerializer
 {
 public:
-    // Replaces the scene with the file's. A damaged file clears the scene and shows the corruption message; a
-    // path that names no file changes nothing. True when the file's scene was built.
+    // Replaces the scene with the file's. A file that cannot be read clears the scene, shows the corruption message
+    // and what is wrong with the file in plain words, and reports it (Engine::report); a part of the scene that is
+    // missing (a model, a texture, a terrain file) is reported and kept for the next save instead. A path that
+    // names no file changes nothing. True when the file's scene was built.
     bool LoadScene(Ogre::SceneManager* sceneManager, std::string path);
     // Builds the live scene from a loaded record; `path` may be empty (nothing is remembered then).
     void BuildScene(Ogre::SceneManager* sceneManager, const SScene& scene, const std::string& path);

@@ -5,6 +5,7 @@
 #include "Engine/Core/AssetTextures.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/GUI/Empty.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
@@ -27,11 +28,14 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace
@@ -40,13 +44,31 @@ namespace
 const char* const MAIN_CAMERA_KEY = "mainCamera";
 const char* const USE_CUSTOM_LIGHTMAP_KEY = "useCustomLightmapSize";
 const char* const CUSTOM_LIGHTMAP_KEY = "customLightmapSize";
+const char* const MISSING_MATERIALS_KEY = "missingMaterials";
+
+// A sub-entity's stored material that was missing as the scene opened: saved back while the sub-entity still shows
+// the material it had instead, so the material returns with its file.
+struct MissingMaterial
+{
+    std::string material;
+    std::string guid;
+    std::string shownInstead;
+};
+using MissingMaterials = std::map<int, MissingMaterial>;
 
 const std::string SCENE_ROOT_NAME = "Ogre/SceneRoot";
+// What a camera gets whose stored near clip distance OGRE refuses (0 or less); a new camera's.
+const float DEFAULT_NEAR_CLIP = 0.1f; // world units
 
 void logError(const std::string& text)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(text);
+}
+
+void reportProblem(const std::string& text)
+{
+    engine.report(Engine::ReportWarning, text);
 }
 
 // Leading sign and digits; anything else reads as 0, as the stored text was always written by us.
@@ -197,7 +219,15 @@ void captureLight(Ogre::Light* light, SLight& record)
 Ogre::MovableObject* createCamera(const SCamera& record, Ogre::SceneManager* sceneManager, const std::string& name)
 {
     Ogre::Camera* camera = sceneManager->createCamera(name);
-    camera->setNearClipDistance(record.nearClip);
+    float nearClip = record.nearClip;
+    if (!(nearClip > 0.0f) || !std::isfinite(nearClip))
+    {
+        reportProblem("The camera \"" + record.name + "\" has the near clip distance " +
+                      Ogre::StringConverter::toString(nearClip) + ", which must be greater than 0; it is set to " +
+                      Ogre::StringConverter::toString(DEFAULT_NEAR_CLIP));
+        nearClip = DEFAULT_NEAR_CLIP;
+    }
+    camera->setNearClipDistance(nearClip);
     camera->setFarClipDistance(record.farClip);
     camera->setFOVy(Ogre::Degree(record.fieldOfView));
     static_cast<Ogre::MovableObject*>(camera)->getUserObjectBindings().setUserAny(MAIN_CAMERA_KEY,
@@ -287,6 +317,7 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
     entity->getUserObjectBindings().setUserAny(USE_CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.useCustomLightmapSize));
     entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.customLightmapSize));
     const std::string lightmapFolder = sceneLightmapFolder();
+    MissingMaterials missing;
     for (const SSubEntity& sub : record.subEntities)
     {
         if (sub.index < 0 || static_cast<size_t>(sub.index) >= entity->getNumSubEntities())
@@ -296,17 +327,26 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
         if (material.empty())
             material = sub.material;
         if (const Ogre::MaterialPtr found = findEntityMaterial(material))
+        {
             subEntity->setMaterial(found);
+        }
         else
-            logError("SceneSerializer: material \"" + material + "\" of \"" + record.name + "\" is missing");
+        {
+            reportProblem("The material \"" + material + "\" of the object \"" + record.name +
+                          "\" is missing; the object shows its model's material and keeps it as it was saved");
+            missing[sub.index] = MissingMaterial{sub.material, sub.materialGuid, subEntity->getMaterialName()};
+        }
         if (!lightmapFolder.empty())
             loadLightmap(subEntity, lightmapFolder + nodeName + std::to_string(sub.index) + ".png");
     }
+    if (!missing.empty())
+        entity->getUserObjectBindings().setUserAny(MISSING_MATERIALS_KEY, Ogre::Any(missing));
 }
 
 // An entity node is a fresh instantiation of the model node that the record names; a record from before models
 // (no model flag) shows its mesh by name. A model or mesh that is gone leaves an empty object in its place, so
-// the node keeps its name, links, components and children.
+// the node keeps its name, links, components and children; the empty keeps the record, which a save writes back
+// unchanged, so the entity returns with its model.
 Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sceneManager, const std::string& name)
 {
     Ogre::SceneNode* node = nullptr;
@@ -324,8 +364,8 @@ Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sce
             scene->setSceneManager(previous);
         }
         if (!node)
-            logError("SceneSerializer: entity \"" + record.name + "\" needs the model \"" + record.modelPath +
-                     "\", which is missing or unreadable");
+            reportProblem("The object \"" + record.name + "\" needs the model \"" + record.modelPath +
+                          "\", which is missing or unreadable; it shows nothing and is kept as it was saved");
     }
     else
     {
@@ -338,13 +378,16 @@ Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sce
         }
         else
         {
-            logError("SceneSerializer: entity \"" + record.name + "\" has no mesh \"" + record.meshName + "\"");
+            reportProblem("The object \"" + record.name + "\" needs the mesh \"" + record.meshName +
+                          "\", which is missing; it shows nothing and is kept as it was saved");
         }
     }
     if (!node)
     {
         node = sceneManager->createSceneNode(name);
-        node->attachObject(sceneManager->createMovableObject(name, "Empty"));
+        Ogre::MovableObject* placeholder = sceneManager->createMovableObject(name, Empty::MOVABLE_TYPE_NAME);
+        placeholder->getUserObjectBindings().setUserAny(Empty::PLACEHOLDER_RECORD_KEY, Ogre::Any(record));
+        node->attachObject(placeholder);
     }
     if (node->numAttachedObjects() > 0 && node->getAttachedObject(0)->getMovableType() == "Entity")
         entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
@@ -369,6 +412,7 @@ void captureEntity(Ogre::Entity* entity, SEntity& record)
     const int* customSize = findAny<int>(bindings, CUSTOM_LIGHTMAP_KEY);
     record.useCustomLightmapSize = useCustom && *useCustom;
     record.customLightmapSize = customSize ? *customSize : 256;
+    const MissingMaterials* missing = findAny<MissingMaterials>(bindings, MISSING_MATERIALS_KEY);
     for (size_t index = 0; index < entity->getNumSubEntities(); ++index)
     {
         Ogre::SubEntity* subEntity = entity->getSubEntity(index);
@@ -385,8 +429,20 @@ void captureEntity(Ogre::Entity* entity, SEntity& record)
             if (guid != resourceGuids.end())
                 sub.materialGuid = guid->second;
         }
+        if (missing && missing->count(sub.index) && sub.material == missing->at(sub.index).shownInstead)
+        {
+            // Still the model's own material: the one the user chose is what the file keeps.
+            sub.material = missing->at(sub.index).material;
+            sub.materialGuid = missing->at(sub.index).guid;
+        }
         record.subEntities.push_back(sub);
     }
+}
+
+// The entity record an empty stands in for; null for an ordinary empty.
+const SEntity* placeholderEntity(const Ogre::MovableObject* empty)
+{
+    return Ogre::any_cast<SEntity>(&empty->getUserObjectBindings().getUserAny(Empty::PLACEHOLDER_RECORD_KEY));
 }
 
 Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, const SSceneNode& record, const std::string& name,
@@ -566,7 +622,14 @@ void SceneSerializer::captureObjects(Ogre::SceneNode* root, SScene& scene)
             fill(scene.lights.back(), SceneObjectType::Light);
             captureLight(static_cast<Ogre::Light*>(first), scene.lights.back());
         }
-        else if (type == "Empty")
+        else if (const SEntity* kept = type == Empty::MOVABLE_TYPE_NAME ? placeholderEntity(first) : nullptr)
+        {
+            // The entity part as it was read; the node part (name, place, components) as the node is now.
+            scene.entities.push_back(*kept);
+            static_cast<SSceneNode&>(scene.entities.back()) = SSceneNode();
+            fill(scene.entities.back(), SceneObjectType::Entity);
+        }
+        else if (type == Empty::MOVABLE_TYPE_NAME)
         {
             scene.empties.emplace_back();
             fill(scene.empties.back(), SceneObjectType::Empty);

@@ -2,6 +2,7 @@
 #include "Engine/Scene/RecordConversions.h"
 
 #include "Engine/Assets/ResourceMap.h"
+#include "Engine/Core/Engine.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/GUI/UIImage.h"
@@ -9,8 +10,12 @@
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Engine/Scene/AssetPaths.h"
 
+#include <OgreException.h>
 #include <OgreLogManager.h>
 #include <OgreSceneManager.h>
+
+#include <map>
+#include <utility>
 
 namespace
 {
@@ -22,6 +27,50 @@ std::string assetPath(const std::string& guid, const std::string& stored)
     if (path.empty())
         path = stored;
     return confineAssetPath(path);
+}
+
+// Textures of a widget whose files could not be loaded, by role ("image", "normal", ...): the stored path and
+// GUID, kept on the widget so that a save writes them back until the widget gets a texture for that role.
+const Ogre::String& MISSING_TEXTURES_KEY = UIElement::MISSING_TEXTURES_KEY;
+using MissingTextures = std::map<std::string, std::pair<std::string, std::string>>;
+
+// Loads one texture of a widget; a file that is missing or unreadable leaves the widget without that texture,
+// keeps the record's path and GUID and is reported, so the scene opens with the rest of its objects.
+template <class Load>
+void loadTexture(Ogre::MovableObject& widget, const SSceneNode& record, const char* role, const std::string& stored,
+                 const std::string& guid, Load load)
+{
+    const std::string path = assetPath(guid, stored);
+    try
+    {
+        load(path);
+    }
+    catch (const Ogre::Exception& error)
+    {
+        engine.report(Engine::ReportWarning, "The texture \"" + path + "\" of the UI element \"" + record.name +
+                                                 "\" cannot be loaded (" + error.getDescription() +
+                                                 "); the element shows none and keeps it as it was saved");
+        Ogre::UserObjectBindings& bindings = widget.getUserObjectBindings();
+        MissingTextures missing;
+        if (const auto* known = Ogre::any_cast<MissingTextures>(&bindings.getUserAny(MISSING_TEXTURES_KEY)))
+            missing = *known;
+        missing[role] = {stored, guid};
+        bindings.setUserAny(MISSING_TEXTURES_KEY, Ogre::Any(missing));
+    }
+}
+
+// What to save for one texture role: the live texture, else the record it was loaded from when it was missing.
+void captureTexture(const Ogre::MovableObject& widget, const char* role, const Ogre::TexturePtr& texture,
+                    std::string& path, std::string& guid)
+{
+    if (texture)
+        return;
+    const auto* missing =
+        Ogre::any_cast<MissingTextures>(&widget.getUserObjectBindings().getUserAny(MISSING_TEXTURES_KEY));
+    if (!missing || !missing->count(role))
+        return;
+    path = missing->at(role).first;
+    guid = missing->at(role).second;
 }
 
 std::string guidOf(const Ogre::TexturePtr& texture)
@@ -101,10 +150,14 @@ Ogre::MovableObject* createCanvas(const SUICanvas& record, Ogre::SceneManager* s
 void setUpButton(UIButton& button, const SUIButton& record)
 {
     applyElement(button, record);
-    button.setNormalStateImage(assetPath(record.normalImageGuid, record.normalImage));
-    button.setHoverStateImage(assetPath(record.hoverImageGuid, record.hoverImage));
-    button.setPressedStateImage(assetPath(record.pressedImageGuid, record.pressedImage));
-    button.setDisabledStateImage(assetPath(record.disabledImageGuid, record.disabledImage));
+    loadTexture(button, record, "normal", record.normalImage, record.normalImageGuid,
+                [&](const std::string& path) { button.setNormalStateImage(path); });
+    loadTexture(button, record, "hover", record.hoverImage, record.hoverImageGuid,
+                [&](const std::string& path) { button.setHoverStateImage(path); });
+    loadTexture(button, record, "pressed", record.pressedImage, record.pressedImageGuid,
+                [&](const std::string& path) { button.setPressedStateImage(path); });
+    loadTexture(button, record, "disabled", record.disabledImage, record.disabledImageGuid,
+                [&](const std::string& path) { button.setDisabledStateImage(path); });
     // Storing a state colour refreshes the shown colour through the tint.
     button.normalColor = toOgre(record.normalColor);
     button.setColor(button.color);
@@ -136,9 +189,9 @@ void setUpText(UIText& text, const SUIText& record)
 
 void setUpImage(UIImage& image, const SUIImage& record)
 {
-    const std::string path = assetPath(record.imageGuid, record.image);
     applyElement(image, record);
-    image.setImage(path);
+    loadTexture(image, record, "image", record.image, record.imageGuid,
+                [&](const std::string& path) { image.setImage(path); });
     image.setColor(toOgre(record.colorTint));
     image.setSize(Ogre::Vector2(record.size.x, record.size.y));
 }
@@ -154,7 +207,7 @@ Ogre::MovableObject* createWidget(const Record& record, Ogre::SceneManager* scen
     }
     catch (...)
     {
-        // An image that cannot be loaded ends the load; the unattached widget would otherwise block its name.
+        // A widget that cannot be set up ends the load; the unattached widget would otherwise block its name.
         sceneManager->destroyMovableObject(object);
         throw;
     }
@@ -207,6 +260,10 @@ void captureUIElement(Ogre::MovableObject* object, SSceneNode& node)
         record.hoverImageGuid = guidOf(button.hoverTexture);
         record.pressedImageGuid = guidOf(button.pressedTexture);
         record.disabledImageGuid = guidOf(button.disabledTexture);
+        captureTexture(button, "normal", button.normalTexture, record.normalImage, record.normalImageGuid);
+        captureTexture(button, "hover", button.hoverTexture, record.hoverImage, record.hoverImageGuid);
+        captureTexture(button, "pressed", button.pressedTexture, record.pressedImage, record.pressedImageGuid);
+        captureTexture(button, "disabled", button.disabledTexture, record.disabledImage, record.disabledImageGuid);
         record.normalColor = toRecord(button.normalColor);
         record.hoverColor = toRecord(button.hoverColor);
         record.pressedColor = toRecord(button.pressedColor);
@@ -238,5 +295,6 @@ void captureUIElement(Ogre::MovableObject* object, SSceneNode& node)
         captureElement(image, record);
         record.image = image.textureName;
         record.imageGuid = guidOf(image.imageTexture);
+        captureTexture(image, "image", image.imageTexture, record.image, record.imageGuid);
     }
 }

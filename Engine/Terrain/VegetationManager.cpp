@@ -172,6 +172,8 @@ void VegetationManager::cleanup()
     if (terrainGroup)
         terrainGroup->removeAllTerrains();
     terrainFiles.clear();
+    missingTerrains.clear();
+    missingTerrainDensityMaps.clear();
 }
 
 void VegetationManager::destroyPagedGeometry()
@@ -316,6 +318,8 @@ void VegetationManager::removeTerrain()
     if (terrainGroup)
         terrainGroup->removeAllTerrains();
     terrainFiles.clear();
+    missingTerrains.clear();
+    missingTerrainDensityMaps.clear();
     clearVegetation();
 }
 

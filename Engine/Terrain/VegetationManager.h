@@ -115,6 +115,11 @@ public:
     std::vector<STextureData> textureData;               // terrain texture layers, in layer order
     std::vector<SDetailMeshDataBrush> detailMeshData;    // detail-mesh kinds of the brush
     std::vector<GrassData> grassData;                    // grass kinds, in the grass loader's layer order
+    // Terrain pages whose file was missing as the scene opened, and the density maps of the grass kinds that lay
+    // on the first page when that page is missing (by grass kind): saved back as they were read, so the terrain
+    // returns with its file. Emptied with the terrains.
+    std::vector<STerrain> missingTerrains;
+    std::vector<std::vector<std::uint8_t>> missingTerrainDensityMaps;
     // Per model path, the entity clones that serve the detail meshes as templates; destroyed through the engine's
     // scene manager.
     std::map<std::string, std::vector<Ogre::Entity*>> detailEntities;

@@ -152,3 +152,12 @@ TEST_F(ProjectExporterTest, anArchiveIsWrittenAnewAndAFolderItCannotWriteIsRepor
     EXPECT_EQ(ConsoleWindow::Error, consoleWindow->messages.back().type);
     EXPECT_EQ(0u, consoleWindow->messages.back().text.find("ProjectExporter: cannot "));
 }
+
+TEST_F(ProjectExporterTest, temporaryFilesOfInterruptedSavesAreNotPacked)
+{
+    folder.writeFile("Game/Assets/Sub/.Level.scene.tmp-4242-0", "half a scene");
+    folder.writeFile("Game/Assets/Level.scene.tmp-4242-1", "half a scene");
+    folder.writeFile("Game/Assets/Level.scene", "scene");
+    EXPECT_EQ(ProjectExporter::listPackedFiles(assetsPath),
+              (std::vector<std::string>{"a.png", "Level.scene", "Sub/b.txt"}));
+}

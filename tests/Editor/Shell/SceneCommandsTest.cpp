@@ -2,12 +2,14 @@
 #include "Editor/Shell/MenuDriver.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Scene/SScene.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Platform/FileDialog.h"
 #include "Platform/MessageBox.h"
@@ -283,6 +285,90 @@ TEST(SceneCommands, aSceneThatFailsToOpenIsNotNamedAndCannotBeOverwrittenBySave)
     ctrlKey(editor, SDL_SCANCODE_S);
     EXPECT_EQ(1u, dialogs.requests.size()); // Save asks for a file instead of writing over the broken one
     EXPECT_EQ(brokenBytes, FileSystemHelpers::readTextFile(broken));
+}
+
+TEST(SceneCommands, aDamagedSceneOpenedWithCtrlOSaysWhatIsWrongAndTheConsoleNamesTheFile)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::string whole = editor.project + "Assets/Whole.scene";
+    Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+    ASSERT_NE(nullptr, empty);
+    const std::string emptyName = empty->getName();
+    DialogScript dialogs({whole, editor.project + "Assets/Cut.scene"});
+    ctrlKey(editor, SDL_SCANCODE_S, true);
+    ASSERT_TRUE(FileSystemHelpers::fileExists(whole));
+    std::string bytes = editor.folder.readFile("Project/Assets/Whole.scene");
+    bytes.resize(bytes.size() / 2);
+    editor.folder.writeFile("Project/Assets/Cut.scene", bytes);
+    consoleWindow->clear();
+
+    ctrlKey(editor, SDL_SCANCODE_O);
+    editor.turns(2);
+    ASSERT_EQ(2u, editor.messageBoxes.size());
+    EXPECT_EQ("Error. Can't open: The scene you are trying to open is corrupted or it was created with a previous "
+              "version of the editor.",
+              editor.messageBoxes[0]);
+    const std::string reason =
+        "The file is damaged: it ends after " + std::to_string(bytes.size()) + " bytes, before the scene is complete.";
+    EXPECT_EQ("Error. Can't open: " + reason, editor.messageBoxes[1]);
+    const auto& messages = consoleWindow->messages;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(ConsoleWindow::Error, messages.back().type);
+    EXPECT_EQ("The scene " + editor.project + "Assets/Cut.scene cannot be opened. " + reason, messages.back().text);
+    EXPECT_TRUE(consoleWindow->visible);
+    editor.saveWindow(screenshotFolder() + "SceneCommands-DamagedScene.png");
+    EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
+    EXPECT_EQ(bytes, editor.folder.readFile("Project/Assets/Cut.scene"));
+
+    // The editor goes on, and the whole file still opens.
+    editor.window->requestOpenScene(whole);
+    editor.turns(2);
+    EXPECT_TRUE(engine.sceneManager->hasSceneNode(emptyName));
+    EXPECT_EQ(2u, editor.messageBoxes.size());
+}
+
+TEST(SceneCommands, aSceneWithAMissingModelOpensNamesItInTheConsoleAndSavesItBack)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    SScene scene;
+    SEntity barrel;
+    barrel.objectType = SceneObjectType::Entity;
+    barrel.name = "Barrel";
+    barrel.alias = "Barrel";
+    barrel.parentName = "Ogre/SceneRoot";
+    barrel.scale = SVector3{1.0f, 1.0f, 1.0f};
+    barrel.rotation = SQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    barrel.fromModel = true;
+    barrel.modelPath = "Props/Barrel.fbx";
+    barrel.meshIndex = 1;
+    barrel.subEntities.push_back(SSubEntity{0, "Wood", "wood-guid"});
+    scene.entities.push_back(barrel);
+    const std::string path = editor.project + "Assets/Yard.scene";
+    writeSceneFile(path, scene);
+    consoleWindow->clear();
+
+    editor.window->requestOpenScene(path);
+    editor.turns(2);
+    EXPECT_TRUE(editor.messageBoxes.empty());
+    EXPECT_EQ("Orvik Engine - Yard.scene [OpenGL]", title(editor));
+    ASSERT_TRUE(engine.sceneManager->hasSceneNode("Barrel"));
+    const auto& messages = consoleWindow->messages;
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(ConsoleWindow::Warning, messages[0].type);
+    EXPECT_NE(std::string::npos, messages[0].text.find("\"Props/Barrel.fbx\"")) << messages[0].text;
+
+    ctrlKey(editor, SDL_SCANCODE_S);
+    SScene saved;
+    readSceneFile(path, saved);
+    ASSERT_EQ(1u, saved.entities.size());
+    EXPECT_EQ("Props/Barrel.fbx", saved.entities[0].modelPath);
+    ASSERT_EQ(1u, saved.entities[0].subEntities.size());
+    EXPECT_EQ("Wood", saved.entities[0].subEntities[0].material);
+    EXPECT_TRUE(saved.empties.empty());
 }
 
 TEST(SceneCommands, theUndoStackIsClearedWhenTheSceneChanges)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +31,16 @@ std::vector<std::string> listing(const std::string& folder, bool recursive)
         folder, recursive, [&](const std::string& path) { events.push_back("folder " + path); },
         [&](const std::string& parent, const std::string& name) { events.push_back("file " + parent + "|" + name); });
     return events;
+}
+
+// The id of a process that has ended (and has not been reused in the moment since).
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 std::vector<std::string> leftoverTemporaries(const std::string& folder)
@@ -468,4 +480,49 @@ TEST(FileSystemHelpersTest, RenameFileMovesToAnotherFileSystem)
     EXPECT_EQ(FileSystemHelpers::renameFile(here.path() + "tree", there.path() + "tree"), 0);
     EXPECT_EQ(there.readFile("tree/sub/a.txt"), "a");
     EXPECT_FALSE(FileSystemHelpers::fileExists(here.path() + "tree"));
+}
+
+TEST(FileSystemHelpersTest, TemporaryFilesOfSavesAreRecognisedByTheirWholeName)
+{
+    const std::string own = FileSystemHelpers::temporaryFileName("Main.scene", 7);
+    EXPECT_EQ(own, ".Main.scene.tmp-" + std::to_string(::getpid()) + "-7");
+    const struct
+    {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {".Main.scene.tmp-123-0", true},
+        {"Main.scene.tmp-123-4", true}, // the form older versions left beside the file
+        {".a.tmp-1-22", true},
+        {"Main.scene", false},
+        {".tmp-1-2", false},
+        {"notes.tmp-", false},
+        {"Main.scene.tmp-12x-4", false},
+        {"Main.scene.tmp-12-", false},
+        {"Main.scene.tmp-12-4.png", false},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(FileSystemHelpers::isTemporaryFile(item.name), item.temporary) << item.name;
+    EXPECT_TRUE(FileSystemHelpers::isTemporaryFile(own));
+}
+
+TEST(FileSystemHelpersTest, ASaveRemovesTheTemporaryFilesThatKilledSavesOfTheSameFileLeft)
+{
+    TempFolder temp;
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getppid());
+    temp.writeFile(".Main.scene.tmp-" + ended + "-0", "half");
+    temp.writeFile("Main.scene.tmp-" + ended + "-3", "half");
+    temp.writeFile(".Main.scene.tmp-" + running + "-1", "being written");
+    temp.writeFile(".Other.scene.tmp-" + ended + "-0", "another file's");
+    temp.writeFile("Main.scene.tmp-notes", "not a temporary file");
+
+    ASSERT_TRUE(FileSystemHelpers::writeTextFile(temp.path() + "Main.scene", "saved"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".Main.scene.tmp-" + running + "-1", ".Other.scene.tmp-" + ended + "-0",
+                                              "Main.scene", "Main.scene.tmp-notes"}));
+    EXPECT_EQ(temp.readFile("Main.scene"), "saved");
 }

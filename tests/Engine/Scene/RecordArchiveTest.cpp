@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -283,6 +285,57 @@ TEST(RecordArchive, AFileCutAnywhereIsAnInputStreamError)
     }
 }
 
+TEST(RecordArchive, AReadErrorTellsWhereTheFileFailedAndWhetherItsHeaderWasSound)
+{
+    const std::string file = RecordArchive::capture(makeSample());
+    auto failure = [](const std::string& bytes)
+    {
+        Sample sample;
+        try
+        {
+            RecordArchive::readBuffer(bytes.data(), bytes.size(), sample);
+        }
+        catch (const RecordReadError& error)
+        {
+            return error;
+        }
+        ADD_FAILURE() << "no RecordReadError";
+        return RecordReadError(boost::archive::archive_exception(boost::archive::archive_exception::other_exception),
+                               0, 0, false);
+    };
+    for (std::size_t size : {std::size_t(0), std::size_t(20), std::size_t(39), std::size_t(40), std::size_t(47),
+                             file.size() - 1})
+    {
+        const RecordReadError cut = failure(file.substr(0, size));
+        EXPECT_EQ(cut.fileSize, size);
+        EXPECT_EQ(cut.position, size) << "a cut file fails where it ends";
+        EXPECT_EQ(cut.headerSound, size >= 40) << size;
+    }
+
+    std::string newer = file;
+    newer[41] = 4;
+    const RecordReadError version = failure(newer);
+    EXPECT_EQ(version.code, boost::archive::archive_exception::unsupported_class_version);
+    EXPECT_TRUE(version.headerSound);
+    EXPECT_EQ(version.position, 45u) << "after the version";
+    EXPECT_EQ(version.storedVersion, 4u);
+    EXPECT_EQ(version.newestVersion, 3u);
+
+    std::string library = file;
+    library[30] = 18;
+    const RecordReadError header = failure(library);
+    EXPECT_FALSE(header.headerSound);
+    EXPECT_EQ(header.position, 30u);
+    EXPECT_EQ(header.storedVersion, 18u);
+    EXPECT_EQ(header.newestVersion, 17u);
+
+    std::string hugeString = file;
+    hugeString.replace(40 + 5 + 4, 8, u64(0x7fffffffffffull));
+    const RecordReadError length = failure(hugeString);
+    EXPECT_EQ(length.position, 40u + 5 + 4 + 8) << "right after the length that cannot be genuine";
+    EXPECT_EQ(length.fileSize, file.size());
+}
+
 TEST(RecordArchive, LengthsAndCountsBeyondTheEndOfTheFileAreInputStreamErrorsNotAllocations)
 {
     const std::string file = RecordArchive::capture(makeSample());
@@ -333,6 +386,20 @@ TEST(RecordArchive, AFailedCaptureKeepsThePreviousFileAndLeavesNoTemporaryFile)
 
     EXPECT_THROW(writeRecordFile(path, FailingRecord()), std::runtime_error);
     EXPECT_EQ(folder.readFile("sample.record"), before);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"sample.record"});
+}
+
+TEST(RecordArchive, ASaveWritesThroughAHiddenTemporaryFileAndRemovesThoseOfKilledSaves)
+{
+    TempFolder folder("orvik-record");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    folder.writeFile("sample.record.tmp-" + ended + "-0", std::string(100, 'x')); // as older versions named them
+    folder.writeFile(".sample.record.tmp-" + ended + "-5", std::string(100, 'x'));
+    writeRecordFile(folder.filePath("sample.record"), makeSample());
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"sample.record"});
 }
 

@@ -14,8 +14,9 @@
 
 #include <OgreBone.h>
 #include <OgreEntity.h>
-#include <OgreSkeletonInstance.h>
+#include <OgreMaterialManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSkeletonInstance.h>
 #include <OgreSubEntity.h>
 
 #include <OgreImage.h>
@@ -126,18 +127,22 @@ TEST_F(SceneEntitiesTest, anEntityIsAFreshInstanceOfItsModelNodeWithItsSettingsA
     EXPECT_EQ(readWholeFile(assetPath("Levels/A.scene")), readWholeFile(assetPath("Levels/B.scene")));
 }
 
-TEST_F(SceneEntitiesTest, anEntityWhoseModelIsGoneKeepsItsNodeAsAnEmptyObject)
+TEST_F(SceneEntitiesTest, anEntityWhoseModelOrMeshIsGoneIsKeptAsSavedAndComesBackWithItsModel)
 {
     SScene scene;
     SEntity gone = crateRecord("Barrel", 0);
     gone.modelPath = "Props/Barrel.fbx";
+    gone.modelGuid = "barrel-guid";
     gone.alias = "Old barrel";
     gone.tag = "3";
     scene.entities.push_back(gone);
+    SEntity byName = nodeRecord<SEntity>(SceneObjectType::Entity, "Rock", 2);
+    byName.meshName = "Rock.mesh";
+    byName.subEntities.push_back(SSubEntity{0, "Stone", "stone-guid"});
+    scene.entities.push_back(byName);
     scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Lid", 1, "Barrel"));
     const std::string path = assetPath("Gone.scene");
     writeSceneFile(path, scene);
-    LogCapture log;
     load(path);
     ASSERT_TRUE(boxes.empty());
     Ogre::SceneNode* node = manager->getSceneNode("Barrel");
@@ -145,7 +150,69 @@ TEST_F(SceneEntitiesTest, anEntityWhoseModelIsGoneKeepsItsNodeAsAnEmptyObject)
     EXPECT_EQ(asGameObject(node)->getAlias(), "Old barrel");
     EXPECT_EQ(asGameObject(node)->tag, 3);
     EXPECT_EQ(manager->getSceneNode("Lid")->getParent(), node) << "its children stay under it";
-    EXPECT_TRUE(log.contains("Props/Barrel.fbx"));
+    EXPECT_EQ(manager->getSceneNode("Rock")->getAttachedObject(0)->getMovableType(), "Empty");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reported("\"Barrel\" needs the model \"Props/Barrel.fbx\""));
+    EXPECT_TRUE(reported("\"Rock\" needs the mesh \"Rock.mesh\""));
+
+    // The next save writes both entities back as they were read, byte for byte.
+    const std::string again = assetPath("GoneAgain.scene");
+    save(again);
+    EXPECT_EQ(readWholeFile(again), readWholeFile(path));
+
+    // A duplicate of the placeholder stands in for the same entity.
+    engine.duplicateSceneNode(manager->getSceneNode("Rock"), nullptr);
+    save(assetPath("GoneCopy.scene"));
+    SScene duplicated;
+    readSceneFile(assetPath("GoneCopy.scene"), duplicated);
+    ASSERT_EQ(duplicated.entities.size(), 3u);
+    EXPECT_EQ(duplicated.entities[2].meshName, "Rock.mesh");
+    EXPECT_TRUE(duplicated.empties.size() == 1u && duplicated.empties[0].name == "Lid");
+
+    // When the model is back, the scene that the placeholder saved opens with the real entity.
+    project.writeFile("Assets/Props/Barrel.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, false)));
+    const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/Props/Barrel.fbx")}};
+    FBXSceneManager::getSingleton().create("Props/Barrel.fbx", "Assets", false, nullptr, &parameters);
+    load(again);
+    node = manager->getSceneNode("Barrel");
+    ASSERT_EQ(node->getAttachedObject(0)->getMovableType(), "Entity");
+    auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
+    EXPECT_EQ(entity->getMesh()->getOrigin(), "Props/Barrel.fbx");
+    EXPECT_EQ(entity->getSubEntity(0)->getMaterialName(), "BaseWhite");
+}
+
+TEST_F(SceneEntitiesTest, aMissingMaterialIsKeptForTheSaveUntilTheSubEntityGetsAnother)
+{
+    SScene scene;
+    SEntity crate = crateRecord("Crate", 0);
+    crate.subEntities = {SSubEntity{0, "Paints/Gone.material", "paint-guid"}};
+    scene.entities.push_back(crate);
+    const std::string path = assetPath("Painted.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty());
+    auto* entity = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate")->getAttachedObject(0));
+    const std::string shown = entity->getSubEntity(0)->getMaterialName();
+    EXPECT_NE(shown, "Paints/Gone.material");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reported("The material \"Paints/Gone.material\" of the object \"Crate\" is missing"));
+
+    save(assetPath("PaintedAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("PaintedAgain.scene"), saved);
+    ASSERT_EQ(saved.entities.size(), 1u);
+    ASSERT_EQ(saved.entities[0].subEntities.size(), 1u);
+    EXPECT_EQ(saved.entities[0].subEntities[0].material, "Paints/Gone.material");
+    EXPECT_EQ(saved.entities[0].subEntities[0].materialGuid, "paint-guid");
+
+    const std::string chosen = "Paints/Red.material";
+    Ogre::MaterialManager::getSingleton().create(chosen, "Assets");
+    entity->getSubEntity(0)->setMaterialName(chosen, "Assets");
+    engine.updateMaterials(); // as the editor does after a material is given
+    save(assetPath("PaintedAgain.scene"));
+    SScene changed;
+    readSceneFile(assetPath("PaintedAgain.scene"), changed);
+    EXPECT_EQ(changed.entities[0].subEntities[0].material, chosen) << "a material the user chose wins";
 }
 
 TEST_F(SceneEntitiesTest, withoutASceneFileOrInTheTemporarySceneEntitiesGetNoLightmap)

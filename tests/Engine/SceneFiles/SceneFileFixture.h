@@ -29,8 +29,24 @@ protected:
         manager = engine.getSceneManager();
         Platform::MessageBox::setRecorder([this](const std::string& title, const std::string& text)
                                           { boxes.emplace_back(title, text); });
+        engine.reportSink = [this](int type, const std::string& text) { reports.emplace_back(type, text); };
     }
-    void TearDown() override { Platform::MessageBox::setRecorder({}); }
+    void TearDown() override
+    {
+        engine.reportSink = {};
+        Platform::MessageBox::setRecorder({});
+    }
+
+    // True when a line that the console got contains `part`.
+    bool reported(const std::string& part) const
+    {
+        for (const auto& line : reports)
+        {
+            if (line.second.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
 
     std::string assetPath(const std::string& relative) const { return project.path() + "Assets/" + relative; }
 
@@ -56,6 +72,7 @@ protected:
     EngineTestHost host{project.path()};
     Ogre::SceneManager* manager = nullptr;
     std::vector<std::pair<std::string, std::string>> boxes;
+    std::vector<std::pair<int, std::string>> reports; // what the console got: type and text
 };
 
 // A record's node part with the values a save writes for a top-level node.

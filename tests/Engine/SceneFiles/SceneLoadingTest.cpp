@@ -22,6 +22,7 @@
 #include <OgreSceneNode.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -403,7 +404,7 @@ TEST_F(SceneLoadingTest, particleSystemsAndUserInterfaceElementsPassThroughLoadA
     EXPECT_EQ(readWholeFile(third), readWholeFile(second));
 }
 
-TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneAndKeepsTheFile)
+TEST_F(SceneLoadingTest, aDamagedFileSaysWhatIsWrongInPlainWordsClearsTheSceneAndKeepsTheFile)
 {
     std::string whole;
     {
@@ -411,15 +412,37 @@ TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneA
         writeSceneFile(scratch.filePath("Whole.scene"), everyKindScene());
         whole = scratch.readFile("Whole.scene");
     }
+    const std::string header = whole.substr(0, 40);
+    auto withByte = [&whole](std::size_t at, unsigned char value)
+    {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(value);
+        return bytes;
+    };
+    std::string hugeVersion = whole;
+    hugeVersion.replace(41, 4, std::string("\xf0\xff\xff\xff", 4)); // the scene record's class version
+    std::string randomBody = header;
+    for (int index = 0; index < 4000; ++index)
+        randomBody.push_back(static_cast<char>((index * 7919 + 13) % 251));
+    const std::string newer = "The file was made by a newer version of the editor, which this version cannot read.";
     const struct
     {
         const char* name;
         std::string bytes;
-        const char* error;
+        std::string reason;
     } cases[] = {
-        {"cut in the body", whole.substr(0, whole.size() / 2), "input stream error"},
-        {"cut after the header", whole.substr(0, 44), "input stream error"},
-        {"not an archive", std::string("<?xml version=\"1.0\"?><scene/>\n"), "invalid signature"},
+        {"empty", "", "The file is empty."},
+        {"not an archive", "<?xml version=\"1.0\"?><scene/>\n", "The file is not a scene file."},
+        {"cut in the body", whole.substr(0, whole.size() / 2),
+         "The file is damaged: it ends after " + std::to_string(whole.size() / 2) +
+             " bytes, before the scene is complete."},
+        {"cut after the header", whole.substr(0, 44),
+         "The file is damaged: it ends after 44 bytes, before the scene is complete."},
+        {"a scene record of the next version", withByte(41, 11), newer},
+        {"an archive library of the next version", withByte(30, 18), newer},
+        {"a class version no editor wrote", hugeVersion, "The file is damaged at byte 45."},
+        {"an archive library version no editor wrote", withByte(31, 0x7f), "The file is damaged at byte 30."},
+        {"random bytes after a sound header", randomBody, ""},
     };
     for (const auto& item : cases)
     {
@@ -429,6 +452,7 @@ TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneA
         load(good);
         ASSERT_GT(sceneNodeCount(), 0u);
         boxes.clear();
+        reports.clear();
 
         const std::string damaged = project.writeFile("Assets/Damaged.scene", item.bytes);
         load(damaged);
@@ -436,12 +460,115 @@ TEST_F(SceneLoadingTest, aTruncatedOrForeignFileReportsCorruptionClearsTheSceneA
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].first, "Error. Can't open");
         EXPECT_EQ(boxes[0].second,
-                  "The scene you are trying to open is corrupted or it was created with previous version of the "
+                  "The scene you are trying to open is corrupted or it was created with a previous version of the "
                   "editor.");
         EXPECT_EQ(boxes[1].first, "Error. Can't open");
-        EXPECT_EQ(boxes[1].second.rfind(item.error, 0), 0u) << boxes[1].second;
+        const std::string& reason = boxes[1].second;
+        if (!item.reason.empty())
+            EXPECT_EQ(reason, item.reason);
+        else
+            EXPECT_EQ(reason.rfind("The file is damaged", 0), 0u) << reason;
+        for (const char* libraryWord : {"stream", "signature", "class version", "std::", "archive", "SScene"})
+            EXPECT_EQ(reason.find(libraryWord), std::string::npos) << reason;
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].first, Engine::ReportError);
+        EXPECT_EQ(reports[0].second, "The scene " + damaged + " cannot be opened. " + reason);
         EXPECT_EQ(project.readFile("Assets/Damaged.scene"), item.bytes) << "opening never writes the file";
     }
+}
+
+TEST_F(SceneLoadingTest, missingTexturesAndAZeroNearClipLeaveTheRestOfTheSceneAndAreKeptForTheNextSave)
+{
+    SScene scene;
+    scene.uiCanvases.push_back(nodeRecord<SUICanvas>(SceneObjectType::Canvas, "Canvas", 0));
+    SUIImage image = nodeRecord<SUIImage>(SceneObjectType::Image, "Badge", 1, "Canvas");
+    image.image = "Textures/badge.png";
+    image.imageGuid = "badge-guid";
+    scene.uiImages.push_back(image);
+    SUIButton button = nodeRecord<SUIButton>(SceneObjectType::Button, "Start", 2, "Canvas");
+    button.normalImage = "Textures/start.png";
+    button.normalImageGuid = "start-guid";
+    button.pressedImage = "Textures/pressed.png";
+    scene.uiButtons.push_back(button);
+    SCamera camera = nodeRecord<SCamera>(SceneObjectType::Camera, "Camera", 3);
+    camera.nearClip = 0.0f;
+    camera.farClip = 500.0f;
+    camera.fieldOfView = 60.0f;
+    scene.cameras.push_back(camera);
+    scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Holder", 4));
+    const std::string path = assetPath("Menu.scene");
+    writeSceneFile(path, scene);
+    load(path);
+
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    EXPECT_TRUE(manager->hasSceneNode("Holder")) << "the rest of the scene is there";
+    EXPECT_EQ(manager->getSceneNode("Badge")->getAttachedObject(0)->getMovableType(), "UIImage");
+    EXPECT_EQ(manager->getSceneNode("Start")->getAttachedObject(0)->getMovableType(), "UIButton");
+    auto* lens = static_cast<Ogre::Camera*>(manager->getSceneNode("Camera")->getAttachedObject(0));
+    EXPECT_FLOAT_EQ(lens->getNearClipDistance(), 0.1f);
+    EXPECT_FLOAT_EQ(lens->getFarClipDistance(), 500.0f);
+    EXPECT_EQ(reports.size(), 4u) << "one line per problem";
+    EXPECT_TRUE(reported("The texture \"Textures/badge.png\" of the UI element \"Badge\""));
+    EXPECT_TRUE(reported("The texture \"Textures/start.png\" of the UI element \"Start\""));
+    EXPECT_TRUE(reported("The texture \"Textures/pressed.png\" of the UI element \"Start\""));
+    EXPECT_TRUE(reported("The camera \"Camera\" has the near clip distance 0"));
+
+    // Copies of the elements keep what their originals could not load.
+    ASSERT_TRUE(engine.duplicateSceneNode(manager->getSceneNode("Badge"), nullptr));
+    ASSERT_TRUE(engine.duplicateSceneNode(manager->getSceneNode("Start"), nullptr));
+    save(assetPath("MenuAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("MenuAgain.scene"), saved);
+    ASSERT_EQ(saved.uiImages.size(), 2u);
+    ASSERT_EQ(saved.uiButtons.size(), 2u);
+    for (const SUIImage& each : saved.uiImages)
+    {
+        EXPECT_EQ(each.image, "Textures/badge.png");
+        EXPECT_EQ(each.imageGuid, "badge-guid");
+    }
+    for (const SUIButton& each : saved.uiButtons)
+    {
+        EXPECT_EQ(each.normalImage, "Textures/start.png");
+        EXPECT_EQ(each.normalImageGuid, "start-guid");
+        EXPECT_EQ(each.pressedImage, "Textures/pressed.png");
+        EXPECT_EQ(each.hoverImage, "");
+    }
+}
+
+TEST_F(SceneLoadingTest, aTransformThatIsNotFiniteBecomesTheIdentitysWithAWarningNamingTheObject)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    SScene scene;
+    SEmpty lost = nodeRecord<SEmpty>(SceneObjectType::Empty, "Lost", 0);
+    lost.position = SVector3{nan, 1.0f, 2.0f};
+    lost.rotation = SQuaternion{0.0f, nan, 0.0f, 1.0f};
+    lost.scale = SVector3{1.0f, infinity, 1.0f};
+    scene.empties.push_back(lost);
+    SEmpty child = nodeRecord<SEmpty>(SceneObjectType::Empty, "Child", 1, "Lost");
+    child.position = SVector3{3.0f, 4.0f, 5.0f};
+    child.scale = SVector3{-infinity, 2.0f, 2.0f};
+    scene.empties.push_back(child);
+    const std::string path = assetPath("Wild.scene");
+    writeSceneFile(path, scene);
+    load(path);
+
+    ASSERT_TRUE(boxes.empty());
+    Ogre::SceneNode* node = manager->getSceneNode("Lost");
+    EXPECT_EQ(node->getPosition(), Ogre::Vector3::ZERO);
+    EXPECT_EQ(node->getOrientation(), Ogre::Quaternion::IDENTITY);
+    EXPECT_EQ(node->getScale(), Ogre::Vector3::UNIT_SCALE);
+    Ogre::SceneNode* below = manager->getSceneNode("Child");
+    EXPECT_EQ(below->getPosition(), Ogre::Vector3(3.0f, 4.0f, 5.0f)) << "the finite parts stay";
+    EXPECT_EQ(below->getScale(), Ogre::Vector3::UNIT_SCALE);
+    EXPECT_FALSE(below->_getDerivedPosition().isNaN());
+    ASSERT_EQ(reports.size(), 4u);
+    for (const auto& line : reports)
+        EXPECT_EQ(line.first, Engine::ReportWarning);
+    EXPECT_TRUE(reported("The object \"Lost\" has a position that is not a finite number"));
+    EXPECT_TRUE(reported("The object \"Lost\" has a rotation that is not a finite number"));
+    EXPECT_TRUE(reported("The object \"Lost\" has a scale that is not a finite number"));
+    EXPECT_TRUE(reported("The object \"Child\" has a scale that is not a finite number"));
 }
 
 TEST_F(SceneLoadingTest, aPathThatNamesNoFileChangesNothing)
@@ -590,7 +717,7 @@ TEST(ProjectSettingsAtStart, anUnreadableMainSettingsLeavesTheDefaultsAndIsRepor
 }
 }
 
-TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialShowsNone)
+TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialShowsNoneButIsKept)
 {
     Ogre::MaterialManager::getSingleton().create("Skies/Dawn.material", "Assets");
     ResourceMap::entries().push_back({"Skies/Dawn.material", "sky-guid"});
@@ -609,8 +736,8 @@ TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialSh
     readSceneFile(assetPath("SkyAgain.scene"), saved);
     EXPECT_EQ(saved.skyboxMaterial, "Skies/Dawn.material");
 
-    scene.skyboxMaterialGuid.clear();
     scene.skyboxMaterial = "Skies/Gone.material";
+    scene.skyboxMaterialGuid = "gone-guid";
     writeSceneFile(path, scene);
     manager->setSkyBoxEnabled(false);
     LogCapture log;
@@ -618,4 +745,22 @@ TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialSh
     EXPECT_TRUE(boxes.empty()) << "a missing sky material does not make the scene unreadable";
     EXPECT_FALSE(manager->isSkyBoxEnabled());
     EXPECT_TRUE(log.contains("Skies/Gone.material"));
+    EXPECT_TRUE(reported("The sky box material Skies/Gone.material is missing"));
+
+    // The scene keeps its sky box: the save writes it back, and it shows once the material is there.
+    save(assetPath("SkyAgain.scene"));
+    SScene kept;
+    readSceneFile(assetPath("SkyAgain.scene"), kept);
+    EXPECT_EQ(kept.skyboxMaterial, "Skies/Gone.material");
+    EXPECT_EQ(kept.skyboxMaterialGuid, "gone-guid");
+    Ogre::MaterialManager::getSingleton().create("Skies/Gone.material", "Assets");
+    load(assetPath("SkyAgain.scene"));
+    EXPECT_TRUE(manager->isSkyBoxEnabled());
+
+    // A scene opened after it has no sky box of its own.
+    engine.clearScene(manager);
+    save(assetPath("NoSky.scene"));
+    SScene none;
+    readSceneFile(assetPath("NoSky.scene"), none);
+    EXPECT_EQ(none.skyboxMaterial, "");
 }

@@ -7,6 +7,7 @@
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -166,6 +167,43 @@ TEST_F(SceneVegetationTest, aTerrainPathThatLeavesTheAssetsFolderIsRefusedAndThe
     EXPECT_EQ(vegetation().detailMeshData.size(), 1u);
     EXPECT_EQ(vegetation().grassData.size(), 1u);
     EXPECT_EQ(vegetation().getDetailMeshInstances().size(), 2u);
+}
+
+TEST_F(SceneVegetationTest, aMissingTerrainFileLeavesTheRestOfTheSceneAndIsKeptForTheNextSave)
+{
+    makeTerrain("Terrains/island.terrain");
+    const SScene original = vegetationScene("Terrains/island.terrain");
+    writeSceneFile(assetPath("Island.scene"), original);
+    load(assetPath("Island.scene"));
+    ASSERT_NE(vegetation().getTerrain(), nullptr);
+    const std::string terrainBytes = project.readFile("Assets/Terrains/island.terrain");
+    std::filesystem::remove(assetPath("Terrains/island.terrain"));
+
+    load(assetPath("Island.scene"));
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    EXPECT_EQ(vegetation().getTerrain(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(assetPath("Terrains/island.terrain"))) << "no flat terrain takes its place";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].second.rfind("The terrain file Terrains/island.terrain is missing", 0), 0u)
+        << reports[0].second;
+    EXPECT_EQ(vegetation().getDetailMeshInstances().size(), 2u) << "the rest of the vegetation is there";
+
+    save(assetPath("Kept.scene"));
+    SScene kept;
+    readSceneFile(assetPath("Kept.scene"), kept);
+    ASSERT_EQ(kept.terrains.size(), 1u);
+    EXPECT_EQ(kept.terrains[0].path, "Terrains/island.terrain");
+    ASSERT_EQ(kept.grassLayers.size(), 1u);
+    EXPECT_EQ(0, std::memcmp(kept.grassLayers[0].densityMap, original.grassLayers[0].densityMap,
+                             sizeof kept.grassLayers[0].densityMap))
+        << "the grass on the missing terrain is kept";
+    EXPECT_EQ(kept.terrainTextures.size(), 2u);
+
+    project.writeFile("Assets/Terrains/island.terrain", terrainBytes);
+    load(assetPath("Kept.scene"));
+    Ogre::Terrain* terrain = vegetation().getTerrain();
+    ASSERT_NE(terrain, nullptr) << "the terrain returns with its file";
+    EXPECT_FLOAT_EQ(terrain->getHeightAtPoint(64, 64), 40.0f);
 }
 
 TEST_F(SceneVegetationTest, aSceneWithoutTerrainSavesEmptyTerrainListsAndZeroDensities)
