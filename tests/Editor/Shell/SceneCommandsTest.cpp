@@ -256,6 +256,67 @@ TEST(SceneCommands, aModifiedSceneIsSavedOrDroppedOnlyAsTheUserAnswers)
     }
 }
 
+// Quitting once lost a modified scene without a word.
+TEST(SceneCommands, exitAndClosingTheWindowAskAboutAModifiedSceneAsNewAndOpenDo)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::string saved = editor.project + "Assets/Closing.scene";
+    using Answer = Platform::MessageBox::Answer;
+    const struct
+    {
+        bool byMenu; // File > Exit, else the window's close button (SDL's quit event)
+        Answer answer;
+        const char* sceneName;
+        bool quits;
+    } cases[] = {
+        {true, Answer::Cancel, "Untitled", false}, {false, Answer::Cancel, "Untitled", false},
+        {true, Answer::No, "Untitled", true},      {false, Answer::No, "Untitled", true},
+        {false, Answer::Yes, "Untitled", true},    {true, Answer::Yes, "Closing.scene", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.byMenu ? "Exit " : "close ") + std::to_string(int(c.answer)));
+        editor.window->quit = false;
+        Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+        ASSERT_NE(nullptr, empty);
+        const std::string name = empty->getName();
+        DialogScript dialogs({saved});
+        AskScript ask(c.answer);
+        if (c.byMenu)
+        {
+            std::string missing;
+            ASSERT_TRUE(clickMenu(editor, {"File", "Exit"}, &missing)) << missing;
+        }
+        else
+        {
+            SDL_Event event{};
+            event.type = SDL_QUIT;
+            SDL_PushEvent(&event);
+        }
+        editor.turns(1);
+        ASSERT_EQ(1u, ask.questions.size());
+        EXPECT_EQ("Save scene: Do you want to save the changes you made to " + std::string(c.sceneName) + "?",
+                  ask.questions[0]);
+        EXPECT_EQ(c.quits, editor.window->quit);
+        EXPECT_EQ(c.answer == Answer::Yes, !editor.window->sceneModified);
+        if (c.answer == Answer::Yes)
+        {
+            EXPECT_NE(std::string::npos, FileSystemHelpers::readTextFile(saved).find(name));
+        }
+    }
+
+    // An unchanged scene quits without a question.
+    editor.window->quit = false;
+    AskScript ask(Answer::Cancel);
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"File", "Exit"}, &missing)) << missing;
+    editor.turns(1);
+    EXPECT_TRUE(ask.questions.empty());
+    EXPECT_TRUE(editor.window->quit);
+}
+
 TEST(SceneCommands, aSceneThatFailsToOpenIsNotNamedAndCannotBeOverwrittenBySave)
 {
     EditorSession editor;
