@@ -1,7 +1,6 @@
 #include "Editor/Shell/ToastNotifications.h"
 
-#include "Engine/Core/Engine.h"
-
+#include <OgreException.h>
 #include <OgreTextureManager.h>
 #include <imgui.h>
 
@@ -66,17 +65,11 @@ void ToastNotifications::addToast(std::string text, int icon)
     s.toasts.insert(s.toasts.begin() + 1, std::move(toast));
 }
 
-void ToastNotifications::update()
-{
-    update(engine.deltaTime);
-}
-
-void ToastNotifications::update(float frameSeconds)
+void ToastNotifications::update(float frameSeconds, float left, float bottom)
 {
     State& s = state();
     if (s.toasts.empty())
         return;
-    const float windowHeight = ImGui::GetIO().DisplaySize.y;
     std::vector<bool> expired(s.toasts.size(), false);
     for (size_t i = 0; i < s.toasts.size(); ++i)
     {
@@ -87,11 +80,13 @@ void ToastNotifications::update(float frameSeconds)
             expired[i] = true;
             continue;
         }
-        if (toast.text != headText)
-            toast.time -= 2.0f * frameSeconds;
+        // The head only holds slot 0, where a toast would hang below the corner.
+        if (toast.text == headText)
+            continue;
+        toast.time -= 2.0f * frameSeconds;
 
         ImGui::SetNextWindowSize(ImVec2(0, 0));
-        ImGui::SetNextWindowPos(ImVec2(10.0f, windowHeight - offset));
+        ImGui::SetNextWindowPos(ImVec2(left + Inset, bottom - offset));
         const bool fading = toast.time < 5.0f;
         if (fading)
             ImGui::PushStyleVar(ImGuiStyleVar_Alpha, toast.time * 0.2f);

@@ -2,8 +2,10 @@
 #include "Editor/Shell/MenuDriver.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 #include "Engine/Core/Engine.h"
@@ -15,6 +17,8 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <boost/filesystem.hpp>
 
@@ -315,6 +319,61 @@ TEST(SceneCommands, exitAndClosingTheWindowAskAboutAModifiedSceneAsNewAndOpenDo)
     editor.turns(1);
     EXPECT_TRUE(ask.questions.empty());
     EXPECT_TRUE(editor.window->quit);
+}
+
+namespace
+{
+struct Box
+{
+    float left, top, right, bottom; // window pixels
+};
+
+Box boxOf(const ImGuiWindow* window)
+{
+    return {window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x, window->Pos.y + window->Size.y};
+}
+
+bool overlap(const Box& a, const Box& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+ImGuiWindow* windowNamed(const std::string& part)
+{
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->WasActive && std::string(window->Name).find(part) != std::string::npos)
+            return window;
+    return nullptr;
+}
+}
+
+// The "Scene saved" toast once covered the console's newest line.
+TEST(SceneCommands, theSceneSavedToastStandsOverTheScenePictureClearOfTheConsole)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    for (int line = 1; line <= 40; ++line)
+        consoleWindow->log("Console line " + std::to_string(line), ConsoleWindow::Information);
+    DialogScript dialogs({editor.project + "Assets/Toast.scene"});
+    ctrlKey(editor, SDL_SCANCODE_S);
+    editor.turns(2);
+    ASSERT_TRUE(hasToast("Scene saved"));
+    editor.saveWindow(screenshotFolder() + "Toast-SceneSaved.png");
+
+    const ImGuiWindow* toast = ImGui::FindWindowByName("##toastMsg_1");
+    const ImGuiWindow* rows = windowNamed("/##ConsoleVS_");
+    ASSERT_TRUE(toast && toast->WasActive);
+    ASSERT_NE(nullptr, rows);
+    const Box toastBox = boxOf(toast);
+    EXPECT_FALSE(overlap(toastBox, boxOf(rows))) << "toast at " << toastBox.left << ", " << toastBox.top;
+    const Box image = {sceneViewWindow->getImageX(), sceneViewWindow->getImageY(),
+                       sceneViewWindow->getImageX() + sceneViewWindow->getImageWidth(),
+                       sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight()};
+    const float margin = 8.0f; // pixels
+    EXPECT_GE(toastBox.left, image.left + margin);
+    EXPECT_LE(toastBox.bottom, image.bottom - margin);
+    EXPECT_GE(toastBox.top, image.top + SceneViewWindow::getToolbarHeight());
 }
 
 TEST(SceneCommands, aSceneThatFailsToOpenIsNotNamedAndCannotBeOverwrittenBySave)
