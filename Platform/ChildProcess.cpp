@@ -26,9 +26,16 @@ std::vector<char*> argumentVector(const std::string& program, const std::vector<
     return argv;
 }
 
-std::string describeError(const std::string& what, const std::string& program, int code)
+// Shown to users as it stands (the console, after the name of what was started): it names the program and says
+// what failed, in words.
+std::string quoted(const std::string& program)
 {
-    return "ChildProcess: " + what + " '" + program + "': " + std::strerror(code);
+    return "'" + program + "'";
+}
+
+std::string reason(int code)
+{
+    return std::strerror(code);
 }
 
 // Waits for the child, retrying when a signal interrupts the wait.
@@ -102,14 +109,14 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     Result result;
     if (program.empty())
     {
-        result.error = "ChildProcess: no program given";
+        result.error = "no program was given";
         return result;
     }
 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
     {
-        result.error = describeError("cannot create a pipe for", program, errno);
+        result.error = "no pipe can be made for " + quoted(program) + ": " + reason(errno);
         return result;
     }
     const int readEnd = pipeEnds[0];
@@ -140,7 +147,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     if (spawnError != 0)
     {
         close(readEnd);
-        result.error = describeError("cannot start", program, spawnError);
+        result.error = quoted(program) + " cannot be started: " + reason(spawnError);
         return result;
     }
     result.started = true;
@@ -158,7 +165,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
                 break;
             else if (errno != EINTR)
             {
-                result.error = describeError("cannot read the output of", program, errno);
+                result.error = "the output of " + quoted(program) + " cannot be read: " + reason(errno);
                 break;
             }
         }
@@ -177,7 +184,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     int status = 0;
     if (!waitForChild(child, status))
     {
-        result.error = describeError("cannot wait for", program, errno);
+        result.error = quoted(program) + " cannot be waited for: " + reason(errno);
         return result;
     }
     if (WIFEXITED(status))
@@ -192,7 +199,7 @@ ChildProcess::Result ChildProcess::start(const std::string& program, const std::
     Result result;
     if (program.empty())
     {
-        result.error = "ChildProcess: no program given";
+        result.error = "no program was given";
         return result;
     }
     std::vector<char*> argv = argumentVector(program, arguments);
@@ -202,7 +209,7 @@ ChildProcess::Result ChildProcess::start(const std::string& program, const std::
     const int spawnError = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (spawnError != 0)
     {
-        result.error = describeError("cannot start", program, spawnError);
+        result.error = quoted(program) + " cannot be started: " + reason(spawnError);
         return result;
     }
     result.started = true;

@@ -60,7 +60,7 @@ void ScriptRuntime::compileScripts(int configuration, bool report)
         const Platform::ChildProcess::Result result =
             Platform::ChildProcess::run(monoPath + "bin/mono", arguments, addLine);
         if (!result.started)
-            addLine("ScriptRuntime::compileScripts: the C# compiler cannot be started: " + result.error);
+            addLine("The C# compiler " + result.error);
     }
     if (report && logCallback)
         logCallback("--Done--");

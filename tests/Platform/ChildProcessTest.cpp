@@ -56,7 +56,8 @@ TEST(ChildProcessTest, AMissingProgramIsAClearError)
             ChildProcess::run(program, {"x"}, [&](const std::string&) { called = true; });
         EXPECT_FALSE(result.started) << program;
         EXPECT_FALSE(result.error.empty()) << program;
-        EXPECT_NE(result.error.find("ChildProcess"), std::string::npos) << result.error;
+        // The text reaches users as it stands: it says what failed in words, without the class's name.
+        EXPECT_EQ(result.error.find("ChildProcess"), std::string::npos) << result.error;
         if (!program.empty())
         {
             EXPECT_NE(result.error.find(program), std::string::npos) << result.error;
@@ -142,5 +143,5 @@ TEST(ChildProcessTest, StartOfAMissingProgramIsNotStarted)
 {
     const ChildProcess::Result result = ChildProcess::start("/no/such/program", {});
     EXPECT_FALSE(result.started);
-    EXPECT_EQ("ChildProcess: cannot start '/no/such/program': No such file or directory", result.error);
+    EXPECT_EQ("'/no/such/program' cannot be started: No such file or directory", result.error);
 }
