@@ -70,9 +70,13 @@ void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
 {
     std::vector<Ogre::SceneNode*> nodes{node};
     Engine::collectChildNodes(node, nodes);
-    for (Ogre::SceneNode* current : nodes)
+    // A billboard's node hangs below its owner and is among the nodes collected: the names are taken before any
+    // node goes, so that the walk never reads a destroyed one.
+    std::vector<std::string> gizmos;
+    for (const Ogre::SceneNode* current : nodes)
+        gizmos.push_back(current->getName() + "_gizmo");
+    for (const std::string& gizmo : gizmos)
     {
-        const std::string gizmo = current->getName() + "_gizmo";
         if (scene->hasBillboardSet(gizmo))
             scene->destroyBillboardSet(gizmo);
         if (scene->hasSceneNode(gizmo))
