@@ -29,9 +29,16 @@ std::vector<char*> argumentVector(const std::string& program, const std::vector<
     return argv;
 }
 
-std::string describeError(const std::string& what, const std::string& program, int code)
+// Shown to users as it stands (the console, after the name of what was started): it names the program and says
+// what failed, in words.
+std::string quoted(const std::string& program)
 {
-    return "ChildProcess: " + what + " '" + program + "': " + std::strerror(code);
+    return "'" + program + "'";
+}
+
+std::string reason(int code)
+{
+    return std::strerror(code);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -141,14 +148,14 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     Result result;
     if (program.empty())
     {
-        result.error = "ChildProcess: no program given";
+        result.error = "no program was given";
         return result;
     }
 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
     {
-        result.error = describeError("cannot create a pipe for", program, errno);
+        result.error = "no pipe can be made for " + quoted(program) + ": " + reason(errno);
         return result;
     }
     const int readEnd = pipeEnds[0];
@@ -169,6 +176,10 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
             spawnError = posix_spawn_file_actions_adddup2(&setup.actions, writeEnd, 1);
         if (spawnError == 0)
             spawnError = posix_spawn_file_actions_adddup2(&setup.actions, writeEnd, 2);
+        // Descriptors the editor opened without close-on-exec (its log, a test runner's output) stay with the
+        // editor: a child or a program it leaves running must not hold them open.
+        if (spawnError == 0)
+            spawnError = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
         if (spawnError == 0 && !workingFolder.empty())
             spawnError = posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());
         if (spawnError == 0)
@@ -179,7 +190,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     if (spawnError != 0)
     {
         close(readEnd);
-        result.error = describeError("cannot start", program, spawnError);
+        result.error = quoted(program) + " cannot be started: " + reason(spawnError);
         return result;
     }
     result.started = true;
@@ -217,7 +228,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
             else
             {
                 if (count < 0)
-                    result.error = describeError("cannot read the output of", program, errno);
+                    result.error = "the output of " + quoted(program) + " cannot be read: " + reason(errno);
                 close(readEnd);
                 pipeOpen = false;
             }
@@ -233,7 +244,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
                 kill(child, SIGKILL);
                 waitBlocking();
                 result.timedOut = true;
-                result.error = "ChildProcess: '" + program + "' did not end within " +
+                result.error = quoted(program) + " did not end within " +
                                std::to_string(timeLimit.count()) + " ms and was killed";
                 break;
             }
@@ -279,7 +290,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
 
     if (state == ChildState::Lost)
     {
-        result.error = describeError("cannot wait for", program, waitError);
+        result.error = quoted(program) + " cannot be waited for: " + reason(waitError);
         return result;
     }
     if (WIFEXITED(status))
@@ -294,17 +305,20 @@ ChildProcess::Result ChildProcess::start(const std::string& program, const std::
     Result result;
     if (program.empty())
     {
-        result.error = "ChildProcess: no program given";
+        result.error = "no program was given";
         return result;
     }
     std::vector<char*> argv = argumentVector(program, arguments);
 
     // glibc's posix_spawn returns only after the exec, and reports an exec that failed.
     pid_t child = -1;
-    const int spawnError = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    SpawnSetup setup;
+    int spawnError = setup.ready ? posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3) : ENOMEM;
+    if (spawnError == 0)
+        spawnError = posix_spawnp(&child, program.c_str(), &setup.actions, nullptr, argv.data(), environ);
     if (spawnError != 0)
     {
-        result.error = describeError("cannot start", program, spawnError);
+        result.error = quoted(program) + " cannot be started: " + reason(spawnError);
         return result;
     }
     result.started = true;

@@ -18,7 +18,9 @@ public:
         bool started = false;  // false when the program could not be started at all
         int exitCode = -1;     // the program's exit code; 128 + signal number when a signal ended it
         bool timedOut = false; // the program outlived the time limit and was killed (exitCode is then 128 + 9)
-        std::string error;     // why the program could not be started or waited for; empty on success
+        // Why the program could not be started or followed to its end, naming it in quotes
+        // ("'/x/Player' cannot be started: No such file or directory"); empty on success.
+        std::string error;
     };
 
     // Starts `program` with `arguments` (argv[1...]; argv[0] is the program itself), joins its stdout and

@@ -17,14 +17,6 @@ namespace
 {
 // A release farther than this from its press is a drag, not a click (pixels).
 const int CLICK_TOLERANCE = 3;
-
-bool selectable(const Ogre::SceneNode* node)
-{
-    for (const Ogre::Node* at = node; at; at = at->getParent())
-        if (Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(at)))
-            return false;
-    return true;
-}
 }
 
 SelectionManager::~SelectionManager()
@@ -51,7 +43,7 @@ void SelectionManager::selectObject(Ogre::SceneNode* node, bool additive, bool n
 {
     if (!additive)
         selection.clear();
-    if (node && selectable(node))
+    if (node && Engine::isUserObject(node))
     {
         auto found = std::find(selection.begin(), selection.end(), node);
         if (found == selection.end())
@@ -67,7 +59,8 @@ void SelectionManager::selectObjects(const std::vector<Ogre::SceneNode*>& nodes,
 {
     selection.clear();
     for (Ogre::SceneNode* node : nodes)
-        if (node && selectable(node) && std::find(selection.begin(), selection.end(), node) == selection.end())
+        if (node && Engine::isUserObject(node) &&
+            std::find(selection.begin(), selection.end(), node) == selection.end())
             selection.push_back(node);
     if (notify)
         notifySelection(userData);
@@ -109,7 +102,7 @@ Ogre::SceneNode* SelectionManager::pick(float x, float y)
         // A billboard marks its owner: selecting the mark selects the light or camera.
         if (type == "BillboardSet" && node->getParentSceneNode())
             node = node->getParentSceneNode();
-        if (selectable(node))
+        if (Engine::isUserObject(node))
             return node;
     }
     return nullptr;

@@ -12,8 +12,8 @@ class SceneManager;
 class SceneNode;
 }
 
-// The editor's selection of scene nodes and the scene view's click picking. Editor objects (names with
-// "_gizmo" and the editor's own nodes) are never selected.
+// The editor's selection of scene nodes and the scene view's click picking. Only the user's objects
+// (`Engine::isUserObject`) are ever selected or picked.
 class SelectionManager
 {
 public:

@@ -59,7 +59,7 @@ void MainWindow::updateMainMenu()
             }
             ImGui::Separator();
             if (ImGui::MenuItem("Exit"))
-                deferred([this] { quit = true; });
+                deferred([this] { requestQuit(); });
             ImGui::EndMenu();
         }
         if (ImGui::BeginMenu("Edit"))

@@ -147,8 +147,11 @@ public:
     bool writeSceneFile(const std::string& path);
     void rememberLastScene();
     // Runs `then` at once for an unchanged scene; otherwise asks whether to save first (Yes saves, then runs it;
-    // No runs it; Cancel drops it). New, Open and the relaunch go through here.
+    // No runs it; Cancel drops it). New, Open, Exit and the relaunch go through here.
     void confirmSaveModifiedScene(std::function<void()> then);
+    // File > Exit and closing the window: the loop ends after this turn once a modified scene has been saved or
+    // dropped as the user answers; Cancel keeps the editor open.
+    void requestQuit();
     // The one funnel from a scene edit to the undo stack; the scene counts as modified from here on.
     void recordEdit(Undo::Command undo, Undo::Command redo);
     void undoEdit();

@@ -44,7 +44,7 @@ void MainWindow::launchNewEditor()
     if (!result.started)
     {
         // Quitting now would leave the user with no editor at all.
-        consoleWindow->log("Relaunch: the new editor cannot be started (" + result.error + "); the editor stays open",
+        consoleWindow->log("Relaunch: the new editor " + result.error + "; the editor stays open",
                            ConsoleWindow::Error);
         return;
     }

@@ -70,9 +70,13 @@ void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
 {
     std::vector<Ogre::SceneNode*> nodes{node};
     Engine::collectChildNodes(node, nodes);
-    for (Ogre::SceneNode* current : nodes)
+    // A billboard's node hangs below its owner and is among the nodes collected: the names are taken before any
+    // node goes, so that the walk never reads a destroyed one.
+    std::vector<std::string> gizmos;
+    for (const Ogre::SceneNode* current : nodes)
+        gizmos.push_back(current->getName() + "_gizmo");
+    for (const std::string& gizmo : gizmos)
     {
-        const std::string gizmo = current->getName() + "_gizmo";
         if (scene->hasBillboardSet(gizmo))
             scene->destroyBillboardSet(gizmo);
         if (scene->hasSceneNode(gizmo))
@@ -130,7 +134,7 @@ SharedNodeSet captureSet(const std::vector<Ogre::SceneNode*>& nodes)
     return set;
 }
 
-// The selection without nodes whose ancestor is selected too: those go with their ancestor's subtree.
+// The user's objects of the list without those whose ancestor is listed too: they go with their ancestor's subtree.
 std::vector<Ogre::SceneNode*> topmostNodes(const std::vector<Ogre::SceneNode*>& selection)
 {
     std::vector<Ogre::SceneNode*> result;
@@ -139,7 +143,7 @@ std::vector<Ogre::SceneNode*> topmostNodes(const std::vector<Ogre::SceneNode*>& 
         bool underSelected = false;
         for (Ogre::Node* parent = node->getParent(); parent && !underSelected; parent = parent->getParent())
             underSelected = std::find(selection.begin(), selection.end(), parent) != selection.end();
-        if (!underSelected && !Engine::isEditorObject(node))
+        if (!underSelected && Engine::isUserObject(node))
             result.push_back(node);
     }
     return result;
@@ -166,7 +170,8 @@ void MainWindow::destroyNodes(const std::vector<std::string>& names)
 {
     std::vector<Ogre::SceneNode*> nodes;
     for (const std::string& name : names)
-        if (engine.sceneManager->hasSceneNode(name))
+        // OGRE's lookup throws on an empty name, which only nodes of no user's have.
+        if (!name.empty() && engine.sceneManager->hasSceneNode(name))
             nodes.push_back(engine.sceneManager->getSceneNode(name));
     nodes = topmostNodes(nodes);
     if (nodes.empty())

@@ -17,6 +17,7 @@
 #include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
+#include "Engine/Core/Engine.h"
 
 #include <imgui.h>
 
@@ -87,7 +88,11 @@ void MainWindow::drawInterface()
     }
     layout->noteChanges();
 
-    ToastNotifications::update();
+    // Over the scene picture the toasts hide no text (the console below it least of all); without a scene view
+    // shown they stack up from the editor window's bottom-left corner.
+    const bool sceneShown = sceneViewWindow->isImageShown();
+    ToastNotifications::update(engine.deltaTime, sceneShown ? sceneViewWindow->getImageX() : 0.0f,
+                               sceneShown ? sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight() : size.y);
     ProjectExporter::Update();
     buildFolderDialog.update();
     if (editorFont)

@@ -44,8 +44,8 @@ void MainWindow::play()
                 engine.root->renderOneFrame();
         });
     if (!result.started)
-        consoleWindow->log("Play: the game player cannot be started: " + result.error, ConsoleWindow::Error);
+        consoleWindow->log("Play: the game player " + result.error, ConsoleWindow::Error);
     else if (!result.error.empty())
-        consoleWindow->log("Play: " + result.error, ConsoleWindow::Error);
+        consoleWindow->log("Play: while the game player ran, " + result.error, ConsoleWindow::Error);
     consoleWindow->scrollToBottom = false;
 }

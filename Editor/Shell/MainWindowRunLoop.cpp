@@ -223,7 +223,8 @@ void MainWindow::handleEvent(const SDL_Event& event)
     switch (event.type)
     {
     case SDL_QUIT:
-        quit = true;
+        // Closing the window, as File > Exit, asks first about a modified scene.
+        requestQuit();
         break;
     case SDL_MOUSEBUTTONDOWN:
     {

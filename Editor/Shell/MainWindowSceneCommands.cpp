@@ -1,5 +1,5 @@
-// MainWindow: the scene commands (New, Open, Save, Save As), the question before a modified scene is dropped,
-// and the window title and last scene that follow the open scene.
+// MainWindow: the scene commands (New, Open, Save, Save As), the question before a modified scene is dropped
+// (by these, by Exit and by closing the window), and the window title and last scene that follow the open scene.
 
 #include "Editor/Shell/MainWindow.h"
 
@@ -103,6 +103,11 @@ void MainWindow::confirmSaveModifiedScene(std::function<void()> then)
     case Platform::MessageBox::Answer::No: then(); break;
     case Platform::MessageBox::Answer::Cancel: break;
     }
+}
+
+void MainWindow::requestQuit()
+{
+    confirmSaveModifiedScene([this] { quit = true; });
 }
 
 void MainWindow::newScene()

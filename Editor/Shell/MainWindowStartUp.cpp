@@ -137,16 +137,14 @@ void MainWindow::initEngine()
     ScriptRuntime* scripts = engine.scriptRuntime;
     scripts->engineAssemblyPath = editorFolder + "OrvikEngine.dll";
     scripts->logSink = [](int type, const std::string& text) { consoleWindow->log(text, type); };
-    scripts->setLogCallback(
-        [](const std::string& text)
-        {
-            if (text == "--Done--")
-                ToastNotifications::addToast("Compiling finished", ToastNotifications::CompileIcon);
-            else
-                consoleWindow->log(text, ConsoleWindow::Information);
-        });
-    scripts->setCompilerOutputCallback([](const std::string& line)
-                                       { consoleWindow->log(line, ConsoleWindow::CompilerOutput); });
+    // The compile blocks the loop, so no frame shows a "Compiling scripts..." line while it runs; logged, it would
+    // stand in the console as if the compile went on. Its end is told by a toast.
+    scripts->setLogCallback([](const std::string& text) {
+        if (text == "--Done--")
+            ToastNotifications::addToast("Compiling finished", ToastNotifications::CompileIcon);
+    });
+    scripts->setCompilerOutputCallback(
+        [](const std::string& line) { consoleWindow->log(line, ConsoleWindow::CompilerOutput); });
     scripts->scriptProjectPath = csProjectPath;
     scripts->compileScripts(0, true);
     scripts->loadAssemblies();

@@ -97,6 +97,11 @@ void SceneViewWindow::choosePreset(int index)
     saveCameraSettings();
 }
 
+bool SceneViewWindow::isImageShown() const
+{
+    return imageFrame == ImGui::GetFrameCount() && imageWidth > 0.0f && imageHeight > 0.0f;
+}
+
 void SceneViewWindow::update()
 {
     imageHovered = false;
@@ -129,6 +134,7 @@ void SceneViewWindow::update()
         else
             ImGui::Dummy(ImVec2(imageWidth, imageHeight));
         imageHovered = ImGui::IsItemHovered();
+        imageFrame = ImGui::GetFrameCount();
 
         ImGui::SetCursorScreenPos(origin);
         updateToolbar();

@@ -20,6 +20,8 @@ public:
     float getImageWidth() const { return imageWidth; }
     float getImageHeight() const { return imageHeight; }
     bool isImageHovered() const { return imageHovered; }
+    // True when the image was drawn in the current ImGui frame (the window is open and its tab in front).
+    bool isImageShown() const;
     static float getToolbarHeight() { return 28.0f; }
 
     bool visible = true;
@@ -34,6 +36,7 @@ private:
     float imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
     float lastImageWidth = 0, lastImageHeight = 0;
     bool imageHovered = false;
+    int imageFrame = -1; // ImGui's frame count when the image was last drawn
     Ogre::TexturePtr cameraIcon, gridIcon, navMeshIcon, shadowsIcon;
 };
 

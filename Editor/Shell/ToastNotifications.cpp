@@ -1,8 +1,8 @@
 #include "Editor/Shell/ToastNotifications.h"
 
 #include "Editor/Shell/Redraw.h"
-#include "Engine/Core/Engine.h"
 
+#include <OgreException.h>
 #include <OgreTextureManager.h>
 #include <imgui.h>
 
@@ -71,17 +71,11 @@ void ToastNotifications::addToast(std::string text, int icon)
     Redraw::request();
 }
 
-void ToastNotifications::update()
-{
-    update(std::min(engine.deltaTime, LONGEST_FRAME_SECONDS));
-}
-
-void ToastNotifications::update(float frameSeconds)
+void ToastNotifications::update(float frameSeconds, float left, float bottom)
 {
     State& s = state();
     if (s.toasts.empty())
         return;
-    const float windowHeight = ImGui::GetIO().DisplaySize.y;
     std::vector<bool> expired(s.toasts.size(), false);
     for (size_t i = 0; i < s.toasts.size(); ++i)
     {
@@ -92,11 +86,14 @@ void ToastNotifications::update(float frameSeconds)
             expired[i] = true;
             continue;
         }
-        if (toast.text != headText)
-            toast.time -= 2.0f * frameSeconds;
+        // The head only holds slot 0, where a toast would hang below the corner.
+        if (toast.text == headText)
+            continue;
+        // The first frame after the editor waited for events spans the wait, which a toast never showed through.
+        toast.time -= 2.0f * std::min(frameSeconds, LONGEST_FRAME_SECONDS);
 
         ImGui::SetNextWindowSize(ImVec2(0, 0));
-        ImGui::SetNextWindowPos(ImVec2(10.0f, windowHeight - offset));
+        ImGui::SetNextWindowPos(ImVec2(left + Inset, bottom - offset));
         const bool fading = toast.time < 5.0f;
         if (fading)
             ImGui::PushStyleVar(ImGuiStyleVar_Alpha, toast.time * 0.2f);

@@ -12,8 +12,9 @@ struct Toast
     int icon = 0;       // 0 none, 1 save, 2 image, 3 compile
 };
 
-// Small borderless windows stacked up from the bottom-left corner of the editor window; each fades out by itself.
-// The list is process-wide: its first entry is a permanent head ("##dummy") that holds slot 0.
+// Small borderless windows stacked up from a bottom-left corner that the caller chooses clear of the windows'
+// text (the editor: over the scene picture); each fades out by itself. The list is process-wide: its first entry
+// is a permanent head ("##dummy") that holds slot 0 and is never drawn.
 class ToastNotifications
 {
 public:
@@ -25,16 +26,17 @@ public:
         CompileIcon = 3
     };
     static constexpr float SlotHeight = 42.0f; // pixels between the tops of neighbouring toasts
+    static constexpr float Inset = 10.0f;      // pixels from the corner's left edge to the toasts' left edge
 
     // Puts the head toast in place and loads the icons of group "Editor"; an icon file that is missing draws nothing.
     static void init();
     // Shows the text (as written, never as a format) lowest on the screen; before init nothing is shown.
     static void addToast(std::string text, int icon);
-    // Decays, draws and removes toasts with the engine's frame time (at most a quarter second); once per frame,
-    // after all other windows. While a toast is shown it asks for the next frame.
-    static void update();
-    // The same with an explicit frame time (seconds); the editor's window size is ImGui's display size.
-    static void update(float frameSeconds);
+    // Decays, draws and removes toasts; once per frame, after all other windows. `frameSeconds` is the frame time,
+    // of which at most LONGEST_FRAME_SECONDS counts; the toast in slot n has its top-left corner at
+    // (left + Inset, bottom - n * SlotHeight), in window pixels, so the lowest one ends about 10 pixels above
+    // `bottom`. While a toast is shown it asks for the next frame.
+    static void update(float frameSeconds, float left, float bottom);
 
     // The live toasts in drawing order, the head first.
     static const std::vector<Toast>& getToasts();

@@ -152,7 +152,13 @@ public:
     // When set, receives each reported clip end instead of the script call "CallOnEnded" (tools and tests).
     std::function<void(AnimationList& list, const std::string& clipName)> animationEndedCallback;
 
+    // The one test of what is not the user's: the editor's helpers (named as such, or with "_gizmo" in the name)
+    // and the nodes the engine made for itself (`GameObject::engineOwned`). Walks that skip such a node skip its
+    // subtree with it.
     static bool isEditorObject(const Ogre::SceneNode* node);
+    // True for a node of the user's scene: under the scene's root, and neither it nor an ancestor an editor or
+    // engine object. What selection, picking and Delete accept.
+    static bool isUserObject(const Ogre::SceneNode* node);
     static bool isUIObject(const Ogre::MovableObject* object);
     static bool isUIWidget(const Ogre::MovableObject* object);
     static bool isGizmoMesh(const Ogre::Mesh* mesh);

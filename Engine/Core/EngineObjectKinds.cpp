@@ -1,7 +1,10 @@
 #include "Engine/Core/Engine.h"
 
+#include "Engine/OgreExtensions/GameObject.h"
+
 #include <OgreMesh.h>
 #include <OgreMovableObject.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
 #include <array>
@@ -23,6 +26,10 @@ const std::array<const char*, 5> GIZMO_MESH_NAMES = {"Gizmo/arrow.mesh", "Gizmo/
 
 bool Engine::isEditorObject(const Ogre::SceneNode* node)
 {
+    // Nodes of other scene managers (previews) need not be game objects.
+    const auto* object = dynamic_cast<const GameObject*>(node);
+    if (object && object->engineOwned)
+        return true;
     const std::string& name = node->getName();
     if (name.find("_gizmo") != std::string::npos)
         return true;
@@ -31,6 +38,22 @@ bool Engine::isEditorObject(const Ogre::SceneNode* node)
         if (name == editorName)
             return true;
     }
+    return false;
+}
+
+bool Engine::isUserObject(const Ogre::SceneNode* node)
+{
+    if (!node)
+        return false;
+    const Ogre::Node* root = node->getCreator()->getRootSceneNode();
+    for (const Ogre::Node* at = node; at; at = at->getParent())
+    {
+        if (at == root)
+            return at != node;
+        if (isEditorObject(static_cast<const Ogre::SceneNode*>(at)))
+            return false;
+    }
+    // Outside the scene graph (OGRE's sky box node, a node detached for a moment).
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Core/StaticBatcher.h"
 
 #include "Engine/Core/RegionLightmaps.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 
 #include <OgreCamera.h>
@@ -411,6 +412,9 @@ void StaticBatcher::Region::build()
         bucket->build();
     boundingRadius = bounds.isFinite() ? std::max(bounds.getMinimum().length(), bounds.getMaximum().length()) : 0;
     Ogre::SceneNode* node = batcher->getSceneManager()->getRootSceneNode()->createChildSceneNode(getName(), centre);
+    // The batches draw what the user's objects hold; the region's node is no object of theirs.
+    if (auto* object = dynamic_cast<GameObject*>(node))
+        object->engineOwned = true;
     node->attachObject(this);
 }
 

@@ -47,6 +47,9 @@ public:
     // Position in a depth-first walk of the scene (`Engine::updateNodeIndices`); saved with the scene.
     int childOrderIndex = 0;
 
+    // Made by the engine for its own work (the vegetation's paging roots, the static batches' regions): never a
+    // user's object, so `Engine::isEditorObject` holds for it and it is neither listed, selected, deleted nor saved.
+    bool engineOwned = false;
     bool active = true;
     bool enabledSelf = true;
     std::vector<ScriptInstance*> scriptInstances;

@@ -60,10 +60,10 @@ void ScriptRuntime::compileScripts(int configuration, bool report)
         const Platform::ChildProcess::Result result =
             Platform::ChildProcess::run(monoPath + "bin/mono", arguments, addLine, std::string(), compileTimeLimit);
         if (!result.started)
-            addLine("ScriptRuntime::compileScripts: the C# compiler cannot be started: " + result.error);
+            addLine("The C# compiler " + result.error);
         else if (result.timedOut)
-            addLine("ScriptRuntime::compileScripts: the C# compiler did not finish within " +
-                    std::to_string(compileTimeLimit.count()) + " s and was stopped");
+            addLine("The C# compiler did not finish within " + std::to_string(compileTimeLimit.count()) +
+                    " s and was stopped");
     }
     if (report && logCallback)
         logCallback("--Done--");

@@ -6,6 +6,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Libraries/Forests/BatchPage.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -132,6 +133,9 @@ void VegetationManager::initPagedGeometry()
     detailGeometry->addDetailLevel<Forests::BatchPage>(static_cast<float>(detailDistance), 0.0f);
     grassGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "grass", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
     grassGeometry->addDetailLevel<Forests::GrassPage>(static_cast<float>(grassDistance), 0.0f);
+    // The paging objects own their root nodes and destroy them themselves; no one else may.
+    for (Forests::PagedGeometry* geometry : {detailGeometry, grassGeometry})
+        asGameObject(geometry->getSceneNode())->engineOwned = true;
 
     treeLoader = new Forests::TreeLoader2D(detailGeometry,
                                            Forests::TBounds(-TREE_BOUND, -TREE_BOUND, TREE_BOUND, TREE_BOUND));
@@ -247,6 +251,8 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
     Ogre::Terrain* terrain = terrainGroup->getTerrain(x, y);
     if (!terrain)
         return name;
+    // The terrain destroys its node itself; the user edits it through the terrain tools, never as an object.
+    asGameObject(terrain->_getRootSceneNode())->engineOwned = true;
     terrain->load(0, true);
     if (engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
         terrain->save(path);

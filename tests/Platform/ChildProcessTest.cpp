@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -64,7 +66,8 @@ TEST(ChildProcessTest, AMissingProgramIsAClearError)
             ChildProcess::run(program, {"x"}, [&](const std::string&) { called = true; });
         EXPECT_FALSE(result.started) << program;
         EXPECT_FALSE(result.error.empty()) << program;
-        EXPECT_NE(result.error.find("ChildProcess"), std::string::npos) << result.error;
+        // The text reaches users as it stands: it says what failed in words, without the class's name.
+        EXPECT_EQ(result.error.find("ChildProcess"), std::string::npos) << result.error;
         if (!program.empty())
         {
             EXPECT_NE(result.error.find(program), std::string::npos) << result.error;
@@ -123,7 +126,7 @@ TEST(ChildProcessTest, AProgramThatOutlivesItsTimeLimitIsKilledAndTheOthersAreLe
     EXPECT_TRUE(stuck.result.started);
     EXPECT_TRUE(stuck.result.timedOut);
     EXPECT_EQ(stuck.result.exitCode, 128 + SIGKILL);
-    EXPECT_EQ(stuck.result.error, "ChildProcess: '/bin/sh' did not end within 300 ms and was killed");
+    EXPECT_EQ(stuck.result.error, "'/bin/sh' did not end within 300 ms and was killed");
     EXPECT_EQ(stuck.lines, std::vector<std::string>{"before"});
 
     // A program that closes its output early is still held to the limit.
@@ -142,6 +145,27 @@ TEST(ChildProcessTest, StandardInputIsEmpty)
     const Outcome outcome = run("/bin/cat", {});
     EXPECT_EQ(outcome.result.exitCode, 0);
     EXPECT_TRUE(outcome.lines.empty());
+}
+
+// A descriptor the editor holds without close-on-exec (its log file) must not reach the programs it starts.
+TEST(ChildProcessTest, ChildrenGetOnlyTheStandardDescriptors)
+{
+    TempFolder temp;
+    const int inherited = ::open((temp.path() + "log").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(inherited, 3);
+    const std::string probe = "test -e /proc/self/fd/" + std::to_string(inherited) + " && echo open || echo closed";
+    const Outcome waited = run("/bin/sh", {"-c", probe});
+    EXPECT_EQ(waited.lines, std::vector<std::string>{"closed"});
+    const std::string marker = temp.path() + "started";
+    ChildProcess::start("/bin/sh", {"-c", probe + " > '" + marker + "'"});
+    std::string seen;
+    for (int attempt = 0; attempt < 100 && seen.empty(); ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream(marker) >> seen;
+    }
+    ::close(inherited);
+    EXPECT_EQ(seen, "closed") << "the started program wrote no answer within 5 s";
 }
 
 TEST(ChildProcessTest, RunsInTheGivenWorkingFolder)
@@ -191,5 +215,5 @@ TEST(ChildProcessTest, StartOfAMissingProgramIsNotStarted)
 {
     const ChildProcess::Result result = ChildProcess::start("/no/such/program", {});
     EXPECT_FALSE(result.started);
-    EXPECT_EQ("ChildProcess: cannot start '/no/such/program': No such file or directory", result.error);
+    EXPECT_EQ("'/no/such/program' cannot be started: No such file or directory", result.error);
 }

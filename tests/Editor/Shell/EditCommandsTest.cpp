@@ -1,4 +1,5 @@
 #include "Editor/Shell/EditorSession.h"
+#include "Editor/Shell/HierarchyDriver.h"
 #include "Editor/Shell/MenuDriver.h"
 #include "Editor/Shell/ClipboardReader.h"
 
@@ -6,22 +7,28 @@
 #include "Editor/Shell/AddComponentCommand.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 #include "Engine/Components/BoxCollider.h"
 #include "Engine/Core/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Terrain/VegetationManager.h"
+#include "Platform/FileDialog.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreImage.h>
 #include <OgreMaterial.h>
+#include <OgreMeshManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
+#include <Terrain/OgreTerrain.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -428,6 +435,114 @@ TEST(EditCommands, duplicateAndDeleteAreUndoneAndRedone)
     editor.key(SDL_SCANCODE_DELETE, false);
     editor.turns(1);
     EXPECT_FALSE(exists(copyName));
+}
+
+namespace
+{
+// The nodes that the engine and the editor make for themselves: the vegetation's paging roots, the terrain's
+// (which has no name), the editor camera and a grid.
+std::vector<Ogre::SceneNode*> ownNodes()
+{
+    std::vector<Ogre::SceneNode*> nodes;
+    for (const char* name : {"PagedGeometry_root_detail", "PagedGeometry_root_grass", "EditorCamera", "EditorGrid"})
+        if (engine.sceneManager->hasSceneNode(name))
+            nodes.push_back(engine.sceneManager->getSceneNode(name));
+    if (Ogre::Terrain* terrain = engine.vegetationManager->getTerrain())
+        nodes.push_back(terrain->_getRootSceneNode());
+    return nodes;
+}
+}
+
+// Met as a user meets them: in the hierarchy, by clicks in the hierarchy and the scene view, by Delete, in a saved
+// and reopened scene, and across New Scene and Exit, which once aborted on a vegetation node deleted by the user.
+TEST(EditCommands, theEnginesAndTheEditorsOwnNodesAreNeverListedSelectedDeletedOrSaved)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"File", "New Scene"}, &missing)) << missing;
+    editor.turns(1);
+    engine.vegetationManager->loadTerrain(0, 0, editor.project + "Assets/Hills.terrain");
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}, &missing)) << missing;
+    Ogre::SceneNode* user = onlySelected();
+    ASSERT_NE(nullptr, user);
+    const std::string userName = user->getName();
+    selectionManager->selectObject(nullptr, false, true);
+    ASSERT_TRUE(hoverHierarchyRow(editor, user)) << "the hierarchy shows the user's rows";
+
+    const std::vector<Ogre::SceneNode*> nodes = ownNodes();
+    ASSERT_EQ(5u, nodes.size());
+    const size_t nodeCount = engine.sceneManager->getRootSceneNode()->numChildren();
+    for (Ogre::SceneNode* node : nodes)
+    {
+        SCOPED_TRACE(node->getName());
+        EXPECT_FALSE(clickHierarchyRow(editor, node));
+        editor.key(SDL_SCANCODE_DELETE, true);
+        editor.key(SDL_SCANCODE_DELETE, false);
+        editor.turns(1);
+        ASSERT_EQ(nodeCount, engine.sceneManager->getRootSceneNode()->numChildren());
+        selectionManager->selectObject(node, false, true);
+        EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+        editor.window->destroyNodes({node->getName()});
+        ASSERT_EQ(nodeCount, engine.sceneManager->getRootSceneNode()->numChildren());
+    }
+    EXPECT_EQ(1, Undo::getStepCount()) << "only the creation of the empty is a step";
+
+    // What the vegetation pages in under its node is not picked in the scene view, where a user's node is.
+    Ogre::SceneNode* page = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Page");
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    page->setPosition(cameraNode->getPosition() + cameraNode->getOrientation() * Ogre::Vector3(0, 0, -10));
+    page->setOrientation(cameraNode->getOrientation());
+    Ogre::MeshManager::getSingleton().createPlane("EditorTest/Page", "Assets", Ogre::Plane(Ogre::Vector3::UNIT_Z, 0), 4,
+                                                  4);
+    page->attachObject(engine.sceneManager->createEntity("PagePlane", "EditorTest/Page", "Assets"));
+    const int x = editor.sceneCentreX();
+    const int y = editor.sceneCentreY();
+    editor.hover(x, y);
+    editor.press(SDL_BUTTON_LEFT, x, y);
+    editor.release(SDL_BUTTON_LEFT, x, y);
+    ASSERT_EQ(page, onlySelected()) << "a user's node there is picked";
+    selectionManager->selectObject(nullptr, false, true);
+    engine.sceneManager->getRootSceneNode()->removeChild(page);
+    engine.sceneManager->getSceneNode("PagedGeometry_root_detail")->addChild(page);
+    editor.press(SDL_BUTTON_LEFT, x, y);
+    editor.release(SDL_BUTTON_LEFT, x, y);
+    EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+    engine.destroySceneNode(page);
+
+    // The saved scene holds the user's node and none of the others; opening it brings no second vegetation node.
+    const std::string scenePath = editor.project + "Assets/Own.scene";
+    Platform::FileDialog::setAnswerer(
+        [&](const Platform::FileDialog::Request&)
+        {
+            Platform::FileDialog::Result result;
+            result.ok = true;
+            result.path = scenePath;
+            return result;
+        });
+    editor.window->saveSceneAs();
+    Platform::FileDialog::setAnswerer({});
+    const std::string bytes = FileSystemHelpers::readTextFile(scenePath);
+    ASSERT_NE(std::string::npos, bytes.find(userName));
+    for (const char* name : {"PagedGeometry", "EditorCamera", "EditorGrid"})
+        EXPECT_EQ(std::string::npos, bytes.find(name)) << name;
+    editor.window->requestOpenScene(scenePath);
+    editor.turns(2);
+    ASSERT_TRUE(exists(userName));
+    EXPECT_TRUE(hoverHierarchyRow(editor, engine.sceneManager->getSceneNode(userName)));
+    EXPECT_EQ(nodeCount, engine.sceneManager->getRootSceneNode()->numChildren());
+    const std::vector<Ogre::SceneNode*> reopened = ownNodes();
+    EXPECT_EQ(5u, reopened.size());
+    for (Ogre::SceneNode* node : reopened)
+        EXPECT_FALSE(hoverHierarchyRow(editor, node)) << node->getName();
+
+    ASSERT_TRUE(clickMenu(editor, {"File", "New Scene"}, &missing)) << missing;
+    editor.turns(1);
+    EXPECT_FALSE(exists(userName));
+    ASSERT_TRUE(clickMenu(editor, {"File", "Exit"}, &missing)) << missing;
+    editor.turns(1);
+    EXPECT_TRUE(editor.window->quit);
 }
 
 TEST(EditCommands, aDragIsOneStepThatRestoresTheLocalTransformAndSkipsDeletedNodes)

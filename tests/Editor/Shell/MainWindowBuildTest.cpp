@@ -122,8 +122,8 @@ TEST(RelaunchCommand, aNewInstanceThatCannotStartLeavesThisEditorOpenAndSaysSo)
     editor.window->relaunchEditor();
     EXPECT_FALSE(editor.window->quit);
     ASSERT_EQ(1u, consoleWindow->messages.size());
-    EXPECT_EQ("Relaunch: the new editor cannot be started (ChildProcess: cannot start '/no/such/editor': No such file "
-              "or directory); the editor stays open",
+    EXPECT_EQ("Relaunch: the new editor '/no/such/editor' cannot be started: No such file or directory; the editor "
+              "stays open",
               consoleWindow->messages[0].text);
     editor.turns(1);
 }

@@ -104,6 +104,8 @@ TEST(HotReload, aChangedScriptSeenByTheWatcherIsRecompiledOnFocusAndItsObjectsGe
     EditorSession editor;
     ASSERT_TRUE(editor.start());
     editor.turns(1);
+    // The compile of the start-up has ended: nothing in the console says it goes on (it once did for good).
+    EXPECT_FALSE(consoleHas("Compiling scripts...", ConsoleWindow::Information)) << consoleText();
     ASSERT_TRUE(editor.window->fileWatcher.isRunning());
     // A node whose script was saved before the script was compiled keeps the class name.
     Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Walker");
@@ -137,6 +139,7 @@ TEST(HotReload, aChangedScriptSeenByTheWatcherIsRecompiledOnFocusAndItsObjectsGe
     EXPECT_TRUE(toast);
     EXPECT_TRUE(FileSystemHelpers::fileExists(editor.project + "Project/bin/Debug/MainAssembly.dll"));
     EXPECT_FALSE(consoleHas("error", ConsoleWindow::Error)) << consoleText();
+    EXPECT_FALSE(consoleHas("Compiling scripts...", ConsoleWindow::Information)) << consoleText();
     EXPECT_NE(nullptr, script->scriptClass);
     EXPECT_NE(nullptr, script->managedObject);
     int speed = -1;

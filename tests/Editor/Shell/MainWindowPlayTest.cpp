@@ -140,8 +140,9 @@ TEST_F(PlayTest, aMissingPlayerIsReportedAndTheEditorRunsOn)
     editor.window->play();
     ASSERT_EQ(1u, consoleWindow->messages.size());
     const ConsoleMessage& message = consoleWindow->messages[0];
-    EXPECT_EQ("Play: the game player cannot be started: ChildProcess: cannot start '" + editor.folder.path() +
-                  "NoSuchFolder/Player': No such file or directory",
+    // In the user's words: what could not be started, where, and why.
+    EXPECT_EQ("Play: the game player '" + editor.folder.path() +
+                  "NoSuchFolder/Player' cannot be started: No such file or directory",
               message.text);
     EXPECT_EQ(ConsoleWindow::Error, message.type);
     editor.turns(2);

@@ -5,6 +5,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 #include "Engine/Core/Engine.h"
@@ -17,6 +18,8 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <boost/filesystem.hpp>
 
@@ -256,6 +259,122 @@ TEST(SceneCommands, aModifiedSceneIsSavedOrDroppedOnlyAsTheUserAnswers)
         EXPECT_EQ(1u, dialogs.requests.size());
         EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
     }
+}
+
+// Quitting once lost a modified scene without a word.
+TEST(SceneCommands, exitAndClosingTheWindowAskAboutAModifiedSceneAsNewAndOpenDo)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    const std::string saved = editor.project + "Assets/Closing.scene";
+    using Answer = Platform::MessageBox::Answer;
+    const struct
+    {
+        bool byMenu; // File > Exit, else the window's close button (SDL's quit event)
+        Answer answer;
+        const char* sceneName;
+        bool quits;
+    } cases[] = {
+        {true, Answer::Cancel, "Untitled", false}, {false, Answer::Cancel, "Untitled", false},
+        {true, Answer::No, "Untitled", true},      {false, Answer::No, "Untitled", true},
+        {false, Answer::Yes, "Untitled", true},    {true, Answer::Yes, "Closing.scene", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.byMenu ? "Exit " : "close ") + std::to_string(int(c.answer)));
+        editor.window->quit = false;
+        Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+        ASSERT_NE(nullptr, empty);
+        const std::string name = empty->getName();
+        DialogScript dialogs({saved});
+        AskScript ask(c.answer);
+        if (c.byMenu)
+        {
+            std::string missing;
+            ASSERT_TRUE(clickMenu(editor, {"File", "Exit"}, &missing)) << missing;
+        }
+        else
+        {
+            SDL_Event event{};
+            event.type = SDL_QUIT;
+            SDL_PushEvent(&event);
+        }
+        editor.turns(1);
+        ASSERT_EQ(1u, ask.questions.size());
+        EXPECT_EQ("Save scene: Do you want to save the changes you made to " + std::string(c.sceneName) + "?",
+                  ask.questions[0]);
+        EXPECT_EQ(c.quits, editor.window->quit);
+        EXPECT_EQ(c.answer == Answer::Yes, !editor.window->sceneModified);
+        if (c.answer == Answer::Yes)
+        {
+            EXPECT_NE(std::string::npos, FileSystemHelpers::readTextFile(saved).find(name));
+        }
+    }
+
+    // An unchanged scene quits without a question.
+    editor.window->quit = false;
+    AskScript ask(Answer::Cancel);
+    std::string missing;
+    ASSERT_TRUE(clickMenu(editor, {"File", "Exit"}, &missing)) << missing;
+    editor.turns(1);
+    EXPECT_TRUE(ask.questions.empty());
+    EXPECT_TRUE(editor.window->quit);
+}
+
+namespace
+{
+struct Box
+{
+    float left, top, right, bottom; // window pixels
+};
+
+Box boxOf(const ImGuiWindow* window)
+{
+    return {window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x, window->Pos.y + window->Size.y};
+}
+
+bool overlap(const Box& a, const Box& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+ImGuiWindow* windowNamed(const std::string& part)
+{
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->WasActive && std::string(window->Name).find(part) != std::string::npos)
+            return window;
+    return nullptr;
+}
+}
+
+// The "Scene saved" toast once covered the console's newest line.
+TEST(SceneCommands, theSceneSavedToastStandsOverTheScenePictureClearOfTheConsole)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    for (int line = 1; line <= 40; ++line)
+        consoleWindow->log("Console line " + std::to_string(line), ConsoleWindow::Information);
+    DialogScript dialogs({editor.project + "Assets/Toast.scene"});
+    ctrlKey(editor, SDL_SCANCODE_S);
+    editor.turns(2);
+    ASSERT_TRUE(hasToast("Scene saved"));
+    editor.saveWindow(screenshotFolder() + "Toast-SceneSaved.png");
+
+    const ImGuiWindow* toast = ImGui::FindWindowByName("##toastMsg_1");
+    const ImGuiWindow* rows = windowNamed("/##ConsoleVS_");
+    ASSERT_TRUE(toast && toast->WasActive);
+    ASSERT_NE(nullptr, rows);
+    const Box toastBox = boxOf(toast);
+    EXPECT_FALSE(overlap(toastBox, boxOf(rows))) << "toast at " << toastBox.left << ", " << toastBox.top;
+    const Box image = {sceneViewWindow->getImageX(), sceneViewWindow->getImageY(),
+                       sceneViewWindow->getImageX() + sceneViewWindow->getImageWidth(),
+                       sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight()};
+    const float margin = 8.0f; // pixels
+    EXPECT_GE(toastBox.left, image.left + margin);
+    EXPECT_LE(toastBox.bottom, image.bottom - margin);
+    EXPECT_GE(toastBox.top, image.top + SceneViewWindow::getToolbarHeight());
 }
 
 TEST(SceneCommands, aSceneThatFailsToOpenIsNotNamedAndCannotBeOverwrittenBySave)

@@ -14,7 +14,7 @@ protected:
     void frames(int count)
     {
         for (int i = 0; i < count; ++i)
-            gui.frame([] { ToastNotifications::update(frameSeconds); });
+            gui.frame([] { ToastNotifications::update(frameSeconds, 0.0f, 800.0f); });
     }
     // Alpha (0 to 255) of the toast window's background as drawn this frame.
     int backgroundAlpha(const char* name)
@@ -51,6 +51,25 @@ TEST_F(ToastNotificationsTest, theNewestToastIsLowestAndOlderOnesMoveUp)
     EXPECT_EQ(second->Pos.y, 800.0f - 42.0f);
     EXPECT_EQ(first->Pos.y, 800.0f - 84.0f);
     EXPECT_EQ(ToastNotifications::getToasts()[1].text, "second");
+}
+
+TEST_F(ToastNotificationsTest, toastsStackUpFromTheGivenCornerWithAMarginAndTheHeadIsNeverDrawn)
+{
+    ToastNotifications::init();
+    ToastNotifications::addToast("first", ToastNotifications::NoIcon);
+    ToastNotifications::addToast("second", ToastNotifications::NoIcon);
+    for (int i = 0; i < 2; ++i)
+        gui.frame([] { ToastNotifications::update(frameSeconds, 300.0f, 500.0f); });
+    ImGuiWindow* second = gui.window("##toastMsg_1");
+    ImGuiWindow* first = gui.window("##toastMsg_2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(310.0f, second->Pos.x);
+    EXPECT_EQ(458.0f, second->Pos.y);
+    EXPECT_EQ(416.0f, first->Pos.y);
+    // The lowest toast ends above the corner, not on it.
+    EXPECT_LE(second->Pos.y + second->Size.y, 500.0f - 8.0f);
+    ImGuiWindow* head = gui.window("##toastMsg_0");
+    EXPECT_TRUE(head == nullptr || !head->WasActive);
 }
 
 TEST_F(ToastNotificationsTest, aToastStaysOpaqueThenFadesAndIsGoneAfterTenSeconds)

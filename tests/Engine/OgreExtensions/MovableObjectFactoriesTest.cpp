@@ -89,6 +89,34 @@ TEST_F(ObjectKinds, editorObjectsAreKnownByTheirNodeName)
     EXPECT_FALSE(Engine::isEditorObject(engine.sceneManager->getRootSceneNode()->createChildSceneNode()));
 }
 
+TEST_F(ObjectKinds, userObjectsAreTheNodesUnderTheRootOutsideEveryEditorAndEngineSubtree)
+{
+    Ogre::SceneNode* root = engine.sceneManager->getRootSceneNode();
+    Ogre::SceneNode* paging = root->createChildSceneNode("PagedGeometry_root_grass");
+    asGameObject(paging)->engineOwned = true;
+    Ogre::SceneNode* page = paging->createChildSceneNode("PagedGeometry_grass_page_0");
+    Ogre::SceneNode* grid = root->createChildSceneNode("EditorGrid");
+    Ogre::SceneNode* player = root->createChildSceneNode("Player");
+    Ogre::SceneNode* hand = player->createChildSceneNode("Hand");
+    Ogre::SceneNode* detached = engine.sceneManager->createSceneNode("Detached");
+    const struct
+    {
+        Ogre::SceneNode* node;
+        bool editorObject;
+        bool userObject;
+    } cases[] = {
+        {paging, true, false}, {page, false, false},    {grid, true, false},      {player, false, true},
+        {hand, false, true},   {detached, false, false}, {root, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.editorObject, Engine::isEditorObject(c.node)) << c.node->getName();
+        EXPECT_EQ(c.userObject, Engine::isUserObject(c.node)) << c.node->getName();
+    }
+    EXPECT_FALSE(Engine::isUserObject(nullptr));
+    engine.sceneManager->destroySceneNode(detached);
+}
+
 TEST_F(ObjectKinds, gizmoMeshesAreKnownByTheirExactName)
 {
     struct Case

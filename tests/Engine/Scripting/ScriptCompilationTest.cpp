@@ -62,7 +62,7 @@ TEST_F(FakeCompilerTest, aCompilerThatNeverEndsIsStoppedAtTheTimeLimitAndSaysSo)
     runtime->compileTimeLimit = std::chrono::seconds(1);
     const double seconds = compile();
     EXPECT_EQ("compiler ran\n"
-              "ScriptRuntime::compileScripts: the C# compiler did not finish within 1 s and was stopped\n",
+              "The C# compiler did not finish within 1 s and was stopped\n",
               runtime->compileOutput);
     EXPECT_LT(seconds, 10.0) << "the 30 s compiler was not stopped at its 1 s limit";
 }
