@@ -70,9 +70,13 @@ void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
 {
     std::vector<Ogre::SceneNode*> nodes{node};
     Engine::collectChildNodes(node, nodes);
+    // A billboard's node is a child of its object's node, so it is among `nodes`: every name is taken before the
+    // first node goes.
+    std::vector<std::string> gizmos;
     for (Ogre::SceneNode* current : nodes)
+        gizmos.push_back(current->getName() + "_gizmo");
+    for (const std::string& gizmo : gizmos)
     {
-        const std::string gizmo = current->getName() + "_gizmo";
         if (scene->hasBillboardSet(gizmo))
             scene->destroyBillboardSet(gizmo);
         if (scene->hasSceneNode(gizmo))
