@@ -293,7 +293,6 @@ TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)
     EXPECT_FALSE(editor.window->grid->isVisible());
 }
 
-
 // The docked windows are reached through their globals; a main window that goes must take them along (they were
 // left behind before, one set for every main window the process made).
 TEST(MainWindow, takesItsWindowsWithItWhenItGoes)
