@@ -221,6 +221,8 @@ int main(int argc, char** argv)
             ++executions;
         }
     }
+    // Flushed now: the leak check at exit ends the program without flushing when it reports.
     std::printf("%s: %llu executions, 0 findings\n", targetName.c_str(), executions);
+    std::fflush(stdout);
     return 0;
 }

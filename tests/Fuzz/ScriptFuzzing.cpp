@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ namespace
 const char* const GROUP = "FuzzScripts";
 
 EngineTestHost* host = nullptr;
+std::string lastInputPath;
 
 std::size_t resourcesInGroup(Ogre::ResourceManager& manager)
 {
@@ -39,6 +41,8 @@ void startEngineForScripts()
     const std::string project =
         boost::filesystem::temp_directory_path().string() + "/orvik-fuzz-" + std::to_string(::getpid()) + "/";
     host = new EngineTestHost(project);
+    lastInputPath = project + "last-input";
+    std::fprintf(stderr, "each input is written to %s before it is read\n", lastInputPath.c_str());
     if (!host->startWithResources())
     {
         std::fprintf(stderr, "the engine does not start: %s\n", host->error.c_str());
@@ -58,6 +62,12 @@ void startEngineForScripts()
 
 bool compileScript(const std::string& fileName, const std::string& bytes)
 {
+    // Mono, which the engine starts, takes a segmentation fault over and ends the program in its own way, past
+    // the driver's hooks; the input that caused it is then still in this file.
+    {
+        std::ofstream last(lastInputPath, std::ios::binary | std::ios::trunc);
+        last.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
     CubemapManager& cubemaps = CubemapManager::getSingleton();
     const std::size_t before = resourcesInGroup(materials) + resourcesInGroup(cubemaps);
