@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -38,8 +39,7 @@ int EditorProgram::run(const std::vector<std::string>& arguments)
     }
     if (chosen)
     {
-        // Kept until the process ends, like the windows it owns.
-        MainWindow* window = new MainWindow();
+        const std::unique_ptr<MainWindow> window(new MainWindow());
         window->editorFolder = editorFolder;
         window->run();
     }

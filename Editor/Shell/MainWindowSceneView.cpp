@@ -212,6 +212,8 @@ void MainWindow::releaseSceneView()
         delete *lines;
         *lines = nullptr;
     }
+    if (sceneViewWindow)
+        sceneViewWindow->releaseIcons();
     delete selectionManager;
     selectionManager = nullptr;
     if (engine.deferredShadingSystem)

@@ -84,6 +84,25 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
 
 MainWindow::~MainWindow()
 {
+    // The windows are reached through their globals; they are this window's, so they go with it.
+    delete hierarchyWindow;
+    delete assetsWindow;
+    delete propertiesWindow;
+    delete sceneViewWindow;
+    delete consoleWindow;
+    delete lightingWindow;
+    delete navigationWindow;
+    delete terrainEditorWindow;
+    delete previewWindow;
+    hierarchyWindow = nullptr;
+    assetsWindow = nullptr;
+    propertiesWindow = nullptr;
+    sceneViewWindow = nullptr;
+    consoleWindow = nullptr;
+    lightingWindow = nullptr;
+    navigationWindow = nullptr;
+    terrainEditorWindow = nullptr;
+    previewWindow = nullptr;
     if (mainWindow == this)
         mainWindow = nullptr;
 }

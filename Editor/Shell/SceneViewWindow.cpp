@@ -56,6 +56,12 @@ void SceneViewWindow::init()
     loadCameraSettings();
 }
 
+void SceneViewWindow::releaseIcons()
+{
+    for (Ogre::TexturePtr* icon : {&cameraIcon, &gridIcon, &navMeshIcon, &shadowsIcon})
+        icon->reset();
+}
+
 void SceneViewWindow::loadCameraSettings()
 {
     EditorSettings settings;

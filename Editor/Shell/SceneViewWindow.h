@@ -10,6 +10,8 @@ class SceneViewWindow
 public:
     // Loads the toolbar icons and the camera settings; once, after the scene view exists.
     void init();
+    // Lets the toolbar icons go; before OGRE shuts down, whose texture manager they belong to.
+    void releaseIcons();
     void update();
     void loadCameraSettings();
     void saveCameraSettings();

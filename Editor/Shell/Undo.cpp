@@ -11,8 +11,20 @@ struct Step
     Undo::Command redo;
 };
 
+void release(Undo::Command& command);
+
 struct Stack
 {
+    // The blocks are owned through plain pointers, so the stack frees them when the program ends.
+    ~Stack()
+    {
+        for (Step& step : steps)
+        {
+            release(step.undo);
+            release(step.redo);
+        }
+    }
+
     std::vector<Step> steps;
     int index = 0; // steps before it are done, steps from it on are undone
 };

@@ -8,7 +8,6 @@
 
 int main(int argc, char** argv)
 {
-    // Kept until the process ends, like the main window it starts.
-    EditorProgram* program = new EditorProgram();
-    return program->run(std::vector<std::string>(argv + 1, argv + argc));
+    EditorProgram program;
+    return program.run(std::vector<std::string>(argv + 1, argv + argc));
 }

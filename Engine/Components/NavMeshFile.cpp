@@ -1,5 +1,7 @@
 #include "Engine/Components/NavMeshFile.h"
 
+#include "Engine/Components/NavigationPlugins.h"
+
 #include <DetourTileCacheBuilder.h>
 
 #include <cmath>
@@ -71,6 +73,61 @@ bool finite(std::initializer_list<float> values)
 
 // The size Detour needs to read a layer's header at all.
 constexpr std::size_t LAYER_HEADER_SIZE = (sizeof(dtTileCacheLayerHeader) + 3) & ~std::size_t(3);
+
+bool near(float value, float expected, float tolerance)
+{
+    return std::fabs(value - expected) <= tolerance;
+}
+
+// Detour trusts a layer's header completely: a grid shape that does not match the compressed cells it carries
+// makes it read past them and divide by empty rows. So every field is checked against the tile cache's
+// parameters and the bytes present; empty when the layer is sound, else the first damaged field.
+std::string damagedLayerField(const unsigned char* data, std::size_t size, const dtTileCacheParams& cache)
+{
+    dtTileCacheLayerHeader header;
+    std::memcpy(&header, data, sizeof header); // the layout Detour itself reads
+    if (header.magic != DT_TILECACHE_MAGIC)
+        return "magic";
+    if (header.version != DT_TILECACHE_VERSION)
+        return "version";
+    if (header.tlayer < 0 || header.tlayer > 255)
+        return "layer";
+    if (!finite({header.bmin[0], header.bmin[1], header.bmin[2], header.bmax[0], header.bmax[1], header.bmax[2]}) ||
+        header.bmin[0] > header.bmax[0] || header.bmin[1] > header.bmax[1] || header.bmin[2] > header.bmax[2])
+        return "bounds";
+    if (header.hmin > header.hmax)
+        return "height range";
+    // A layer may carry a border of cells around its tile, so its grid is at least the tile's.
+    if (header.width < cache.width)
+        return "width";
+    if (header.height < cache.height)
+        return "height";
+    if (header.minx > header.maxx || header.maxx >= header.width || header.miny > header.maxy ||
+        header.maxy >= header.height)
+        return "usable area";
+    // The bounds span the grid and are centred on the tile's place in the cache's grid of tiles.
+    const float tolerance = cache.cs * 0.5f;
+    const float tileX = static_cast<float>(cache.width) * cache.cs;
+    const float tileZ = static_cast<float>(cache.height) * cache.cs;
+    if (!near(header.bmax[0] - header.bmin[0], static_cast<float>(header.width) * cache.cs, tolerance) ||
+        !near(header.bmax[2] - header.bmin[2], static_cast<float>(header.height) * cache.cs, tolerance))
+        return "bounds";
+    if (!near((header.bmin[0] + header.bmax[0]) * 0.5f, cache.orig[0] + (static_cast<float>(header.tx) + 0.5f) * tileX,
+              tolerance) ||
+        !near((header.bmin[2] + header.bmax[2]) * 0.5f, cache.orig[2] + (static_cast<float>(header.ty) + 0.5f) * tileZ,
+              tolerance))
+        return "position";
+    // The compressed block names the size of the cells it holds: heights, areas and connections, a byte each.
+    if (size < LAYER_HEADER_SIZE + LZ4Compressor::BLOCK_HEADER_SIZE)
+        return "cells";
+    const unsigned char* block = data + LAYER_HEADER_SIZE;
+    const std::uint32_t cellBytes = static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
+                                    static_cast<std::uint32_t>(block[2]) << 16 |
+                                    static_cast<std::uint32_t>(block[3]) << 24;
+    if (cellBytes != static_cast<std::uint32_t>(header.width) * header.height * 3)
+        return "cells";
+    return std::string();
+}
 }
 
 namespace NavMeshFile
@@ -194,6 +251,12 @@ bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std:
         Tile tile;
         tile.reference = reference;
         const unsigned char* data = in.take(static_cast<std::size_t>(dataSize));
+        const std::string field = damagedLayerField(data, static_cast<std::size_t>(dataSize), cache);
+        if (!field.empty())
+        {
+            error = "tile " + std::to_string(index) + " has a damaged layer header (" + field + ")";
+            return false;
+        }
         tile.data.assign(data, data + dataSize);
         contents.tiles.push_back(std::move(tile));
     }

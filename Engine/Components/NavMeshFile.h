@@ -38,7 +38,8 @@ struct Contents
 
 // The file's bytes for the given parameters and tiles.
 std::string write(const Contents& contents);
-// Parses and checks the bytes; false with a reason when the header is wrong, a parameter is out of range, or the
-// tile list is cut short. A tile record of reference 0 or size 0 ends the list.
+// Parses and checks the bytes; false with a reason when the header is wrong, a parameter is out of range, the
+// tile list is cut short, or a field of a layer's header disagrees with the tile cache's parameters or with the
+// cells the layer carries. A tile record of reference 0 or size 0 ends the list.
 bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std::string& error);
 }

@@ -15,9 +15,10 @@
 namespace
 {
 // In this order, so that the ids follow one another as the engine's saved keyword table expects.
-const char* const engineWords[] = {"cubemap",     "texture_front", "texture_back",         "texture_left",
-                                   "texture_right", "texture_up",  "texture_down",         "uv_type",
-                                   "cubemap_ref", "preprocessor_defines", "define", "program_shared_parameters"};
+const char* const engineWords[] = {
+    "cubemap",       "texture_front",        "texture_back", "texture_left",
+    "texture_right", "texture_up",           "texture_down", "uv_type",
+    "cubemap_ref",   "preprocessor_defines", "define",       "program_shared_parameters"};
 
 std::map<Ogre::String, Ogre::uint32> wordIds;
 Ogre::ScriptTranslator* cubemapScriptTranslator = nullptr;
@@ -75,6 +76,29 @@ private:
     Ogre::CubemapReferenceTranslator cubemapReferenceTranslator;
 };
 
+// OGRE 1.12's pass translator reads the second value of "separate_scene_blend" without looking whether there is
+// one, and crashes on a line with a single value. Such lines are dropped with an error before it sees them.
+void dropUnsafeProperties(Ogre::ScriptCompiler* compiler, Ogre::AbstractNodeList& nodes)
+{
+    for (auto node = nodes.begin(); node != nodes.end();)
+    {
+        if ((*node)->type == Ogre::ANT_OBJECT)
+            dropUnsafeProperties(compiler, static_cast<Ogre::ObjectAbstractNode*>(node->get())->children);
+        if ((*node)->type == Ogre::ANT_PROPERTY)
+        {
+            const auto* property = static_cast<const Ogre::PropertyAbstractNode*>(node->get());
+            if (property->id == Ogre::ID_SEPARATE_SCENE_BLEND && property->values.size() == 1)
+            {
+                compiler->addError(Ogre::ScriptCompiler::CE_NUMBEREXPECTED, property->file, property->line,
+                                   "\"separate_scene_blend\" needs a second value; the line is skipped");
+                node = nodes.erase(node);
+                continue;
+            }
+        }
+        ++node;
+    }
+}
+
 // Mends what would otherwise throw out of OGRE's translators, and moves "cubemap_ref" where a translator of
 // the engine's can see it. Everything else goes on to the listener that was there before.
 class EngineCompilerListener : public Ogre::ScriptCompilerListener
@@ -84,7 +108,8 @@ public:
 
     Ogre::ConcreteNodeListPtr importFile(Ogre::ScriptCompiler* compiler, const Ogre::String& name) override
     {
-        return previous ? previous->importFile(compiler, name) : Ogre::ScriptCompilerListener::importFile(compiler, name);
+        return previous ? previous->importFile(compiler, name)
+                        : Ogre::ScriptCompilerListener::importFile(compiler, name);
     }
 
     void preConversion(Ogre::ScriptCompiler* compiler, Ogre::ConcreteNodeListPtr nodes) override
@@ -95,6 +120,7 @@ public:
 
     bool postConversion(Ogre::ScriptCompiler* compiler, const Ogre::AbstractNodeListPtr& nodes) override
     {
+        dropUnsafeProperties(compiler, *nodes);
         for (const Ogre::AbstractNodePtr& node : *nodes)
         {
             if (node->type != Ogre::ANT_OBJECT)

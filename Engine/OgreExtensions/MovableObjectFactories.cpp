@@ -50,7 +50,7 @@ void UICanvasFactory::destroyInstance(Ogre::MovableObject* object)
 {
     // OGRE files the one canvas under every name it was asked for and hands each entry back when the
     // scene is emptied, so only the first hand-back deletes it.
-    if (liveCanvases.erase(static_cast<UICanvas*>(object)) == 0)
+    if (liveCanvases.erase(object) == 0)
         return;
     for (auto& entry : canvasRegistry)
     {

@@ -74,7 +74,9 @@ protected:
     Ogre::MovableObject* createInstanceImpl(const Ogre::String& name, const Ogre::NameValuePairList*) override;
 
 private:
-    std::set<UICanvas*> liveCanvases;
+    // Held as the pointers OGRE hands back: a repeated hand-back points at a canvas already freed, which must not
+    // even be cast to UICanvas.
+    std::set<Ogre::MovableObject*> liveCanvases;
 };
 
 // The canvas of each scene manager. The factory keys it by `canvasSceneManager` rather than by the scene

@@ -293,3 +293,21 @@ TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)
     EXPECT_FALSE(editor.window->grid->isVisible());
 }
 
+// The docked windows are reached through their globals; a main window that goes must take them along (they were
+// left behind before, one set for every main window the process made).
+TEST(MainWindow, takesItsWindowsWithItWhenItGoes)
+{
+    EditorSession session;
+    ASSERT_TRUE(session.start());
+    session.turns(2);
+    ASSERT_NE(sceneViewWindow, nullptr);
+    ASSERT_NE(consoleWindow, nullptr);
+    ASSERT_NE(propertiesWindow, nullptr);
+    session.stop();
+    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_EQ(sceneViewWindow, nullptr);
+    EXPECT_EQ(consoleWindow, nullptr);
+    EXPECT_EQ(propertiesWindow, nullptr);
+    EXPECT_EQ(assetsWindow, nullptr);
+    EXPECT_EQ(lightingWindow, nullptr);
+}

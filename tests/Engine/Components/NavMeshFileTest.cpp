@@ -10,6 +10,7 @@
 #include <DetourTileCacheBuilder.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -33,8 +34,8 @@ void buildFlatTiles(NavigationManager& manager, int columns)
     cache.maxTiles = columns * 4;
     cache.maxObstacles = 128;
     manager.tileCache = dtAllocTileCache();
-    ASSERT_TRUE(dtStatusSucceed(manager.tileCache->init(&cache, manager.allocator, manager.compressor,
-                                                        manager.meshProcess)));
+    ASSERT_TRUE(
+        dtStatusSucceed(manager.tileCache->init(&cache, manager.allocator, manager.compressor, manager.meshProcess)));
     dtNavMeshParams mesh{};
     mesh.tileWidth = mesh.tileHeight = CELLS;
     mesh.maxTiles = 16;
@@ -92,6 +93,27 @@ std::string readBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+template <typename Value> void put(std::string& bytes, std::size_t at, Value value)
+{
+    std::memcpy(&bytes[at], &value, sizeof value);
+}
+
+template <typename Value> Value get(const std::string& bytes, std::size_t at)
+{
+    Value value;
+    std::memcpy(&value, &bytes[at], sizeof value);
+    return value;
+}
+
+// Where tile `index`'s layer starts in a file's bytes.
+std::size_t layerStart(const std::string& bytes, int index)
+{
+    std::size_t at = NavMeshFile::HEADER_SIZE;
+    for (int tile = 0; tile < index; ++tile)
+        at += NavMeshFile::TILE_HEADER_SIZE + get<std::uint32_t>(bytes, at + 4);
+    return at + NavMeshFile::TILE_HEADER_SIZE;
 }
 }
 
@@ -159,7 +181,7 @@ TEST(NavMeshFile, aDamagedFileIsAnErrorAndLeavesNoNavigationMesh)
         {"huge tile size", hugeTile, "tile 0 is cut short or damaged"},
         {"huge mesh", hugeMesh, "a mesh limit is out of range"},
         {"damaged layer", flipped, "tile 1 is damaged"},
-        {"not a layer", badLayer, "tile 0 is not a tile layer or its place is taken"},
+        {"not a layer", badLayer, "tile 0 has a damaged layer header (magic)"},
     };
     for (const auto& item : cases)
     {
@@ -186,4 +208,114 @@ TEST(NavMeshFile, withoutAFileNothingIsLoadedAndTheOldMeshIsFreed)
     NavigationManager fresh;
     fresh.loadNavMesh(); // no scene path at all
     EXPECT_EQ(fresh.navMesh, nullptr);
+}
+
+// Detour reads a layer's grid by the sizes in its header, whatever cells the layer carries: a damaged width or
+// height made it divide by zero or write through a null pointer. Each field is damaged in turn.
+TEST(NavMeshFile, aDamagedLayerHeaderIsRefusedBeforeDetourSeesIt)
+{
+    NavigationManager written;
+    buildFlatTiles(written, 2);
+    TempFolder folder("navmesh");
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "good.navmesh"));
+    const std::string good = readBytes(folder.path() + "good.navmesh");
+    using Damage = void (*)(std::string&, std::size_t);
+    const struct
+    {
+        const char* name;
+        int tile;
+        Damage damage;
+        const char* field;
+    } cases[] = {
+        {"magic", 0, [](std::string& b, std::size_t l) { put<std::int32_t>(b, l + 0, 0); }, "magic"},
+        {"version", 1, [](std::string& b, std::size_t l) { put<std::int32_t>(b, l + 4, 2); }, "version"},
+        {"tile column", 0, [](std::string& b, std::size_t l) { put<std::int32_t>(b, l + 8, 5); }, "position"},
+        {"tile row", 1, [](std::string& b, std::size_t l) { put<std::int32_t>(b, l + 12, -3); }, "position"},
+        {"negative layer", 0, [](std::string& b, std::size_t l) { put<std::int32_t>(b, l + 16, -1); }, "layer"},
+        {"huge layer", 0, [](std::string& b, std::size_t l) { put<std::int32_t>(b, l + 16, 1 << 30); }, "layer"},
+        {"bounds not a number", 0, [](std::string& b, std::size_t l) { put<float>(b, l + 20, NAN); }, "bounds"},
+        {"bounds upside down", 1, [](std::string& b, std::size_t l) { put<float>(b, l + 24, 5.0f); }, "bounds"},
+        {"bounds infinite", 0, [](std::string& b, std::size_t l) { put<float>(b, l + 32, INFINITY); }, "bounds"},
+        {"bounds wider than the grid", 0, [](std::string& b, std::size_t l) { put<float>(b, l + 40, 100.0f); },
+         "bounds"},
+        {"height range upside down", 0, [](std::string& b, std::size_t l) { put<std::uint16_t>(b, l + 44, 5); },
+         "height range"},
+        {"width zero", 0, [](std::string& b, std::size_t l) { b[l + 48] = 0; }, "width"},
+        {"width below the tile's", 1, [](std::string& b, std::size_t l) { b[l + 48] = 47; }, "width"},
+        {"width wider than the bounds", 0, [](std::string& b, std::size_t l) { b[l + 48] = 49; }, "bounds"},
+        {"height zero", 0, [](std::string& b, std::size_t l) { b[l + 49] = 0; }, "height"},
+        {"width and height reshaped", 0, [](std::string& b, std::size_t l) { b[l + 48] = char(239), b[l + 49] = 10; },
+         "height"},
+        {"width and height swapped for the same cells", 1,
+         [](std::string& b, std::size_t l) { b[l + 48] = 96, b[l + 49] = 24; }, "height"},
+        {"usable area starts past its end", 0, [](std::string& b, std::size_t l) { b[l + 50] = 48; }, "usable area"},
+        {"usable area ends outside the grid", 0, [](std::string& b, std::size_t l) { b[l + 51] = 48; }, "usable area"},
+        {"usable rows start past their end", 1, [](std::string& b, std::size_t l) { b[l + 52] = char(200); },
+         "usable area"},
+        {"usable rows end outside the grid", 0, [](std::string& b, std::size_t l) { b[l + 53] = char(255); },
+         "usable area"},
+        // A grid two cells wider with bounds to match, but the cells of the old one.
+        {"wider grid, too few cells", 0,
+         [](std::string& b, std::size_t l)
+         {
+             b[l + 48] = 50;
+             put<float>(b, l + 20, get<float>(b, l + 20) - 1.0f);
+             put<float>(b, l + 32, get<float>(b, l + 32) + 1.0f);
+         },
+         "cells"},
+        {"cell count off by one", 1,
+         [](std::string& b, std::size_t l) { put<std::uint32_t>(b, l + 56, 48 * 48 * 3 + 1); }, "cells"},
+    };
+    for (const auto& item : cases)
+    {
+        std::string bytes = good;
+        item.damage(bytes, layerStart(bytes, item.tile));
+        NavigationManager manager;
+        std::string error;
+        EXPECT_FALSE(
+            manager.readNavMeshBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), error))
+            << item.name;
+        EXPECT_EQ(error, "tile " + std::to_string(item.tile) + " has a damaged layer header (" + item.field + ")")
+            << item.name;
+        EXPECT_EQ(manager.navMesh, nullptr) << item.name;
+        EXPECT_EQ(manager.tileCache, nullptr) << item.name;
+    }
+}
+
+TEST(NavMeshFile, aLayerCutBeforeItsCellsIsRefused)
+{
+    NavigationManager written;
+    buildFlatTiles(written, 1);
+    TempFolder folder("navmesh");
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "good.navmesh"));
+    std::string bytes = readBytes(folder.path() + "good.navmesh");
+    const std::size_t layer = layerStart(bytes, 0);
+    const std::size_t kept = sizeof(dtTileCacheLayerHeader) + 2 + 4; // the aligned header and half a block header
+    put<std::int32_t>(bytes, layer - 4, static_cast<std::int32_t>(kept));
+    bytes.resize(layer + kept);
+    NavigationManager manager;
+    std::string error;
+    EXPECT_FALSE(manager.readNavMeshBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), error));
+    EXPECT_EQ(error, "tile 0 has a damaged layer header (cells)");
+}
+
+// The editor reopens the last scene at start, so a damaged file beside it must leave the scene without a mesh
+// rather than stop the program.
+TEST(NavMeshFile, aSceneWithADamagedFileOpensWithoutANavigationMesh)
+{
+    TempFolder folder("navmesh");
+    NavigationManager written;
+    buildFlatTiles(written, 2);
+    written.setScenePath(folder.path() + "Town.scene");
+    ASSERT_TRUE(written.writeNavMeshFile(written.navMeshFilePath()));
+    std::string bytes = readBytes(written.navMeshFilePath());
+    const std::size_t layer = layerStart(bytes, 1);
+    bytes[layer + 48] = char(239), bytes[layer + 49] = 10;
+    folder.writeFile("Town/Town.navmesh", bytes);
+
+    NavigationManager manager;
+    manager.setScenePath(written.scenePath);
+    manager.loadNavMesh();
+    EXPECT_EQ(manager.navMesh, nullptr);
+    EXPECT_EQ(manager.tileCache, nullptr);
 }

@@ -254,6 +254,23 @@ TEST_F(MaterialScriptTest, brokenScriptsAreCompileErrorsNotCrashes)
     EXPECT_NE(log.text.find("token \"unknown_keyword\" is not recognized"), std::string::npos);
 }
 
+// Found by the material script fuzz target: OGRE's own translator crashed on these lines.
+TEST_F(MaterialScriptTest, aSeparateSceneBlendWithoutItsSecondFactorIsAnErrorNotACrash)
+{
+    compile("material OneFactor\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+            "\t\t\tseparate_scene_blend alpha_blend\n\t\t}\n\t}\n}\n"
+            "material ThreeFactors\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+            "\t\t\tseparate_scene_blend one zero one\n\t\t}\n\t}\n}\n"
+            "material TwoFactors\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+            "\t\t\tseparate_scene_blend add alpha_blend\n\t\t}\n\t}\n}\n");
+    ASSERT_TRUE(material("OneFactor"));
+    EXPECT_TRUE(material("ThreeFactors"));
+    ASSERT_TRUE(material("TwoFactors"));
+    EXPECT_EQ(material("TwoFactors")->getTechnique(0)->getPass(0)->getSourceBlendFactorAlpha(), Ogre::SBF_SOURCE_ALPHA);
+    EXPECT_NE(log.text.find("\"separate_scene_blend\" needs a second value; the line is skipped"), std::string::npos)
+        << log.text;
+}
+
 TEST_F(MaterialScriptTest, registersTheEngineWordsInOrderAndCompilesCubemapScriptsBeforeMaterials)
 {
     const Ogre::uint32 first = materialScriptWordId("cubemap");
