@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct SDL_Window;
@@ -32,6 +33,7 @@ public:
 private:
     SDL_Window* window = nullptr;
     void* context = nullptr;
+    size_t hookIndex = 0; // of the host's scene-manager hook in the engine's list
 };
 
 // The text of a file, or empty when it cannot be read.
