@@ -12,6 +12,7 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Platform/MessageBox.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -283,6 +284,49 @@ TEST(EditCommands, duplicateAndDeleteAreUndoneAndRedone)
     editor.key(SDL_SCANCODE_DELETE, false);
     editor.turns(1);
     EXPECT_FALSE(exists(copyName));
+}
+
+// Ctrl with N, O, D or Y is a command only without Shift.
+TEST(EditCommands, ctrlShiftWithNODOrYIsNoCommand)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    ctrlKey(editor, SDL_SCANCODE_O, true);
+    editor.turns(1);
+    EXPECT_FALSE(editor.window->fileDialog.isOpen()) << "Ctrl+Shift+O opens no dialog";
+
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+    Ogre::SceneNode* original = onlySelected();
+    ASSERT_NE(nullptr, original);
+    const std::string name = original->getName();
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    ASSERT_FALSE(exists(name));
+    const int index = Undo::getIndex();
+
+    ctrlKey(editor, SDL_SCANCODE_Y, true);
+    EXPECT_FALSE(exists(name)) << "Ctrl+Shift+Y redoes nothing";
+    EXPECT_EQ(index, Undo::getIndex());
+    ctrlKey(editor, SDL_SCANCODE_Y);
+    ASSERT_TRUE(exists(name));
+    selectionManager->selectObject(engine.sceneManager->getSceneNode(name), false, true);
+
+    ctrlKey(editor, SDL_SCANCODE_D, true);
+    editor.turns(1);
+    EXPECT_EQ(engine.sceneManager->getSceneNode(name), onlySelected()) << "Ctrl+Shift+D duplicates nothing";
+    // Were it a new scene, the question would be answered "do not save" and the object would go.
+    std::vector<std::string> questions;
+    Platform::MessageBox::setAsker(
+        [&questions](const std::string& title, const std::string& text)
+        {
+            questions.push_back(title + ": " + text);
+            return Platform::MessageBox::Answer::No;
+        });
+    ctrlKey(editor, SDL_SCANCODE_N, true);
+    editor.turns(1);
+    Platform::MessageBox::setAsker({});
+    EXPECT_TRUE(exists(name)) << "Ctrl+Shift+N keeps the scene";
+    EXPECT_TRUE(questions.empty());
 }
 
 TEST(EditCommands, aDragIsOneStepThatRestoresTheLocalTransformAndSkipsDeletedNodes)
