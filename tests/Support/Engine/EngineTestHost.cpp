@@ -77,12 +77,12 @@ bool EngineTestHost::start()
     }
 }
 
-bool EngineTestHost::startWithResources()
+bool EngineTestHost::startWithResources(bool unpacked)
 {
     try
     {
         engine.init(Engine::EditorMode, false, "Orvik Engine game");
-        engine.loadResources(true);
+        engine.loadResources(unpacked);
         ImGui::GetIO().IniFilename = nullptr;
         return true;
     }

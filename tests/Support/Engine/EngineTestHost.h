@@ -21,8 +21,8 @@ public:
     // Engine::init with the editor's arguments and the ImGui renderer on an empty "Assets" group; returns false
     // and fills `error` when OGRE throws.
     bool start();
-    // Engine::init and the whole resource set-up of the project, as the editor starts.
-    bool startWithResources();
+    // Engine::init and the whole resource set-up of the project, as the editor starts (unpacked) or a built game.
+    bool startWithResources(bool unpacked = true);
     // Opens the engine assembly of the build folder in the script host.
     void loadScripts();
     void renderFrame();
