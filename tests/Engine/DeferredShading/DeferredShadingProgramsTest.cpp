@@ -178,7 +178,9 @@ TEST_F(DeferredShadingProgramsTest, theLightTextCompilesForEveryPermutationAndDe
         const Ogre::GpuConstantDefinition* shadowTex = declared(program, "ShadowTex");
         ASSERT_EQ(shadowTex != nullptr, permutation.shadowed && !directional);
         if (shadowTex)
+        {
             EXPECT_EQ(shadowTex->constType, permutation.lightType == 1 ? Ogre::GCT_SAMPLERCUBE : Ogre::GCT_SAMPLER2D);
+        }
     }
 }
 
