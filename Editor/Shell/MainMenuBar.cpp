@@ -166,6 +166,9 @@ bool MainWindow::handleCommandShortcut(int keycode)
     }
     if (!ctrl)
         return false;
+    // Ctrl+N, O, Y and D act only without Shift: Ctrl+Shift with those letters is no command.
+    if (shift && (keycode == SDLK_n || keycode == SDLK_o || keycode == SDLK_y || keycode == SDLK_d))
+        return false;
     switch (keycode)
     {
     case SDLK_n: newScene(); return true;

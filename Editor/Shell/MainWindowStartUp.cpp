@@ -2,6 +2,7 @@
 // editor's fonts and the reopening of the last scene.
 
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Undo.h"
 
 #include "Editor/AssetEditors/LightingWindow.h"
 #include "Editor/AssetEditors/NavigationWindow.h"
@@ -109,6 +110,13 @@ MainWindow::~MainWindow()
 
 void MainWindow::initEngine()
 {
+    // A restart in the same process begins as a fresh process does: no open scene, no steps that point into the
+    // scene of the last run.
+    openScenePath.clear();
+    openSceneName.clear();
+    currentScenePath.clear();
+    Undo::clear();
+
     // "Mono.conf" names the Mono prefix, absolute or relative to the editor's folder; without it, Debian's.
     const std::string monoFolder = readOneLineFile(editorFolder + "Mono.conf");
     if (monoFolder.empty())

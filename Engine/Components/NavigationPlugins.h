@@ -52,8 +52,8 @@ public:
     std::size_t high = 0; // the highest `top` seen at a reset
 };
 
-// The tile cache's layer compressor. LZ4 stands in for the FastLZ of the Windows build, so
-// ".navmesh" files of the Windows editor do not load here. A block is the uncompressed size (u32), an FNV-1a
+// The tile cache's layer compressor. Blocks are LZ4, not FastLZ, so ".navmesh" files whose tile layers are
+// FastLZ blocks do not load here. A block is the uncompressed size (u32), an FNV-1a
 // checksum of the LZ4 bytes (u32), then the LZ4 bytes; a block that fails any check decompresses to
 // DT_FAILURE, never to success.
 class LZ4Compressor : public dtTileCacheCompressor

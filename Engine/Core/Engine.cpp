@@ -115,6 +115,9 @@ void Engine::setMainCamera(Ogre::Camera* camera)
 
 void Engine::loadProjectSettings()
 {
+    // Shut-down deletes the settings; a restarted engine begins from the defaults, as a fresh one does.
+    if (!projectSettings)
+        projectSettings = new ProjectSettings();
     const std::string path = rootPath + "Settings/Main.settings";
     if (!FileSystemHelpers::fileExists(path))
         return;
@@ -275,7 +278,8 @@ void Engine::shutdown()
     if (!root && !logManager)
         return;
 
-    nameGenerator.reset();
+    // A restarted engine names its objects as a fresh one does.
+    nameGenerator = std::make_unique<Ogre::NameGenerator>("Object_");
     deleteAndClear(scriptRuntime);
     deleteAndClear(audioManager);
     deleteAndClear(physicsManager);

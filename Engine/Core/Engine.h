@@ -80,10 +80,12 @@ public:
     // Declares the project's assets and built-in resources as the group "Assets", initialises every group,
     // completes the asset database and creates the managers that need loaded resources. Runs once.
     void loadResources(bool unpacked);
-    // Declares every model file as an "FBXScene" resource named relative to its folder.
-    void declareModelScenes();
-    // Creates and loads every TrueType and OpenType font of the assets (18 points, 192 dpi).
-    void loadFonts();
+    // Declares every model file, of the folders or (packed) of the open archives, as an "FBXScene" resource
+    // named relative to its folder.
+    void declareModelScenes(bool unpacked);
+    // Creates and loads every TrueType and OpenType font of the assets, of the folder or (packed) of the open
+    // archive (18 points, 192 dpi).
+    void loadFonts(bool unpacked);
 
     // Instance materials, static batching and region lightmaps.
     // Once per frame: every entity's and every batched bucket's instance materials, then the sky box's uniforms.

@@ -7,6 +7,8 @@
 #include <OgreLogManager.h>
 #include <OgreResourceGroupManager.h>
 
+#include <algorithm>
+
 namespace
 {
 const char* const ASSETS_GROUP = "Assets";
@@ -26,6 +28,18 @@ bool isWritableScriptName(const std::string& name)
 std::string programScript(const std::string& kind, const std::string& name)
 {
     return kind + " \"" + name + "\" glsl\n{\n\tsource \"" + name + "\"\n}\n";
+}
+
+// Turning "/" into "_" alone would give "a/b.glslv" and "a_b.glslv" one file. Names without "_" keep that key,
+// which existing projects' caches were written under; the others hash a key that begins with "/", which the first
+// kind never does.
+std::string cacheKey(const std::string& listedName)
+{
+    if (listedName.find('_') != std::string::npos)
+        return "/" + listedName;
+    std::string key = listedName;
+    std::replace(key.begin(), key.end(), '/', '_');
+    return key;
 }
 
 std::string shaderKind(const std::string& extension)
@@ -65,8 +79,7 @@ void Engine::cacheGpuProgram(const std::string& listedName)
                                                   "' cannot be written into a program script; it is skipped");
         return;
     }
-    // Keyed by the whole listed name, folders included, so that no two shaders can share a cache file.
-    const std::string path = assetsPath + "Cache/Shaders/" + md5Hex(listedName) + ".program";
+    const std::string path = assetsPath + "Cache/Shaders/" + md5Hex(cacheKey(listedName)) + ".program";
     if (FileSystemHelpers::fileExists(path))
         return;
     if (!FileSystemHelpers::writeTextFile(path, programScript(kind, listedName)))

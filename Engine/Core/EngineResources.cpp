@@ -143,7 +143,7 @@ void Engine::loadResources(bool unpacked)
     }
 
     fbxSceneManager = new FBXSceneManager(sceneManager);
-    declareModelScenes();
+    declareModelScenes(unpacked);
     if (resourceLocationsHook)
         resourceLocationsHook();
     buildGpuProgramCache();
@@ -151,7 +151,7 @@ void Engine::loadResources(bool unpacked)
     CubemapManager::install();
     installMaterialScriptAdditions();
     groups.initialiseAllResourceGroups();
-    loadFonts();
+    loadFonts(unpacked);
 
     if (runMode == EditorMode)
         ResourceMap::validate();
@@ -178,9 +178,9 @@ void Engine::loadResources(bool unpacked)
     createDefaultMaterial();
 }
 
-void Engine::declareModelScenes()
+void Engine::declareModelScenes(bool unpacked)
 {
-    if (useUnpackedResources)
+    if (unpacked)
     {
         declareModelsIn(assetsPath);
         declareModelsIn(builtinResourcesPath);
@@ -195,9 +195,9 @@ void Engine::declareModelScenes()
     }
 }
 
-void Engine::loadFonts()
+void Engine::loadFonts(bool unpacked)
 {
-    if (useUnpackedResources)
+    if (unpacked)
     {
         FileSystemHelpers::listFiles(assetsPath, true, nullptr, [&](const std::string& at, const std::string& name) {
             if (!isFontFile(name))

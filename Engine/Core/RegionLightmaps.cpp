@@ -124,19 +124,23 @@ Ogre::Vector2 RegionLightmaps::Layout::cellOffset(size_t k) const
 {
     const size_t column = columns > 0 ? k % static_cast<size_t>(columns) : 0;
     const size_t row = columns > 0 ? k / static_cast<size_t>(columns) : 0;
-    return Ogre::Vector2(column * cellSize, row * cellSize);
+    return Ogre::Vector2(column * pitch + gutter, row * pitch + gutter);
 }
 
 RegionLightmaps::Layout RegionLightmaps::layout(int atlasSize, size_t count)
 {
-    // A square grid of ceil(sqrt(n)) cells a side always holds n cells, so no row runs past the atlas's edge;
-    // each cell keeps a fifth of its pitch free, so that filtering does not blend neighbouring objects.
+    // A square grid of ceil(sqrt(n)) cells a side always holds n cells, so no row runs past the atlas's edge.
+    // The grid covers the whole atlas; inside each cell a gutter of a tenth of the pitch on every side keeps
+    // filtering from blending neighbouring objects.
     Layout result;
     result.atlasSize = atlasSize;
     result.columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(std::max<size_t>(1, count)))));
     while (static_cast<size_t>(result.columns) * result.columns < count)
         ++result.columns;
-    result.cellSize = static_cast<float>(0.8 * atlasSize / result.columns);
+    const double pitch = static_cast<double>(atlasSize) / result.columns;
+    result.pitch = static_cast<float>(pitch);
+    result.cellSize = static_cast<float>(0.8 * pitch);
+    result.gutter = static_cast<float>(0.1 * pitch);
     result.pixelSize = static_cast<int>(result.cellSize);
     return result;
 }

@@ -18,10 +18,13 @@ public:
     {
         int atlasSize = 0;    // texels along one edge of the atlas
         int columns = 0;      // cells along each edge, ceil(sqrt(count))
-        float cellSize = 0.f; // texels between the starts of two neighbouring cells; 0.8 of the grid pitch
+        float pitch = 0.f;    // texels between the starts of two neighbouring cells; the cells fill the atlas
+        float cellSize = 0.f; // texels along one edge of the lightmap inside its cell, 0.8 of the pitch
+        float gutter = 0.f;   // texels kept free on each side of the lightmap inside its cell, 0.1 of the pitch
         int pixelSize = 0;    // texels along one edge of a pasted lightmap, cellSize truncated
 
-        // The top-left corner of cell k in texels, counted row by row from the atlas's top-left corner.
+        // The top-left corner of the lightmap in cell k, in texels; cells run row by row from the atlas's
+        // top-left corner.
         Ogre::Vector2 cellOffset(size_t k) const;
     };
 

@@ -80,7 +80,7 @@ void main()
 // CASCADE_BLENDING, MANUAL_SRGB, SRGB_FAST_APPROXIMATION, HAS_METALROUGHNESSMAP, HAS_OCCLUSIONMAP, HAS_EMISSIVEMAP
 // and USE_IBL; without any it still compiles (as a light of no kind).
 //
-// Point shadows: the caster stores pointShadowDepth(distance to the light) and the lookup compares with the same
+// Point shadows: the caster stores pointShadowDepth(distance to the light, range) and the lookup compares with the same
 // function, so both sides always agree; keep the two copies of that function identical.
 const char* const DeferredLightFragmentSource = R"(#version 150
 #define LIGHT_POINT 1
@@ -205,16 +205,16 @@ float shadowOffset(int i, int samples)
 }
 
 #if LIGHT_TYPE == LIGHT_POINT
-// Same function as in the shadow caster: distance to the light in units of 1000, at most 1.
-float pointShadowDepth(float distanceToLight)
+// Same function as in the shadow caster: distance to the light as a share of the light's range, at most 1.
+float pointShadowDepth(float distanceToLight, float range)
 {
-    return clamp(distanceToLight / 1000.0, 0.0, 1.0);
+    return clamp(distanceToLight / max(range, 0.0001), 0.0, 1.0);
 }
 
 float pointShadow(vec3 worldPos, float bias)
 {
     vec3 dir = worldPos - shadowCamPos;
-    float depth = pointShadowDepth(distance(worldPos, lightPosWorld.xyz));
+    float depth = pointShadowDepth(distance(worldPos, lightPosWorld.xyz), lightFalloff.x);
     int samples = shadowSamples();
     float lit = 0.0;
     for (int i = 0; i < samples; ++i)
@@ -458,10 +458,11 @@ varying vec2 oUv0;
 varying vec3 oViewPos;
 varying vec2 oDepth;
 
-// Same function as in the light program's point-shadow lookup: distance to the light in units of 1000, at most 1.
-float pointShadowDepth(float distanceToLight)
+// Same function as in the light program's point-shadow lookup: distance to the light as a share of the light's
+// range, at most 1.
+float pointShadowDepth(float distanceToLight, float range)
 {
-    return clamp(distanceToLight / 1000.0, 0.0, 1.0);
+    return clamp(distanceToLight / max(range, 0.0001), 0.0, 1.0);
 }
 
 void main()
@@ -470,7 +471,8 @@ void main()
     if (texture2D(diffuseTexture, oUv0).a < 0.25)
         discard;
     if (lightType == 2)
-        gl_FragColor = vec4(vec3(pointShadowDepth(length(oViewPos))), 1.0);
+        // A point light's shadow camera reaches as far as the light.
+        gl_FragColor = vec4(vec3(pointShadowDepth(length(oViewPos), cFarDistance)), 1.0);
     else
         gl_FragColor = vec4(vec3(oDepth.x / oDepth.y), 1.0);
 }

@@ -3,9 +3,9 @@
 #include <OgreRenderObjectListener.h>
 
 // Gives the forward passes of the default scheme the light that lights each draw, its shadow maps and the
-// shadow settings through uniforms of fixed names. OGRE offers no hook inside its light iteration, so the
-// light's colours, position and attenuation are named auto constants that OGRE itself updates per light, and
-// this listener sets what OGRE has no auto constant for, once per draw, from the first light of the draw.
+// shadow settings through uniforms of fixed names. OGRE tells its render-object listeners of every light
+// iteration of a pass, with that iteration's lights, just before the iteration draws: the values and shadow maps
+// set here are the iteration's own. The light's colours, position and attenuation are named auto constants.
 class ForwardLightUniforms : public Ogre::RenderObjectListener
 {
 public:

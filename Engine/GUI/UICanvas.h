@@ -23,6 +23,8 @@ public:
     ~UICanvas() override;
 
     const Ogre::String& getMovableType() const override;
+    // For the factory only, which hands the one canvas out again under a new name.
+    void rename(const Ogre::String& name) { mName = name; }
     // Infinite: the canvas is never culled by a camera.
     const Ogre::AxisAlignedBox& getBoundingBox() const override;
 

@@ -37,8 +37,8 @@ void FBXScene::readCache(const std::string& file, FBXCache& cache)
 {
     if (!FileSystemHelpers::fileExists(file))
         return;
-    // A cache without a stamp (written by the Windows editor) is taken as it is; one whose stamp names another
-    // version of the model file is stale.
+    // A cache without a stamp file beside it (as caches copied in from elsewhere come) is taken as it is; one whose
+    // stamp names another version of the model file is stale.
     const std::string stamp = FileSystemHelpers::readTextFile(stampFile(file));
     if (!stamp.empty() && stamp != stampOf(path))
     {

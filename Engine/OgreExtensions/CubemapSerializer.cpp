@@ -1,6 +1,7 @@
 #include "Engine/OgreExtensions/CubemapSerializer.h"
 
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/OgreExtensions/MaterialScriptWriter.h"
 
 bool CubemapSerializer::exportCubemap(const CubemapPtr& cubemap, const Ogre::String& fileName)
 {
@@ -9,13 +10,15 @@ bool CubemapSerializer::exportCubemap(const CubemapPtr& cubemap, const Ogre::Str
 
 std::string CubemapSerializer::write(const Cubemap& cubemap)
 {
-    std::string text = "cubemap " + cubemap.getName() + "\n{\n";
-    text += "\ttexture_front " + cubemap.getTextureFront() + "\n";
-    text += "\ttexture_back " + cubemap.getTextureBack() + "\n";
-    text += "\ttexture_left " + cubemap.getTextureLeft() + "\n";
-    text += "\ttexture_right " + cubemap.getTextureRight() + "\n";
-    text += "\ttexture_up " + cubemap.getTextureUp() + "\n";
-    text += "\ttexture_down " + cubemap.getTextureDown() + "\n";
+    // Names with blanks or script characters, and empty ones, are quoted so that they read back as written.
+    const auto word = MaterialScriptWriter::quoteWord;
+    std::string text = "cubemap " + word(cubemap.getName()) + "\n{\n";
+    text += "\ttexture_front " + word(cubemap.getTextureFront()) + "\n";
+    text += "\ttexture_back " + word(cubemap.getTextureBack()) + "\n";
+    text += "\ttexture_left " + word(cubemap.getTextureLeft()) + "\n";
+    text += "\ttexture_right " + word(cubemap.getTextureRight()) + "\n";
+    text += "\ttexture_up " + word(cubemap.getTextureUp()) + "\n";
+    text += "\ttexture_down " + word(cubemap.getTextureDown()) + "\n";
     text += std::string("\tuv_type ") + (cubemap.getUvType() == Cubemap::CombinedUVW ? "combinedUVW" : "separateUV") +
             "\n}\n";
     return text;

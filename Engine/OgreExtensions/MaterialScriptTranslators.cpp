@@ -2,6 +2,7 @@
 
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 
+#include <OgreGpuProgramManager.h>
 #include <OgreMaterial.h>
 #include <OgrePass.h>
 #include <OgreResourceGroupManager.h>
@@ -23,6 +24,11 @@ const char* const engineWords[] = {
 std::map<Ogre::String, Ogre::uint32> wordIds;
 Ogre::ScriptTranslator* cubemapScriptTranslator = nullptr;
 CubemapReferenceResolver cubemapReferenceResolver;
+
+bool isProgramDeclaration(Ogre::uint32 id)
+{
+    return id == Ogre::ID_VERTEX_PROGRAM || id == Ogre::ID_GEOMETRY_PROGRAM || id == Ogre::ID_FRAGMENT_PROGRAM;
+}
 
 Ogre::ObjectAbstractNode* parentObject(const Ogre::ObjectAbstractNode* object)
 {
@@ -133,6 +139,16 @@ public:
             {
                 compiler->addError(Ogre::ScriptCompiler::CE_OBJECTNAMEEXPECTED, object->file, object->line,
                                    "\"" + object->cls + "\" needs a name that is not empty; the block is skipped");
+                object->abstract = true;
+                continue;
+            }
+            // A second declaration of a program would throw out of the group's initialisation; the first stands.
+            if (isProgramDeclaration(object->id) &&
+                Ogre::GpuProgramManager::getSingleton().getByName(object->name, compiler->getResourceGroup()))
+            {
+                compiler->addError(Ogre::ScriptCompiler::CE_OBJECTALLOCATIONERROR, object->file, object->line,
+                                   "the program \"" + object->name +
+                                       "\" is declared already; this declaration is skipped");
                 object->abstract = true;
                 continue;
             }

@@ -172,7 +172,8 @@ private:
                 break;
             at = next;
         }
-        return Splice{unit.begin, at - unit.begin, kept + lineStart + "cubemap_ref " + unit.cubemap};
+        return Splice{unit.begin, at - unit.begin,
+                      kept + lineStart + "cubemap_ref " + MaterialScriptWriter::quoteWord(unit.cubemap)};
     }
 
     const Ogre::Pass* currentPass = nullptr;

@@ -6,6 +6,8 @@
 #include "Engine/GUI/UIImage.h"
 #include "Engine/GUI/UIText.h"
 
+#include <OgreSceneManager.h>
+
 std::map<Ogre::SceneManager*, UICanvas*> canvasRegistry;
 Ogre::SceneManager* canvasSceneManager = nullptr;
 
@@ -41,17 +43,23 @@ Ogre::MovableObject* UICanvasFactory::createInstanceImpl(const Ogre::String& nam
     if (!canvas)
     {
         canvas = new UICanvas(name);
-        liveCanvases.insert(canvas);
+        return canvas;
     }
+    // OGRE files whatever this returns under the requested name. The canvas leaves the entry of its old name
+    // and takes the new one, so it is filed once and emptying the scene hands it back once.
+    if (Ogre::SceneManager* filedIn = canvas->_getManager())
+    {
+        auto& filed = const_cast<Ogre::SceneManager::MovableObjectMap&>(filedIn->getMovableObjects(FACTORY_TYPE_NAME));
+        auto entry = filed.find(canvas->getName());
+        if (entry != filed.end() && entry->second == canvas)
+            filed.erase(entry);
+    }
+    canvas->rename(name);
     return canvas;
 }
 
 void UICanvasFactory::destroyInstance(Ogre::MovableObject* object)
 {
-    // OGRE files the one canvas under every name it was asked for and hands each entry back when the
-    // scene is emptied, so only the first hand-back deletes it.
-    if (liveCanvases.erase(object) == 0)
-        return;
     for (auto& entry : canvasRegistry)
     {
         if (entry.second == object)

@@ -3,7 +3,6 @@
 #include <OgreMovableObject.h>
 
 #include <map>
-#include <set>
 
 class UICanvas;
 
@@ -60,7 +59,7 @@ protected:
     Ogre::MovableObject* createInstanceImpl(const Ogre::String& name, const Ogre::NameValuePairList*) override;
 };
 
-// A scene has at most one canvas: creating another returns the one it has, whatever name was asked for.
+// A scene has at most one canvas: creating another returns the one it has, renamed to the name asked for.
 class UICanvasFactory : public Ogre::MovableObjectFactory
 {
 public:
@@ -72,11 +71,6 @@ public:
 
 protected:
     Ogre::MovableObject* createInstanceImpl(const Ogre::String& name, const Ogre::NameValuePairList*) override;
-
-private:
-    // Held as the pointers OGRE hands back: a repeated hand-back points at a canvas already freed, which must not
-    // even be cast to UICanvas.
-    std::set<Ogre::MovableObject*> liveCanvases;
 };
 
 // The canvas of each scene manager. The factory keys it by `canvasSceneManager` rather than by the scene

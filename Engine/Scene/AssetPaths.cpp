@@ -10,7 +10,7 @@ namespace
 {
 bool isSeparator(char c)
 {
-    // Files written on Windows may use either separator.
+    // Stored paths may use either separator.
     return c == '/' || c == '\\';
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Scene/LoadAnimation.h"
 
 #include "Engine/Components/AnimationList.h"
+#include "Engine/Core/Engine.h"
 
 #include <OgreLogManager.h>
 #include <OgreSceneNode.h>
@@ -37,6 +38,9 @@ void setAnimationClipLoader(AnimationClipLoader loader)
 
 void LoadAnimation(AnimationList* list, const std::string& clipName)
 {
+    // The editor builds every clip when it converts the model; only the runtime loads clips on demand.
+    if (engine.runMode == Engine::EditorMode)
+        return;
     if (!list || !list->parent || !list->hasAnimation(clipName))
         return;
     const AnimationData clip = list->getAnimation(clipName);

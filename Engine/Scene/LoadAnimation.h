@@ -25,5 +25,6 @@ using AnimationClipLoader =
 // is not available yet, so until a loader is installed clips load as nothing and a line goes to the log.
 void setAnimationClipLoader(AnimationClipLoader loader);
 
-// Loads the clip of that name of the list onto the list's node; loads nothing when the list has no such clip.
+// Runtime mode: loads the clip of that name of the list onto the list's node; loads nothing when the list has no
+// such clip. Editor mode: does nothing, since the model's conversion has built every clip already.
 void LoadAnimation(AnimationList* list, const std::string& clipName);

@@ -44,7 +44,7 @@ public:
     std::vector<std::string> tags;            // 7: a game object's tag indexes this list
     std::vector<std::string> layers;          // 7: a game object's layer indexes this list
 
-    // Step 3 of loading: when set, `load` replaces `startupScene` with the path of `startupSceneGuid`; an empty or
+    // When set, `load` ends by replacing `startupScene` with the path of `startupSceneGuid`; an empty or
     // unknown GUID keeps the stored path. Empty until the asset database (ResourceMap) exists; the stored path is
     // kept meanwhile. Not saved.
     PathByGuid pathByGuid;

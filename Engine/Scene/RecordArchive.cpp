@@ -39,7 +39,7 @@ namespace
 const char SIGNATURE[] = "serialization::archive";
 constexpr std::size_t SIGNATURE_LENGTH = sizeof(SIGNATURE) - 1; // 22
 constexpr std::size_t SIGNATURE_END = 8 + SIGNATURE_LENGTH;     // the u64 length, then the text
-constexpr unsigned char NATIVE_SIZES[4] = {4, 4, 4, 8};           // int, long, float, double on Windows
+constexpr unsigned char NATIVE_SIZES[4] = {4, 4, 4, 8};         // int, long, float, double as the header has them
 const char* const NATIVE_SIZE_NAMES[4] = {"size of int", "size of long", "size of float", "size of double"};
 
 template <class T>

@@ -2,8 +2,8 @@
 
 // Record files (scenes, prefabs, settings, the asset database, player preferences,
 // the project list and model caches) are Boost binary archives holding one root record. The 40-byte header is our
-// own (the exact bytes of the Windows editor: library version 17, sizes of int, long, float, double 4, 4, 4, 8,
-// endianness 1); the body is written and read by Boost with `no_header`.
+// own, fixed whatever the platform: the signature, library version 17, sizes of int, long, float, double 4, 4, 4,
+// 8, endianness 1; the body is written and read by Boost with `no_header`.
 //
 // Errors: every failure of reading or writing a record file is a boost::archive::archive_exception whose what()
 // begins with Boost's text for its code:
@@ -20,10 +20,10 @@
 //
 // Byte layout on this 64-bit Linux (checked by tests/Engine/Scene/RecordArchiveTest.cpp): Boost writes string
 // lengths and collection counts as 8-byte std::size_t, class and item versions as 4 bytes and the tracking flag
-// as 1 byte, exactly as the Windows editor lays them out, so the body uses Boost's own primitives unchanged. Vectors of
+// as 1 byte, which is the layout the files have, so the body uses Boost's own primitives unchanged. Vectors of
 // fundamental types (which no record file has) get no class information and no item version, from Boost's
-// collection traits and array optimisation, as on Windows. Never serialize a `long` (4 bytes on Windows, 8 here):
-// both archives refuse it at compile time.
+// collection traits and array optimisation. Never serialize a `long`: the header records it as 4 bytes and it is 8
+// here; both archives refuse it at compile time.
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/binary_iarchive_impl.hpp>
@@ -167,7 +167,7 @@ public:
     void save(const long&) = delete;
 };
 
-// Vectors of primitives are read as one block (Boost's array optimisation, as the Windows archive wrote them);
+// Vectors of primitives are read as one block (Boost's array optimisation, the layout the files have);
 // vectors of records and strings are read element by element, so a damaged count fails at the end of the
 // file instead of allocating its whole size first.
 BOOST_SERIALIZATION_USE_ARRAY_OPTIMIZATION(RecordIArchive)

@@ -18,6 +18,7 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Platform/FileDialog.h"
+#include "Platform/MessageBox.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -543,6 +544,49 @@ TEST(EditCommands, theEnginesAndTheEditorsOwnNodesAreNeverListedSelectedDeletedO
     ASSERT_TRUE(clickMenu(editor, {"File", "Exit"}, &missing)) << missing;
     editor.turns(1);
     EXPECT_TRUE(editor.window->quit);
+}
+
+// Ctrl with N, O, D or Y is a command only without Shift.
+TEST(EditCommands, ctrlShiftWithNODOrYIsNoCommand)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    ctrlKey(editor, SDL_SCANCODE_O, true);
+    editor.turns(1);
+    EXPECT_FALSE(editor.window->fileDialog.isOpen()) << "Ctrl+Shift+O opens no dialog";
+
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+    Ogre::SceneNode* original = onlySelected();
+    ASSERT_NE(nullptr, original);
+    const std::string name = original->getName();
+    ctrlKey(editor, SDL_SCANCODE_Z);
+    ASSERT_FALSE(exists(name));
+    const int index = Undo::getIndex();
+
+    ctrlKey(editor, SDL_SCANCODE_Y, true);
+    EXPECT_FALSE(exists(name)) << "Ctrl+Shift+Y redoes nothing";
+    EXPECT_EQ(index, Undo::getIndex());
+    ctrlKey(editor, SDL_SCANCODE_Y);
+    ASSERT_TRUE(exists(name));
+    selectionManager->selectObject(engine.sceneManager->getSceneNode(name), false, true);
+
+    ctrlKey(editor, SDL_SCANCODE_D, true);
+    editor.turns(1);
+    EXPECT_EQ(engine.sceneManager->getSceneNode(name), onlySelected()) << "Ctrl+Shift+D duplicates nothing";
+    // Were it a new scene, the question would be answered "do not save" and the object would go.
+    std::vector<std::string> questions;
+    Platform::MessageBox::setAsker(
+        [&questions](const std::string& title, const std::string& text)
+        {
+            questions.push_back(title + ": " + text);
+            return Platform::MessageBox::Answer::No;
+        });
+    ctrlKey(editor, SDL_SCANCODE_N, true);
+    editor.turns(1);
+    Platform::MessageBox::setAsker({});
+    EXPECT_TRUE(exists(name)) << "Ctrl+Shift+N keeps the scene";
+    EXPECT_TRUE(questions.empty());
 }
 
 TEST(EditCommands, aDragIsOneStepThatRestoresTheLocalTransformAndSkipsDeletedNodes)

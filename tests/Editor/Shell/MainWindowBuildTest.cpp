@@ -163,6 +163,15 @@ TEST(BuildCommand, theProgressWindowSitsUpAndLeftOfTheEditorsCentre)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
+    // The dialog is the program's; a shown one left behind would lie over the next editor of this process.
+    struct DialogGone
+    {
+        ~DialogGone()
+        {
+            delete buildProgressDialog;
+            buildProgressDialog = nullptr;
+        }
+    } dialogGone;
     buildProgressDialog = new ProgressDialog();
     buildProgressDialog->setTitle("Building project");
     buildProgressDialog->show();

@@ -53,7 +53,7 @@ TEST_F(PlayTest, thePlayerGetsItsArgumentsInOrderAndItsLinesFillTheConsole)
 
     editor.window->play();
 
-    // The script folder and the scene are two arguments, though the Windows command line joins their quotes.
+    // The script folder and the scene are two arguments of the vector, never one quoted command line.
     const std::vector<std::string> arguments = {"Project.exe",
                                                 editor.project,
                                                 editor.project + "Project/bin/Debug/",

@@ -48,6 +48,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.start()) << host.error;
+        // Clips load on demand in the runtime mode only.
+        engine.runMode = Engine::RuntimeMode;
         manager = engine.sceneManager;
         setAnimationClipLoader([this](AnimationList& list, const AnimationData& clip, const std::string& name) {
             loads.push_back(name);
@@ -66,6 +68,7 @@ protected:
 
     void TearDown() override
     {
+        engine.runMode = Engine::EditorMode;
         setAnimationClipLoader({});
         engine.animationEndedCallback = nullptr;
     }
@@ -370,6 +373,14 @@ void addSkeletalClip(Ogre::Entity* entity, const std::string& name, float length
     track->createNodeKeyFrame(length)->setTranslate(Ogre::Vector3(1, 0, 0));
     entity->refreshAvailableAnimationState();
 }
+}
+
+TEST_F(EngineAnimationTest, inEditorModeNoClipIsLoadedOnDemand)
+{
+    engine.runMode = Engine::EditorMode;
+    play("Walk");
+    EXPECT_TRUE(loads.empty()) << "the model's conversion builds the editor's clips";
+    EXPECT_FALSE(manager->hasAnimation(clipAnimationName(MODEL, "Walker", "Walk")));
 }
 
 TEST_F(EngineAnimationTest, skeletalClipsPlayOnTheSkinnedEntitiesBelowTheNode)

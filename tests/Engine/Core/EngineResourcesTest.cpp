@@ -13,11 +13,24 @@
 
 #include <boost/filesystem.hpp>
 
+#include <zip.h>
+
 #include <gtest/gtest.h>
 
 namespace
 {
 const char* const SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A packed resource archive that holds one text file.
+void writeArchiveWithANote(const std::string& path)
+{
+    static const char note[] = "note";
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    ASSERT_NE(archive, nullptr) << path;
+    zip_source_t* source = zip_source_buffer(archive, note, sizeof note - 1, 0);
+    ASSERT_GE(zip_file_add(archive, "note.txt", source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
 
 // A project with a model, a font and a material of its own, and a copy of the built-in resources with a model
 // and a font of theirs.
@@ -66,6 +79,20 @@ TEST_F(ResourceSetUp, loadsTheProjectsFontsButNotTheBuiltInOnes)
     EXPECT_EQ(font->getParameter("size"), "18");
     EXPECT_EQ(font->getParameter("resolution"), "192");
     EXPECT_FALSE(Ogre::FontManager::getSingleton().getByName("BuiltinFont.ttf", "Assets"));
+}
+
+// Packed, resources come from the opened archives only, whatever the engine's unpacked flag says: with none
+// opened, the model files and fonts lying in the folders are not taken.
+TEST_F(ResourceSetUp, packedResourcesIgnoreTheFoldersWhateverTheEnginesFlag)
+{
+    writeArchiveWithANote(builtin.filePath("Builtin.resources"));
+    writeArchiveWithANote(project.filePath("Assets.resources"));
+    engine.useUnpackedResources = true;
+    ASSERT_TRUE(host.startWithResources(false)) << host.error;
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    EXPECT_FALSE(groups.resourceExists("Assets", "A/b.FBX"));
+    EXPECT_FALSE(groups.resourceExists("Assets", "Models/Crate.fbx"));
+    EXPECT_FALSE(Ogre::FontManager::getSingleton().resourceExists("Fonts/Body.ttf", "Assets"));
 }
 
 TEST_F(ResourceSetUp, theProjectsMaterialsAreParsedAndTheDefaultMaterialIsDeferred)

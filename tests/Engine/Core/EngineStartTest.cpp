@@ -1,5 +1,4 @@
 #include "Engine/Core/Engine.h"
-#include "Engine/Core/MD5.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -134,6 +133,14 @@ TEST(EngineStartFailures, anEmptySceneManagerHookIsRefused)
     EXPECT_NE(host.error.find("empty scene-manager hook"), std::string::npos) << host.error;
 }
 
+int countFiles(const std::string& folder)
+{
+    int files = 0;
+    for (boost::filesystem::directory_iterator entry(folder), end; entry != end; ++entry)
+        ++files;
+    return files;
+}
+
 // The cache declares one GLSL program per shader file of the project.
 class GpuProgramCache : public EngineStart
 {
@@ -145,13 +152,21 @@ protected:
                                                                        true);
     }
 
-    std::string cacheFile(const std::string& listedName) const
+    std::string cacheFile(const std::string& digest) const
     {
-        return engine.assetsPath + "Cache/Shaders/" + md5Hex(listedName) + ".program";
+        return engine.assetsPath + "Cache/Shaders/" + digest + ".program";
     }
 };
 
-TEST_F(GpuProgramCache, writesOneProgramScriptPerShaderNamedByTheDigestOfItsName)
+// Digests of the keys, worked out apart from the code: names without "_" are keyed by the name with "/" turned
+// into "_", as existing projects' caches are; names with "_" by "/" and the name.
+const char* const WATER_DIGEST = "22b6cf6546356a753198f505926c7998";          // "Shaders_Water.glslv"
+const char* const WATER_DEEP_DIGEST = "393173336066a04bd5bcb2b3fd2dcb11";     // "Shaders_Water Deep.glslf"
+const char* const UPPER_DIGEST = "3b1a209d92e408bc6d630e6948e6a83b";          // "WATER.GLSLV"
+const char* const UNDERSCORE_DIGEST = "783973c42343cd6928efe93f7163fc6a";     // "/Shaders_A.glslv"
+const char* const OLD_UNDERSCORE_DIGEST = "1baf51dd0e5e2aa6546b085c12af43d7"; // "Shaders_A.glslv"
+
+TEST_F(GpuProgramCache, writesOneProgramScriptPerShaderNamedByTheDigestOfItsKey)
 {
     project.writeFile("Assets/Shaders/Water.glslv", "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
     project.writeFile("Assets/Shaders/Water Deep.glslf", "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
@@ -161,20 +176,14 @@ TEST_F(GpuProgramCache, writesOneProgramScriptPerShaderNamedByTheDigestOfItsName
 
     engine.buildGpuProgramCache();
 
-    EXPECT_EQ(readWholeFile(cacheFile("Shaders/Water.glslv")),
+    EXPECT_EQ(readWholeFile(cacheFile(WATER_DIGEST)),
               "vertex_program \"Shaders/Water.glslv\" glsl\n{\n\tsource \"Shaders/Water.glslv\"\n}\n");
-    EXPECT_EQ(readWholeFile(cacheFile("Shaders/Water Deep.glslf")),
+    EXPECT_EQ(readWholeFile(cacheFile(WATER_DEEP_DIGEST)),
               "fragment_program \"Shaders/Water Deep.glslf\" glsl\n{\n\tsource \"Shaders/Water Deep.glslf\"\n}\n");
-    EXPECT_EQ(readWholeFile(cacheFile("WATER.GLSLV")),
+    EXPECT_EQ(readWholeFile(cacheFile(UPPER_DIGEST)),
               "vertex_program \"WATER.GLSLV\" glsl\n{\n\tsource \"WATER.GLSLV\"\n}\n")
         << "the extension is compared in lower case, the program keeps the file's letters";
-    int files = 0;
-    for (const auto& entry : boost::filesystem::directory_iterator(engine.assetsPath + "Cache/Shaders"))
-    {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(countFiles(engine.assetsPath + "Cache/Shaders"), 3);
 
     // Initialising the group reads the scripts back: the programs exist under their file names.
     Ogre::ResourceGroupManager::getSingleton().initialiseResourceGroup("Assets");
@@ -188,16 +197,42 @@ TEST_F(GpuProgramCache, namesThatDifferOnlyInSlashAndUnderscoreGetTheirOwnFiles)
     project.writeFile("Assets/Shaders/A.glslv", "void main() {}\n");
     project.writeFile("Assets/Shaders_A.glslv", "void main() {}\n");
     engine.buildGpuProgramCache();
-    EXPECT_NE(cacheFile("Shaders/A.glslv"), cacheFile("Shaders_A.glslv"));
-    EXPECT_NE(readWholeFile(cacheFile("Shaders/A.glslv")).find("source \"Shaders/A.glslv\""), std::string::npos);
-    EXPECT_NE(readWholeFile(cacheFile("Shaders_A.glslv")).find("source \"Shaders_A.glslv\""), std::string::npos);
+    EXPECT_EQ(readWholeFile(cacheFile(OLD_UNDERSCORE_DIGEST)),
+              "vertex_program \"Shaders/A.glslv\" glsl\n{\n\tsource \"Shaders/A.glslv\"\n}\n");
+    EXPECT_EQ(readWholeFile(cacheFile(UNDERSCORE_DIGEST)),
+              "vertex_program \"Shaders_A.glslv\" glsl\n{\n\tsource \"Shaders_A.glslv\"\n}\n");
+}
+
+// A project cached under the "/" to "_" key alone: where the keys agree nothing new is written, and where they
+// differ the program is declared by both files, which resource set-up logs and skips.
+TEST_F(EngineStart, aProjectWithProgramCacheFilesOfTheOldKeyStillOpens)
+{
+    project.writeFile("Assets/Shaders/Water.glslv", "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
+    project.writeFile("Assets/Shaders_A.glslv", "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
+    const std::string oldWater =
+        "vertex_program \"Shaders/Water.glslv\" glsl\n{\n\tsource \"Shaders/Water.glslv\"\n}\n";
+    const std::string oldA = "vertex_program \"Shaders_A.glslv\" glsl\n{\n\tsource \"Shaders_A.glslv\"\n}\n";
+    project.writeFile(std::string("Assets/Cache/Shaders/") + WATER_DIGEST + ".program", oldWater);
+    project.writeFile(std::string("Assets/Cache/Shaders/") + OLD_UNDERSCORE_DIGEST + ".program", oldA);
+
+    ASSERT_TRUE(host.startWithResources()) << host.error;
+
+    const std::string cacheFolder = engine.assetsPath + "Cache/Shaders/";
+    EXPECT_EQ(readWholeFile(cacheFolder + WATER_DIGEST + ".program"), oldWater) << "the old file is still its file";
+    EXPECT_EQ(readWholeFile(cacheFolder + UNDERSCORE_DIGEST + ".program"), oldA) << "the new key's file";
+    auto& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    for (const char* name : {"Shaders/Water.glslv", "Shaders_A.glslv"})
+        EXPECT_TRUE(programs.resourceExists(name, "Assets")) << name;
+    EXPECT_NE(log().find("the program \"Shaders_A.glslv\" is declared already; this declaration is skipped"),
+              std::string::npos)
+        << log();
 }
 
 TEST_F(GpuProgramCache, anExistingCacheFileIsNeverRewritten)
 {
     project.writeFile("Assets/Lit.glslf", "void main() {}\n");
     engine.buildGpuProgramCache();
-    const std::string path = cacheFile("Lit.glslf");
+    const std::string path = cacheFile("4d9859e0ad9f625b759c353e71ae1b2a"); // "Lit.glslf"
     project.writeFile(path.substr(project.path().size()), "kept as it is\n");
     engine.buildGpuProgramCache();
     EXPECT_EQ(readWholeFile(path), "kept as it is\n");
@@ -213,11 +248,11 @@ TEST_F(GpuProgramCache, badShaderNamesAreSkippedWithALogLineAndNothingBreaks)
     engine.buildGpuProgramCache();
     Ogre::ResourceGroupManager::getSingleton().initialiseResourceGroup("Assets");
 
-    EXPECT_TRUE(boost::filesystem::exists(cacheFile("Good.glslv")));
-    EXPECT_FALSE(boost::filesystem::exists(cacheFile("we\"ird.glslv")));
+    EXPECT_TRUE(boost::filesystem::exists(cacheFile("eba96d423be370e8d66eca538a368f08")));  // "Good.glslv"
+    EXPECT_FALSE(boost::filesystem::exists(cacheFile("d032e1c673364ed8fc6927cc04304b6e"))); // "we\"ird.glslv"
     EXPECT_NE(log().find("GPU program cache: the shader name 'we\"ird.glslv' cannot be written"), std::string::npos)
         << log();
     // Bytes that are not UTF-8 are still a name OGRE can list and read.
-    EXPECT_TRUE(boost::filesystem::exists(cacheFile("bad\xff\xfe.glslf")));
+    EXPECT_TRUE(boost::filesystem::exists(cacheFile("e1cc2e766d8b129c6eb3a3ff8f933c0e")));
 }
 }

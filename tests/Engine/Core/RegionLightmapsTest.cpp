@@ -14,41 +14,56 @@
 #include <cmath>
 #include <cstring>
 
-TEST(RegionLightmapLayout, cellsFormASquareGridThatStaysInsideTheAtlas)
+TEST(RegionLightmapLayout, cellsFormASquareGridOverTheWholeAtlasWithAGutterInsideEachCell)
 {
     const struct
     {
         size_t count;
         int columns;
+        float pitch;
         float cellSize;
         int pixelSize;
     } cases[] = {
-        {1, 1, 819.2f, 819},   {2, 2, 409.6f, 409},  {4, 2, 409.6f, 409},   {5, 3, 273.067f, 273},
-        {9, 3, 273.067f, 273}, {10, 4, 204.8f, 204}, {17, 5, 163.84f, 163},
+        {1, 1, 1024.0f, 819.2f, 819},    {2, 2, 512.0f, 409.6f, 409},     {4, 2, 512.0f, 409.6f, 409},
+        {5, 3, 341.333f, 273.067f, 273}, {9, 3, 341.333f, 273.067f, 273}, {10, 4, 256.0f, 204.8f, 204},
+        {17, 5, 204.8f, 163.84f, 163},
     };
     for (const auto& c : cases)
     {
         const RegionLightmaps::Layout layout = RegionLightmaps::layout(1024, c.count);
         EXPECT_EQ(layout.columns, c.columns) << c.count;
+        EXPECT_NEAR(layout.pitch, c.pitch, 0.001f) << c.count;
         EXPECT_NEAR(layout.cellSize, c.cellSize, 0.001f) << c.count;
+        EXPECT_NEAR(layout.gutter, c.pitch / 10, 0.001f) << c.count;
         EXPECT_EQ(layout.pixelSize, c.pixelSize) << c.count;
     }
+    EXPECT_EQ(RegionLightmaps::layout(1024, 1).cellOffset(0), Ogre::Vector2(102.4f, 102.4f));
     const RegionLightmaps::Layout four = RegionLightmaps::layout(1024, 4);
-    EXPECT_EQ(four.cellOffset(1), Ogre::Vector2(409.6f, 0));
-    EXPECT_EQ(four.cellOffset(3), Ogre::Vector2(409.6f, 409.6f));
-    EXPECT_EQ(RegionLightmaps::layout(1024, 5).cellOffset(4), Ogre::Vector2(273.06667f, 273.06667f));
+    EXPECT_EQ(four.cellOffset(0), Ogre::Vector2(51.2f, 51.2f));
+    EXPECT_EQ(four.cellOffset(1), Ogre::Vector2(563.2f, 51.2f));
+    EXPECT_EQ(four.cellOffset(3), Ogre::Vector2(563.2f, 563.2f));
+    EXPECT_EQ(RegionLightmaps::layout(1024, 5).cellOffset(4), Ogre::Vector2(375.46667f, 375.46667f));
 
     for (int size : {64, 512, 1024, 2048})
     {
         for (size_t count = 1; count <= 300; ++count)
         {
             const RegionLightmaps::Layout layout = RegionLightmaps::layout(size, count);
+            EXPECT_NEAR(layout.pitch * layout.columns, size, 0.01f) << "the cells fill the atlas";
+            if (count > 1)
+            {
+                const float between = layout.cellOffset(1).x - (layout.cellOffset(0).x + layout.pixelSize);
+                ASSERT_GE(between, 2 * layout.gutter - 0.001f) << "neighbours keep two gutters apart";
+            }
             const Ogre::Vector2 last = layout.cellOffset(count - 1);
             ASSERT_LE(static_cast<int>(last.x) + layout.pixelSize, size) << count << " in " << size;
             ASSERT_LE(static_cast<int>(last.y) + layout.pixelSize, size) << count << " in " << size;
+            // The half texel by which coordinates move in stays inside a gutter of at least half a texel.
+            if (layout.gutter < 0.5f)
+                continue;
             const Ogre::Vector2 corner = RegionLightmaps::remap(Ogre::Vector2(1, 1), layout, last);
-            ASSERT_LE(corner.x, 1.0f) << count;
-            ASSERT_LE(corner.y, 1.0f) << count;
+            ASSERT_LE(corner.x, 1.0f) << count << " in " << size;
+            ASSERT_LE(corner.y, 1.0f) << count << " in " << size;
         }
     }
 }
@@ -56,13 +71,14 @@ TEST(RegionLightmapLayout, cellsFormASquareGridThatStaysInsideTheAtlas)
 TEST(RegionLightmapLayout, coordinatesAreScaledIntoTheCellHalfATexelIn)
 {
     const RegionLightmaps::Layout one = RegionLightmaps::layout(1024, 1);
-    EXPECT_EQ(RegionLightmaps::remap(Ogre::Vector2(0, 0), one, Ogre::Vector2::ZERO), Ogre::Vector2(0.5f / 1024));
-    const Ogre::Vector2 corner = RegionLightmaps::remap(Ogre::Vector2(1, 1), one, Ogre::Vector2::ZERO);
-    EXPECT_NEAR(corner.x, 0.8f + 0.5f / 1024, 1e-6f);
+    const Ogre::Vector2 first = RegionLightmaps::remap(Ogre::Vector2(0, 0), one, one.cellOffset(0));
+    EXPECT_NEAR(first.x, 102.9f / 1024, 1e-6f);
+    const Ogre::Vector2 corner = RegionLightmaps::remap(Ogre::Vector2(1, 1), one, one.cellOffset(0));
+    EXPECT_NEAR(corner.x, 0.8f + 102.9f / 1024, 1e-6f);
     const RegionLightmaps::Layout four = RegionLightmaps::layout(1024, 4);
     const Ogre::Vector2 second = RegionLightmaps::remap(Ogre::Vector2(0.5f, 0), four, four.cellOffset(1));
-    EXPECT_NEAR(second.x, 0.5f * 0.4f + 410.1f / 1024, 1e-6f);
-    EXPECT_NEAR(second.y, 0.5f / 1024, 1e-7f);
+    EXPECT_NEAR(second.x, 0.5f * 0.4f + 563.7f / 1024, 1e-6f);
+    EXPECT_NEAR(second.y, 51.7f / 1024, 1e-6f);
 }
 
 TEST(RegionLightmapLayout, atlasNamesHoldRegionBucketsAndLevelsOfDetailFromOne)
@@ -158,8 +174,11 @@ TEST_F(RegionLightmapsTest, aBakedRegionAtTheOriginWritesItsAtlasAndLoadsItBack)
     EXPECT_NEAR(inside.r, colour(0).r, 0.01f);
     EXPECT_NEAR(inside.g, colour(0).g, 0.01f);
     EXPECT_NEAR(inside.b, colour(0).b, 0.01f);
-    EXPECT_EQ(saved.getColourAt(818, 818, 0).b, 1.0f) << "the cell is 819 texels wide";
-    EXPECT_EQ(saved.getColourAt(819, 819, 0), Ogre::ColourValue::Black);
+    // The one lightmap is 819 texels wide and starts 102 texels in, inside its gutter.
+    EXPECT_EQ(saved.getColourAt(101, 101, 0), Ogre::ColourValue::Black);
+    EXPECT_EQ(saved.getColourAt(102, 102, 0).b, 1.0f);
+    EXPECT_EQ(saved.getColourAt(920, 920, 0).b, 1.0f);
+    EXPECT_EQ(saved.getColourAt(921, 921, 0), Ogre::ColourValue::Black);
 
     StaticBatcher::GeometryBucket& baked = bucket();
     ASSERT_TRUE(baked.mLightmapTexture);
@@ -170,7 +189,7 @@ TEST_F(RegionLightmapsTest, aBakedRegionAtTheOriginWritesItsAtlasAndLoadsItBack)
     ASSERT_TRUE(pass->getTextureUnitState("Lightmap"));
     EXPECT_EQ(pass->getTextureUnitState("Lightmap")->_getTexturePtr(), baked.mLightmapTexture);
     const std::vector<Ogre::Vector2> uvs = lightmapCoordinates(baked.getVertexData());
-    EXPECT_NEAR(uvs[2].x, 0.8f + 0.5f / 1024, 1e-6f);
+    EXPECT_NEAR(uvs[2].x, 0.8f + 102.9f / 1024, 1e-6f);
 
     // A second bake, after the original materials are back as the lighting window does it, replaces the atlas.
     const Ogre::TexturePtr first = baked.mLightmapTexture;

@@ -178,7 +178,9 @@ TEST_F(DeferredShadingProgramsTest, theLightTextCompilesForEveryPermutationAndDe
         const Ogre::GpuConstantDefinition* shadowTex = declared(program, "ShadowTex");
         ASSERT_EQ(shadowTex != nullptr, permutation.shadowed && !directional);
         if (shadowTex)
+        {
             EXPECT_EQ(shadowTex->constType, permutation.lightType == 1 ? Ogre::GCT_SAMPLERCUBE : Ogre::GCT_SAMPLER2D);
+        }
     }
 }
 
@@ -620,6 +622,8 @@ TEST_F(DeferredShadingProgramsTest, aPointLightsCasterAndLookupAgreeOnTheShadowD
     addUnit(casterPass, texelTexture("Test/Opaque", Ogre::ColourValue::White));
     casterPass->getFragmentProgramParameters()->setNamedConstant("diffuseTexture", 0);
     casterPass->getFragmentProgramParameters()->setNamedConstant("lightType", 2);
+    casterPass->getFragmentProgramParameters()->setNamedAutoConstant("cFarDistance",
+                                                                     Ogre::GpuProgramParameters::ACT_FAR_CLIP_DISTANCE);
 
     Ogre::ManualObject* wall = scene->createManualObject("Test/Wall");
     wall->begin("Test/Caster", Ogre::RenderOperation::OT_TRIANGLE_STRIP, "Assets");
@@ -637,7 +641,8 @@ TEST_F(DeferredShadingProgramsTest, aPointLightsCasterAndLookupAgreeOnTheShadowD
 
     float stored = 0.0f;
     cube->getBuffer(5)->blitToMemory(Ogre::PixelBox(1, 1, 1, Ogre::PF_FLOAT32_R, &stored));
-    EXPECT_NEAR(stored, wallDistance / 1000.0f, 0.0002f) << "the caster stores the distance in units of 1000";
+    EXPECT_NEAR(stored, wallDistance / 2000.0f, 0.0002f)
+        << "the caster stores the distance as a share of the light's range, its shadow camera's far clip distance";
 
     PixelRig rig;
     struct Case
@@ -652,6 +657,7 @@ TEST_F(DeferredShadingProgramsTest, aPointLightsCasterAndLookupAgreeOnTheShadowD
         SCOPED_TRACE(test.distance);
         Ogre::MaterialPtr material = pointLightMaterial("Test/Shadowed" + std::to_string(index++), test.distance,
                                                         "LIGHT_TYPE=1,IS_SHADOW_CASTER=1", cube);
+        fragmentParameters(material)->setNamedConstant("lightFalloff", Ogre::Vector4(2000.0f, 1.0f, 0.0f, 0.0f));
         EXPECT_NEAR(rig.render(material).r, test.light, 0.002f);
     }
 }

@@ -1,4 +1,5 @@
 #include "Engine/Core/Engine.h"
+#include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Support/Engine/DeferredTestScene.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -45,29 +46,56 @@ protected:
     {
         ASSERT_TRUE(host.startWithResources()) << host.error;
         scene = std::make_unique<DeferredTestScene>(160, 120, DeferredTestScene::Pipeline::Deferred);
+        buildForwardBox(FRAGMENT, false);
+    }
 
+    // A forward box floating over the centre box, drawn by the lighting compositor after the lights, once per
+    // light; with `additive` the iterations add up.
+    void buildForwardBox(const char* fragmentSource, bool additive)
+    {
+        const std::string suffix = std::to_string(materials++);
         auto& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
         Ogre::HighLevelGpuProgramPtr vertex =
-            programs.createProgram("Test/ForwardVS", "Assets", "glsl", Ogre::GPT_VERTEX_PROGRAM);
+            programs.createProgram("Test/ForwardVS" + suffix, "Assets", "glsl", Ogre::GPT_VERTEX_PROGRAM);
         vertex->setSource(VERTEX);
         Ogre::HighLevelGpuProgramPtr fragment =
-            programs.createProgram("Test/ForwardFS", "Assets", "glsl", Ogre::GPT_FRAGMENT_PROGRAM);
-        fragment->setSource(FRAGMENT);
+            programs.createProgram("Test/ForwardFS" + suffix, "Assets", "glsl", Ogre::GPT_FRAGMENT_PROGRAM);
+        fragment->setSource(fragmentSource);
 
-        Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().create("Test/Forward", "Assets");
+        Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().create("Test/Forward" + suffix, "Assets");
         Ogre::Technique* technique = material->getTechnique(0);
         technique->setName("Forward");
         Ogre::Pass* pass = technique->getPass(0);
         pass->setLightingEnabled(false);
         pass->setIteratePerLight(true, false);
-        pass->setVertexProgram("Test/ForwardVS");
-        pass->setFragmentProgram("Test/ForwardFS");
+        if (additive)
+        {
+            // A first pass clears the box to black, so the iterations add up from nothing.
+            Ogre::HighLevelGpuProgramPtr black =
+                programs.createProgram("Test/BlackFS" + suffix, "Assets", "glsl", Ogre::GPT_FRAGMENT_PROGRAM);
+            black->setSource("#version 120\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n");
+            pass->setIteratePerLight(false);
+            pass->setVertexProgram(vertex->getName());
+            pass->setFragmentProgram(black->getName());
+            engine.bindAutoParameters(pass);
+            pass = technique->createPass();
+            pass->setLightingEnabled(false);
+            pass->setIteratePerLight(true, false);
+            pass->setSceneBlending(Ogre::SBT_ADD);
+        }
+        pass->setVertexProgram(vertex->getName());
+        pass->setFragmentProgram(fragment->getName());
         engine.bindAutoParameters(pass);
         material->load();
 
-        // A forward box floating over the centre box, drawn by the lighting compositor after the lights.
+        if (engine.sceneManager->hasEntity("ForwardBox"))
+        {
+            engine.sceneManager->getEntity("ForwardBox")->setMaterial(material);
+            return;
+        }
         Ogre::Entity* box = engine.sceneManager->createEntity("ForwardBox", Ogre::SceneManager::PT_CUBE);
-        box->setMaterialName("Test/Forward", "Assets");
+        box->setMaterial(material);
+        box->setCastShadows(false);
         engine.sceneManager->getRootSceneNode()->createChildSceneNode("ForwardBoxNode", Ogre::Vector3(0, 300, 0))
             ->attachObject(box);
     }
@@ -81,6 +109,7 @@ protected:
     TempFolder project{"orvik-forward"};
     EngineTestHost host{project.path()};
     std::unique_ptr<DeferredTestScene> scene;
+    int materials = 0;
 };
 
 TEST_F(ForwardLightUniformsTest, aForwardPassReceivesTheTypeAndStateOfTheLightThatLightsIt)
@@ -103,5 +132,33 @@ TEST_F(ForwardLightUniformsTest, aDisabledLightNodeMakesTheLightUnusable)
     asGameObject(light->getParentSceneNode())->active = false;
     scene->render();
     EXPECT_NEAR(boxColour().g, 0.0f, 0.02f) << "a light in a disabled part of the hierarchy is not usable";
+}
+
+// Each iteration shows its light's bias: red for a spot light, green for a shadowed point light.
+const char* const PER_LIGHT_FRAGMENT = R"(#version 120
+uniform int lightType;
+uniform int castShadows;
+uniform float shadowBias;
+void main()
+{
+    float spot = lightType == 1 ? shadowBias : 0.0;
+    float point = lightType == 2 ? shadowBias * float(castShadows) : 0.0;
+    gl_FragColor = vec4(spot, point, 0.0, 1.0);
+}
+)";
+
+// Two shadowed lights light the box in two iterations, which add up: each gets its own light's values.
+TEST_F(ForwardLightUniformsTest, eachLightIterationReceivesItsOwnLightsValues)
+{
+    buildForwardBox(PER_LIGHT_FRAGMENT, true);
+    Ogre::Light* spot = scene->addSpotLight(Ogre::Vector3(0, 900, 0), Ogre::Vector3(0, -1, 0), true);
+    Ogre::Light* point = scene->addPointLight(Ogre::Vector3(0, 700, 0), 3000.0f, true);
+    asEngineLight(spot)->shadowBias = 0.25f;
+    asEngineLight(point)->shadowBias = 0.5f;
+    // The second frame draws with the shadow maps that the first one made.
+    scene->render();
+    scene->render();
+    EXPECT_NEAR(boxColour().r, 0.25f, 0.02f) << "the spot light's iteration has the spot light's type and bias";
+    EXPECT_NEAR(boxColour().g, 0.5f, 0.02f) << "the point light's iteration has its type, bias and shadow flag";
 }
 }

@@ -81,4 +81,33 @@ TEST_F(SceneRender, aBoxCastsADarkerShadowThanTheOpenGroundUnderASpotLight)
     const float open = groundAt(-100.0f, 150.0f);
     EXPECT_GT(open, shadow + 0.15f) << "open " << open << ", shadow " << shadow;
 }
+
+// Point shadows are measured against the light's range: a light of a long range shadows receivers far away.
+TEST_F(SceneRender, aBoxCastsAShadowUnderAPointLightNearOrFarAsItsRangeReaches)
+{
+    struct Case
+    {
+        const char* name;
+        Ogre::Vector3 light;
+        float range;
+        Ogre::Vector2 shadow; // ground x, z in the box's shadow
+        Ogre::Vector2 open;   // ground x, z that the light reaches at about the same distance
+    };
+    const Case cases[] = {
+        {"PointShadowNear", Ogre::Vector3(300.0f, 300.0f, 0.0f), 1200.0f, {-120.0f, 0.0f}, {-120.0f, 250.0f}},
+        // The shadow lies some 1270 units from the light.
+        {"PointShadowFar", Ogre::Vector3(0.0f, 1000.0f, -700.0f), 1900.0f, {0.0f, 95.0f}, {250.0f, 95.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ogre::Light* light = scene->addPointLight(c.light, c.range, true);
+        renderAndSave(c.name);
+        const float shadow = groundAt(c.shadow.x, c.shadow.y);
+        const float open = groundAt(c.open.x, c.open.y);
+        EXPECT_GT(open, shadow + 0.1f) << "open " << open << ", shadow " << shadow;
+        engine.sceneManager->destroySceneNode(light->getParentSceneNode());
+        engine.sceneManager->destroyLight(light);
+    }
+}
 }

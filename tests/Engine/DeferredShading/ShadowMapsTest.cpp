@@ -316,15 +316,17 @@ TEST_F(ShadowMaps, theShadowCameraHasNoManagedTwinFlagLeftCleared)
 TEST_F(ShadowMaps, thePointCasterWritesWhatThePointLookupCompares)
 {
     // Both programs map the distance to the light the same way.
-    const std::string mapping = "clamp(distanceToLight / 1000.0, 0.0, 1.0)";
+    const std::string mapping = "clamp(distanceToLight / max(range, 0.0001), 0.0, 1.0)";
     EXPECT_NE(std::string(ShadowCasterFragmentSource).find(mapping), std::string::npos);
     EXPECT_NE(std::string(DeferredLightFragmentSource).find(mapping), std::string::npos);
-    EXPECT_NE(std::string(DeferredLightFragmentSource).find("pointShadowDepth(distance(worldPos, lightPosWorld.xyz))"),
-              std::string::npos);
+    EXPECT_NE(std::string(DeferredLightFragmentSource)
+                  .find("pointShadowDepth(distance(worldPos, lightPosWorld.xyz), lightFalloff.x)"),
+              std::string::npos)
+        << "the lookup measures by the light's range";
 
     ForwardLightUniforms uniforms(scene);
     EngineLight* lamp = light("Lamp", Ogre::Light::LT_POINT, EngineLight::Realtime, Ogre::Vector3(0, 0, -10));
-    lamp->setAttenuation(1000.0f, 1.0f, 0.0f, 0.0f);
+    lamp->setAttenuation(2000.0f, 1.0f, 0.0f, 0.0f);
     // A cube of edge 100 whose near face lies 250 units along -Z from the light (face 5 of the cube map).
     Ogre::Entity* block = scene->createEntity("Block", Ogre::SceneManager::PT_CUBE);
     scene->getRootSceneNode()->createChildSceneNode("BlockNode", Ogre::Vector3(0, 0, -310))->attachObject(block);
@@ -335,7 +337,7 @@ TEST_F(ShadowMaps, thePointCasterWritesWhatThePointLookupCompares)
     std::vector<float> texels(face->getWidth() * face->getHeight());
     face->blitToMemory(Ogre::PixelBox(face->getWidth(), face->getHeight(), 1, Ogre::PF_FLOAT32_R, texels.data()));
     const float centre = texels[(face->getHeight() / 2) * face->getWidth() + face->getWidth() / 2];
-    EXPECT_NEAR(centre, 0.25f, 0.002f) << "distance 250 over 1000";
+    EXPECT_NEAR(centre, 0.125f, 0.002f) << "distance 250 over the range 2000";
     EXPECT_FLOAT_EQ(texels[0], 1.0f) << "the white background where nothing casts";
 }
 }

@@ -246,6 +246,35 @@ TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAn
     EXPECT_EQ(model->fbxScene, nullptr);
 }
 
+// A take that starts one second in: the clip spans the take's frames, and clip frames are counted from the take's
+// first frame, whose key is the first one cached.
+TEST_F(ModelInstantiation, ClipFramesOfATakeThatStartsLaterCountFromTheTakesFirstFrame)
+{
+    FBXScenePtr model = declare("Characters/Late.fbx", TestModels::exportScene(*TestModels::walkingScene(1.0), "fbxa"));
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->animations.size(), 1u);
+    AnimationData clip = list->animations[0];
+    EXPECT_EQ(clip.startFrame, 30);
+    EXPECT_EQ(clip.endFrame, 60);
+
+    // The second half of the take: frames 45 to 59 of the take are cached keys 15 to 29.
+    clip.startFrame = 45;
+    clip.endFrame = 60;
+    model->clearAnimations();
+    model->importSkeletalAnimation(1, child(root, "Body"), list, clip);
+    ASSERT_EQ(model->animationKeys.size(), 15u);
+    EXPECT_EQ(model->animationKeys[0].time, 0);
+    EXPECT_EQ(model->animationKeys[0].length, 15);
+    EXPECT_NEAR(model->animationKeys[0].position.y, 2.5f, 1e-3f) << "frame 45 is half way up";
+    EXPECT_NEAR(model->animationKeys[14].position.y, 3.9f, 1e-3f) << "frame 59";
+    ASSERT_TRUE(model->skeletalAnimationCache);
+    ASSERT_EQ(model->skeletalAnimationCache->animationNodes.size(), 1u);
+    EXPECT_EQ(model->skeletalAnimationCache->animationNodes[0].keys.size(), 31u) << "frames 30 to 60";
+}
+
 TEST_F(ModelInstantiation, CachedNormalsAreUsedUntilTheModelFileChangesAndAnUnreadableCacheIsRebuilt)
 {
     const std::string bytes = TestModels::exportScene(*TestModels::cubeScene(false, false), "fbxa");

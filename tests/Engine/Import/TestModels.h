@@ -201,26 +201,26 @@ inline std::unique_ptr<aiScene> twoMaterialCubeScene()
     return scene;
 }
 
-// The skinned cube with a take "Walk" that lifts the bone by 3 over one second. The keys are written in
-// seconds: this Assimp's FBX writer takes key times as seconds whatever the tick rate.
-inline std::unique_ptr<aiScene> walkingScene()
+// The skinned cube with a take "Walk" that lifts the bone by 3 over one second, from `start` seconds on. The keys
+// are written in seconds: this Assimp's FBX writer takes key times as seconds whatever the tick rate.
+inline std::unique_ptr<aiScene> walkingScene(double start = 0.0)
 {
     std::unique_ptr<aiScene> scene = skinnedCubeScene();
     aiAnimation* animation = new aiAnimation;
     animation->mName = "Walk";
     animation->mTicksPerSecond = 1.0;
-    animation->mDuration = 1.0;
+    animation->mDuration = start + 1.0;
     animation->mNumChannels = 1;
     animation->mChannels = new aiNodeAnim*[1]{new aiNodeAnim};
     aiNodeAnim& channel = *animation->mChannels[0];
     channel.mNodeName = "Bone";
     channel.mNumPositionKeys = 2;
-    channel.mPositionKeys = new aiVectorKey[2]{aiVectorKey(0.0, aiVector3D(0.0f, 1.0f, 0.0f)),
-                                               aiVectorKey(1.0, aiVector3D(0.0f, 4.0f, 0.0f))};
+    channel.mPositionKeys = new aiVectorKey[2]{aiVectorKey(start, aiVector3D(0.0f, 1.0f, 0.0f)),
+                                               aiVectorKey(start + 1.0, aiVector3D(0.0f, 4.0f, 0.0f))};
     channel.mNumRotationKeys = 1;
-    channel.mRotationKeys = new aiQuatKey[1]{aiQuatKey(0.0, aiQuaternion())};
+    channel.mRotationKeys = new aiQuatKey[1]{aiQuatKey(start, aiQuaternion())};
     channel.mNumScalingKeys = 1;
-    channel.mScalingKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(1.0f, 1.0f, 1.0f))};
+    channel.mScalingKeys = new aiVectorKey[1]{aiVectorKey(start, aiVector3D(1.0f, 1.0f, 1.0f))};
     scene->mNumAnimations = 1;
     scene->mAnimations = new aiAnimation*[1]{animation};
     return scene;

@@ -146,6 +146,18 @@ TEST_F(CubemapReferencesTest, theOrderOfTextureAndCubemapRefAttributesDecidesThe
     EXPECT_EQ(sky->getTexture(), shown(later));
 }
 
+TEST_F(CubemapReferencesTest, aCubemapNameWithABlankIsWrittenQuotedAndReadBack)
+{
+    project.writeFile("Assets/Evening Sky.cubemap", "cubemap \"Evening Sky.cubemap\"\n{\n}\n");
+    start(unitMaterial("Evening", "\t\t\t\tcubemap_ref \"Evening Sky.cubemap\"\n"));
+    CubemapPtr evening = CubemapManager::getSingleton().getByName("Evening Sky.cubemap", GROUP);
+    ASSERT_TRUE(evening);
+    EXPECT_EQ(evening, CubemapReferences::getCubemap(unitOf("Evening")));
+    const std::string text = MaterialScriptWriter::write(material("Evening"));
+    EXPECT_NE(std::string::npos, text.find("\n\t\t\t\tcubemap_ref \"Evening Sky.cubemap\"\n")) << text;
+    EXPECT_EQ(std::string::npos, startLog.find("Compiler error")) << startLog;
+}
+
 TEST_F(CubemapReferencesTest, onlyTheUnitLinkedLastReceivesRebuildsAndACloneKeepsItsOldTexture)
 {
     start(unitMaterial("First", "\t\t\t\tcubemap_ref Sky.cubemap\n") +

@@ -132,27 +132,41 @@ TEST_F(CubemapTest, aWrittenCubemapIsTenLinesAndReadsBackWithItsFacesAndUvType)
     EXPECT_EQ(std::string::npos, log.text.find("Compiler error")) << log.text;
 }
 
-TEST_F(CubemapTest, aNewCubemapIsWrittenWithBlanksAfterItsKeysAndReadsBackWithStringExpectedErrors)
+// Empty names and names with blanks are written quoted and read back as they were, without errors.
+TEST_F(CubemapTest, emptyNamesAndNamesWithBlanksAreQuotedAndReadBackAsWritten)
 {
     start();
     CubemapPtr blank = CubemapManager::getSingleton().create("Blank.cubemap", GROUP);
-    const std::string text = CubemapSerializer::write(*blank);
-    EXPECT_EQ("cubemap Blank.cubemap\n{\n\ttexture_front \n\ttexture_back \n\ttexture_left \n\ttexture_right \n"
-              "\ttexture_up \n\ttexture_down \n\tuv_type separateUV\n}\n",
+    std::string text = CubemapSerializer::write(*blank);
+    EXPECT_EQ("cubemap Blank.cubemap\n{\n\ttexture_front \"\"\n\ttexture_back \"\"\n\ttexture_left \"\"\n"
+              "\ttexture_right \"\"\n\ttexture_up \"\"\n\ttexture_down \"\"\n\tuv_type separateUV\n}\n",
               text);
-
     CubemapManager::getSingleton().remove(blank);
     blank.reset();
     compile(text, "Blank.cubemap");
     CubemapPtr read = cubemap("Blank.cubemap");
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->getTextureFront().empty());
+    EXPECT_TRUE(read->getTextureDown().empty());
     EXPECT_EQ(Cubemap::SeparateUV, read->getUvType());
-    size_t errors = 0;
-    for (size_t at = log.text.find("string expected in Blank.cubemap"); at != std::string::npos;
-         at = log.text.find("string expected in Blank.cubemap", at + 1))
-        ++errors;
-    EXPECT_EQ(6u, errors) << log.text;
+
+    CubemapPtr spaced = CubemapManager::getSingleton().create("Evening Sky.cubemap", GROUP);
+    spaced->setTextureFront("Sky/front face.png");
+    spaced->setTextureUp("Sky/up.png");
+    text = CubemapSerializer::write(*spaced);
+    EXPECT_EQ(0u, text.find("cubemap \"Evening Sky.cubemap\"\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\ttexture_front \"Sky/front face.png\"\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\ttexture_up Sky/up.png\n")) << text;
+    CubemapManager::getSingleton().remove(spaced);
+    spaced.reset();
+    compile(text, "Evening Sky.cubemap");
+    read = cubemap("Evening Sky.cubemap");
+    ASSERT_TRUE(read);
+    EXPECT_EQ("Sky/front face.png", read->getTextureFront());
+    EXPECT_EQ("Sky/up.png", read->getTextureUp());
+    EXPECT_TRUE(read->getTextureBack().empty());
+    EXPECT_EQ(std::string::npos, log.text.find("Compiler error")) << log.text;
+    EXPECT_EQ(std::string::npos, log.text.find("string expected")) << log.text;
 }
 
 TEST_F(CubemapTest, eachMalformedPropertyIsReportedAndChangesNothingWhileTheRestIsRead)

@@ -30,20 +30,25 @@ TEST_F(ObjectKinds, theFactoriesMakeTheEnginesKinds)
     }
 }
 
-TEST_F(ObjectKinds, aSceneHasOneCanvasAndDestroyingItClearsTheRegistry)
+TEST_F(ObjectKinds, aSceneHasOneCanvasFiledOnceAndDestroyingItClearsTheRegistry)
 {
+    const Ogre::SceneManager::MovableObjectMap& filed = engine.sceneManager->getMovableObjects("UICanvas");
     Ogre::MovableObject* first = engine.sceneManager->createMovableObject("Canvas", "UICanvas");
     Ogre::MovableObject* second = engine.sceneManager->createMovableObject("Canvas2", "UICanvas");
     EXPECT_EQ(first, second) << "the second creation returns the scene's canvas";
     EXPECT_EQ(canvasRegistry[engine.sceneManager], first);
+    ASSERT_EQ(filed.size(), 1u) << "the canvas is filed under one name";
+    EXPECT_EQ(filed.begin()->first, "Canvas2");
+    EXPECT_EQ(first->getName(), "Canvas2") << "the name it is filed under";
 
     engine.sceneManager->destroyMovableObject(first);
     EXPECT_EQ(canvasRegistry[engine.sceneManager], nullptr);
+    EXPECT_TRUE(filed.empty()) << "no entry is left pointing at the freed canvas";
+
+    // A new canvas may land at the freed address: it stays the scene's canvas until the scene is emptied.
     Ogre::MovableObject* third = engine.sceneManager->createMovableObject("Canvas3", "UICanvas");
     EXPECT_EQ(canvasRegistry[engine.sceneManager], third);
-
-    // The first canvas is still filed under its second name: emptying the scene hands both entries back
-    // and must not free the canvas twice.
+    EXPECT_EQ(filed.size(), 1u);
     engine.sceneManager->destroyAllMovableObjects();
     EXPECT_EQ(canvasRegistry[engine.sceneManager], nullptr);
 }

@@ -116,7 +116,7 @@ std::string loadError(const TempFolder& folder, const std::string& bytes, Projec
 }
 }
 
-TEST(ProjectSettings, DefaultsAreThoseOfPart4105)
+TEST(ProjectSettings, ADefaultObjectHoldsTheDefaultsOfEveryField)
 {
     const ProjectSettings settings;
     EXPECT_EQ(settings.startupScene, "");
@@ -136,7 +136,7 @@ TEST(ProjectSettings, DefaultsAreThoseOfPart4105)
     EXPECT_FALSE(settings.pathByGuid);
 }
 
-TEST(ProjectSettings, SavingADefaultObjectWritesExactlyThe121BytesOfPart4105)
+TEST(ProjectSettings, SavingADefaultObjectWritesExactlyTheRecords121Bytes)
 {
     TempFolder folder("orvik-settings");
     ProjectSettings().save(folder.filePath("Main.settings"));

@@ -196,7 +196,7 @@ struct CanLoad<Archive, T, std::void_t<decltype(std::declval<Archive&>().load(st
 };
 }
 
-TEST(RecordArchive, BoostsOwnBinaryArchiveLaysOutCountsVersionsAndTrackingAsPart4101)
+TEST(RecordArchive, BoostsOwnBinaryArchiveLaysOutCountsVersionsAndTrackingAsTheFilesHaveThem)
 {
     // The check the design asks for: on this 64-bit Linux Boost writes u64 counts and lengths, u32 class and
     // item versions and a 1-byte tracking flag, so no primitive needs to be written by hand.
@@ -209,7 +209,7 @@ TEST(RecordArchive, BoostsOwnBinaryArchiveLaysOutCountsVersionsAndTrackingAsPart
     EXPECT_EQ(out.str(), expectedSampleBody());
 }
 
-TEST(RecordArchive, AFileIsTheFortyHeaderBytesOfPart4101FollowedByTheSameBodyAsBoostWrites)
+TEST(RecordArchive, AFileIsTheFortyHeaderBytesFollowedByTheSameBodyAsBoostWrites)
 {
     EXPECT_EQ(RecordArchive::header(), expectedHeader());
     EXPECT_EQ(RecordArchive::header().size(), RecordArchive::HEADER_SIZE);

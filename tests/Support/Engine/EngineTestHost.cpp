@@ -35,6 +35,8 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
         throw std::runtime_error(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window, context);
 
+    // The engine outlives the host: what an earlier test changed goes back to the engine's defaults.
+    engine.pluginFolder = ORVIK_OGRE_PLUGIN_FOLDER;
     engine.setRootPath(projectPath);
     engine.setAssetsPath(projectPath + "Assets/");
     engine.libraryPath = projectPath + "Library/";
@@ -43,6 +45,8 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
     engine.setMonoPath("/usr/");
     engine.setBuiltinResourcesPath(std::string(ORVIK_BUILD_DIR) + "BuiltinResources/");
     SDL_Window* target = window;
+    // The hook goes with the host, or the next host's engine would render into this host's window.
+    hookIndex = engine.sceneManagerCreatedHooks.size();
     engine.sceneManagerCreatedHooks.push_back(
         [target]() { engine.setRenderWindow(createRenderWindowOnSdlWindow(target, "Test window")); });
 }
@@ -50,6 +54,8 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
 EngineTestHost::~EngineTestHost()
 {
     shutdown();
+    if (hookIndex < engine.sceneManagerCreatedHooks.size())
+        engine.sceneManagerCreatedHooks.resize(hookIndex);
 }
 
 bool EngineTestHost::start()
@@ -71,12 +77,12 @@ bool EngineTestHost::start()
     }
 }
 
-bool EngineTestHost::startWithResources()
+bool EngineTestHost::startWithResources(bool unpacked)
 {
     try
     {
         engine.init(Engine::EditorMode, false, "Orvik Engine game");
-        engine.loadResources(true);
+        engine.loadResources(unpacked);
         ImGui::GetIO().IniFilename = nullptr;
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct SDL_Window;
@@ -20,8 +21,8 @@ public:
     // Engine::init with the editor's arguments and the ImGui renderer on an empty "Assets" group; returns false
     // and fills `error` when OGRE throws.
     bool start();
-    // Engine::init and the whole resource set-up of the project, as the editor starts.
-    bool startWithResources();
+    // Engine::init and the whole resource set-up of the project, as the editor starts (unpacked) or a built game.
+    bool startWithResources(bool unpacked = true);
     // Opens the engine assembly of the build folder in the script host.
     void loadScripts();
     void renderFrame();
@@ -32,6 +33,7 @@ public:
 private:
     SDL_Window* window = nullptr;
     void* context = nullptr;
+    size_t hookIndex = 0; // of the host's scene-manager hook in the engine's list
 };
 
 // The text of a file, or empty when it cannot be read.
