@@ -71,8 +71,12 @@ MessageBox::Answer MessageBox::ask(const std::string& title, const std::string& 
     data.numbuttons = 3;
     data.buttons = buttons;
     int pressed = int(Answer::Cancel);
+    // A question that cannot be shown is answered Cancel, which keeps the user's work and the editor as they were.
     if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0)
+    {
+        std::fprintf(stderr, "MessageBox: cannot ask \"%s\" (%s): %s\n", title.c_str(), SDL_GetError(), text.c_str());
         return Answer::Cancel;
+    }
     return Answer(pressed);
 }
 
