@@ -261,6 +261,8 @@ void FBXScene::clearCache()
     meshNames.clear();
     animationList = nullptr;
     cacheChanged = false;
+    animationCacheChanged = false;
+    skeletalAnimationCacheChanged = false;
     tablesBuilt = false;
     // The skeleton was built from the file as it was; the next instantiation builds it from the file as it is.
     if (Ogre::SkeletonManager::getSingletonPtr())

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <OgrePrerequisites.h>
 #include <OgreQuaternion.h>
 #include <OgreResource.h>
-#include <OgrePrerequisites.h>
 #include <OgreVector.h>
 
 #include <map>
@@ -109,7 +109,8 @@ public:
 
     // Holds the data cache, read from its file when that exists and was made from the model file as it is now.
     void loadCache();
-    // Writes the data cache when a conversion changed it; archive errors pass to the caller.
+    // Writes each cache (data, node and skeletal animation) that a conversion changed, once; archive errors pass to
+    // the caller.
     void saveCache();
     std::string getDataCacheFileName() const;
     // Forgets everything converted and cached (and deletes the data cache file and the skeleton), so that the
@@ -141,8 +142,8 @@ public:
     // Where instantiation creates nodes and whose entities `releaseUnusedMeshes` walks; at construction the
     // manager's target scene manager (the engine's).
     Ogre::SceneManager* sceneManager = nullptr;
-    std::unique_ptr<ModelSource> fbxScene; // the read model; null until the first successful import
-    std::map<int, Ogre::MeshPtr> meshesByNode;                   // by model node index
+    std::unique_ptr<ModelSource> fbxScene;     // the read model; null until the first successful import
+    std::map<int, Ogre::MeshPtr> meshesByNode; // by model node index
     std::map<std::string, MeshVertexGroups> vertexGroupsByMesh; // by model name, "_" and node index
     std::vector<AnimationKey> animationKeys;
     // A node's id to its position in the node list. The model source gives nodes no ids of their own, so a node's
@@ -172,7 +173,7 @@ private:
     std::string materialFileOf(int node, int slot);
     std::string subMeshMaterialName(int node, int slot);
     void createMaterial(const std::string& file, const std::string& folder, int material);
-    void importTake(int node, FBXCache& cache, const char* suffix, bool skeletal, bool global);
+    void importTake(int node, FBXCache& cache, bool& changed, bool skeletal, bool global);
     void addKeyRecords(const FBXCache& cache, int node, const std::string& track, AnimationList* list,
                        const AnimationData& clip, Ogre::SceneNode* sceneNode, bool skeletal);
     // Reads a cache file into `cache` when it exists and matches the model file; drops it otherwise.
@@ -182,6 +183,8 @@ private:
     void noteMeshNames();
 
     std::string path;
+    bool animationCacheChanged = false;
+    bool skeletalAnimationCacheChanged = false;
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
     std::vector<std::string> materialsConsidered;             // material files this node looked at creating
 };

@@ -82,8 +82,14 @@ void FBXScene::loadCache()
 
 void FBXScene::saveCache()
 {
-    if (!cacheChanged || !dataCache)
-        return;
-    writeCache(getDataCacheFileName(), *dataCache);
+    if (cacheChanged && dataCache)
+        writeCache(getDataCacheFileName(), *dataCache);
     cacheChanged = false;
+    if (animationCacheChanged && animationCache)
+        writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::ANIMATION_SUFFIX), *animationCache);
+    animationCacheChanged = false;
+    if (skeletalAnimationCacheChanged && skeletalAnimationCache)
+        writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX),
+                   *skeletalAnimationCache);
+    skeletalAnimationCacheChanged = false;
 }
