@@ -2,7 +2,7 @@
 // bones with one clip) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
 // the warm one (a fresh resource with the caches in place), Assimp reading the same file with no post-processing
 // in the same run, their ratios, and the peak resident memory of each step.
-//   ModelImportBench
+//   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
 
 #include "Engine/Core/Engine.h"
 #include "Engine/Import/FBXScene.h"
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -232,7 +233,7 @@ bool instantiate(const FBXScenePtr& model)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
     TempFolder project{"model-import-bench"};
     EngineTestHost host{project.path()};
@@ -253,6 +254,8 @@ int main()
                 "cold/asmp", "cold/warm", "file MB", "cold MB", "warm MB", "assimp MB");
     for (const Model& model : models)
     {
+        if (argc > 1 && !std::strstr(model.name, argv[1]))
+            continue;
         const std::string name = std::string("Bench/") + model.name;
         const std::string path = project.writeFile("Assets/" + name, TestModels::binaryFbx(*model.make()));
         const double fileMegabytes = double(std::ifstream(path, std::ios::ate | std::ios::binary).tellg()) / 1e6;

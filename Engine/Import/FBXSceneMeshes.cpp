@@ -320,7 +320,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         return;
     }
     meshesByNode[currentNodeIndex] = mesh;
-    noteMeshNames();
+    meshNames.push_back(mesh->getName());
     mesh->load();
     unsigned short source = 0, index = 0;
     if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, index))
