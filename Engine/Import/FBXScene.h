@@ -39,7 +39,6 @@ struct ImportVertex
     Ogre::Vector3 normal = Ogre::Vector3::ZERO;
     int controlPoint = 0;
     int vertexNumber = 0;
-    std::string materialFile; // empty when the corner's polygon has no material
     std::vector<ImportWeight> weights;
 };
 
@@ -144,7 +143,8 @@ public:
     Ogre::SceneManager* sceneManager = nullptr;
     std::unique_ptr<ModelSource> fbxScene;     // the read model; null until the first successful import
     std::map<int, Ogre::MeshPtr> meshesByNode; // by model node index
-    std::map<std::string, MeshVertexGroups> vertexGroupsByMesh; // by model name, "_" and node index
+    // Corner records of skinned meshes until their skinned copies are made; by model name, "_" and node index.
+    std::map<std::string, MeshVertexGroups> vertexGroupsByMesh;
     std::vector<AnimationKey> animationKeys;
     // A node's id to its position in the node list. The model source gives nodes no ids of their own, so a node's
     // id is its position and the map is the identity; callers keep going through it.

@@ -82,8 +82,7 @@ std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<ImportVertex>& 
 
 void FBXScene::attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mesh, bool skinned)
 {
-    Ogre::Entity* entity =
-        sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
+    Ogre::Entity* entity = sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
     entity->setQueryFlags(2);
     sceneNode->attachObject(entity);
 }
@@ -93,7 +92,8 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     GameObject* object = asGameObject(sceneNode);
     const ModelGeometry& geometry = fbxScene->geometries[fbxScene->nodes[node].geometry];
     const bool deformed = !geometry.clusters.empty();
-    auto linkSkinnedMesh = [&] {
+    auto linkSkinnedMesh = [&]
+    {
         object->skinnedMeshIndex = currentNodeIndex;
         object->skinnedMeshModelPath = mName;
         object->skinnedMeshModelGuid = modelGuid();
@@ -150,9 +150,8 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     }
 
     const Ogre::Matrix4 global = fbxScene->globalTransform(node);
-    auto pointPosition = [&](int point) {
-        return deformed ? global * geometry.controlPoints[point] : geometry.controlPoints[point];
-    };
+    auto pointPosition = [&](int point)
+    { return deformed ? global * geometry.controlPoints[point] : geometry.controlPoints[point]; };
 
     // Corner records, grouped by material slot.
     MeshVertexGroups groups;
@@ -160,8 +159,14 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     for (size_t t = 0; t < triangles; ++t)
     {
         const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
-        const std::string materialFile = materialFileOf(node, slot);
-        std::vector<ImportVertex>& group = groups.byMaterial[slot];
+        auto found = groups.byMaterial.find(slot);
+        if (found == groups.byMaterial.end())
+        {
+            // Makes the slot's material file on its first triangle.
+            materialFileOf(node, slot);
+            found = groups.byMaterial.emplace(slot, std::vector<ImportVertex>()).first;
+        }
+        std::vector<ImportVertex>& group = found->second;
         for (size_t c = 0; c < 3; ++c)
         {
             const int point = geometry.corners[t * 3 + c];
@@ -169,11 +174,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
                 continue;
             ImportVertex vertex;
             vertex.position = pointPosition(point);
-            const Ogre::Vector2 uv =
-                geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[t * 3 + c];
+            const Ogre::Vector2 uv = geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[t * 3 + c];
             vertex.uv = Ogre::Vector2(uv.x, 1.0f - uv.y);
             vertex.controlPoint = point;
-            vertex.materialFile = materialFile;
             auto weights = weightTable.find(point);
             if (weights != weightTable.end())
                 vertex.weights = weights->second;
@@ -192,8 +195,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     {
         std::vector<Ogre::Vector3> faceNormals(triangles);
         for (size_t t = 0; t < triangles; ++t)
-            faceNormals[t] = faceNormal(pointPosition(geometry.corners[t * 3]), pointPosition(geometry.corners[t * 3 + 1]),
-                                        pointPosition(geometry.corners[t * 3 + 2]));
+            faceNormals[t] =
+                faceNormal(pointPosition(geometry.corners[t * 3]), pointPosition(geometry.corners[t * 3 + 1]),
+                           pointPosition(geometry.corners[t * 3 + 2]));
         const std::vector<Ogre::Vector3> normals = smoothNormals(geometry.corners, faceNormals);
         std::map<int, size_t> next;
         for (size_t t = 0; t < triangles; ++t)
@@ -230,7 +234,6 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     if (deformed)
         linkSkinnedMesh();
     const bool skinned = groups.skinned;
-    vertexGroupsByMesh[mName + "_" + std::to_string(currentNodeIndex)] = groups;
 
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
     std::string meshName = sceneNode->getName() + newGuid();
@@ -265,8 +268,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
             uvs[v] = vertices[v].uv;
         }
         const std::vector<Ogre::Vector2> lightmap =
-            compute ? lightmapCoordinates(vertices)
-                    : cachedCoordinates(entry->lightmapUVs[s]);
+            compute ? lightmapCoordinates(vertices) : cachedCoordinates(entry->lightmapUVs[s]);
         data->vertexBufferBinding->setBinding(0, vertexBuffer(3, positions));
         data->vertexBufferBinding->setBinding(1, vertexBuffer(3, normals));
         data->vertexBufferBinding->setBinding(2, vertexBuffer(2, uvs));
@@ -309,8 +311,15 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     }
     if (compute)
         cacheChanged = true;
+    // Only skinning reads the corner records again, to assign the weights once the skeleton exists.
+    const bool noGroups = groups.byMaterial.empty();
+    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
+    if (skinned)
+        vertexGroupsByMesh[groupsKey] = std::move(groups);
+    else
+        vertexGroupsByMesh.erase(groupsKey);
 
-    if (groups.byMaterial.empty())
+    if (noGroups)
     {
         ModelMeshInfo::forget(mesh.get());
         resourceGuids.erase(mesh.get());
