@@ -156,6 +156,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     // Corner records, grouped by material slot.
     MeshVertexGroups groups;
     const size_t triangles = geometry.corners.size() / 3;
+    std::map<int, size_t> cornersOfSlot;
+    for (size_t t = 0; t < triangles; ++t)
+        cornersOfSlot[t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0] += 3;
     for (size_t t = 0; t < triangles; ++t)
     {
         const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
@@ -165,6 +168,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
             // Makes the slot's material file on its first triangle.
             materialFileOf(node, slot);
             found = groups.byMaterial.emplace(slot, std::vector<ImportVertex>()).first;
+            found->second.reserve(cornersOfSlot[slot]);
         }
         std::vector<ImportVertex>& group = found->second;
         for (size_t c = 0; c < 3; ++c)

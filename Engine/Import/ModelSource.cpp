@@ -150,8 +150,18 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
     std::unordered_map<PositionKey, int, PositionHash> pointOf;
     std::map<int, size_t> clusterOfBone;
     bool anyUVs = false;
+    size_t vertexCount = 0, cornerCount = 0;
     for (int meshIndex : node.meshes)
+    {
         anyUVs = anyUVs || !model.meshes[meshIndex].uvSets.empty();
+        vertexCount += model.meshes[meshIndex].positions.size();
+        cornerCount += model.meshes[meshIndex].indices.size();
+    }
+    pointOf.reserve(vertexCount);
+    geometry.corners.reserve(cornerCount);
+    geometry.triangleMaterials.reserve(cornerCount / 3);
+    if (anyUVs)
+        geometry.cornerUVs.reserve(cornerCount);
     for (int meshIndex : node.meshes)
     {
         const ModelMesh& mesh = model.meshes[meshIndex];
@@ -163,7 +173,8 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
         std::vector<int> pointOfVertex(mesh.positions.size());
         for (size_t v = 0; v < mesh.positions.size(); ++v)
         {
-            auto found = pointOf.emplace(keyOf(mesh.positions[v]), static_cast<int>(geometry.controlPoints.size()));
+            // Unlike emplace, allocates nothing for a position seen before.
+            auto found = pointOf.try_emplace(keyOf(mesh.positions[v]), static_cast<int>(geometry.controlPoints.size()));
             if (found.second)
                 geometry.controlPoints.push_back(mesh.positions[v]);
             pointOfVertex[v] = found.first->second;
