@@ -227,7 +227,8 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
                                     bool withScriptsAndComponents)
 {
     std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const NodeEntry& a, const NodeEntry& b) { return a.record->orderIndex < b.record->orderIndex; });
+                     [](const NodeEntry& a, const NodeEntry& b)
+                     { return a.record->orderIndex < b.record->orderIndex; });
     for (NodeEntry& entry : nodes)
     {
         GameObject* object = asGameObject(entry.node);
