@@ -139,8 +139,12 @@ bool FBXScene::importModel()
     }
     else if (path.empty())
         error = "the model has no file";
-    else
+    else if (!(fbxScene = readSourceCache()))
+    {
         fbxScene = ModelSource::fromFile(path, error);
+        if (fbxScene)
+            writeSourceCache();
+    }
 
     if (!fbxScene)
     {
@@ -246,9 +250,9 @@ void FBXScene::addCommonRootBone()
 
 void FBXScene::clearCache()
 {
-    const std::string dataFile = getDataCacheFileName();
-    if (FileSystemHelpers::fileExists(dataFile))
-        FileSystemHelpers::deleteFile(dataFile);
+    for (const std::string& file : {getDataCacheFileName(), getSourceCacheFileName()})
+        if (FileSystemHelpers::fileExists(file))
+            FileSystemHelpers::deleteFile(file);
     dataCache.reset();
     animationCache.reset();
     skeletalAnimationCache.reset();

@@ -91,9 +91,10 @@ public:
     const std::string& getPath() const { return path; }
     void setPath(const std::string& fullPath);
 
-    // Reads the model while `fbxScene` is null: from the file in the editor, from the packed archives (the entry
-    // named like the resource) in the packed runtime. A failure writes "FBX error: " and the reason, naming the
-    // file, to OGRE's log and returns false; `fbxScene` then stays null, so the next call tries again.
+    // Reads the model while `fbxScene` is null: in the editor from its source cache or else the file (writing the
+    // cache then), from the packed archives (the entry named like the resource) in the packed runtime. A failure writes
+    // "FBX error: " and the reason, naming the file, to OGRE's log and returns false; `fbxScene` then stays null, so
+    // the next call tries again.
     bool importModel();
     // Fills `nodeListIndexById`, `clusterByBoneId` and `nodeChildren` from `fbxScene` while `tablesBuilt` is
     // false.
@@ -112,8 +113,11 @@ public:
     // the caller.
     void saveCache();
     std::string getDataCacheFileName() const;
-    // Forgets everything converted and cached (and deletes the data cache file and the skeleton), so that the
-    // next instantiation reads the file again.
+    // The cache of the model as read: an import in the editor takes it instead of the file while its stamp
+    // matches the file's size and time, and writes it after reading the file.
+    std::string getSourceCacheFileName() const;
+    // Forgets everything converted and cached (and deletes the data and source cache files and the skeleton), so
+    // that the next instantiation reads the file again.
     void clearCache();
 
     // Makes sure the model's skeleton "<model>_skeleton" exists with its bones, from the bone nodes under root.
@@ -179,6 +183,8 @@ private:
     // Reads a cache file into `cache` when it exists and matches the model file; drops it otherwise.
     void readCache(const std::string& file, FBXCache& cache);
     void writeCache(const std::string& file, const FBXCache& cache);
+    std::unique_ptr<ModelSource> readSourceCache() const;
+    void writeSourceCache() const;
     std::string modelGuid() const;
     void noteMeshNames();
 

@@ -4,6 +4,8 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/Import/ModelSource.h"
+#include "Engine/Import/ModelSourceCache.h"
 
 #include <OgreLogManager.h>
 
@@ -92,4 +94,33 @@ void FBXScene::saveCache()
         writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX),
                    *skeletalAnimationCache);
     skeletalAnimationCacheChanged = false;
+}
+
+std::string FBXScene::getSourceCacheFileName() const
+{
+    return ModelCache::fileName(engine.cachePath, mName, ModelCache::SOURCE_SUFFIX);
+}
+
+std::unique_ptr<ModelSource> FBXScene::readSourceCache() const
+{
+    const std::string file = getSourceCacheFileName();
+    const std::string stamp = stampOf(path);
+    if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
+        FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
+        return nullptr;
+    std::unique_ptr<ModelSource> model = ModelSourceCache::read(file);
+    if (!model)
+        Ogre::LogManager::getSingleton().logWarning("FBXScene: the cache " + file + " of " + mName +
+                                                    " cannot be read and is rebuilt");
+    return model;
+}
+
+void FBXScene::writeSourceCache() const
+{
+    const std::string file = getSourceCacheFileName();
+    const std::string stamp = stampOf(path);
+    FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
+    if (stamp.empty() || !ModelSourceCache::write(file, *fbxScene))
+        return;
+    FileSystemHelpers::writeTextFile(stampFile(file), stamp);
 }

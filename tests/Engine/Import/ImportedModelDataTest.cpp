@@ -18,6 +18,8 @@
 #include <Ogre.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -246,4 +248,35 @@ TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
         EXPECT_EQ(instanceDigest(model.name), cold) << "the warm instance";
         EXPECT_EQ(cacheDigest(model.name), caches) << "a warm instance leaves the caches as they are";
     }
+}
+
+TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChanges)
+{
+    const std::string name = "skinned.fbx";
+    const std::string file = project.filePath("Assets/" + name);
+    const std::string bytes = TestModels::exportScene(*TestModels::walkingScene(), "fbxa");
+    project.writeFile("Assets/" + name, bytes);
+    const auto written = std::filesystem::last_write_time(file);
+    const uint64_t cold = instanceDigest(name);
+    ASSERT_TRUE(std::filesystem::exists(redeclare(name)->getSourceCacheFileName()));
+
+    // Same size and time, other bytes: only a read of the file could notice.
+    project.writeFile("Assets/" + name, std::string(bytes.size(), 'x'));
+    std::filesystem::last_write_time(file, written);
+    EXPECT_EQ(instanceDigest(name), cold);
+
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(5));
+    EXPECT_FALSE(redeclare(name)->instantiate("", -1)) << "the changed file is read, and is no model";
+
+    // A source cache that is not whole is rebuilt from the file.
+    project.writeFile("Assets/" + name, bytes);
+    FBXScenePtr model = redeclare(name);
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    engine.destroySceneNode(root);
+    const std::string cache = fileBytes(model->getSourceCacheFileName());
+    std::ofstream(model->getSourceCacheFileName(), std::ios::binary | std::ios::trunc)
+        << cache.substr(0, cache.size() / 2);
+    EXPECT_EQ(instanceDigest(name), cold);
+    EXPECT_EQ(fileBytes(model->getSourceCacheFileName()), cache);
 }
