@@ -199,7 +199,7 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     currentNodeIndex = -1;
     boneCounter = 0;
     buildNodeTables();
-    loadCache();
+    readMeshCache();
     if (!path.empty())
         FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
 
@@ -250,7 +250,7 @@ void FBXScene::addCommonRootBone()
 
 void FBXScene::clearCache()
 {
-    for (const std::string& file : {getDataCacheFileName(), getSourceCacheFileName()})
+    for (const std::string& file : {getDataCacheFileName(), getSourceCacheFileName(), getMeshCacheFileName()})
         if (FileSystemHelpers::fileExists(file))
             FileSystemHelpers::deleteFile(file);
     dataCache.reset();
@@ -267,6 +267,9 @@ void FBXScene::clearCache()
     cacheChanged = false;
     animationCacheChanged = false;
     skeletalAnimationCacheChanged = false;
+    builtMeshes.clear();
+    builtMeshesChanged = false;
+    builtMeshesRead = false;
     tablesBuilt = false;
     // The skeleton was built from the file as it was; the next instantiation builds it from the file as it is.
     if (Ogre::SkeletonManager::getSingletonPtr())

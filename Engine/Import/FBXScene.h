@@ -107,7 +107,8 @@ public:
     // file cannot be read. A cache file that cannot be read is dropped and its data computed again.
     Ogre::SceneNode* instantiate(const std::string& name, int nodeIndex);
 
-    // Holds the data cache, read from its file when that exists and was made from the model file as it is now.
+    // Holds the data cache, read from its file when that exists and was made from the model file as it is now. A
+    // conversion reads it only for a mesh that the mesh cache does not hold.
     void loadCache();
     // Writes each cache (data, node and skeletal animation) that a conversion changed, once; archive errors pass to
     // the caller.
@@ -116,6 +117,9 @@ public:
     // The cache of the model as read: an import in the editor takes it instead of the file while its stamp
     // matches the file's size and time, and writes it after reading the file.
     std::string getSourceCacheFileName() const;
+    // The cache of the built static meshes (OGRE's own mesh format), read and written with the data cache, from
+    // which a warm instantiation takes a mesh instead of building it.
+    std::string getMeshCacheFileName() const;
     // Forgets everything converted and cached (and deletes the data and source cache files and the skeleton), so
     // that the next instantiation reads the file again.
     void clearCache();
@@ -185,10 +189,20 @@ private:
     void writeCache(const std::string& file, const FBXCache& cache);
     std::unique_ptr<ModelSource> readSourceCache() const;
     void writeSourceCache() const;
+    std::string meshCacheStamp() const;
+    void readMeshCache();
+    void writeMeshCache();
+    // Attaches the node's mesh from the mesh cache; false when the cache has none that reads.
+    bool attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex);
+    void keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh);
+    std::string uniqueMeshName(Ogre::SceneNode* sceneNode) const;
     std::string modelGuid() const;
     void noteMeshNames();
 
     std::string path;
+    std::map<int, std::string> builtMeshes; // serialised static meshes by node list position
+    bool builtMeshesChanged = false;
+    bool builtMeshesRead = false;
     bool animationCacheChanged = false;
     bool skeletalAnimationCacheChanged = false;
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node

@@ -12,10 +12,13 @@
 #include "Engine/Scene/RecordConversions.h"
 #include "Libraries/Atlas/Atlas.h"
 
+#include <OgreDataStream.h>
 #include <OgreEntity.h>
+#include <OgreException.h>
 #include <OgreHardwareBufferManager.h>
 #include <OgreMesh.h>
 #include <OgreMeshManager.h>
+#include <OgreMeshSerializer.h>
 #include <OgreSceneManager.h>
 #include <OgreSubMesh.h>
 
@@ -108,8 +111,12 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         return;
     }
 
-    // The cache entry of this node; a new one is filled as it is computed.
+    // The mesh cache was made with the data cache as it is, so a mesh it holds needs nothing of the data cache.
     const int listIndex = nodeListIndexById[node];
+    if (!deformed && attachCachedMesh(node, sceneNode, listIndex))
+        return;
+    // The cache entry of this node; a new one is filled as it is computed.
+    loadCache();
     FBXDataNode* entry = nullptr;
     for (FBXDataNode& candidate : dataCache->dataNodes)
         if (candidate.nodeIndex == listIndex)
@@ -240,10 +247,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     const bool skinned = groups.skinned;
 
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
-    std::string meshName = sceneNode->getName() + newGuid();
-    while (meshes.resourceExists(meshName, "Assets"))
-        meshName = sceneNode->getName() + engine.generateUniqueName(sceneManager, "");
-    Ogre::MeshPtr mesh = meshes.createManual(meshName + (skinned ? "_tempMesh" : ""), "Assets");
+    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (skinned ? "_tempMesh" : ""), "Assets");
     ModelMeshInfo::set(mesh.get(), currentNodeIndex);
     mesh->_notifyOrigin(mName);
     if (!modelGuid().empty())
@@ -339,5 +343,79 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, index))
         mesh->buildTangentVectors(Ogre::VES_TANGENT, source, index, false, false, false);
     mesh->_updateBoundsFromVertexBuffers(false);
+    if (!skinned)
+        keepBuiltMesh(listIndex, mesh);
     attachEntity(sceneNode, mesh, skinned);
+}
+
+std::string FBXScene::uniqueMeshName(Ogre::SceneNode* sceneNode) const
+{
+    std::string meshName = sceneNode->getName() + newGuid();
+    while (Ogre::MeshManager::getSingleton().resourceExists(meshName, "Assets"))
+        meshName = sceneNode->getName() + engine.generateUniqueName(sceneManager, "");
+    return meshName;
+}
+
+bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex)
+{
+    auto cached = builtMeshes.find(listIndex);
+    if (cached == builtMeshes.end())
+        return false;
+    const ModelGeometry& geometry = fbxScene->geometries[fbxScene->nodes[node].geometry];
+    // The material files are made as a build makes them: per slot, on its first triangle.
+    std::vector<int> slots;
+    for (size_t t = 0; t < geometry.corners.size() / 3; ++t)
+    {
+        const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
+        if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+        {
+            slots.push_back(slot);
+            materialFileOf(node, slot);
+        }
+    }
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode), "Assets");
+    try
+    {
+        Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
+                                                                              cached->second.size(), false, true);
+        Ogre::MeshSerializer().importMesh(stream, mesh.get());
+    }
+    catch (const Ogre::Exception&)
+    {
+        meshes.remove(mesh);
+        builtMeshes.erase(cached);
+        return false;
+    }
+    ModelMeshInfo::set(mesh.get(), currentNodeIndex);
+    mesh->_notifyOrigin(mName);
+    if (!modelGuid().empty())
+        resourceGuids[mesh.get()] = modelGuid();
+    meshesByNode[currentNodeIndex] = mesh;
+    meshNames.push_back(mesh->getName());
+    vertexGroupsByMesh.erase(mName + "_" + std::to_string(currentNodeIndex));
+    mesh->load();
+    attachEntity(sceneNode, mesh, false);
+    return true;
+}
+
+void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
+{
+    // Room for the buffers and generously for the chunk headers, names and bounds around them.
+    size_t room = 64 * 1024;
+    for (const Ogre::SubMesh* subMesh : mesh->getSubMeshes())
+    {
+        room += 4096 + subMesh->indexData->indexBuffer->getSizeInBytes();
+        for (const auto& binding : subMesh->vertexData->vertexBufferBinding->getBindings())
+            room += 256 + binding.second->getSizeInBytes();
+    }
+    std::string bytes(room, '\0');
+    Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(&bytes[0], room, false, false);
+    Ogre::MeshSerializer().exportMesh(mesh.get(), stream);
+    const size_t used = stream->tell();
+    if (used == 0 || used >= room)
+        return;
+    bytes.resize(used);
+    builtMeshes[listIndex] = std::move(bytes);
+    builtMeshesChanged = true;
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <type_traits>
 
 namespace
@@ -225,10 +224,13 @@ bool write(const std::string& path, const ModelSource& model)
 
 std::unique_ptr<ModelSource> read(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return nullptr;
-    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string data(static_cast<size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    if (!file.read(&data[0], static_cast<std::streamsize>(data.size())))
+        return nullptr;
     if (data.size() < sizeof MAGIC || std::memcmp(data.data(), MAGIC, sizeof MAGIC) != 0)
         return nullptr;
     Reader reader(data, sizeof MAGIC);

@@ -252,31 +252,44 @@ TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
 
 TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChanges)
 {
-    const std::string name = "skinned.fbx";
-    const std::string file = project.filePath("Assets/" + name);
-    const std::string bytes = TestModels::exportScene(*TestModels::walkingScene(), "fbxa");
-    project.writeFile("Assets/" + name, bytes);
-    const auto written = std::filesystem::last_write_time(file);
-    const uint64_t cold = instanceDigest(name);
-    ASSERT_TRUE(std::filesystem::exists(redeclare(name)->getSourceCacheFileName()));
+    const std::pair<const char*, std::string> models[] = {
+        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true))},
+        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa")},
+    };
+    for (const auto& [name, bytes] : models)
+    {
+        SCOPED_TRACE(name);
+        const std::string file = project.filePath(std::string("Assets/") + name);
+        project.writeFile(std::string("Assets/") + name, bytes);
+        const auto written = std::filesystem::last_write_time(file);
+        const uint64_t cold = instanceDigest(name);
+        FBXScenePtr model = redeclare(name);
+        ASSERT_TRUE(std::filesystem::exists(model->getSourceCacheFileName()));
+        EXPECT_EQ(std::filesystem::exists(model->getMeshCacheFileName()), std::string(name) == "static.fbx")
+            << "skinned meshes are rebuilt from the corner records";
 
-    // Same size and time, other bytes: only a read of the file could notice.
-    project.writeFile("Assets/" + name, std::string(bytes.size(), 'x'));
-    std::filesystem::last_write_time(file, written);
-    EXPECT_EQ(instanceDigest(name), cold);
+        // Same size and time, other bytes: only a read of the file could notice.
+        project.writeFile(std::string("Assets/") + name, std::string(bytes.size(), 'x'));
+        std::filesystem::last_write_time(file, written);
+        EXPECT_EQ(instanceDigest(name), cold);
 
-    std::filesystem::last_write_time(file, written + std::chrono::seconds(5));
-    EXPECT_FALSE(redeclare(name)->instantiate("", -1)) << "the changed file is read, and is no model";
+        std::filesystem::last_write_time(file, written + std::chrono::seconds(5));
+        EXPECT_FALSE(redeclare(name)->instantiate("", -1)) << "the changed file is read, and is no model";
 
-    // A source cache that is not whole is rebuilt from the file.
-    project.writeFile("Assets/" + name, bytes);
-    FBXScenePtr model = redeclare(name);
-    Ogre::SceneNode* root = model->instantiate("", -1);
-    ASSERT_TRUE(root);
-    engine.destroySceneNode(root);
-    const std::string cache = fileBytes(model->getSourceCacheFileName());
-    std::ofstream(model->getSourceCacheFileName(), std::ios::binary | std::ios::trunc)
-        << cache.substr(0, cache.size() / 2);
-    EXPECT_EQ(instanceDigest(name), cold);
-    EXPECT_EQ(fileBytes(model->getSourceCacheFileName()), cache);
+        // Caches that are not whole are rebuilt from the file.
+        project.writeFile(std::string("Assets/") + name, bytes);
+        model = redeclare(name);
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        ASSERT_TRUE(root);
+        engine.destroySceneNode(root);
+        for (const std::string& cacheFile : {model->getSourceCacheFileName(), model->getMeshCacheFileName()})
+        {
+            if (!std::filesystem::exists(cacheFile))
+                continue;
+            const std::string cache = fileBytes(cacheFile);
+            std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << cache.substr(0, cache.size() / 2);
+            EXPECT_EQ(instanceDigest(name), cold) << cacheFile;
+            EXPECT_EQ(fileBytes(cacheFile), cache);
+        }
+    }
 }
