@@ -1,7 +1,8 @@
-// Imports generated models of about 10,000 and 100,000 triangles (a rolling height field as one mesh) and prints
-// the time of the first instantiation, which converts the mesh (normals, lightmap coordinates, tangents) and
-// writes the model cache, and of an instantiation by a fresh resource that reads the cache instead.
-//   ModelImportBench
+// Imports three generated models (a grid of about 1 M triangles, 2,000 objects of 12 triangles and a rig of 120
+// bones with one clip) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
+// the warm one (a fresh resource with the caches in place), Assimp reading the same file with no post-processing
+// in the same run, their ratios, and the peak resident memory of each step.
+//   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
 
 #include "Engine/Core/Engine.h"
 #include "Engine/Import/FBXScene.h"
@@ -12,32 +13,49 @@
 
 #include <OgreSceneNode.h>
 
+#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace
 {
-// side x side quads, two triangles each, every triangle with its own three corners (as models are stored).
-std::unique_ptr<aiScene> heightField(unsigned side)
+aiScene* emptyScene(unsigned meshes)
 {
-    auto scene = std::make_unique<aiScene>();
+    auto* scene = new aiScene;
     scene->mRootNode = new aiNode("Root");
-    aiNode* node = new aiNode("Ground");
-    node->mNumMeshes = 1;
-    node->mMeshes = new unsigned[1]{0};
-    scene->mRootNode->addChildren(1, &node);
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{new aiMaterial};
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial };
     const aiString materialName("Ground");
     scene->mMaterials[0]->AddProperty(&materialName, AI_MATKEY_NAME);
+    scene->mNumMeshes = meshes;
+    scene->mMeshes = new aiMesh*[meshes];
+    return scene;
+}
 
+aiNode* meshNode(const std::string& name, unsigned mesh)
+{
+    aiNode* node = new aiNode(name);
+    node->mNumMeshes = 1;
+    node->mMeshes = new unsigned[1]{mesh};
+    return node;
+}
+
+// side x side quads, two triangles each, every triangle with its own three corners (as models are stored).
+std::unique_ptr<aiScene> grid(unsigned side)
+{
+    std::unique_ptr<aiScene> scene(emptyScene(1));
+    aiNode* node = meshNode("Ground", 0);
+    scene->mRootNode->addChildren(1, &node);
     const unsigned triangles = side * side * 2;
-    aiMesh* mesh = new aiMesh;
+    aiMesh* mesh = scene->mMeshes[0] = new aiMesh;
     mesh->mName = "Ground";
     mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     mesh->mNumVertices = triangles * 3;
@@ -46,7 +64,8 @@ std::unique_ptr<aiScene> heightField(unsigned side)
     mesh->mNumUVComponents[0] = 2;
     mesh->mNumFaces = triangles;
     mesh->mFaces = new aiFace[triangles];
-    auto point = [side](unsigned x, unsigned z) {
+    auto point = [side](unsigned x, unsigned z)
+    {
         const float u = float(x) / side, v = float(z) / side;
         return aiVector3D(u * 100.0f, 3.0f * std::sin(u * 12.0f) * std::cos(v * 9.0f), v * 100.0f);
     };
@@ -69,8 +88,105 @@ std::unique_ptr<aiScene> heightField(unsigned side)
                 }
             }
         }
-    scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{mesh};
+    return scene;
+}
+
+// A cube of 12 triangles (24 corners) centred on `centre`.
+aiMesh* cube(const std::string& name, const aiVector3D& centre, float size)
+{
+    std::unique_ptr<aiScene> model = TestModels::cubeScene(false, false);
+    aiMesh* mesh = model->mMeshes[0];
+    model->mMeshes[0] = nullptr;
+    model->mNumMeshes = 0;
+    mesh->mName = name;
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+        mesh->mVertices[v] = centre + mesh->mVertices[v] * size;
+    return mesh;
+}
+
+std::unique_ptr<aiScene> manyObjects(unsigned count)
+{
+    std::unique_ptr<aiScene> scene(emptyScene(count));
+    std::vector<aiNode*> nodes;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const std::string name = "Object" + std::to_string(i);
+        scene->mMeshes[i] = cube(name, aiVector3D(float(i % 50), 0.0f, float(i / 50)), 0.5f);
+        nodes.push_back(meshNode(name, i));
+    }
+    scene->mRootNode->addChildren(count, nodes.data());
+    return scene;
+}
+
+// A chain of `bones` bones, each one unit above its parent, and one mesh of a cube per bone skinned to it, with a
+// one-second clip that sways every bone.
+std::unique_ptr<aiScene> rig(unsigned bones)
+{
+    std::unique_ptr<aiScene> scene(emptyScene(1));
+    aiMesh* mesh = scene->mMeshes[0] = new aiMesh;
+    mesh->mName = "Body";
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = bones * 24;
+    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
+    mesh->mNormals = new aiVector3D[mesh->mNumVertices];
+    mesh->mNumFaces = bones * 12;
+    mesh->mFaces = new aiFace[mesh->mNumFaces];
+    mesh->mNumBones = bones;
+    mesh->mBones = new aiBone*[bones];
+    aiNode* body = meshNode("Body", 0);
+    scene->mRootNode->addChildren(1, &body);
+    aiNode* parent = scene->mRootNode;
+    auto* animation = new aiAnimation;
+    animation->mName = "Sway";
+    animation->mTicksPerSecond = 1.0;
+    animation->mDuration = 1.0;
+    animation->mNumChannels = bones;
+    animation->mChannels = new aiNodeAnim*[bones];
+    for (unsigned b = 0; b < bones; ++b)
+    {
+        const std::string name = "Bone" + std::to_string(b);
+        aiMesh* piece = cube(name, aiVector3D(0.0f, float(b), 0.0f), 0.4f);
+        for (unsigned v = 0; v < 24; ++v)
+        {
+            mesh->mVertices[b * 24 + v] = piece->mVertices[v];
+            mesh->mNormals[b * 24 + v] = piece->mNormals[v];
+        }
+        for (unsigned f = 0; f < 12; ++f)
+        {
+            aiFace& face = mesh->mFaces[b * 12 + f];
+            face.mNumIndices = 3;
+            face.mIndices = new unsigned[3];
+            for (unsigned c = 0; c < 3; ++c)
+                face.mIndices[c] = piece->mFaces[f].mIndices[c] + b * 24;
+        }
+        delete piece;
+
+        aiNode* bone = new aiNode(name);
+        aiMatrix4x4::Translation(aiVector3D(0.0f, b == 0 ? 0.0f : 1.0f, 0.0f), bone->mTransformation);
+        parent->addChildren(1, &bone);
+        parent = bone;
+
+        auto* skin = mesh->mBones[b] = new aiBone;
+        skin->mName = name;
+        aiMatrix4x4::Translation(aiVector3D(0.0f, -float(b), 0.0f), skin->mOffsetMatrix);
+        skin->mNumWeights = 24;
+        skin->mWeights = new aiVertexWeight[24];
+        for (unsigned v = 0; v < 24; ++v)
+            skin->mWeights[v] = aiVertexWeight(b * 24 + v, 1.0f);
+
+        auto* channel = animation->mChannels[b] = new aiNodeAnim;
+        channel->mNodeName = name;
+        const aiVector3D rest(0.0f, b == 0 ? 0.0f : 1.0f, 0.0f);
+        channel->mNumPositionKeys = 1;
+        channel->mPositionKeys = new aiVectorKey[1]{aiVectorKey(0.0, rest)};
+        channel->mNumRotationKeys = 2;
+        channel->mRotationKeys =
+            new aiQuatKey[2]{aiQuatKey(0.0, aiQuaternion()), aiQuatKey(1.0, aiQuaternion(aiVector3D(0, 0, 1), 0.05f))};
+        channel->mNumScalingKeys = 1;
+        channel->mScalingKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(1.0f, 1.0f, 1.0f))};
+    }
+    scene->mNumAnimations = 1;
+    scene->mAnimations = new aiAnimation* [1] { animation };
     return scene;
 }
 
@@ -83,18 +199,41 @@ FBXScenePtr declare(const std::string& name, const std::string& path)
     return models.create(name, "Assets", false, nullptr, &parameters);
 }
 
-double timeInstantiation(const FBXScenePtr& model)
+// Peak resident memory since the last reset, in MB.
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return -1.0;
+}
+
+// Starts a new peak at the memory resident now.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double timed(const std::function<bool()>& step)
 {
     const auto start = std::chrono::steady_clock::now();
-    Ogre::SceneNode* root = model->instantiate("", -1);
+    const bool done = step();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return done ? seconds : -1.0;
+}
+
+bool instantiate(const FBXScenePtr& model)
+{
+    Ogre::SceneNode* root = model->instantiate("", -1);
     if (root)
         engine.destroySceneNode(root);
-    return root ? seconds : -1.0;
+    return root != nullptr;
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
     TempFolder project{"model-import-bench"};
     EngineTestHost host{project.path()};
@@ -103,22 +242,55 @@ int main()
         std::fprintf(stderr, "ModelImportBench: the engine did not start: %s\n", host.error.c_str());
         return 1;
     }
-    std::printf("%10s %12s %14s %12s %14s\n", "triangles", "first ms", "first tri/s", "cached ms", "cached tri/s");
-    for (unsigned side : {71u, 224u})
+    struct Model
     {
-        const unsigned triangles = side * side * 2;
-        const std::string name = "Bench/Ground" + std::to_string(side) + ".fbx";
-        const std::string path = project.writeFile("Assets/" + name, TestModels::binaryFbx(*heightField(side)));
-        const double first = timeInstantiation(declare(name, path));
-        const double cached = timeInstantiation(declare(name, path));
-        if (first < 0 || cached < 0)
+        const char* name;
+        std::function<std::unique_ptr<aiScene>()> make;
+    };
+    const Model models[] = {{"Grid1M.fbx", [] { return grid(708); }},
+                            {"Objects2000.fbx", [] { return manyObjects(2000); }},
+                            {"Rig120.fbx", [] { return rig(120); }}};
+    std::printf("%-16s %9s %9s %9s %10s %10s %11s %10s %10s %10s\n", "model", "cold s", "warm s", "assimp s",
+                "cold/asmp", "cold/warm", "file MB", "cold MB", "warm MB", "assimp MB");
+    for (const Model& model : models)
+    {
+        if (argc > 1 && !std::strstr(model.name, argv[1]))
+            continue;
+        const std::string name = std::string("Bench/") + model.name;
+        const std::string path = project.writeFile("Assets/" + name, TestModels::binaryFbx(*model.make()));
+        const double fileMegabytes = double(std::ifstream(path, std::ios::ate | std::ios::binary).tellg()) / 1e6;
+
+        resetPeak();
+        const double assimp = timed(
+            [&]
+            {
+                Assimp::Importer importer;
+                return importer.ReadFile(path, 0) != nullptr;
+            });
+        const double assimpPeak = peakMegabytes();
+
+        resetPeak();
+        FBXScenePtr cold = declare(name, path);
+        const double coldSeconds = timed([&] { return instantiate(cold); });
+        cold.reset();
+        const double coldPeak = peakMegabytes();
+
+        resetPeak();
+        FBXScenePtr warm = declare(name, path);
+        const double warmSeconds = timed([&] { return instantiate(warm); });
+        warm.reset();
+        const double warmPeak = peakMegabytes();
+
+        if (assimp < 0 || coldSeconds < 0 || warmSeconds < 0)
         {
             std::fprintf(stderr, "ModelImportBench: %s did not import\n", name.c_str());
             return 1;
         }
-        std::printf("%10u %12.1f %14.0f %12.1f %14.0f\n", triangles, first * 1000, triangles / first, cached * 1000,
-                    triangles / cached);
+        std::printf("%-16s %9.3f %9.3f %9.3f %10.2f %10.1f %11.1f %10.0f %10.0f %10.0f\n", model.name, coldSeconds,
+                    warmSeconds, assimp, coldSeconds / assimp, coldSeconds / warmSeconds, fileMegabytes, coldPeak,
+                    warmPeak, assimpPeak);
         std::fflush(stdout);
+        FBXSceneManager::getSingleton().remove(name, "Assets");
     }
     host.shutdown();
     return 0;

@@ -1,7 +1,7 @@
 // Saves and loads scenes of 1,000, 10,000 and 100,000 nodes (half empties, half lights, two components each; half
 // of the nodes top-level, half children of them) and prints nodes per second for the load, the save and the
 // clearing of the loaded scene. Nodes per second should stay about the same across sizes.
-//   SceneFilesBench
+//   SceneFilesBench [nodes]   (one size only, for a profile)
 
 #include "Engine/Core/Engine.h"
 #include "Engine/Scene/SScene.h"
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -62,7 +63,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
     TempFolder project{"scene-files-bench"};
     EngineTestHost host{project.path()};
@@ -73,7 +74,10 @@ int main()
     }
     Ogre::SceneManager* manager = engine.getSceneManager();
     std::printf("%10s %14s %14s %14s\n", "nodes", "load nodes/s", "save nodes/s", "clear nodes/s");
-    for (size_t count : {size_t(1000), size_t(10000), size_t(100000)})
+    std::vector<size_t> counts{1000, 10000, 100000};
+    if (argc > 1)
+        counts = {static_cast<size_t>(std::stoul(argv[1]))};
+    for (size_t count : counts)
     {
         const std::string source = project.filePath("Assets/Bench" + std::to_string(count) + ".scene");
         writeSceneFile(source, benchScene(count));

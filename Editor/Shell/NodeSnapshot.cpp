@@ -74,7 +74,7 @@ Ogre::SceneNode* NodeSnapshot::restore(Ogre::SceneManager* sceneManager) const
     bool enabled = true;
     for (const NodeEntry& entry : nodes)
         if (entry.node == node)
-            enabled = entry.record.enabled;
+            enabled = entry.record->enabled;
     asGameObject(node)->setEnabled(enabled, true, false, true);
 
     if (sceneManager == engine.sceneManager)

@@ -33,9 +33,8 @@
 namespace
 {
 // The editor's own subtrees: node destruction neither destroys nor enters them.
-const std::array<const char*, 6> KEPT_SUBTREE_NAMES = {"Gizmo",        "EditorGrid",          "EditorGrid_2",
-                                                       "EditorCamera", "SelectionRoot_gizmo", "SelectionBox_node_gizmo"};
-
+const std::array<const char*, 6> KEPT_SUBTREE_NAMES = {
+    "Gizmo", "EditorGrid", "EditorGrid_2", "EditorCamera", "SelectionRoot_gizmo", "SelectionBox_node_gizmo"};
 
 bool isKeptSubtree(const Ogre::Node* node)
 {
@@ -199,6 +198,18 @@ void Engine::destroySceneNode(Ogre::SceneNode* node)
     if (node != manager->getRootSceneNode())
         nodes.push_back(node);
     collectNodesToDestroy(node, nodes);
+    if (node == manager->getRootSceneNode())
+    {
+        // The root outlives the clearing, so its children would leave it one by one, each searched for among
+        // the rest: they leave at once, and the editor's own subtrees come back.
+        std::vector<Ogre::Node*> kept;
+        for (Ogre::Node* child : node->getChildren())
+            if (isKeptSubtree(child))
+                kept.push_back(child);
+        node->removeAllChildren();
+        for (Ogre::Node* child : kept)
+            node->addChild(child);
+    }
 
     // Parents come before their children, so a child has lost its parent by the time its turn comes.
     for (Ogre::SceneNode* current : nodes)

@@ -139,8 +139,12 @@ bool FBXScene::importModel()
     }
     else if (path.empty())
         error = "the model has no file";
-    else
+    else if (!(fbxScene = readSourceCache()))
+    {
         fbxScene = ModelSource::fromFile(path, error);
+        if (fbxScene)
+            writeSourceCache();
+    }
 
     if (!fbxScene)
     {
@@ -195,7 +199,7 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     currentNodeIndex = -1;
     boneCounter = 0;
     buildNodeTables();
-    loadCache();
+    readMeshCache();
     if (!path.empty())
         FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
 
@@ -246,9 +250,9 @@ void FBXScene::addCommonRootBone()
 
 void FBXScene::clearCache()
 {
-    const std::string dataFile = getDataCacheFileName();
-    if (FileSystemHelpers::fileExists(dataFile))
-        FileSystemHelpers::deleteFile(dataFile);
+    for (const std::string& file : {getDataCacheFileName(), getSourceCacheFileName(), getMeshCacheFileName()})
+        if (FileSystemHelpers::fileExists(file))
+            FileSystemHelpers::deleteFile(file);
     dataCache.reset();
     animationCache.reset();
     skeletalAnimationCache.reset();
@@ -261,6 +265,11 @@ void FBXScene::clearCache()
     meshNames.clear();
     animationList = nullptr;
     cacheChanged = false;
+    animationCacheChanged = false;
+    skeletalAnimationCacheChanged = false;
+    builtMeshes.clear();
+    builtMeshesChanged = false;
+    builtMeshesRead = false;
     tablesBuilt = false;
     // The skeleton was built from the file as it was; the next instantiation builds it from the file as it is.
     if (Ogre::SkeletonManager::getSingletonPtr())

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <OgrePrerequisites.h>
 #include <OgreQuaternion.h>
 #include <OgreResource.h>
-#include <OgrePrerequisites.h>
 #include <OgreVector.h>
 
 #include <map>
@@ -39,7 +39,6 @@ struct ImportVertex
     Ogre::Vector3 normal = Ogre::Vector3::ZERO;
     int controlPoint = 0;
     int vertexNumber = 0;
-    std::string materialFile; // empty when the corner's polygon has no material
     std::vector<ImportWeight> weights;
 };
 
@@ -92,9 +91,10 @@ public:
     const std::string& getPath() const { return path; }
     void setPath(const std::string& fullPath);
 
-    // Reads the model while `fbxScene` is null: from the file in the editor, from the packed archives (the entry
-    // named like the resource) in the packed runtime. A failure writes "FBX error: " and the reason, naming the
-    // file, to OGRE's log and returns false; `fbxScene` then stays null, so the next call tries again.
+    // Reads the model while `fbxScene` is null: in the editor from its source cache or else the file (writing the
+    // cache then), from the packed archives (the entry named like the resource) in the packed runtime. A failure writes
+    // "FBX error: " and the reason, naming the file, to OGRE's log and returns false; `fbxScene` then stays null, so
+    // the next call tries again.
     bool importModel();
     // Fills `nodeListIndexById`, `clusterByBoneId` and `nodeChildren` from `fbxScene` while `tablesBuilt` is
     // false.
@@ -107,13 +107,21 @@ public:
     // file cannot be read. A cache file that cannot be read is dropped and its data computed again.
     Ogre::SceneNode* instantiate(const std::string& name, int nodeIndex);
 
-    // Holds the data cache, read from its file when that exists and was made from the model file as it is now.
+    // Holds the data cache, read from its file when that exists and was made from the model file as it is now. A
+    // conversion reads it only for a mesh that the mesh cache does not hold.
     void loadCache();
-    // Writes the data cache when a conversion changed it; archive errors pass to the caller.
+    // Writes each cache (data, node and skeletal animation) that a conversion changed, once; archive errors pass to
+    // the caller.
     void saveCache();
     std::string getDataCacheFileName() const;
-    // Forgets everything converted and cached (and deletes the data cache file and the skeleton), so that the
-    // next instantiation reads the file again.
+    // The cache of the model as read: an import in the editor takes it instead of the file while its stamp
+    // matches the file's size and time, and writes it after reading the file.
+    std::string getSourceCacheFileName() const;
+    // The cache of the built static meshes (OGRE's own mesh format), read and written with the data cache, from
+    // which a warm instantiation takes a mesh instead of building it.
+    std::string getMeshCacheFileName() const;
+    // Forgets everything converted and cached (and deletes the data and source cache files and the skeleton), so
+    // that the next instantiation reads the file again.
     void clearCache();
 
     // Makes sure the model's skeleton "<model>_skeleton" exists with its bones, from the bone nodes under root.
@@ -141,9 +149,10 @@ public:
     // Where instantiation creates nodes and whose entities `releaseUnusedMeshes` walks; at construction the
     // manager's target scene manager (the engine's).
     Ogre::SceneManager* sceneManager = nullptr;
-    std::unique_ptr<ModelSource> fbxScene; // the read model; null until the first successful import
-    std::map<int, Ogre::MeshPtr> meshesByNode;                   // by model node index
-    std::map<std::string, MeshVertexGroups> vertexGroupsByMesh; // by model name, "_" and node index
+    std::unique_ptr<ModelSource> fbxScene;     // the read model; null until the first successful import
+    std::map<int, Ogre::MeshPtr> meshesByNode; // by model node index
+    // Corner records of skinned meshes until their skinned copies are made; by model name, "_" and node index.
+    std::map<std::string, MeshVertexGroups> vertexGroupsByMesh;
     std::vector<AnimationKey> animationKeys;
     // A node's id to its position in the node list. The model source gives nodes no ids of their own, so a node's
     // id is its position and the map is the identity; callers keep going through it.
@@ -172,16 +181,30 @@ private:
     std::string materialFileOf(int node, int slot);
     std::string subMeshMaterialName(int node, int slot);
     void createMaterial(const std::string& file, const std::string& folder, int material);
-    void importTake(int node, FBXCache& cache, const char* suffix, bool skeletal, bool global);
+    void importTake(int node, FBXCache& cache, bool& changed, bool skeletal, bool global);
     void addKeyRecords(const FBXCache& cache, int node, const std::string& track, AnimationList* list,
                        const AnimationData& clip, Ogre::SceneNode* sceneNode, bool skeletal);
     // Reads a cache file into `cache` when it exists and matches the model file; drops it otherwise.
     void readCache(const std::string& file, FBXCache& cache);
     void writeCache(const std::string& file, const FBXCache& cache);
+    std::unique_ptr<ModelSource> readSourceCache() const;
+    void writeSourceCache() const;
+    std::string meshCacheStamp() const;
+    void readMeshCache();
+    void writeMeshCache();
+    // Attaches the node's mesh from the mesh cache; false when the cache has none that reads.
+    bool attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex);
+    void keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh);
+    std::string uniqueMeshName(Ogre::SceneNode* sceneNode) const;
     std::string modelGuid() const;
     void noteMeshNames();
 
     std::string path;
+    std::map<int, std::string> builtMeshes; // serialised static meshes by node list position
+    bool builtMeshesChanged = false;
+    bool builtMeshesRead = false;
+    bool animationCacheChanged = false;
+    bool skeletalAnimationCacheChanged = false;
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
     std::vector<std::string> materialsConsidered;             // material files this node looked at creating
 };

@@ -1,4 +1,4 @@
-// The model's take, sampled once per node and bone into the animation caches, and clips cut from it.
+// The model's take, sampled once per node and bone into the animation caches in memory, and clips cut from it.
 #include "Engine/Import/FBXScene.h"
 
 #include "Engine/Components/AnimationData.h"
@@ -30,7 +30,7 @@ Ogre::Matrix4 globalAt(const ModelSource& model, int node, double seconds)
 }
 }
 
-void FBXScene::importTake(int node, FBXCache& cache, const char* suffix, bool skeletal, bool global)
+void FBXScene::importTake(int node, FBXCache& cache, bool& changed, bool skeletal, bool global)
 {
     const int listIndex = nodeListIndexById[node];
     if (findEntry(cache, listIndex))
@@ -45,8 +45,8 @@ void FBXScene::importTake(int node, FBXCache& cache, const char* suffix, bool sk
         for (int frame = take.firstFrame; frame <= take.lastFrame; ++frame)
         {
             const double seconds = frame / ModelSource::FRAMES_PER_SECOND;
-            const Ogre::Matrix4 transform = global ? globalAt(*fbxScene, node, seconds)
-                                                   : fbxScene->localTransformAt(node, &take, seconds);
+            const Ogre::Matrix4 transform =
+                global ? globalAt(*fbxScene, node, seconds) : fbxScene->localTransformAt(node, &take, seconds);
             Ogre::Vector3 position, scale;
             Ogre::Quaternion rotation;
             Ogre::Affine3(transform).decomposition(position, scale, rotation);
@@ -60,7 +60,8 @@ void FBXScene::importTake(int node, FBXCache& cache, const char* suffix, bool sk
         }
     }
     cache.animationNodes.push_back(std::move(entry));
-    writeCache(ModelCache::fileName(engine.cachePath, mName, suffix), cache);
+    // Written once by `saveCache`: a write per node would grow with the square of the node count.
+    changed = true;
 }
 
 void FBXScene::addKeyRecords(const FBXCache& cache, int node, const std::string& track, AnimationList* list,
@@ -99,7 +100,7 @@ void FBXScene::importNodeAnimation(int node, Ogre::SceneNode* sceneNode, Animati
         animationCache = std::make_unique<FBXCache>();
         readCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::ANIMATION_SUFFIX), *animationCache);
     }
-    importTake(node, *animationCache, ModelCache::ANIMATION_SUFFIX, false, false);
+    importTake(node, *animationCache, animationCacheChanged, false, false);
     const ModelNode& source = fbxScene->nodes[node];
     if (source.geometry >= 0 && !fbxScene->geometries[source.geometry].clusters.empty())
         return;
@@ -125,7 +126,7 @@ void FBXScene::importSkeletalAnimation(int node, Ogre::SceneNode* sceneNode, Ani
         // The top of a skeleton moves in the model's space, every other bone relative to its parent bone.
         const int parent = fbxScene->nodes[cluster.boneNode].parent;
         const bool top = parent >= 0 && !fbxScene->nodes[parent].skeleton;
-        importTake(cluster.boneNode, *skeletalAnimationCache, ModelCache::SKELETAL_ANIMATION_SUFFIX, true, top);
+        importTake(cluster.boneNode, *skeletalAnimationCache, skeletalAnimationCacheChanged, true, top);
         addKeyRecords(*skeletalAnimationCache, cluster.boneNode, std::to_string(nodeListIndexById[cluster.boneNode]),
                       list, clip, sceneNode, true);
     }

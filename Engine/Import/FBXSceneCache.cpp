@@ -4,12 +4,16 @@
 #include "Engine/Core/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/Import/ModelSource.h"
+#include "Engine/Import/ModelSourceCache.h"
 
 #include <OgreLogManager.h>
 
 #include <boost/archive/archive_exception.hpp>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace
@@ -30,6 +34,18 @@ std::string stampOf(const std::string& modelFile)
 std::string stampFile(const std::string& cacheFile)
 {
     return cacheFile + ".source";
+}
+
+const char MESH_CACHE_MAGIC[] = "OrvikBuiltMeshes1";
+
+bool readWholeFile(const std::string& file, std::string& data)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    data.resize(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    return static_cast<bool>(in.read(&data[0], static_cast<std::streamsize>(data.size())));
 }
 }
 
@@ -82,8 +98,123 @@ void FBXScene::loadCache()
 
 void FBXScene::saveCache()
 {
-    if (!cacheChanged || !dataCache)
-        return;
-    writeCache(getDataCacheFileName(), *dataCache);
+    if (cacheChanged && dataCache)
+        writeCache(getDataCacheFileName(), *dataCache);
     cacheChanged = false;
+    if (builtMeshesChanged)
+        writeMeshCache();
+    builtMeshesChanged = false;
+    if (animationCacheChanged && animationCache)
+        writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::ANIMATION_SUFFIX), *animationCache);
+    animationCacheChanged = false;
+    if (skeletalAnimationCacheChanged && skeletalAnimationCache)
+        writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX),
+                   *skeletalAnimationCache);
+    skeletalAnimationCacheChanged = false;
+}
+
+std::string FBXScene::getSourceCacheFileName() const
+{
+    return ModelCache::fileName(engine.cachePath, mName, ModelCache::SOURCE_SUFFIX);
+}
+
+std::unique_ptr<ModelSource> FBXScene::readSourceCache() const
+{
+    const std::string file = getSourceCacheFileName();
+    const std::string stamp = stampOf(path);
+    if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
+        FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
+        return nullptr;
+    std::unique_ptr<ModelSource> model = ModelSourceCache::read(file);
+    if (!model)
+        Ogre::LogManager::getSingleton().logWarning("FBXScene: the cache " + file + " of " + mName +
+                                                    " cannot be read and is rebuilt");
+    return model;
+}
+
+void FBXScene::writeSourceCache() const
+{
+    const std::string file = getSourceCacheFileName();
+    const std::string stamp = stampOf(path);
+    FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
+    if (stamp.empty() || !ModelSourceCache::write(file, *fbxScene))
+        return;
+    FileSystemHelpers::writeTextFile(stampFile(file), stamp);
+}
+
+std::string FBXScene::getMeshCacheFileName() const
+{
+    return ModelCache::fileName(engine.cachePath, mName, ModelCache::MESH_SUFFIX);
+}
+
+// The meshes were built from the model file and the data cache as they are now; either changing (a new model, a
+// data cache rewritten by another editor) makes them stale.
+std::string FBXScene::meshCacheStamp() const
+{
+    const std::string model = stampOf(path), data = stampOf(getDataCacheFileName());
+    return model.empty() || data.empty() ? "" : model + data;
+}
+
+// "OrvikBuiltMeshes1", then per mesh its node list position (int32) and size (uint64) and the mesh's bytes.
+void FBXScene::readMeshCache()
+{
+    if (builtMeshesRead)
+        return;
+    builtMeshesRead = true;
+    builtMeshes.clear();
+    const std::string file = getMeshCacheFileName();
+    const std::string stamp = meshCacheStamp();
+    if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
+        FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
+        return;
+    std::string data;
+    if (!readWholeFile(file, data))
+        return;
+    if (data.compare(0, sizeof MESH_CACHE_MAGIC, MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC) != 0)
+        return;
+    size_t at = sizeof MESH_CACHE_MAGIC;
+    std::map<int, std::string> meshes;
+    while (at < data.size())
+    {
+        int32_t node = 0;
+        uint64_t size = 0;
+        if (data.size() - at < sizeof node + sizeof size)
+            return;
+        std::memcpy(&node, data.data() + at, sizeof node);
+        std::memcpy(&size, data.data() + at + sizeof node, sizeof size);
+        at += sizeof node + sizeof size;
+        if (size > data.size() - at)
+            return;
+        meshes[node] = data.substr(at, size);
+        at += size;
+    }
+    builtMeshes = std::move(meshes);
+}
+
+void FBXScene::writeMeshCache()
+{
+    const std::string file = getMeshCacheFileName();
+    const std::string stamp = meshCacheStamp();
+    if (stamp.empty())
+        return;
+    FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC);
+        for (const auto& [node, bytes] : builtMeshes)
+        {
+            const int32_t position = node;
+            const uint64_t size = bytes.size();
+            out.write(reinterpret_cast<const char*>(&position), sizeof position);
+            out.write(reinterpret_cast<const char*>(&size), sizeof size);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (out)
+        {
+            out.close();
+            FileSystemHelpers::writeTextFile(stampFile(file), stamp);
+            return;
+        }
+    }
+    FileSystemHelpers::deleteFile(file);
 }

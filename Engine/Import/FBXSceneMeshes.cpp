@@ -12,10 +12,13 @@
 #include "Engine/Scene/RecordConversions.h"
 #include "Libraries/Atlas/Atlas.h"
 
+#include <OgreDataStream.h>
 #include <OgreEntity.h>
+#include <OgreException.h>
 #include <OgreHardwareBufferManager.h>
 #include <OgreMesh.h>
 #include <OgreMeshManager.h>
+#include <OgreMeshSerializer.h>
 #include <OgreSceneManager.h>
 #include <OgreSubMesh.h>
 
@@ -82,8 +85,7 @@ std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<ImportVertex>& 
 
 void FBXScene::attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mesh, bool skinned)
 {
-    Ogre::Entity* entity =
-        sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
+    Ogre::Entity* entity = sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
     entity->setQueryFlags(2);
     sceneNode->attachObject(entity);
 }
@@ -93,7 +95,8 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     GameObject* object = asGameObject(sceneNode);
     const ModelGeometry& geometry = fbxScene->geometries[fbxScene->nodes[node].geometry];
     const bool deformed = !geometry.clusters.empty();
-    auto linkSkinnedMesh = [&] {
+    auto linkSkinnedMesh = [&]
+    {
         object->skinnedMeshIndex = currentNodeIndex;
         object->skinnedMeshModelPath = mName;
         object->skinnedMeshModelGuid = modelGuid();
@@ -108,8 +111,12 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         return;
     }
 
-    // The cache entry of this node; a new one is filled as it is computed.
+    // The mesh cache was made with the data cache as it is, so a mesh it holds needs nothing of the data cache.
     const int listIndex = nodeListIndexById[node];
+    if (!deformed && attachCachedMesh(node, sceneNode, listIndex))
+        return;
+    // The cache entry of this node; a new one is filled as it is computed.
+    loadCache();
     FBXDataNode* entry = nullptr;
     for (FBXDataNode& candidate : dataCache->dataNodes)
         if (candidate.nodeIndex == listIndex)
@@ -150,18 +157,27 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     }
 
     const Ogre::Matrix4 global = fbxScene->globalTransform(node);
-    auto pointPosition = [&](int point) {
-        return deformed ? global * geometry.controlPoints[point] : geometry.controlPoints[point];
-    };
+    auto pointPosition = [&](int point)
+    { return deformed ? global * geometry.controlPoints[point] : geometry.controlPoints[point]; };
 
     // Corner records, grouped by material slot.
     MeshVertexGroups groups;
     const size_t triangles = geometry.corners.size() / 3;
+    std::map<int, size_t> cornersOfSlot;
+    for (size_t t = 0; t < triangles; ++t)
+        cornersOfSlot[t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0] += 3;
     for (size_t t = 0; t < triangles; ++t)
     {
         const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
-        const std::string materialFile = materialFileOf(node, slot);
-        std::vector<ImportVertex>& group = groups.byMaterial[slot];
+        auto found = groups.byMaterial.find(slot);
+        if (found == groups.byMaterial.end())
+        {
+            // Makes the slot's material file on its first triangle.
+            materialFileOf(node, slot);
+            found = groups.byMaterial.emplace(slot, std::vector<ImportVertex>()).first;
+            found->second.reserve(cornersOfSlot[slot]);
+        }
+        std::vector<ImportVertex>& group = found->second;
         for (size_t c = 0; c < 3; ++c)
         {
             const int point = geometry.corners[t * 3 + c];
@@ -169,11 +185,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
                 continue;
             ImportVertex vertex;
             vertex.position = pointPosition(point);
-            const Ogre::Vector2 uv =
-                geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[t * 3 + c];
+            const Ogre::Vector2 uv = geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[t * 3 + c];
             vertex.uv = Ogre::Vector2(uv.x, 1.0f - uv.y);
             vertex.controlPoint = point;
-            vertex.materialFile = materialFile;
             auto weights = weightTable.find(point);
             if (weights != weightTable.end())
                 vertex.weights = weights->second;
@@ -192,8 +206,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     {
         std::vector<Ogre::Vector3> faceNormals(triangles);
         for (size_t t = 0; t < triangles; ++t)
-            faceNormals[t] = faceNormal(pointPosition(geometry.corners[t * 3]), pointPosition(geometry.corners[t * 3 + 1]),
-                                        pointPosition(geometry.corners[t * 3 + 2]));
+            faceNormals[t] =
+                faceNormal(pointPosition(geometry.corners[t * 3]), pointPosition(geometry.corners[t * 3 + 1]),
+                           pointPosition(geometry.corners[t * 3 + 2]));
         const std::vector<Ogre::Vector3> normals = smoothNormals(geometry.corners, faceNormals);
         std::map<int, size_t> next;
         for (size_t t = 0; t < triangles; ++t)
@@ -230,13 +245,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     if (deformed)
         linkSkinnedMesh();
     const bool skinned = groups.skinned;
-    vertexGroupsByMesh[mName + "_" + std::to_string(currentNodeIndex)] = groups;
 
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
-    std::string meshName = sceneNode->getName() + newGuid();
-    while (meshes.resourceExists(meshName, "Assets"))
-        meshName = sceneNode->getName() + engine.generateUniqueName(sceneManager, "");
-    Ogre::MeshPtr mesh = meshes.createManual(meshName + (skinned ? "_tempMesh" : ""), "Assets");
+    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (skinned ? "_tempMesh" : ""), "Assets");
     ModelMeshInfo::set(mesh.get(), currentNodeIndex);
     mesh->_notifyOrigin(mName);
     if (!modelGuid().empty())
@@ -265,8 +276,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
             uvs[v] = vertices[v].uv;
         }
         const std::vector<Ogre::Vector2> lightmap =
-            compute ? lightmapCoordinates(vertices)
-                    : cachedCoordinates(entry->lightmapUVs[s]);
+            compute ? lightmapCoordinates(vertices) : cachedCoordinates(entry->lightmapUVs[s]);
         data->vertexBufferBinding->setBinding(0, vertexBuffer(3, positions));
         data->vertexBufferBinding->setBinding(1, vertexBuffer(3, normals));
         data->vertexBufferBinding->setBinding(2, vertexBuffer(2, uvs));
@@ -309,8 +319,15 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     }
     if (compute)
         cacheChanged = true;
+    // Only skinning reads the corner records again, to assign the weights once the skeleton exists.
+    const bool noGroups = groups.byMaterial.empty();
+    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
+    if (skinned)
+        vertexGroupsByMesh[groupsKey] = std::move(groups);
+    else
+        vertexGroupsByMesh.erase(groupsKey);
 
-    if (groups.byMaterial.empty())
+    if (noGroups)
     {
         ModelMeshInfo::forget(mesh.get());
         resourceGuids.erase(mesh.get());
@@ -320,11 +337,85 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         return;
     }
     meshesByNode[currentNodeIndex] = mesh;
-    noteMeshNames();
+    meshNames.push_back(mesh->getName());
     mesh->load();
     unsigned short source = 0, index = 0;
     if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, index))
         mesh->buildTangentVectors(Ogre::VES_TANGENT, source, index, false, false, false);
     mesh->_updateBoundsFromVertexBuffers(false);
+    if (!skinned)
+        keepBuiltMesh(listIndex, mesh);
     attachEntity(sceneNode, mesh, skinned);
+}
+
+std::string FBXScene::uniqueMeshName(Ogre::SceneNode* sceneNode) const
+{
+    std::string meshName = sceneNode->getName() + newGuid();
+    while (Ogre::MeshManager::getSingleton().resourceExists(meshName, "Assets"))
+        meshName = sceneNode->getName() + engine.generateUniqueName(sceneManager, "");
+    return meshName;
+}
+
+bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex)
+{
+    auto cached = builtMeshes.find(listIndex);
+    if (cached == builtMeshes.end())
+        return false;
+    const ModelGeometry& geometry = fbxScene->geometries[fbxScene->nodes[node].geometry];
+    // The material files are made as a build makes them: per slot, on its first triangle.
+    std::vector<int> slots;
+    for (size_t t = 0; t < geometry.corners.size() / 3; ++t)
+    {
+        const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
+        if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+        {
+            slots.push_back(slot);
+            materialFileOf(node, slot);
+        }
+    }
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode), "Assets");
+    try
+    {
+        Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
+                                                                              cached->second.size(), false, true);
+        Ogre::MeshSerializer().importMesh(stream, mesh.get());
+    }
+    catch (const Ogre::Exception&)
+    {
+        meshes.remove(mesh);
+        builtMeshes.erase(cached);
+        return false;
+    }
+    ModelMeshInfo::set(mesh.get(), currentNodeIndex);
+    mesh->_notifyOrigin(mName);
+    if (!modelGuid().empty())
+        resourceGuids[mesh.get()] = modelGuid();
+    meshesByNode[currentNodeIndex] = mesh;
+    meshNames.push_back(mesh->getName());
+    vertexGroupsByMesh.erase(mName + "_" + std::to_string(currentNodeIndex));
+    mesh->load();
+    attachEntity(sceneNode, mesh, false);
+    return true;
+}
+
+void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
+{
+    // Room for the buffers and generously for the chunk headers, names and bounds around them.
+    size_t room = 64 * 1024;
+    for (const Ogre::SubMesh* subMesh : mesh->getSubMeshes())
+    {
+        room += 4096 + subMesh->indexData->indexBuffer->getSizeInBytes();
+        for (const auto& binding : subMesh->vertexData->vertexBufferBinding->getBindings())
+            room += 256 + binding.second->getSizeInBytes();
+    }
+    std::string bytes(room, '\0');
+    Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(&bytes[0], room, false, false);
+    Ogre::MeshSerializer().exportMesh(mesh.get(), stream);
+    const size_t used = stream->tell();
+    if (used == 0 || used >= room)
+        return;
+    bytes.resize(used);
+    builtMeshes[listIndex] = std::move(bytes);
+    builtMeshesChanged = true;
 }

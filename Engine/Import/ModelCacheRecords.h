@@ -95,10 +95,14 @@ BOOST_CLASS_VERSION(FBXCache, 1)
 
 namespace ModelCache
 {
-// File-name suffixes of the three caches of a model.
+// File-name suffixes of the caches of a model.
 constexpr const char* DATA_SUFFIX = "_data";
 constexpr const char* ANIMATION_SUFFIX = "_anim";
 constexpr const char* SKELETAL_ANIMATION_SUFFIX = "_skelanim";
+// The model as read (see ModelSourceCache), which lets a later import skip the model file.
+constexpr const char* SOURCE_SUFFIX = "_source";
+// The built static meshes, in OGRE's mesh format.
+constexpr const char* MESH_SUFFIX = "_meshes";
 
 // "Models/" below `cacheFolder` (which ends in "/"), then the lower-case MD5 of a key followed by `suffix`, then
 // ".cache". The key of a resource name without "_" is the name with every "/" turned into "_"; a name that

@@ -70,9 +70,6 @@ ModelMesh convertMesh(const ModelSource& model, const aiMesh& source)
     if (source.mNormals)
         for (unsigned i = 0; i < count; ++i)
             mesh.normals.push_back(toOgre(source.mNormals[i]));
-    if (source.mTangents)
-        for (unsigned i = 0; i < count; ++i)
-            mesh.tangents.push_back(toOgre(source.mTangents[i]));
     for (unsigned set = 0; set < AI_MAX_NUMBER_OF_TEXTURECOORDS && source.mTextureCoords[set]; ++set)
     {
         std::vector<Ogre::Vector2> uvs;
@@ -153,8 +150,18 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
     std::unordered_map<PositionKey, int, PositionHash> pointOf;
     std::map<int, size_t> clusterOfBone;
     bool anyUVs = false;
+    size_t vertexCount = 0, cornerCount = 0;
     for (int meshIndex : node.meshes)
+    {
         anyUVs = anyUVs || !model.meshes[meshIndex].uvSets.empty();
+        vertexCount += model.meshes[meshIndex].positions.size();
+        cornerCount += model.meshes[meshIndex].indices.size();
+    }
+    pointOf.reserve(vertexCount);
+    geometry.corners.reserve(cornerCount);
+    geometry.triangleMaterials.reserve(cornerCount / 3);
+    if (anyUVs)
+        geometry.cornerUVs.reserve(cornerCount);
     for (int meshIndex : node.meshes)
     {
         const ModelMesh& mesh = model.meshes[meshIndex];
@@ -166,7 +173,8 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
         std::vector<int> pointOfVertex(mesh.positions.size());
         for (size_t v = 0; v < mesh.positions.size(); ++v)
         {
-            auto found = pointOf.emplace(keyOf(mesh.positions[v]), static_cast<int>(geometry.controlPoints.size()));
+            // Unlike emplace, allocates nothing for a position seen before.
+            auto found = pointOf.try_emplace(keyOf(mesh.positions[v]), static_cast<int>(geometry.controlPoints.size()));
             if (found.second)
                 geometry.controlPoints.push_back(mesh.positions[v]);
             pointOfVertex[v] = found.first->second;
@@ -178,8 +186,7 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
                 const uint32_t vertex = mesh.indices[i + c];
                 geometry.corners.push_back(pointOfVertex[vertex]);
                 if (anyUVs)
-                    geometry.cornerUVs.push_back(mesh.uvSets.empty() ? Ogre::Vector2::ZERO
-                                                                     : mesh.uvSets[0][vertex]);
+                    geometry.cornerUVs.push_back(mesh.uvSets.empty() ? Ogre::Vector2::ZERO : mesh.uvSets[0][vertex]);
             }
             geometry.triangleMaterials.push_back(material);
         }
@@ -194,8 +201,8 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
                 cluster.boneNode = bone.node;
                 // The offset takes the mesh's space at bind time to the bone's; its inverse after the mesh's
                 // own transform is the bone's global transform then.
-                cluster.transformLink = model.globalTransform(static_cast<int>(&node - model.nodes.data())) *
-                                        bone.offset.inverse();
+                cluster.transformLink =
+                    model.globalTransform(static_cast<int>(&node - model.nodes.data())) * bone.offset.inverse();
                 known = clusterOfBone.emplace(bone.node, geometry.clusters.size()).first;
                 geometry.clusters.push_back(std::move(cluster));
             }
@@ -250,7 +257,8 @@ void findTakeSpan(ModelAnimation& animation)
 {
     double first = 0.0, last = animation.duration;
     bool any = false;
-    auto see = [&](double time) {
+    auto see = [&](double time)
+    {
         first = any ? std::min(first, time) : time;
         last = any ? std::max(last, time) : std::max(animation.duration, time);
         any = true;
@@ -295,8 +303,7 @@ ModelAnimation convertAnimation(const ModelSource& model, const aiAnimation& sou
 }
 
 // Index of the last key at or before `seconds` and the blend towards the next one (0 to 1).
-template <class Key>
-std::pair<size_t, float> locate(const std::vector<Key>& keys, double seconds)
+template <class Key> std::pair<size_t, float> locate(const std::vector<Key>& keys, double seconds)
 {
     auto after = std::upper_bound(keys.begin(), keys.end(), seconds,
                                   [](double time, const Key& key) { return time < key.time; });
@@ -346,8 +353,10 @@ std::unique_ptr<ModelSource> ModelSource::fromMemory(const void* bytes, size_t s
     // Pivots would come back as extra helper nodes, which would shift every model node index.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_FindDegenerates |
-                           aiProcess_SortByPType | aiProcess_CalcTangentSpace | aiProcess_ValidateDataStructure;
+    // Only what the engine keeps and does not redo: corners are welded by position when the geometry is built,
+    // and OGRE computes the tangents of the built mesh.
+    const unsigned steps =
+        aiProcess_Triangulate | aiProcess_FindDegenerates | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
     const aiScene* scene = importer.ReadFile(name, steps);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
     {

@@ -16,13 +16,13 @@
 struct ModelNode
 {
     std::string name;
-    int parent = -1;               // index in ModelSource::nodes; -1 for the root
-    std::vector<int> children;     // in the file's child order
+    int parent = -1;                                        // index in ModelSource::nodes; -1 for the root
+    std::vector<int> children;                              // in the file's child order
     Ogre::Matrix4 localTransform = Ogre::Matrix4::IDENTITY; // relative to the parent
-    std::vector<int> meshes;       // indices in ModelSource::meshes, one per material the node's geometry uses
-    int geometry = -1;             // index in ModelSource::geometries; -1 for a node without triangles
-    bool skeleton = false;         // a bone, or an ancestor bone of one, of some skin
-    bool skeletonRoot = false;     // a skeleton node whose parent is no skeleton node
+    std::vector<int> meshes;   // indices in ModelSource::meshes, one per material the node's geometry uses
+    int geometry = -1;         // index in ModelSource::geometries; -1 for a node without triangles
+    bool skeleton = false;     // a bone, or an ancestor bone of one, of some skin
+    bool skeletonRoot = false; // a skeleton node whose parent is no skeleton node
 };
 
 // One vertex a bone moves, and by how much (0 to 1).
@@ -34,8 +34,8 @@ struct ModelBoneWeight
 
 struct ModelBone
 {
-    std::string name;                           // the name of the node the bone is
-    int node = -1;                              // that node's index; -1 when the file names no such node
+    std::string name;                               // the name of the node the bone is
+    int node = -1;                                  // that node's index; -1 when the file names no such node
     Ogre::Matrix4 offset = Ogre::Matrix4::IDENTITY; // mesh space to bone space at bind time (inverse bind pose)
     std::vector<ModelBoneWeight> weights;
 };
@@ -47,7 +47,6 @@ struct ModelMesh
     int materialIndex = 0; // in ModelSource::materials
     std::vector<Ogre::Vector3> positions;
     std::vector<Ogre::Vector3> normals;
-    std::vector<Ogre::Vector3> tangents;
     std::vector<std::vector<Ogre::Vector2>> uvSets; // per UV set, v as the file stores it (not flipped)
     std::vector<uint32_t> indices;                  // three per triangle
     std::vector<ModelBone> bones;
@@ -57,8 +56,8 @@ struct ModelMesh
 struct ModelCluster
 {
     int boneNode = -1;
-    std::vector<int> controlPoints; // each at most once
-    std::vector<double> weights;    // one per control point
+    std::vector<int> controlPoints;                        // each at most once
+    std::vector<double> weights;                           // one per control point
     Ogre::Matrix4 transformLink = Ogre::Matrix4::IDENTITY; // the bone's global transform at bind time
 };
 

@@ -1,14 +1,16 @@
 #include "Engine/Import/NormalSmoothing.h"
 
+#include "Engine/Core/WorkerPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 namespace
 {
 const unsigned maxWorkers = 64;
+// Below this many triangles a mesh is smoothed on the calling thread: handing it out costs more than it saves.
+const uint32_t parallelTriangles = 20000;
 // Unit normals of triangles further apart than 60 degrees keep a hard edge between them.
 const float smoothingCosine = 0.5f;
 const Ogre::Vector3 defaultNormal(0, 1, 0);
@@ -32,9 +34,8 @@ ControlPointTriangles groupByControlPoint(const std::vector<int>& corners, size_
     std::vector<uint32_t> order(cornerCount);
     for (size_t i = 0; i < cornerCount; ++i)
         order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return corners[a] != corners[b] ? corners[a] < corners[b] : a < b;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return corners[a] != corners[b] ? corners[a] < corners[b] : a < b; });
     ControlPointTriangles result;
     result.groupOfCorner.resize(cornerCount);
     result.triangles.reserve(cornerCount);
@@ -142,26 +143,17 @@ std::vector<Ogre::Vector3> smoothNormals(const std::vector<int>& corners, const 
     ControlPointTriangles neighbours = groupByControlPoint(corners, cornerCount);
     std::vector<Accumulator> table(cornerCount);
 
-    unsigned workers = workerCount != 0 ? workerCount : std::thread::hardware_concurrency();
+    unsigned workers =
+        workerCount != 0 ? workerCount : (triangleCount < parallelTriangles ? 1u : WorkerPool::shared().size());
     workers = std::min(std::max(workers, 1u), maxWorkers);
     const uint32_t chunk = triangleCount / workers;
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (unsigned k = 0; k < workers; ++k)
-    {
-        Job job{&corners, &normals, &neighbours, &table, k * chunk, k + 1 == workers ? triangleCount : (k + 1) * chunk};
-        try
-        {
-            threads.emplace_back(smoothRange, job);
-        }
-        catch (const std::system_error&)
-        {
-            // Out of threads: this range runs here instead, with the same result.
-            smoothRange(job);
-        }
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    WorkerPool::shared().forEach(workers,
+                                 [&](size_t k)
+                                 {
+                                     const uint32_t begin = static_cast<uint32_t>(k) * chunk;
+                                     const uint32_t end = k + 1 == workers ? triangleCount : begin + chunk;
+                                     smoothRange(Job{&corners, &normals, &neighbours, &table, begin, end});
+                                 });
 
     std::vector<Ogre::Vector3> result(cornerCount);
     for (uint32_t t = 0; t < triangleCount; ++t)

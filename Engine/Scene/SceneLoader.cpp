@@ -267,7 +267,7 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
     Ogre::SceneNode* root = sceneManager->getRootSceneNode();
     for (const NodeEntry& entry : nodes)
     {
-        const SSceneNode& record = entry.record;
+        const SSceneNode& record = *entry.record;
         Ogre::SceneNode* parent = root;
         if (!record.parentName.empty() && record.parentName != SCENE_ROOT_NAME)
         {
@@ -301,20 +301,21 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
                                     bool withScriptsAndComponents)
 {
     std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const NodeEntry& a, const NodeEntry& b) { return a.record.orderIndex < b.record.orderIndex; });
+                     [](const NodeEntry& a, const NodeEntry& b)
+                     { return a.record->orderIndex < b.record->orderIndex; });
     for (NodeEntry& entry : nodes)
     {
         GameObject* object = asGameObject(entry.node);
-        object->childOrderIndex = entry.record.orderIndex;
-        object->enabledSelf = entry.record.enabled;
+        object->childOrderIndex = entry.record->orderIndex;
+        object->enabledSelf = entry.record->enabled;
     }
     attachNodes(sceneManager, nodes, names, reportMissingParents);
     if (!withScriptsAndComponents)
         return;
     for (NodeEntry& entry : nodes)
     {
-        LoadNodeScripts(entry.node, entry.record, names);
-        LoadNodeComponents(entry.node, entry.record, names);
+        LoadNodeScripts(entry.node, *entry.record, names);
+        LoadNodeComponents(entry.node, *entry.record, names);
     }
 }
 
@@ -384,7 +385,7 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     for (NodeEntry& entry : nodes)
     {
         if (entry.node->getParent() == root)
-            asGameObject(entry.node)->setEnabled(entry.record.enabled, true, false, true);
+            asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
     }
     finishSkinnedModels(nodes);
 

@@ -108,7 +108,7 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     for (NodeEntry& entry : nodes)
     {
         if (entry.node->getParent() == sceneRoot)
-            asGameObject(entry.node)->setEnabled(entry.record.enabled, true, false, true);
+            asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
     }
     finishSkinnedModels(nodes);
     if (sceneManager == engine.sceneManager)

@@ -19,11 +19,13 @@ class SceneManager;
 class SceneNode;
 }
 
-// One node created while a scene or prefab is built, with a copy of the record it came from.
+// One node created while a scene or prefab is built, with the record it came from.
 struct NodeEntry
 {
     Ogre::SceneNode* node = nullptr;
-    SSceneNode record;
+    // Points into the scene being built, which outlives the entries; copies made a large scene's build copy
+    // every record on creation and again while sorting.
+    const SSceneNode* record = nullptr;
 };
 
 // Stored node name (before renaming) to the node created for it; alive for one build.

@@ -461,7 +461,7 @@ void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeE
     if (!node)
         return;
     names[record.name] = node;
-    nodes.push_back(NodeEntry{node, record});
+    nodes.push_back(NodeEntry{node, &record});
 }
 
 // Where a node sits relative to the nearest saved ancestor; nodes that give no record pass their transform on.

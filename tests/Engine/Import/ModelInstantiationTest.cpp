@@ -178,8 +178,9 @@ TEST_F(ModelInstantiation, MaterialsThatAReaderSplitsOffOneNodeAreSubMeshesOfOne
     EXPECT_EQ(mesh->getSubMesh(0)->indexData->indexCount, 18u);
     EXPECT_EQ(mesh->getSubMesh(0)->getMaterialName(), "Materials/red.material");
     EXPECT_EQ(mesh->getSubMesh(1)->getMaterialName(), "Materials/materials_blue.material");
-    EXPECT_NE(readWholeFile(project.filePath("Assets/Materials/materials_blue.material")).find("texture_unit diffuseMap"),
-              std::string::npos);
+    EXPECT_NE(
+        readWholeFile(project.filePath("Assets/Materials/materials_blue.material")).find("texture_unit diffuseMap"),
+        std::string::npos);
 }
 
 TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAndKeys)
@@ -188,7 +189,8 @@ TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAn
     Ogre::SceneNode* root = model->instantiate("", -1);
     ASSERT_TRUE(root);
 
-    Ogre::SkeletonPtr skeleton = Ogre::SkeletonManager::getSingleton().getByName("Characters/Hero.fbx_skeleton", "Assets");
+    Ogre::SkeletonPtr skeleton =
+        Ogre::SkeletonManager::getSingleton().getByName("Characters/Hero.fbx_skeleton", "Assets");
     ASSERT_TRUE(skeleton);
     EXPECT_EQ(skeleton->getBone(0)->getName(), "TheMainAndOnlyOneRootBone_563421116");
     ASSERT_EQ(skeleton->getNumBones(), 2u);
@@ -244,6 +246,20 @@ TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAn
     EXPECT_FALSE(Ogre::SkeletonManager::getSingleton().resourceExists("Characters/Hero.fbx_skeleton", "Assets"));
     EXPECT_FALSE(std::filesystem::exists(model->getDataCacheFileName()));
     EXPECT_EQ(model->fbxScene, nullptr);
+
+    // Sampling stays in memory; the cache file is written once, when the cache is saved.
+    const std::string skeletalFile =
+        ModelCache::fileName(engine.cachePath, "Characters/Hero.fbx", ModelCache::SKELETAL_ANIMATION_SUFFIX);
+    ASSERT_TRUE(std::filesystem::remove(skeletalFile));
+    ASSERT_TRUE(model->importModel());
+    model->buildNodeTables();
+    model->importSkeletalAnimation(1, body, list, walk);
+    EXPECT_FALSE(std::filesystem::exists(skeletalFile));
+    model->saveCache();
+    FBXCache written;
+    ASSERT_TRUE(ModelCache::readFile(skeletalFile, written));
+    ASSERT_EQ(written.animationNodes.size(), 1u);
+    EXPECT_EQ(written.animationNodes[0].keys.size(), 31u);
 }
 
 // A take that starts one second in: the clip spans the take's frames, and clip frames are counted from the take's
@@ -292,7 +308,8 @@ TEST_F(ModelInstantiation, CachedNormalsAreUsedUntilTheModelFileChangesAndAnUnre
         normal = SVector3{0.0f, 0.0f, 7.0f};
     ModelCache::writeFile(cacheFile, cache);
 
-    auto firstNormalZ = [&](const std::string& name) {
+    auto firstNormalZ = [&](const std::string& name)
+    {
         FBXScenePtr fresh = redeclare(name);
         Ogre::SceneNode* root = fresh->instantiate("", -1);
         const Ogre::SubMesh* subMesh = entityOf(child(root, "Cube"))->getMesh()->getSubMesh(0);

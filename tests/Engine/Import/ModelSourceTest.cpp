@@ -60,7 +60,6 @@ TEST(ModelSourceTest, AGltfCubeGivesItsHierarchyTransformsMeshAndMaterial)
     EXPECT_EQ(mesh.positions.size(), 24u) << "corners with their own normal and UV stay apart";
     EXPECT_EQ(mesh.indices.size(), 36u);
     EXPECT_EQ(mesh.normals.size(), 24u);
-    EXPECT_EQ(mesh.tangents.size(), 24u);
     ASSERT_EQ(mesh.uvSets.size(), 1u);
     ASSERT_EQ(mesh.uvSets[0].size(), 24u);
     for (size_t i = 0; i < mesh.positions.size(); ++i)

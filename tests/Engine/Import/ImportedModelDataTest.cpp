@@ -1,0 +1,295 @@
+// The data an instantiation builds (vertex and index buffers, sub-mesh materials, node transforms, skeleton,
+// clip keys) and the cache files it writes, reduced to one digest per model. The digests were taken from the
+// importer before its speed work, so a faster import that builds anything else fails here; a warm instantiation
+// from the caches must give the same digest as the cold one.
+
+#include "Engine/Import/FBXScene.h"
+
+#include "Engine/Components/AnimationList.h"
+#include "Engine/Core/Engine.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/Import/ModelSource.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+#include "TestModels.h"
+
+#include <Ogre.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace
+{
+// FNV-1a over everything added.
+class Digest
+{
+public:
+    void bytes(const void* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    }
+    void text(const std::string& s) { bytes(s.data(), s.size() + 1); }
+    template <class T> void plain(const T& v) { bytes(&v, sizeof v); }
+    uint64_t value = 14695981039346656037ull;
+};
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void addBuffer(Digest& digest, Ogre::HardwareBuffer& buffer)
+{
+    std::vector<char> data(buffer.getSizeInBytes());
+    buffer.readData(0, data.size(), data.data());
+    digest.bytes(data.data(), data.size());
+}
+
+void addMesh(Digest& digest, const Ogre::Mesh& mesh)
+{
+    digest.plain(mesh.getNumSubMeshes());
+    for (const Ogre::SubMesh* subMesh : mesh.getSubMeshes())
+    {
+        digest.text(subMesh->getMaterialName());
+        digest.text(fileBytes(engine.assetsPath + subMesh->getMaterialName()));
+        const Ogre::VertexData* data = subMesh->vertexData;
+        digest.plain(data->vertexCount);
+        for (const Ogre::VertexElement& element : data->vertexDeclaration->getElements())
+        {
+            digest.plain(element.getSource());
+            digest.plain(element.getOffset());
+            digest.plain(element.getType());
+            digest.plain(element.getSemantic());
+            digest.plain(element.getIndex());
+        }
+        for (const auto& binding : data->vertexBufferBinding->getBindings())
+        {
+            digest.plain(binding.first);
+            addBuffer(digest, *binding.second);
+        }
+        digest.plain(subMesh->indexData->indexStart);
+        digest.plain(subMesh->indexData->indexCount);
+        digest.plain(subMesh->indexData->indexBuffer->getType());
+        addBuffer(digest, *subMesh->indexData->indexBuffer);
+        for (const auto& assignment : subMesh->getBoneAssignments())
+        {
+            digest.plain(assignment.second.vertexIndex);
+            digest.plain(assignment.second.boneIndex);
+            digest.plain(assignment.second.weight);
+        }
+    }
+    for (const auto& assignment : mesh.getBoneAssignments())
+    {
+        digest.plain(assignment.second.vertexIndex);
+        digest.plain(assignment.second.boneIndex);
+        digest.plain(assignment.second.weight);
+    }
+}
+
+// Pre-order over the instance: aliases, transforms, and the meshes shown (their names carry fresh ids and are
+// left out).
+void addNode(Digest& digest, Ogre::SceneNode* node)
+{
+    digest.text(asGameObject(node)->getAlias());
+    digest.plain(node->getPosition());
+    digest.plain(node->getOrientation());
+    digest.plain(node->getScale());
+    for (Ogre::MovableObject* object : node->getAttachedObjects())
+    {
+        digest.text(object->getMovableType());
+        if (object->getMovableType() == "Entity")
+            addMesh(digest, *static_cast<Ogre::Entity*>(object)->getMesh());
+    }
+    for (Ogre::Node* child : node->getChildren())
+        addNode(digest, static_cast<Ogre::SceneNode*>(child));
+}
+
+void addSkeleton(Digest& digest, const Ogre::Skeleton& skeleton)
+{
+    digest.plain(skeleton.getNumBones());
+    for (unsigned short b = 0; b < skeleton.getNumBones(); ++b)
+    {
+        const Ogre::Bone* bone = skeleton.getBone(b);
+        digest.text(bone->getName());
+        digest.plain(bone->getHandle());
+        digest.plain(bone->getParent() ? static_cast<const Ogre::Bone*>(bone->getParent())->getHandle() : -1);
+        digest.plain(bone->getInitialPosition());
+        digest.plain(bone->getInitialOrientation());
+        digest.plain(bone->getInitialScale());
+    }
+}
+
+void addKeys(Digest& digest, const std::vector<AnimationKey>& keys)
+{
+    digest.plain(keys.size());
+    for (const AnimationKey& key : keys)
+    {
+        digest.text(key.animationName);
+        digest.text(key.trackName);
+        digest.plain(key.length);
+        digest.plain(key.time);
+        digest.plain(key.position);
+        digest.plain(key.orientation);
+        digest.plain(key.scale);
+        digest.plain(key.skeletal);
+    }
+}
+
+class ImportedModelData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.start()) << host.error;
+        Ogre::ResourceGroupManager::getSingleton().addResourceLocation(engine.assetsPath, "FileSystem", "Assets", true);
+        manager = new FBXSceneManager(engine.sceneManager);
+        manager->modelFolders = {engine.assetsPath};
+    }
+    void TearDown() override { delete manager; }
+
+    FBXScenePtr redeclare(const std::string& name)
+    {
+        if (manager->resourceExists(name, "Assets"))
+            manager->remove(name, "Assets");
+        const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/" + name)}};
+        return manager->create(name, "Assets", false, nullptr, &parameters);
+    }
+
+    // The digest of what a fresh resource builds for the model, and the clip keys of every node of the take.
+    uint64_t instanceDigest(const std::string& name)
+    {
+        FBXScenePtr model = redeclare(name);
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        EXPECT_TRUE(root);
+        if (!root)
+            return 0;
+        Digest digest;
+        addNode(digest, root);
+        Ogre::SkeletonPtr skeleton = Ogre::SkeletonManager::getSingleton().getByName(name + "_skeleton", "Assets");
+        digest.plain(bool(skeleton));
+        if (skeleton)
+            addSkeleton(digest, *skeleton);
+        if (auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE)))
+        {
+            const AnimationData clip = list->getAnimationAt(0);
+            digest.text(clip.name);
+            digest.plain(clip.startFrame);
+            digest.plain(clip.endFrame);
+            model->clearAnimations();
+            // Scene nodes in the pre-order that model node indices count.
+            std::vector<Ogre::SceneNode*> nodes;
+            std::function<void(Ogre::SceneNode*)> walk = [&](Ogre::SceneNode* node)
+            {
+                nodes.push_back(node);
+                for (Ogre::Node* child : node->getChildren())
+                    walk(static_cast<Ogre::SceneNode*>(child));
+            };
+            walk(root);
+            for (size_t index = 0; index < model->fbxScene->nodes.size() && index < nodes.size(); ++index)
+            {
+                model->importNodeAnimation(static_cast<int>(index), nodes[index], list, clip);
+                model->importSkeletalAnimation(static_cast<int>(index), nodes[index], list, clip);
+            }
+            addKeys(digest, model->animationKeys);
+        }
+        engine.destroySceneNode(root);
+        return digest.value;
+    }
+
+    // The cache files' bytes (not their stamps, which hold the model file's time).
+    uint64_t cacheDigest(const std::string& name)
+    {
+        Digest digest;
+        for (const char* suffix :
+             {ModelCache::DATA_SUFFIX, ModelCache::ANIMATION_SUFFIX, ModelCache::SKELETAL_ANIMATION_SUFFIX})
+            digest.text(fileBytes(ModelCache::fileName(engine.cachePath, name, suffix)));
+        return digest.value;
+    }
+
+    TempFolder project{"orvik-imported-model-data"};
+    EngineTestHost host{project.path()};
+    FBXSceneManager* manager = nullptr;
+};
+}
+
+TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        uint64_t instance;
+        uint64_t caches;
+    };
+    const Case cases[] = {
+        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true)), 0x986fcecac44f4b7cull,
+         0x8181f5f16854b755ull},
+        {"materials.fbx", TestModels::binaryFbx(*TestModels::twoMaterialCubeScene()), 0xebdb28956a1324b7ull,
+         0xb73591bd72f1d02eull},
+        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xaf52856a874ad467ull,
+         0x7c6232695623c2d2ull},
+    };
+    for (const Case& model : cases)
+    {
+        SCOPED_TRACE(model.name);
+        project.writeFile(std::string("Assets/") + model.name, model.bytes);
+        const uint64_t cold = instanceDigest(model.name);
+        const uint64_t caches = cacheDigest(model.name);
+        EXPECT_EQ(cold, model.instance);
+        EXPECT_EQ(caches, model.caches) << "the cache files keep their bytes";
+        EXPECT_EQ(instanceDigest(model.name), cold) << "the warm instance";
+        EXPECT_EQ(cacheDigest(model.name), caches) << "a warm instance leaves the caches as they are";
+    }
+}
+
+TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChanges)
+{
+    const std::pair<const char*, std::string> models[] = {
+        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true))},
+        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa")},
+    };
+    for (const auto& [name, bytes] : models)
+    {
+        SCOPED_TRACE(name);
+        const std::string file = project.filePath(std::string("Assets/") + name);
+        project.writeFile(std::string("Assets/") + name, bytes);
+        const auto written = std::filesystem::last_write_time(file);
+        const uint64_t cold = instanceDigest(name);
+        FBXScenePtr model = redeclare(name);
+        ASSERT_TRUE(std::filesystem::exists(model->getSourceCacheFileName()));
+        EXPECT_EQ(std::filesystem::exists(model->getMeshCacheFileName()), std::string(name) == "static.fbx")
+            << "skinned meshes are rebuilt from the corner records";
+
+        // Same size and time, other bytes: only a read of the file could notice.
+        project.writeFile(std::string("Assets/") + name, std::string(bytes.size(), 'x'));
+        std::filesystem::last_write_time(file, written);
+        EXPECT_EQ(instanceDigest(name), cold);
+
+        std::filesystem::last_write_time(file, written + std::chrono::seconds(5));
+        EXPECT_FALSE(redeclare(name)->instantiate("", -1)) << "the changed file is read, and is no model";
+
+        // Caches that are not whole are rebuilt from the file.
+        project.writeFile(std::string("Assets/") + name, bytes);
+        model = redeclare(name);
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        ASSERT_TRUE(root);
+        engine.destroySceneNode(root);
+        for (const std::string& cacheFile : {model->getSourceCacheFileName(), model->getMeshCacheFileName()})
+        {
+            if (!std::filesystem::exists(cacheFile))
+                continue;
+            const std::string cache = fileBytes(cacheFile);
+            std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << cache.substr(0, cache.size() / 2);
+            EXPECT_EQ(instanceDigest(name), cold) << cacheFile;
+            EXPECT_EQ(fileBytes(cacheFile), cache);
+        }
+    }
+}
