@@ -3,7 +3,7 @@
 //   DeferredRenderBench deferred|forward LIGHTS
 // The script bench/deferred-rendering runs every combination side by side.
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/DeferredTestScene.h"
 #include "Support/Engine/EngineTestHost.h"
 

@@ -10,7 +10,7 @@
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/RigidBody.h"
 #include "Engine/Components/Vehicle.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Support/Engine/EngineTestHost.h"

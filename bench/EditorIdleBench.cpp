@@ -7,7 +7,7 @@
 
 #include "Editor/Shell/EditorSession.h"
 #include "Editor/Shell/MainWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreRenderTargetListener.h>
 #include <OgreRenderWindow.h>

@@ -4,7 +4,7 @@
 // in the same run, their ratios, and the peak resident memory of each step.
 //   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/TestModels.h"

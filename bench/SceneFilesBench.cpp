@@ -3,7 +3,7 @@
 // clearing of the loaded scene. Nodes per second should stay about the same across sizes.
 //   SceneFilesBench [nodes]   (one size only, for a profile)
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Support/Engine/EngineTestHost.h"

@@ -1,6 +1,6 @@
 #include "Editor/AssetEditors/LightingWindow.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 #include <imgui.h>

@@ -4,7 +4,7 @@
 #include "Editor/Project/ProjectSelector.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 

@@ -1,7 +1,7 @@
 #include "Editor/Properties/HierarchyWindow.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
 
 #include <OgreSceneManager.h>

@@ -1,6 +1,6 @@
 #include "Editor/SceneTools/SceneObjectCreator.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"

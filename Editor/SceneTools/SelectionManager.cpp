@@ -1,6 +1,6 @@
 #include "Editor/SceneTools/SelectionManager.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreMovableObject.h>

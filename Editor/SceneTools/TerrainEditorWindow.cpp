@@ -1,6 +1,6 @@
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 
 #include <Terrain/OgreTerrainGroup.h>

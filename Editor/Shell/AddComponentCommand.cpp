@@ -14,7 +14,7 @@
 #include "Engine/Components/RigidBody.h"
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/GameObject.h"
 

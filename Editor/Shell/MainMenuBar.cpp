@@ -12,7 +12,7 @@
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 #include <SDL.h>

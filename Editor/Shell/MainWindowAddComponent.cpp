@@ -4,7 +4,7 @@
 
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Engine/Components/NavigationManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 

@@ -6,7 +6,7 @@
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 
 #include <OgreEntity.h>

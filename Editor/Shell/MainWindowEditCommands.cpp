@@ -8,7 +8,7 @@
 #include "Editor/Shell/NodeSnapshot.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Platform/Clipboard.h"
 
 #include <OgreBillboardSet.h>

@@ -7,7 +7,7 @@
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/Redraw.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"

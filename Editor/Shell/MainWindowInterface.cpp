@@ -17,7 +17,7 @@
 #include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <imgui.h>
 

@@ -5,7 +5,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Engine/Core/CodePageHelpers.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreRoot.h>
 

@@ -18,7 +18,7 @@
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 #include "Engine/Core/CodePageHelpers.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/OgreExtensions/DynamicLines.h"

@@ -10,7 +10,7 @@
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SceneSerializer.h"

@@ -10,7 +10,7 @@
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
 #include "Engine/OgreExtensions/GameObject.h"

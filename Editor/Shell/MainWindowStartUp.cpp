@@ -21,7 +21,7 @@
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/SdlRenderWindow.h"
 #include "Engine/Scene/SScene.h"

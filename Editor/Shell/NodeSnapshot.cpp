@@ -1,6 +1,6 @@
 #include "Editor/Shell/NodeSnapshot.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/NodeOrder.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"

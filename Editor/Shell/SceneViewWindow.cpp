@@ -4,7 +4,7 @@
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreSceneManager.h>

@@ -1,6 +1,6 @@
 #include "Engine/Assets/ResourceMap.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Scene/RecordArchive.h"
 

@@ -1,7 +1,7 @@
 #include "Engine/Components/AnimationList.h"
 
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 

@@ -1,7 +1,7 @@
 #include "Engine/Components/AudioListener.h"
 
 #include "Engine/Components/AudioManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 const std::string AudioListener::COMPONENT_TYPE = "AudioListener";
 

@@ -1,7 +1,7 @@
 #include "Engine/Components/AudioSource.h"
 
 #include "Engine/Components/AudioManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 const std::string AudioSource::COMPONENT_TYPE = "AudioSource";
 

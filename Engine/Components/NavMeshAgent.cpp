@@ -1,7 +1,7 @@
 #include "Engine/Components/NavMeshAgent.h"
 
 #include "Engine/Components/NavigationManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <algorithm>
 

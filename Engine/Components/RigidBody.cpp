@@ -1,7 +1,7 @@
 #include "Engine/Components/RigidBody.h"
 
 #include "Engine/Components/PhysicsManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 const std::string RigidBody::COMPONENT_TYPE = "Rigidbody";
 

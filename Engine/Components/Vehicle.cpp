@@ -1,7 +1,7 @@
 #include "Engine/Components/Vehicle.h"
 
 #include "Engine/Components/PhysicsManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 const std::string Vehicle::COMPONENT_TYPE = "Vehicle";
 

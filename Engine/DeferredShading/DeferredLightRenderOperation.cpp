@@ -1,6 +1,6 @@
 #include "Engine/DeferredShading/DeferredLightRenderOperation.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/AmbientLight.h"
 #include "Engine/DeferredShading/DLight.h"
 #include "Engine/DeferredShading/DeferredLightCompositionPass.h"

@@ -2,7 +2,7 @@
 // textures, camera placement per map and the manual target updates.
 #include "Engine/DeferredShading/DeferredLightRenderOperation.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/CascadeShadowParams.h"
 #include "Engine/DeferredShading/DLight.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"

@@ -1,6 +1,6 @@
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/DeferredShading/CascadeShadowParams.h"
 #include "Engine/DeferredShading/DLight.h"

@@ -1,6 +1,6 @@
 #include "Engine/GUI/ImguiManager.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreLogManager.h>

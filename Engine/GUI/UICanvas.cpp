@@ -1,6 +1,6 @@
 #include "Engine/GUI/UICanvas.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 const Ogre::String UICanvas::MOVABLE_TYPE_NAME = "UICanvas";
 

@@ -1,6 +1,6 @@
 #include "Engine/GUI/UIManager.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 #include <OgreRenderQueue.h>

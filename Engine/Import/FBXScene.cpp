@@ -1,6 +1,6 @@
 #include "Engine/Import/FBXScene.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
 #include "Engine/Assets/ResourceMap.h"

@@ -3,7 +3,7 @@
 
 #include "Engine/Components/AnimationData.h"
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Scene/LoadAnimation.h"

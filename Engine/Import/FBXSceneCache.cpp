@@ -1,7 +1,7 @@
 // The model's cache files, and the stamp beside each that says which model file it was made from.
 #include "Engine/Import/FBXScene.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"

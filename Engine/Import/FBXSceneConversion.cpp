@@ -3,7 +3,7 @@
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/SkeletonBone.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/OgreExtensions/GameObject.h"
 

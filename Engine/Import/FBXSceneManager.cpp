@@ -1,6 +1,6 @@
 #include "Engine/Import/FBXSceneManager.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreResourceGroupManager.h>
 

@@ -1,8 +1,8 @@
 // Materials of imported models: one material file per model material, in "Materials/" beside the model.
 #include "Engine/Import/FBXScene.h"
 
-#include "Engine/Core/AssetTextures.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/AssetTextures.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelSource.h"
 

@@ -3,7 +3,7 @@
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"

@@ -4,7 +4,7 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/SkeletonBone.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/GameObject.h"
 

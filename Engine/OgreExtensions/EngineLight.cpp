@@ -1,6 +1,6 @@
 #include "Engine/OgreExtensions/EngineLight.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>

@@ -1,6 +1,6 @@
 #include "Engine/OgreExtensions/GameObject.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptInstance.h"

@@ -1,6 +1,6 @@
 #include "Engine/Scene/AssetPaths.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 

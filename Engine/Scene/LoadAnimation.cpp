@@ -1,7 +1,7 @@
 #include "Engine/Scene/LoadAnimation.h"
 
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 #include <OgreSceneNode.h>

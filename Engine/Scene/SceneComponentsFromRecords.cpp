@@ -17,7 +17,7 @@
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
 #include "Engine/Core/CodePageHelpers.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"

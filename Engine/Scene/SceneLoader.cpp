@@ -4,7 +4,7 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/Import/FBXSceneManager.h"

@@ -1,7 +1,7 @@
 #include "Engine/Scene/SceneSerializer.h"
 
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/NodeOrder.h"
 #include "Engine/OgreExtensions/GameObject.h"

@@ -2,8 +2,8 @@
 #include "Engine/Scene/RecordConversions.h"
 
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/AssetTextures.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/AssetTextures.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/Import/FBXSceneManager.h"

@@ -2,7 +2,7 @@
 #include "Engine/Scene/RecordConversions.h"
 
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/GUI/UIImage.h"

@@ -1,6 +1,6 @@
 #include "Engine/Scripting/ScriptRuntime.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Platform/ChildProcess.h"
 

@@ -2,7 +2,7 @@
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/PhysicsManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"

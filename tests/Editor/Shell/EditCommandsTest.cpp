@@ -11,7 +11,7 @@
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
 #include "Engine/Components/BoxCollider.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/EngineLight.h"

@@ -3,7 +3,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Platform/MessageBox.h"
 
 #include <OgreEntity.h>

@@ -3,7 +3,7 @@
 
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Terrain/VegetationManager.h"
 

@@ -4,7 +4,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelSource.h"

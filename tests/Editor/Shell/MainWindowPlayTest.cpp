@@ -3,7 +3,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreRoot.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
 #include "Engine/Scene/SceneSerializer.h"
 

@@ -5,7 +5,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/ToastNotifications.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>

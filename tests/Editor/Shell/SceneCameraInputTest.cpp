@@ -5,7 +5,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewInput.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>

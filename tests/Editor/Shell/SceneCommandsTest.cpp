@@ -8,7 +8,7 @@
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Terrain/VegetationManager.h"

@@ -1,5 +1,5 @@
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 

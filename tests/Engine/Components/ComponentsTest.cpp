@@ -15,7 +15,7 @@
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Engine/DeferredShading/DLight.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/AmbientLight.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/DeferredShading/LightGeometry.h"

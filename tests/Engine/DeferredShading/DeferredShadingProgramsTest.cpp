@@ -1,7 +1,7 @@
 // The six GLSL texts of the deferred renderer on this machine's GL: they compile in OGRE under every light
 // permutation, link in the pairs the renderer draws them in, and compute what the lighting means.
 #include "Engine/DeferredShading/DeferredShadingPrograms.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // The deferred shading system under the real engine: shadow settings from the project, cascade splits, the
 // programs, materials and compositors it builds, viewports it turns deferred, and the material scheme handlers.
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DLight.h"
 #include "Engine/DeferredShading/DeferredLightCompositionPass.h"
 #include "Engine/DeferredShading/DeferredLightRenderOperation.h"

@@ -1,5 +1,5 @@
 #include "Engine/DeferredShading/LightMaterialGenerator.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"

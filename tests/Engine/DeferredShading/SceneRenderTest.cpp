@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Support/Engine/DeferredTestScene.h"
 #include "Support/Engine/EngineTestHost.h"

@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredLightCompositionPass.h"
 #include "Engine/DeferredShading/DeferredLightRenderOperation.h"
 #include "Engine/DeferredShading/DeferredShadingPrograms.h"

@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/CascadeShadowParams.h"
 #include "Engine/DeferredShading/StableCSMShadowCameraSetup.h"
 #include "Engine/OgreExtensions/EngineLight.h"

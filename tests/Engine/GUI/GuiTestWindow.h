@@ -4,7 +4,7 @@
 // rendering into it (currentGLContext), a scene manager with a camera and a viewport, and the engine's members that
 // the user interface reads pointed at them. Runs under Xvfb.
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/GUI/ImguiManager.h"
 
 #include <Ogre.h>

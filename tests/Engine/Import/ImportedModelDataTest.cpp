@@ -6,7 +6,7 @@
 #include "Engine/Import/FBXScene.h"
 
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"

@@ -2,7 +2,7 @@
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/SkeletonBone.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/OgreExtensions/GameObject.h"

@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/CubemapManager.h"
 #include "Engine/OgreExtensions/CubemapReferences.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"

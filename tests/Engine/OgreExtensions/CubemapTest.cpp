@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/Cubemap.h"
 #include "Engine/OgreExtensions/CubemapManager.h"
 #include "Engine/OgreExtensions/CubemapSerializer.h"

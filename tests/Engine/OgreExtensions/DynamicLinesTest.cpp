@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineEntity.h"

@@ -2,7 +2,7 @@
 
 #include "Support/Engine/LogCapture.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Platform/MessageBox.h"

@@ -1,5 +1,5 @@
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Scene/ParticleSystemRecords.h"
 #include "Engine/Scene/RecordArchive.h"
 #include "Support/Engine/EngineTestHost.h"

@@ -1,7 +1,7 @@
 #include "Support/Engine/LogCapture.h"
 
 #include "Engine/Assets/ResourceMap.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/GUI/UIImage.h"

@@ -1,6 +1,6 @@
 #include "ScriptingTestSupport.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Support/TempFolder.h"
 
 #include <signal.h>

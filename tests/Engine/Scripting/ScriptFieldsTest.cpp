@@ -1,6 +1,6 @@
 #include "ScriptingTestSupport.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"

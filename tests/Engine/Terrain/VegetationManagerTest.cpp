@@ -1,6 +1,6 @@
 #include "Engine/Terrain/VegetationManager.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include <Ogre.h>
 #include <Terrain/OgreTerrain.h>

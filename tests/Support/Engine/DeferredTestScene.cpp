@@ -1,6 +1,6 @@
 #include "Support/Engine/DeferredTestScene.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 
 #include <OgreCamera.h>

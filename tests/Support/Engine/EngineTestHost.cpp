@@ -1,6 +1,6 @@
 #include "Support/Engine/EngineTestHost.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/SdlRenderWindow.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Scripting/ScriptRuntime.h"

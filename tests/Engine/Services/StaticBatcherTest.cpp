@@ -1,4 +1,4 @@
-#include "Engine/Core/StaticBatcher.h"
+#include "Engine/Services/StaticBatcher.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "LightmapTestScene.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Core/StaticBatcher.h"
+#include "Engine/Services/StaticBatcher.h"
 
 #include <OgreFrameListener.h>
 #include <OgrePrerequisites.h>

@@ -1,6 +1,6 @@
 // The Engine's preparation of passes before they render: automatic uniforms, define variants of their GLSL
 // programs and the shadow-map units of forward passes.
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"

@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Core/FileSystemHelpers.h"

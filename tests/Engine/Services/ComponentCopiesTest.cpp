@@ -15,7 +15,7 @@
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"

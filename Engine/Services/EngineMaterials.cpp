@@ -1,7 +1,7 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
-#include "Engine/Core/RegionLightmaps.h"
-#include "Engine/Core/StaticBatcher.h"
+#include "Engine/Services/RegionLightmaps.h"
+#include "Engine/Services/StaticBatcher.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/OgreExtensions/SubEntityData.h"

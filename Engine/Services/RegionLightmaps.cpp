@@ -1,8 +1,8 @@
-#include "Engine/Core/RegionLightmaps.h"
+#include "Engine/Services/RegionLightmaps.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
-#include "Engine/Core/StaticBatcher.h"
+#include "Engine/Services/StaticBatcher.h"
 #include "Engine/Core/ZipArchive.h"
 
 #include <OgreDataStream.h>

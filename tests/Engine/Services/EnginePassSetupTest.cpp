@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Support/Engine/EngineTestHost.h"

@@ -1,5 +1,5 @@
-#include "Engine/Core/RegionLightmaps.h"
-#include "Engine/Core/StaticBatcher.h"
+#include "Engine/Services/RegionLightmaps.h"
+#include "Engine/Services/StaticBatcher.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "LightmapTestScene.h"
 

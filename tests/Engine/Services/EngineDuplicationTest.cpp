@@ -5,7 +5,7 @@
 #include "Engine/Components/RigidBody.h"
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Components/Vehicle.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/OgreExtensions/GameObject.h"

@@ -1,6 +1,6 @@
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/NavigationManager.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/LoadAnimation.h"

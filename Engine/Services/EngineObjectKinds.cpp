@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 
 #include "Engine/OgreExtensions/GameObject.h"
 

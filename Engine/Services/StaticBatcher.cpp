@@ -1,6 +1,6 @@
-#include "Engine/Core/StaticBatcher.h"
+#include "Engine/Services/StaticBatcher.h"
 
-#include "Engine/Core/RegionLightmaps.h"
+#include "Engine/Services/RegionLightmaps.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 

@@ -1,6 +1,6 @@
-#include "Engine/Core/AssetTextures.h"
+#include "Engine/Services/AssetTextures.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 
 #include <OgreDataStream.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Support/Engine/EngineTestHost.h"

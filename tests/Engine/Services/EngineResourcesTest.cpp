@@ -1,4 +1,4 @@
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Support/Engine/EngineTestHost.h"

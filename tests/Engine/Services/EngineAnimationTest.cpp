@@ -1,5 +1,5 @@
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/LoadAnimation.h"
 #include "Support/Engine/EngineTestHost.h"

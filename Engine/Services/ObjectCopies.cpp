@@ -1,6 +1,6 @@
-#include "Engine/Core/ObjectCopies.h"
+#include "Engine/Services/ObjectCopies.h"
 
-#include "Engine/Core/Engine.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/GUI/UIButton.h"

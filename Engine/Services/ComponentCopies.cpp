@@ -1,4 +1,4 @@
-#include "Engine/Core/ComponentCopies.h"
+#include "Engine/Services/ComponentCopies.h"
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/AudioListener.h"
