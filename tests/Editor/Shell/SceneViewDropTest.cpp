@@ -14,6 +14,7 @@
 #include "Engine/Terrain/VegetationManager.h"
 
 #include <OgreCamera.h>
+#include <OgreEntity.h>
 #include <OgreMesh.h>
 #include <OgreMeshManager.h>
 #include <OgreMeshSerializer.h>
@@ -221,8 +222,12 @@ TEST(SelectionHandler, theInspectorPanelFollowsTheKindOfTheSelectedObjects)
     Ogre::SceneNode* camera = SceneObjectCreator::createCamera(scene);
     Ogre::SceneNode* empty = SceneObjectCreator::createEmpty(scene);
     Ogre::SceneNode* canvas = SceneObjectCreator::createUICanvas(scene);
-    Ogre::SceneNode* entity = mainWindow->createPrimitive("Primitives/Cube.fbx", true);
-    ASSERT_NE(nullptr, entity);
+    Ogre::MeshPtr tile = Ogre::MeshManager::getSingleton().createPlane(
+        "SelectionTestTile", "Assets", Ogre::Plane(Ogre::Vector3::UNIT_Y, 0.0f), 1, 1, 1, 1, true, 1, 1.0f, 1.0f,
+        Ogre::Vector3::UNIT_Z);
+    Ogre::SceneNode* entity = scene->getRootSceneNode()->createChildSceneNode("Tile");
+    entity->attachObject(scene->createEntity("Tile", tile));
+    tile.reset(); // OGRE's mesh manager must hold the last reference when the editor stops
     Ogre::SceneNode* bare = scene->getRootSceneNode()->createChildSceneNode("Bare");
     const struct
     {
