@@ -13,6 +13,7 @@ public:
     // Reads the assets folder again (new, renamed and deleted files).
     void reloadFiles();
     void update();
+    void clearSelection() { selectedPath.clear(); }
 
     const AssetEntry& getRoot() const { return root; }
 

@@ -14,6 +14,7 @@
 
 #include <OgreBillboardSet.h>
 #include <OgreCamera.h>
+#include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreParticleSystem.h>
 #include <OgreMaterialManager.h>
@@ -21,6 +22,7 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSceneQuery.h>
 #include <OgreTechnique.h>
 #include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
@@ -210,6 +212,12 @@ Ogre::SceneNode* createUIButton(Ogre::SceneManager* sceneManager)
 
 Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile, float distance)
 {
+    return createModel(sceneManager, modelFile, inFrontOfCamera(sceneManager, distance));
+}
+
+Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile,
+                             const Ogre::Vector3& position)
+{
     if (!engine.fbxSceneManager)
         return nullptr;
     FBXScenePtr model;
@@ -229,7 +237,53 @@ Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string
         return nullptr;
     sceneManager->getRootSceneNode()->addChild(root);
     asGameObject(root)->setAlias(FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(modelFile)));
-    root->setPosition(inFrontOfCamera(sceneManager, distance));
+    root->setPosition(position);
     return root;
+}
+
+Ogre::SceneNode* createMeshEntity(Ogre::SceneManager* sceneManager, const std::string& meshFile,
+                                  const Ogre::Vector3& position)
+{
+    const std::string alias = FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(meshFile));
+    const std::string name = engine.generateUniqueName(sceneManager, alias + "_");
+    Ogre::Entity* entity = nullptr;
+    try
+    {
+        entity = sceneManager->createEntity(name, meshFile, "Assets");
+    }
+    catch (const Ogre::Exception&)
+    {
+        return nullptr;
+    }
+    Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
+    node->attachObject(entity);
+    asGameObject(node)->setAlias(alias);
+    node->setPosition(position);
+    return node;
+}
+
+Ogre::Vector3 getPointUnderMouse(Ogre::SceneManager* sceneManager, float x, float y, float imageWidth,
+                                 float imageHeight)
+{
+    const float FALLBACK_DISTANCE = 30.0f; // scene units along the ray
+    if (!sceneManager->hasCamera(EDITOR_CAMERA) || imageWidth <= 0.0f || imageHeight <= 0.0f)
+        return Ogre::Vector3::ZERO;
+    const Ogre::Ray ray =
+        sceneManager->getCamera(EDITOR_CAMERA)->getCameraToViewportRay(x / imageWidth, y / imageHeight);
+    Ogre::RaySceneQuery* query = sceneManager->createRayQuery(ray);
+    query->setSortByDistance(true);
+    Ogre::Vector3 point = ray.getPoint(FALLBACK_DISTANCE);
+    for (const Ogre::RaySceneQueryResultEntry& entry : query->execute())
+    {
+        Ogre::MovableObject* object = entry.movable;
+        if (object && object->getMovableType() == "Entity" && object->isVisible() && object->getParentSceneNode() &&
+            Engine::isUserObject(object->getParentSceneNode()))
+        {
+            point = ray.getPoint(entry.distance);
+            break;
+        }
+    }
+    sceneManager->destroyQuery(query);
+    return point;
 }
 }

@@ -2,6 +2,7 @@
 
 #include <OgreColourValue.h>
 #include <OgreMaterial.h>
+#include <OgreVector.h>
 
 #include <string>
 
@@ -35,6 +36,17 @@ Ogre::SceneNode* findCanvasNode(Ogre::SceneManager* sceneManager);
 // Instantiates the model asset under the scene root, its root aliased after the file without extension, `distance`
 // scene units in front of the editor camera; null when the model cannot be loaded.
 Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile, float distance);
+// The same at a point of the scene.
+Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile,
+                             const Ogre::Vector3& position);
+// A top-level node at the point with an entity of the mesh asset (group "Assets"), aliased after the file without
+// extension; null when the mesh cannot be loaded.
+Ogre::SceneNode* createMeshEntity(Ogre::SceneManager* sceneManager, const std::string& meshFile,
+                                  const Ogre::Vector3& position);
+// Where the editor camera's ray through the scene-image point (pixels, image of the size given) first meets one of
+// the user's entities; without one, the point 30 scene units along the ray.
+Ogre::Vector3 getPointUnderMouse(Ogre::SceneManager* sceneManager, float x, float y, float imageWidth,
+                                 float imageHeight);
 
 // An unlit, vertex-colour-free material of one colour in group "Editor"; an existing one is returned as it is.
 Ogre::MaterialPtr createColorMaterial(const std::string& name, const Ogre::ColourValue& colour);

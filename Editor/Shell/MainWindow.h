@@ -168,6 +168,9 @@ public:
     void alignWithView();
     void copyRenderImage();
     void installSelectionHandlers();
+    // The scene view's and the commands' selections reach the assets window and the inspector; `userData` is set
+    // when the change came from the hierarchy.
+    static void onSelectionChanged(std::vector<Ogre::SceneNode*> selection, void* userData);
     static void onTransformBegin(std::vector<Ogre::SceneNode*> nodes);
     static void onTransformEnd(std::vector<Ogre::SceneNode*> nodes);
 

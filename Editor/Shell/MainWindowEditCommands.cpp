@@ -3,6 +3,8 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/Assets/AssetsWindow.h"
+#include "Editor/Properties/PropertiesWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/NodeSnapshot.h"
@@ -152,6 +154,7 @@ std::vector<Ogre::SceneNode*> topmostNodes(const std::vector<Ogre::SceneNode*>& 
 
 void MainWindow::installSelectionHandlers()
 {
+    selectionManager->selectionChanged = &MainWindow::onSelectionChanged;
     selectionManager->transformBegin = &MainWindow::onTransformBegin;
     selectionManager->transformEnd = &MainWindow::onTransformEnd;
 }
@@ -253,6 +256,14 @@ void MainWindow::copyRenderImage()
     }
     consoleWindow->log("The render image cannot be copied into the clipboard: " + error, ConsoleWindow::Error);
     ToastNotifications::addToast("Render image could not be copied into the clipboard", ToastNotifications::ImageIcon);
+}
+
+void MainWindow::onSelectionChanged(std::vector<Ogre::SceneNode*> selection, void* userData)
+{
+    if (!userData && assetsWindow)
+        assetsWindow->clearSelection();
+    if (propertiesWindow)
+        propertiesWindow->panel = chooseInspectorPanel(selection);
 }
 
 void MainWindow::onTransformBegin(std::vector<Ogre::SceneNode*> nodes)

@@ -1,10 +1,17 @@
 #include "Editor/Shell/SceneViewWindow.h"
 
+#include "Editor/Assets/TreeNode.h"
+#include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Terrain/VegetationManager.h"
 
 #include <OgreCamera.h>
 #include <OgreSceneManager.h>
@@ -13,6 +20,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <fstream>
 
 SceneViewWindow* sceneViewWindow = nullptr;
 
@@ -140,6 +148,17 @@ void SceneViewWindow::update()
         else
             ImGui::Dummy(ImVec2(imageWidth, imageHeight));
         imageHovered = ImGui::IsItemHovered();
+        if (ImGui::BeginDragDropTarget())
+        {
+            const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("DND_TreeView");
+            if (payload && payload->DataSize == int(sizeof(TreeNode*)))
+            {
+                const TreeNode* node = *static_cast<TreeNode* const*>(payload->Data);
+                const ImVec2 mouse = ImGui::GetMousePos();
+                dropAsset(node->getPath(), mouse.x - imageX, mouse.y - imageY);
+            }
+            ImGui::EndDragDropTarget();
+        }
         imageFrame = ImGui::GetFrameCount();
 
         ImGui::SetCursorScreenPos(origin);
@@ -151,6 +170,75 @@ void SceneViewWindow::update()
                                       imageHeight - getToolbarHeight()};
     }
     ImGui::End();
+}
+
+void SceneViewWindow::dropAsset(const std::string& path, float x, float y)
+{
+    const std::string extension = FileSystemHelpers::getExtension(path);
+    if (extension.empty())
+        return;
+    const std::string fullPath = assetsPath + path;
+    if (!std::ifstream(fullPath).is_open())
+        return;
+    Ogre::SceneManager* scene = engine.sceneManager;
+    // Taken before the asset arrives, which would otherwise stand in its own ray.
+    const Ogre::Vector3 point = SceneObjectCreator::getPointUnderMouse(scene, x, y, imageWidth, imageHeight);
+    // A model or prefab is selected after the frame, as the menu's creations are.
+    auto selectLater = [](const std::string& name) {
+        mainWindow->addDeferredAction([name] {
+            if (engine.sceneManager->hasSceneNode(name))
+                mainWindow->addCreatedObject(engine.sceneManager->getSceneNode(name));
+        });
+    };
+    if (extension == "prefab")
+    {
+        SceneSerializer serializer;
+        Ogre::SceneNode* root = serializer.LoadPrefab(scene, fullPath, false);
+        if (!root)
+            return;
+        asGameObject(root)->setAlias(
+            FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(path)));
+        mainWindow->registerNodeTree(root, true, true);
+        root->setPosition(point);
+        selectLater(root->getName());
+    }
+    else if (extension == "mesh")
+    {
+        Ogre::SceneNode* node = SceneObjectCreator::createMeshEntity(scene, path, point);
+        if (!node)
+        {
+            consoleWindow->log("The mesh " + path + " cannot be loaded", ConsoleWindow::Error);
+            return;
+        }
+        mainWindow->registerNodeTree(node, true, true);
+        engine.updateNodeIndices();
+        mainWindow->addCreatedObject(node);
+    }
+    else if (extension == "fbx")
+    {
+        Ogre::SceneNode* root = SceneObjectCreator::createModel(scene, path, point);
+        if (!root)
+        {
+            consoleWindow->log("The model " + path + " cannot be loaded", ConsoleWindow::Error);
+            return;
+        }
+        mainWindow->registerNodeTree(root, true, true);
+        engine.updateNodeIndices();
+        selectLater(root->getName());
+    }
+    else if (extension == "terrain" && engine.vegetationManager)
+    {
+        try
+        {
+            engine.vegetationManager->loadTerrain(0, 0, fullPath);
+            mainWindow->sceneModified = true;
+        }
+        catch (const Ogre::Exception& error)
+        {
+            consoleWindow->log("The terrain " + path + " cannot be loaded: " + error.getDescription(),
+                               ConsoleWindow::Error);
+        }
+    }
 }
 
 void SceneViewWindow::updateToolbar()

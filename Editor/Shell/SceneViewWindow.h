@@ -2,9 +2,12 @@
 
 #include <OgreTexture.h>
 
+#include <string>
+
 // The "Scene" window: shows "SceneViewRTT" below the scene toolbar (camera speeds, camera position, far clip
 // plane, grid, navigation-mesh and shadow toggles), reports where the image lies and whether it is hovered, and
-// has the render texture recreated when the image changes size.
+// has the render texture recreated when the image changes size. Assets dragged from the assets tree (payload
+// "DND_TreeView") are dropped into the scene where the mouse lets go.
 class SceneViewWindow
 {
 public:
@@ -15,6 +18,9 @@ public:
     void update();
     void loadCameraSettings();
     void saveCameraSettings();
+    // Puts the asset (a path relative to the assets folder) into the scene under the scene-image point (pixels):
+    // a ".prefab", a ".mesh", a model (".fbx") or a ".terrain". A missing file or another kind does nothing.
+    void dropAsset(const std::string& path, float x, float y);
 
     // Window pixels of the image's top-left corner and its size (pixels).
     float getImageX() const { return imageX; }

@@ -1,0 +1,275 @@
+#include "Editor/Shell/EditorSession.h"
+
+#include "Editor/Assets/TreeNode.h"
+#include "Editor/Properties/InspectorPanel.h"
+#include "Editor/Properties/PropertiesWindow.h"
+#include "Editor/SceneTools/SceneObjectCreator.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
+#include "Engine/Services/Engine.h"
+#include "Engine/Import/TestModels.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Terrain/VegetationManager.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreMesh.h>
+#include <OgreMeshManager.h>
+#include <OgreMeshSerializer.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+// A window drawn at the start of every editor frame with one button that drags the row as the assets tree does.
+class DragSource
+{
+public:
+    DragSource(float x, float y) : x(x), y(y)
+    {
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_NewFramePost;
+        hook.Callback = &DragSource::draw;
+        hook.UserData = this;
+        hookId = ImGui::AddContextHook(ImGui::GetCurrentContext(), &hook);
+    }
+    ~DragSource() { ImGui::RemoveContextHook(ImGui::GetCurrentContext(), hookId); }
+    DragSource(const DragSource&) = delete;
+    DragSource& operator=(const DragSource&) = delete;
+
+    int buttonX() const { return int(x) + 40; }
+    int buttonY() const { return int(y) + 20; }
+
+    const TreeNode* node = nullptr;
+
+private:
+    static void draw(ImGuiContext*, ImGuiContextHook* hook)
+    {
+        DragSource* self = static_cast<DragSource*>(hook->UserData);
+        ImGui::SetNextWindowPos(ImVec2(self->x, self->y));
+        ImGui::SetNextWindowSize(ImVec2(120, 60));
+        ImGui::Begin("Drag source", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetCursorPos(ImVec2(0, 0));
+        ImGui::Button("asset", ImVec2(120, 60));
+        if (self->node && ImGui::BeginDragDropSource())
+        {
+            ImGui::SetDragDropPayload("DND_TreeView", &self->node, sizeof(self->node));
+            ImGui::TextUnformatted(self->node->getAlias().c_str());
+            ImGui::EndDragDropSource();
+        }
+        ImGui::End();
+    }
+
+    float x, y;
+    ImGuiID hookId = 0;
+};
+
+// Drags the source's button onto the window point and lets go there.
+void dragTo(EditorSession& editor, const DragSource& source, int x, int y)
+{
+    editor.hover(source.buttonX(), source.buttonY());
+    editor.press(SDL_BUTTON_LEFT, source.buttonX(), source.buttonY());
+    editor.motion(source.buttonX() + 12, source.buttonY() + 12);
+    editor.motion(x, y);
+    editor.motion(x, y);
+    editor.release(SDL_BUTTON_LEFT, x, y);
+}
+
+size_t countUserNodes()
+{
+    size_t count = 0;
+    for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
+        if (Engine::isUserObject(static_cast<Ogre::SceneNode*>(child)))
+            ++count;
+    return count;
+}
+
+void writePrefab(const std::string& path)
+{
+    Ogre::SceneNode* node = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    SceneSerializer().SavePrefab(node, path);
+    engine.destroySceneNode(node);
+}
+
+void writeMesh(const std::string& path)
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    Ogre::MeshPtr mesh = meshes.createPlane("DropTestTile", "Assets", Ogre::Plane(Ogre::Vector3::UNIT_Y, 0.0f), 4, 4, 1,
+                                            1, true, 1, 1.0f, 1.0f, Ogre::Vector3::UNIT_Z);
+    Ogre::MeshSerializer().exportMesh(mesh.get(), path);
+    meshes.remove(mesh);
+}
+
+struct DropCase
+{
+    const char* path;  // relative to the assets folder
+    bool adds;         // a node under the mouse, selected
+    const char* alias; // of the added node
+    bool loadsTerrain;
+    InspectorPanel panel; // that the selection of the added node shows
+};
+}
+
+// A project whose assets folder holds a prefab, a mesh, a model, a terrain and a picture, and a deleted prefab.
+class SceneViewDrop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor.folder.writeFile("Project/Assets/Props/Crate.fbx",
+                                TestModels::binaryFbx(*TestModels::cubeScene(false, false)));
+        editor.folder.writeFile("Project/Assets/Textures/Rock.png", "not looked at");
+        ASSERT_TRUE(editor.start());
+        std::filesystem::create_directories(assetsPath + "Prefabs");
+        std::filesystem::create_directories(assetsPath + "Meshes");
+        writePrefab(assetsPath + "Prefabs/Lamp.prefab");
+        writePrefab(assetsPath + "Prefabs/Gone.prefab");
+        ASSERT_EQ(0, std::remove((assetsPath + "Prefabs/Gone.prefab").c_str()));
+        writeMesh(assetsPath + "Meshes/Tile.mesh");
+        ASSERT_TRUE(engine.vegetationManager);
+        engine.vegetationManager->loadTerrain(0, 0, assetsPath + "Ground.terrain");
+        engine.vegetationManager->removeTerrain();
+        // Found in the assets' resources as a project that holds them from the start finds them.
+        editor.stop();
+        ASSERT_TRUE(editor.start());
+        editor.turns(2);
+    }
+    void TearDown() override { editor.stop(); }
+
+    EditorSession editor;
+};
+
+TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
+{
+    const int dropX = editor.sceneCentreX(), dropY = editor.sceneCentreY();
+    // Drawn in front of the scene image, away from its centre; it leaves before the editor stops.
+    DragSource source(sceneViewWindow->getImageX() + 20, sceneViewWindow->getImageY() + 60);
+    const DropCase cases[] = {
+        {"Prefabs/Lamp.prefab", true, "Lamp", false, InspectorPanel::Light},
+        {"Meshes/Tile.mesh", true, "Tile", false, InspectorPanel::Entity},
+        {"Props/Crate.fbx", true, "Crate", false, InspectorPanel::Object},
+        {"Prefabs/Gone.prefab", false, "", false, InspectorPanel::None},
+        {"Textures/Rock.png", false, "", false, InspectorPanel::None},
+        {"Ground.terrain", false, "", true, InspectorPanel::None},
+    };
+    for (const DropCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.path);
+        selectionManager->selectObject(nullptr, false, true);
+        TreeNode top("Assets", nullptr);
+        std::vector<std::unique_ptr<TreeNode>> rows;
+        TreeNode* parent = &top;
+        std::string rest = entry.path;
+        for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1))
+        {
+            rows.push_back(std::make_unique<TreeNode>(rest.substr(0, slash), parent));
+            parent = rows.back().get();
+        }
+        TreeNode row(rest, parent);
+        ASSERT_EQ(entry.path, row.getPath());
+        source.node = &row;
+        const size_t before = countUserNodes();
+        // Nothing under the image's centre: the asset lands 30 units along the camera's ray.
+        const Ogre::Vector3 expected = editorCamera->getCameraToViewportRay(0.5f, 0.5f).getPoint(30.0f);
+
+        dragTo(editor, source, dropX, dropY);
+        source.node = nullptr;
+
+        EXPECT_EQ(entry.loadsTerrain, engine.vegetationManager->getTerrain() != nullptr);
+        const auto& selected = selectionManager->getSelectedObjects();
+        if (!entry.adds)
+        {
+            if (!entry.loadsTerrain)
+            {
+                EXPECT_EQ(before, countUserNodes());
+            }
+            EXPECT_TRUE(selected.empty());
+            continue;
+        }
+        EXPECT_EQ(before + 1, countUserNodes());
+        ASSERT_EQ(1u, selected.size());
+        Ogre::SceneNode* node = selected.front();
+        EXPECT_EQ(engine.sceneManager->getRootSceneNode(), node->getParent());
+        EXPECT_EQ(entry.alias, asGameObject(node)->getAlias());
+        EXPECT_LT(node->_getDerivedPosition().distance(expected), 0.25f)
+            << node->_getDerivedPosition() << " instead of " << expected;
+        EXPECT_EQ(int(entry.panel), int(propertiesWindow->panel));
+        // Each drop is one step of the undo stack.
+        const std::string name = node->getName();
+        mainWindow->undoEdit();
+        EXPECT_FALSE(engine.sceneManager->hasSceneNode(name));
+        mainWindow->redoEdit();
+        EXPECT_TRUE(engine.sceneManager->hasSceneNode(name));
+    }
+}
+
+TEST(SelectionHandler, theInspectorPanelFollowsTheKindOfTheSelectedObjects)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneManager* scene = engine.sceneManager;
+    Ogre::SceneNode* light = SceneObjectCreator::createLight(scene, Ogre::Light::LT_POINT);
+    Ogre::SceneNode* camera = SceneObjectCreator::createCamera(scene);
+    Ogre::SceneNode* empty = SceneObjectCreator::createEmpty(scene);
+    Ogre::SceneNode* canvas = SceneObjectCreator::createUICanvas(scene);
+    Ogre::MeshPtr tile = Ogre::MeshManager::getSingleton().createPlane(
+        "SelectionTestTile", "Assets", Ogre::Plane(Ogre::Vector3::UNIT_Y, 0.0f), 1, 1, 1, 1, true, 1, 1.0f, 1.0f,
+        Ogre::Vector3::UNIT_Z);
+    Ogre::SceneNode* entity = scene->getRootSceneNode()->createChildSceneNode("Tile");
+    entity->attachObject(scene->createEntity("Tile", tile));
+    tile.reset(); // OGRE's mesh manager must hold the last reference when the editor stops
+    Ogre::SceneNode* bare = scene->getRootSceneNode()->createChildSceneNode("Bare");
+    const struct
+    {
+        const char* label;
+        std::vector<Ogre::SceneNode*> nodes;
+        InspectorPanel panel;
+    } cases[] = {
+        {"one light", {light}, InspectorPanel::Light},
+        {"a light and a camera", {light, camera}, InspectorPanel::Object},
+        {"an empty and an entity", {empty, entity}, InspectorPanel::Object},
+        {"one entity", {entity}, InspectorPanel::Entity},
+        {"one camera", {camera}, InspectorPanel::Camera},
+        {"one canvas", {canvas}, InspectorPanel::UICanvas},
+        {"a bare node and a light", {bare, light}, InspectorPanel::Light},
+        {"a bare node", {bare}, InspectorPanel::Object},
+        {"nothing", {}, InspectorPanel::None},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.label);
+        propertiesWindow->panel = InspectorPanel(-1);
+        selectionManager->selectObjects(entry.nodes, nullptr, true, false);
+        EXPECT_EQ(int(entry.panel), int(propertiesWindow->panel));
+    }
+    editor.stop();
+}
+
+TEST_F(SceneViewDrop, aMeshIsSelectedAtOnceAModelOrPrefabAfterTheFrame)
+{
+    const float x = sceneViewWindow->getImageWidth() / 2, y = sceneViewWindow->getImageHeight() / 2;
+    const struct
+    {
+        const char* path;
+        bool atOnce;
+    } cases[] = {{"Meshes/Tile.mesh", true}, {"Props/Crate.fbx", false}, {"Prefabs/Lamp.prefab", false}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.path);
+        selectionManager->selectObject(nullptr, false, true);
+        sceneViewWindow->dropAsset(entry.path, x, y);
+        EXPECT_EQ(entry.atOnce ? 1u : 0u, selectionManager->getSelectedObjects().size());
+        editor.turns(1);
+        EXPECT_EQ(1u, selectionManager->getSelectedObjects().size());
+    }
+}
