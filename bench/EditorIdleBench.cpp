@@ -64,18 +64,6 @@ void measure(const char* label, double seconds, MainWindow& window, FrameCounter
     std::printf("%-34s %7.3f s CPU over %5.2f s (%6.2f %% of one core), %5ld frames (%5.1f per second)\n", label, cpu,
                 wall, 100.0 * cpu / wall, frames, double(frames) / wall);
 }
-
-void pushMouseButton(Uint32 type, int x, int y)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = SDL_BUTTON_RIGHT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    event.button.clicks = 1;
-    SDL_PushEvent(&event);
-}
 }
 
 int main(int argc, char** argv)
@@ -128,7 +116,7 @@ int main(int argc, char** argv)
     settle();
     measure("Idle, pointer on the scene view", seconds, *editor.window, counter, [] {});
 
-    pushMouseButton(SDL_MOUSEBUTTONDOWN, centreX, centreY);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, centreX, centreY);
     int x = centreX;
     int step = 2; // pixels per motion
     Clock::time_point lastMotion = Clock::now();
@@ -149,7 +137,7 @@ int main(int argc, char** argv)
                 event.motion.y = centreY;
                 SDL_PushEvent(&event);
             });
-    pushMouseButton(SDL_MOUSEBUTTONUP, x, centreY);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, x, centreY);
     editor.window->runTurn();
 
     engine.renderWindow->removeListener(&counter);

@@ -40,17 +40,6 @@ public:
     std::vector<unsigned char> pixels;
 };
 
-void pushButton(Uint32 type, Uint8 button, int x, int y)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = button;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    event.button.clicks = 1;
-    SDL_PushEvent(&event);
-}
 }
 
 std::string screenshotFolder()
@@ -116,13 +105,13 @@ void EditorSession::hover(int x, int y)
 
 void EditorSession::press(Uint8 button, int x, int y)
 {
-    pushButton(SDL_MOUSEBUTTONDOWN, button, x, y);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, button, x, y);
     turns(1);
 }
 
 void EditorSession::release(Uint8 button, int x, int y)
 {
-    pushButton(SDL_MOUSEBUTTONUP, button, x, y);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONUP, button, x, y);
     turns(1);
 }
 
@@ -261,4 +250,16 @@ void EditorSession::saveWindow(const std::string& path)
     Ogre::Image image;
     image.loadDynamicImage(pixels.data(), width, height, 1, Ogre::PF_BYTE_RGB);
     image.save(path);
+}
+
+void pushMouseButtonEvent(Uint32 type, Uint8 button, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
 }

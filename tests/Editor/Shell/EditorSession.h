@@ -58,3 +58,6 @@ public:
 
 // Where the tests leave their pictures: the build's tests folder "Screenshots/".
 std::string screenshotFolder();
+
+// Queues an SDL press or release (`type`) of `button` at window pixel (x, y), as the display would send it.
+void pushMouseButtonEvent(Uint32 type, Uint8 button, int x, int y);

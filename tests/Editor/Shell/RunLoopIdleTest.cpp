@@ -72,18 +72,6 @@ protected:
 
     EditorSession editor;
 };
-
-void pushButton(Uint32 type, Uint8 button, int x, int y)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = button;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    event.button.clicks = 1;
-    SDL_PushEvent(&event);
-}
 }
 
 TEST(Redraw, countsRequestedFramesAndMeetsDeadlines)
@@ -182,13 +170,13 @@ TEST_F(RunLoopIdle, aHeldRightButtonInTheSceneViewDrawsEveryTurnUntilReleased)
     editor.turns(2);
     settle();
 
-    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x, y);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x, y);
     int drawn = 0;
     for (int turn = 0; turn < 10; ++turn)
         drawn += turnDraws() ? 1 : 0;
     EXPECT_EQ(10, drawn) << "the camera flies each turn while the right button is held";
 
-    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, x, y);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, x, y);
     settle();
 }
 
@@ -215,8 +203,8 @@ TEST_F(RunLoopIdle, aClickOnTheMenuBarOpensTheMenuInTheFramesItsEventsAskFor)
     editor.turns(2);
     settle();
 
-    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
     settle();
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ASSERT_EQ(1, g.OpenPopupStack.Size) << "the click opened no menu";
