@@ -27,6 +27,9 @@ void setSamplerWhenDeclared(const Ogre::GpuProgramParametersSharedPtr& parameter
 
 AmbientLight::AmbientLight()
 {
+    // The material first: when it is missing the constructor throws, and the destructor that would free the quad
+    // never runs.
+    loadMaterial();
     setRenderQueueGroup(20);
     mRenderOp.vertexData = new Ogre::VertexData();
     mRenderOp.indexData = nullptr;
@@ -34,7 +37,6 @@ AmbientLight::AmbientLight()
     mRenderOp.operationType = Ogre::RenderOperation::OT_TRIANGLE_STRIP;
     mRenderOp.useIndexes = false;
     setBoundingBox(Ogre::AxisAlignedBox(-10000, -10000, -10000, 10000, 10000, 10000));
-    loadMaterial();
 }
 
 AmbientLight::~AmbientLight()

@@ -77,6 +77,9 @@ void FBXScene::buildSkeleton(Ogre::SceneNode* root, Ogre::SkeletonPtr& skeleton)
         else
         {
             skeleton = skeletons.create(name, "Assets", true);
+            // Only a loaded skeleton deletes its bones when it is unloaded or freed; a manual one without a loader
+            // has nothing to read, so this just marks it loaded.
+            skeleton->load();
             Ogre::Bone* rootBone = skeleton->createBone(ROOT_BONE_NAME, 0);
             buildBones(root, skeleton, rootBone, bindingPose);
         }
