@@ -10,7 +10,7 @@
 namespace
 {
 const char MAGIC[] = "OrvikModelSource";
-const uint32_t VERSION = 1;
+const uint32_t VERSION = 2;
 
 class Writer
 {
@@ -189,7 +189,15 @@ template <class Archive, class Model> void transfer(Archive& archive, Model& mod
                                   {
                                       archive.text(track.nodeName);
                                       archive.plain(track.node);
-                                      archive.plainList(track.positions);
+                                      // Field by field: a key's padding would write whatever the memory held.
+                                      const auto vectorKey = [&](auto& key)
+                                      {
+                                          archive.plain(key.time);
+                                          archive.plain(key.value.x);
+                                          archive.plain(key.value.y);
+                                          archive.plain(key.value.z);
+                                      };
+                                      archive.list(track.positions, vectorKey);
                                       archive.list(track.rotations,
                                                    [&](auto& key)
                                                    {
@@ -199,7 +207,7 @@ template <class Archive, class Model> void transfer(Archive& archive, Model& mod
                                                        archive.plain(key.value.y);
                                                        archive.plain(key.value.z);
                                                    });
-                                      archive.plainList(track.scales);
+                                      archive.list(track.scales, vectorKey);
                                   });
                  });
 }

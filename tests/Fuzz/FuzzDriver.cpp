@@ -208,7 +208,12 @@ int main(int argc, char** argv)
         ++executions;
     }
 
-    Mutator mutator(std::random_device{}());
+    // ORVIK_FUZZ_SEED repeats a run's mutations (CI fixes it, so a landing is not decided by chance); the seed is
+    // printed so that any run can be repeated.
+    const char* fixedSeed = std::getenv("ORVIK_FUZZ_SEED");
+    const std::uint64_t seed = fixedSeed ? std::strtoull(fixedSeed, nullptr, 10) : std::random_device{}();
+    std::printf("%s: mutation seed %llu\n", targetName.c_str(), static_cast<unsigned long long>(seed));
+    Mutator mutator(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end)
     {
