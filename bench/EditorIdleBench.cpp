@@ -5,7 +5,7 @@
 //   EditorIdleBench [seconds]
 // Needs an X server (DISPLAY), like the editor's tests; "seconds" replaces the 10-second spans.
 
-#include "Editor/Shell/EditorSession.h"
+#include "Support/Editor/EditorSession.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Services/Engine.h"
 

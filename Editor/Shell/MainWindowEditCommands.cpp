@@ -4,7 +4,7 @@
 #include "Editor/Shell/MainWindow.h"
 
 #include "Editor/Assets/AssetsWindow.h"
-#include "Editor/Properties/PropertiesWindow.h"
+#include "Editor/Inspector/PropertiesWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/NodeSnapshot.h"

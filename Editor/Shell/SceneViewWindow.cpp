@@ -1,6 +1,6 @@
 #include "Editor/Shell/SceneViewWindow.h"
 
-#include "Editor/Assets/TreeNode.h"
+#include "Editor/Inspector/TreeNode.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"

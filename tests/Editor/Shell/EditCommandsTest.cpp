@@ -1,6 +1,6 @@
-#include "Editor/Shell/EditorSession.h"
-#include "Editor/Shell/HierarchyDriver.h"
-#include "Editor/Shell/MenuDriver.h"
+#include "Support/Editor/EditorSession.h"
+#include "Support/Editor/HierarchyDriver.h"
+#include "Support/Editor/MenuDriver.h"
 #include "Editor/Shell/ClipboardReader.h"
 
 #include "Editor/SceneTools/SelectionManager.h"

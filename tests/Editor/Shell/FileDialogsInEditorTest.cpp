@@ -1,5 +1,5 @@
-#include "Editor/Shell/EditorSession.h"
-#include "Editor/Shell/MenuDriver.h"
+#include "Support/Editor/EditorSession.h"
+#include "Support/Editor/MenuDriver.h"
 
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"

@@ -1,5 +1,5 @@
-#include "Editor/Shell/EditorSession.h"
-#include "Editor/Shell/MenuDriver.h"
+#include "Support/Editor/EditorSession.h"
+#include "Support/Editor/MenuDriver.h"
 
 #include "Editor/Project/ProgressDialog.h"
 #include "Editor/Project/ProjectExporter.h"

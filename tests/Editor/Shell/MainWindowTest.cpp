@@ -1,8 +1,8 @@
-#include "Editor/Shell/EditorSession.h"
+#include "Support/Editor/EditorSession.h"
 
 #include "Editor/AssetEditors/LightingWindow.h"
 #include "Editor/Assets/AssetsWindow.h"
-#include "Editor/Properties/PropertiesWindow.h"
+#include "Editor/Inspector/PropertiesWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"

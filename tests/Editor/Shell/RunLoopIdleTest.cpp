@@ -1,4 +1,4 @@
-#include "Editor/Shell/EditorSession.h"
+#include "Support/Editor/EditorSession.h"
 
 #include "Editor/Project/ProgressDialog.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"

@@ -1,8 +1,8 @@
-#include "Editor/Shell/EditorSession.h"
+#include "Support/Editor/EditorSession.h"
 
-#include "Editor/Assets/TreeNode.h"
-#include "Editor/Properties/InspectorPanel.h"
-#include "Editor/Properties/PropertiesWindow.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/InspectorPanel.h"
+#include "Editor/Inspector/PropertiesWindow.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"

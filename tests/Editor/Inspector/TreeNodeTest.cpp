@@ -1,4 +1,4 @@
-#include "Editor/Assets/TreeNode.h"
+#include "Editor/Inspector/TreeNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Editor/Shell/EditorSession.h"
+#include "Support/Editor/EditorSession.h"
 
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/Redraw.h"

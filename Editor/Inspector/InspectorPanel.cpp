@@ -1,4 +1,4 @@
-#include "Editor/Properties/InspectorPanel.h"
+#include "Editor/Inspector/InspectorPanel.h"
 
 #include <OgreMovableObject.h>
 #include <OgreSceneNode.h>
@@ -15,7 +15,7 @@ InspectorPanel chooseInspectorPanel(const std::vector<Ogre::SceneNode*>& nodes)
 {
     if (nodes.empty())
         return InspectorPanel::None;
-    // Tried from the top: bare nodes alone pass every test, so they meet "Empty" first and get the object panel.
+    // First match wins; a selection of nodes with nothing attached matches every entry, so "Empty" leads.
     static const struct
     {
         const char* movableType;

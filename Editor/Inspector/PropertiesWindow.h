@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Properties/InspectorPanel.h"
+#include "Editor/Inspector/InspectorPanel.h"
 
 // The "Inspector" window: the selected node's name, transform, attached objects and components, as read-only
 // rows. Editing rows come with the property widgets.

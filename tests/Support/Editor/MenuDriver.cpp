@@ -1,6 +1,6 @@
-#include "Editor/Shell/MenuDriver.h"
+#include "Support/Editor/MenuDriver.h"
 
-#include "Editor/Shell/EditorSession.h"
+#include "Support/Editor/EditorSession.h"
 #include "Editor/Shell/MainWindow.h"
 
 #include <imgui.h>

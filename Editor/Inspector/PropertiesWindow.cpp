@@ -1,4 +1,4 @@
-#include "Editor/Properties/PropertiesWindow.h"
+#include "Editor/Inspector/PropertiesWindow.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Engine/OgreExtensions/Component.h"

@@ -1,4 +1,4 @@
-#include "Editor/Properties/HierarchyWindow.h"
+#include "Editor/Inspector/HierarchyWindow.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Engine/Services/Engine.h"
