@@ -1,16 +1,17 @@
-// The data an instantiation builds (vertex and index buffers, sub-mesh materials, node transforms, skeleton,
-// clip keys) and the cache files it writes, reduced to one digest per model. The digests were taken from the
-// importer before its speed work, so a faster import that builds anything else fails here; a warm instantiation
-// from the caches must give the same digest as the cold one.
+// The data an instantiation builds (every triangle corner of every sub-mesh with its attributes and bone weights,
+// sub-mesh materials, node transforms, skeleton, clip keys) and the cache files it writes, reduced to one digest per
+// model. The digests were taken from the importer before its speed work, when every corner had a vertex of its own,
+// so a faster import that builds anything else fails here; a warm instantiation from the caches must give the same
+// digest as the cold one.
 
 #include "Engine/Import/FBXScene.h"
 
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 #include "TestModels.h"
@@ -18,11 +19,14 @@
 #include <Ogre.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace
 {
@@ -46,11 +50,70 @@ std::string fileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void addBuffer(Digest& digest, Ogre::HardwareBuffer& buffer)
+std::vector<char> bufferBytes(Ogre::HardwareBuffer& buffer)
 {
     std::vector<char> data(buffer.getSizeInBytes());
     buffer.readData(0, data.size(), data.data());
-    digest.bytes(data.data(), data.size());
+    return data;
+}
+
+// The sub-mesh as triangles: every corner in index order with its position, normal, both UV sets and bone weights,
+// so that a mesh whose corners share vertices digests like one whose corners each have their own. Tangents are
+// left out: OGRE averages them over the triangles that share a vertex.
+void addCorners(Digest& digest, const Ogre::SubMesh& subMesh)
+{
+    const Ogre::VertexData& data = *subMesh.vertexData;
+    struct Attribute
+    {
+        const Ogre::VertexElement* element;
+        std::vector<char> bytes;
+        size_t stride;
+    };
+    std::vector<Attribute> attributes;
+    for (Ogre::VertexElementSemantic semantic : {Ogre::VES_POSITION, Ogre::VES_NORMAL, Ogre::VES_TEXTURE_COORDINATES})
+        for (unsigned short index = 0; index < 2; ++index)
+            if (const Ogre::VertexElement* element = data.vertexDeclaration->findElementBySemantic(semantic, index))
+            {
+                const Ogre::HardwareVertexBufferSharedPtr& buffer =
+                    data.vertexBufferBinding->getBuffer(element->getSource());
+                attributes.push_back({element, bufferBytes(*buffer), buffer->getVertexSize()});
+            }
+    std::multimap<unsigned, std::pair<unsigned short, float>> weights;
+    for (const auto& assignment : subMesh.getBoneAssignments())
+        weights.emplace(assignment.second.vertexIndex,
+                        std::make_pair(assignment.second.boneIndex, assignment.second.weight));
+
+    const Ogre::IndexData& indexData = *subMesh.indexData;
+    const std::vector<char> indexBytes = bufferBytes(*indexData.indexBuffer);
+    const bool wide = indexData.indexBuffer->getType() == Ogre::HardwareIndexBuffer::IT_32BIT;
+    digest.plain(indexData.indexCount);
+    for (size_t i = indexData.indexStart; i < indexData.indexStart + indexData.indexCount; ++i)
+    {
+        uint32_t vertex = 0;
+        if (wide)
+            std::memcpy(&vertex, indexBytes.data() + 4 * i, 4);
+        else
+        {
+            uint16_t narrow = 0;
+            std::memcpy(&narrow, indexBytes.data() + 2 * i, 2);
+            vertex = narrow;
+        }
+        ASSERT_LT(vertex, data.vertexCount);
+        for (const Attribute& attribute : attributes)
+            digest.bytes(attribute.bytes.data() + vertex * attribute.stride + attribute.element->getOffset(),
+                         attribute.element->getSize());
+        const auto [first, last] = weights.equal_range(vertex);
+        std::vector<std::pair<unsigned short, float>> ofCorner;
+        for (auto at = first; at != last; ++at)
+            ofCorner.push_back(at->second);
+        std::sort(ofCorner.begin(), ofCorner.end());
+        digest.plain(ofCorner.size());
+        for (const auto& [bone, weight] : ofCorner)
+        {
+            digest.plain(bone);
+            digest.plain(weight);
+        }
+    }
 }
 
 void addMesh(Digest& digest, const Ogre::Mesh& mesh)
@@ -60,9 +123,7 @@ void addMesh(Digest& digest, const Ogre::Mesh& mesh)
     {
         digest.text(subMesh->getMaterialName());
         digest.text(fileBytes(engine.assetsPath + subMesh->getMaterialName()));
-        const Ogre::VertexData* data = subMesh->vertexData;
-        digest.plain(data->vertexCount);
-        for (const Ogre::VertexElement& element : data->vertexDeclaration->getElements())
+        for (const Ogre::VertexElement& element : subMesh->vertexData->vertexDeclaration->getElements())
         {
             digest.plain(element.getSource());
             digest.plain(element.getOffset());
@@ -70,28 +131,9 @@ void addMesh(Digest& digest, const Ogre::Mesh& mesh)
             digest.plain(element.getSemantic());
             digest.plain(element.getIndex());
         }
-        for (const auto& binding : data->vertexBufferBinding->getBindings())
-        {
-            digest.plain(binding.first);
-            addBuffer(digest, *binding.second);
-        }
-        digest.plain(subMesh->indexData->indexStart);
-        digest.plain(subMesh->indexData->indexCount);
-        digest.plain(subMesh->indexData->indexBuffer->getType());
-        addBuffer(digest, *subMesh->indexData->indexBuffer);
-        for (const auto& assignment : subMesh->getBoneAssignments())
-        {
-            digest.plain(assignment.second.vertexIndex);
-            digest.plain(assignment.second.boneIndex);
-            digest.plain(assignment.second.weight);
-        }
+        addCorners(digest, *subMesh);
     }
-    for (const auto& assignment : mesh.getBoneAssignments())
-    {
-        digest.plain(assignment.second.vertexIndex);
-        digest.plain(assignment.second.boneIndex);
-        digest.plain(assignment.second.weight);
-    }
+    digest.plain(mesh.getBoneAssignments().size());
 }
 
 // Pre-order over the instance: aliases, transforms, and the meshes shown (their names carry fresh ids and are
@@ -230,11 +272,11 @@ TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
         uint64_t caches;
     };
     const Case cases[] = {
-        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true)), 0x986fcecac44f4b7cull,
+        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true)), 0xe3bd442fae5676acull,
          0x8181f5f16854b755ull},
-        {"materials.fbx", TestModels::binaryFbx(*TestModels::twoMaterialCubeScene()), 0xebdb28956a1324b7ull,
+        {"materials.fbx", TestModels::binaryFbx(*TestModels::twoMaterialCubeScene()), 0xcb5ff0a0ac833055ull,
          0xb73591bd72f1d02eull},
-        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xaf52856a874ad467ull,
+        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xcd12eb4327a6110full,
          0x7c6232695623c2d2ull},
     };
     for (const Case& model : cases)
