@@ -28,10 +28,10 @@ struct ImportWeight
 {
     double weight = 0.0;
     std::string boneName; // decimal text of the bone node's position in the model's node list
-    int vertexNumber = 0; // the owning vertex's number within its material group
+    int vertexNumber = 0; // the owning vertex's index in its sub-mesh
 };
 
-// One triangle corner of a converted mesh.
+// One vertex of a converted skinned mesh (corners equal in all of this share one).
 struct ImportVertex
 {
     Ogre::Vector3 position = Ogre::Vector3::ZERO;
@@ -45,7 +45,7 @@ struct ImportVertex
 struct MeshVertexGroups
 {
     bool skinned = false;
-    std::map<int, std::vector<ImportVertex>> byMaterial; // material index to corners in polygon order
+    std::map<int, std::vector<ImportVertex>> byMaterial; // material slot to its sub-mesh's vertices in order
 };
 
 // One key of one track of one clip; in memory only.
@@ -151,7 +151,7 @@ public:
     Ogre::SceneManager* sceneManager = nullptr;
     std::unique_ptr<ModelSource> fbxScene;     // the read model; null until the first successful import
     std::map<int, Ogre::MeshPtr> meshesByNode; // by model node index
-    // Corner records of skinned meshes until their skinned copies are made; by model name, "_" and node index.
+    // Vertex records of skinned meshes until their skinned copies are made; by model name, "_" and node index.
     std::map<std::string, MeshVertexGroups> vertexGroupsByMesh;
     std::vector<AnimationKey> animationKeys;
     // A node's id to its position in the node list. The model source gives nodes no ids of their own, so a node's

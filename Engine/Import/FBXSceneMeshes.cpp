@@ -3,13 +3,14 @@
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/NormalSmoothing.h"
+#include "Engine/Import/VertexWelding.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/RecordConversions.h"
+#include "Engine/Services/Engine.h"
 #include "Libraries/Atlas/Atlas.h"
 
 #include <OgreDataStream.h>
@@ -24,6 +25,8 @@
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
+
+#include <cstring>
 
 namespace
 {
@@ -41,16 +44,16 @@ Ogre::HardwareVertexBufferSharedPtr vertexBuffer(size_t floatsPerVertex, const s
     return buffer;
 }
 
-// The cached entry fits when it holds a list of the right length for every group.
-bool entryFits(const FBXDataNode& entry, const std::map<int, std::vector<ImportVertex>>& groups)
+// The cached entry fits when it holds a list of the right length for every slot.
+bool entryFits(const FBXDataNode& entry, const std::map<int, std::vector<uint32_t>>& slotCorners)
 {
-    if (entry.normals.size() != groups.size() || entry.lightmapUVs.size() != groups.size())
+    if (entry.normals.size() != slotCorners.size() || entry.lightmapUVs.size() != slotCorners.size())
         return false;
     size_t s = 0;
-    for (const auto& group : groups)
+    for (const auto& slot : slotCorners)
     {
-        if (entry.normals[s].normals.size() != group.second.size() ||
-            entry.lightmapUVs[s].uvs.size() != group.second.size())
+        if (entry.normals[s].normals.size() != slot.second.size() ||
+            entry.lightmapUVs[s].uvs.size() != slot.second.size())
             return false;
         ++s;
     }
@@ -65,21 +68,52 @@ std::vector<Ogre::Vector2> cachedCoordinates(const FBXLightmapUVCache& cache)
     return uvs;
 }
 
-std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<ImportVertex>& vertices)
+// One lightmap UV per corner of a triangle list; the atlas reads positions only.
+std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<Ogre::Vector3>& positions)
 {
     Atlas::MeshInput input;
-    for (const ImportVertex& vertex : vertices)
+    input.positions.reserve(positions.size() * 3);
+    input.indices.reserve(positions.size());
+    for (const Ogre::Vector3& position : positions)
     {
-        input.positions.insert(input.positions.end(), {vertex.position.x, vertex.position.y, vertex.position.z});
-        input.normals.insert(input.normals.end(), {vertex.normal.x, vertex.normal.y, vertex.normal.z});
-        input.uvs.insert(input.uvs.end(), {vertex.uv.x, vertex.uv.y});
+        input.positions.insert(input.positions.end(), {position.x, position.y, position.z});
         input.indices.push_back(static_cast<uint32_t>(input.indices.size()));
     }
     const Atlas::Result atlas = Atlas::generate(input);
-    std::vector<Ogre::Vector2> uvs(vertices.size(), Ogre::Vector2::ZERO);
+    std::vector<Ogre::Vector2> uvs(positions.size(), Ogre::Vector2::ZERO);
     for (size_t i = 0; i < uvs.size() && 2 * i + 1 < atlas.uvs.size(); ++i)
         uvs[i] = Ogre::Vector2(atlas.uvs[2 * i], atlas.uvs[2 * i + 1]);
     return uvs;
+}
+
+template <class T> uint64_t mixBits(uint64_t hash, const T& value)
+{
+    static_assert(sizeof(T) % 4 == 0, "whole words only");
+    uint32_t words[sizeof(T) / 4];
+    std::memcpy(words, &value, sizeof words);
+    for (uint32_t word : words)
+        hash = VertexWelding::mix(hash, word);
+    return hash;
+}
+
+template <class T> bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T> std::vector<T> gather(const std::vector<T>& values, const std::vector<uint32_t>& at)
+{
+    std::vector<T> result;
+    result.reserve(at.size());
+    for (uint32_t i : at)
+        result.push_back(values[i]);
+    return result;
+}
+
+template <class Index> void writeIndices(Ogre::HardwareIndexBuffer& buffer, const std::vector<uint32_t>& vertices)
+{
+    std::vector<Index> numbers(vertices.begin(), vertices.end());
+    buffer.writeData(0, buffer.getSizeInBytes(), numbers.data(), true);
 }
 }
 
@@ -160,48 +194,42 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     auto pointPosition = [&](int point)
     { return deformed ? global * geometry.controlPoints[point] : geometry.controlPoints[point]; };
 
-    // Corner records, grouped by material slot.
-    MeshVertexGroups groups;
+    // The corners of each material slot in polygon order, as positions in `geometry.corners`.
     const size_t triangles = geometry.corners.size() / 3;
+    auto slotOf = [&](size_t t) { return t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0; };
     std::map<int, size_t> cornersOfSlot;
     for (size_t t = 0; t < triangles; ++t)
-        cornersOfSlot[t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0] += 3;
+        cornersOfSlot[slotOf(t)] += 3;
+    std::map<int, std::vector<uint32_t>> slotCorners;
     for (size_t t = 0; t < triangles; ++t)
     {
-        const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
-        auto found = groups.byMaterial.find(slot);
-        if (found == groups.byMaterial.end())
+        const int slot = slotOf(t);
+        auto found = slotCorners.find(slot);
+        if (found == slotCorners.end())
         {
             // Makes the slot's material file on its first triangle.
             materialFileOf(node, slot);
-            found = groups.byMaterial.emplace(slot, std::vector<ImportVertex>()).first;
+            found = slotCorners.emplace(slot, std::vector<uint32_t>()).first;
             found->second.reserve(cornersOfSlot[slot]);
         }
-        std::vector<ImportVertex>& group = found->second;
         for (size_t c = 0; c < 3; ++c)
-        {
-            const int point = geometry.corners[t * 3 + c];
-            if (point < 0)
-                continue;
-            ImportVertex vertex;
-            vertex.position = pointPosition(point);
-            const Ogre::Vector2 uv = geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[t * 3 + c];
-            vertex.uv = Ogre::Vector2(uv.x, 1.0f - uv.y);
-            vertex.controlPoint = point;
-            auto weights = weightTable.find(point);
-            if (weights != weightTable.end())
-                vertex.weights = weights->second;
-            group.push_back(std::move(vertex));
-        }
+            if (geometry.corners[t * 3 + c] >= 0)
+                found->second.push_back(static_cast<uint32_t>(t * 3 + c));
     }
+    bool anyWeight = false;
+    if (!weightTable.empty())
+        for (size_t c = 0; c < triangles * 3 && !anyWeight; ++c)
+            anyWeight = weightTable.count(geometry.corners[c]) != 0;
+    const bool skinned = deformed || anyWeight;
 
     // A cache entry from an earlier version of the model file that no longer fits is computed again.
-    if (!compute && !entryFits(*entry, groups.byMaterial))
+    if (!compute && !entryFits(*entry, slotCorners))
     {
         compute = true;
         entry->normals.clear();
         entry->lightmapUVs.clear();
     }
+    std::vector<Ogre::Vector3> smoothed; // per corner of `geometry.corners`
     if (compute)
     {
         std::vector<Ogre::Vector3> faceNormals(triangles);
@@ -209,42 +237,16 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
             faceNormals[t] =
                 faceNormal(pointPosition(geometry.corners[t * 3]), pointPosition(geometry.corners[t * 3 + 1]),
                            pointPosition(geometry.corners[t * 3 + 2]));
-        const std::vector<Ogre::Vector3> normals = smoothNormals(geometry.corners, faceNormals);
-        std::map<int, size_t> next;
-        for (size_t t = 0; t < triangles; ++t)
-        {
-            const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
-            for (size_t c = 0; c < 3; ++c)
-                groups.byMaterial[slot][next[slot]++].normal = normals[t * 3 + c];
-        }
-    }
-    else
-    {
-        size_t s = 0;
-        for (auto& group : groups.byMaterial)
-        {
-            for (size_t v = 0; v < group.second.size(); ++v)
-                group.second[v].normal = toOgre(entry->normals[s].normals[v]);
-            ++s;
-        }
+        smoothed = smoothNormals(geometry.corners, faceNormals);
     }
 
     if (deformed && animationList)
         importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
 
-    bool anyWeight = false;
-    for (auto& group : groups.byMaterial)
-        for (size_t v = 0; v < group.second.size(); ++v)
-        {
-            group.second[v].vertexNumber = static_cast<int>(v);
-            for (ImportWeight& weight : group.second[v].weights)
-                weight.vertexNumber = static_cast<int>(v);
-            anyWeight = anyWeight || !group.second[v].weights.empty();
-        }
-    groups.skinned = deformed || anyWeight;
+    MeshVertexGroups groups;
+    groups.skinned = skinned;
     if (deformed)
         linkSkinnedMesh();
-    const bool skinned = groups.skinned;
 
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
     Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (skinned ? "_tempMesh" : ""), "Assets");
@@ -254,73 +256,107 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         resourceGuids[mesh.get()] = modelGuid();
 
     size_t s = 0;
-    for (const auto& [slot, vertices] : groups.byMaterial)
+    for (const auto& [slot, corners] : slotCorners)
     {
+        // Every corner's attributes in polygon order, as the data cache keeps them.
+        const size_t count = corners.size();
+        std::vector<Ogre::Vector3> positions(count), normals(count);
+        std::vector<Ogre::Vector2> uvs(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t corner = corners[i];
+            positions[i] = pointPosition(geometry.corners[corner]);
+            const Ogre::Vector2 uv = geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[corner];
+            uvs[i] = Ogre::Vector2(uv.x, 1.0f - uv.y);
+            normals[i] = compute ? smoothed[corner] : toOgre(entry->normals[s].normals[i]);
+        }
+        const std::vector<Ogre::Vector2> lightmap =
+            compute ? lightmapCoordinates(positions) : cachedCoordinates(entry->lightmapUVs[s]);
+        if (compute)
+        {
+            entry->normals.emplace_back();
+            entry->normals.back().normals.reserve(count);
+            for (const Ogre::Vector3& normal : normals)
+                entry->normals.back().normals.push_back(toRecord(normal));
+            entry->lightmapUVs.emplace_back();
+            entry->lightmapUVs.back().uvs.reserve(count);
+            for (const Ogre::Vector2& uv : lightmap)
+                entry->lightmapUVs.back().uvs.push_back(SVector2{uv.x, uv.y});
+        }
+
+        // Corners equal in everything the vertex holds share it; a skinned corner also keeps its control point,
+        // whose weights its vertex takes.
+        auto pointOf = [&](uint32_t i) { return geometry.corners[corners[i]]; };
+        const VertexWelding::Result welded = VertexWelding::weld(
+            count,
+            [&](uint32_t i)
+            {
+                uint64_t hash = mixBits(mixBits(mixBits(mixBits(0, positions[i]), normals[i]), uvs[i]), lightmap[i]);
+                return skinned ? VertexWelding::mix(hash, static_cast<uint32_t>(pointOf(i))) : hash;
+            },
+            [&](uint32_t a, uint32_t b)
+            {
+                return sameBits(positions[a], positions[b]) && sameBits(normals[a], normals[b]) &&
+                       sameBits(uvs[a], uvs[b]) && sameBits(lightmap[a], lightmap[b]) &&
+                       (!skinned || pointOf(a) == pointOf(b));
+            });
+        const size_t vertexCount = welded.firstCorner.size();
+
         Ogre::SubMesh* subMesh = mesh->createSubMesh();
         subMesh->useSharedVertices = false;
         Ogre::VertexData* data = subMesh->vertexData = new Ogre::VertexData();
-        const size_t count = vertices.size();
-        data->vertexCount = count;
+        data->vertexCount = vertexCount;
         Ogre::VertexDeclaration* declaration = data->vertexDeclaration;
         declaration->addElement(0, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
         declaration->addElement(1, 0, Ogre::VET_FLOAT3, Ogre::VES_NORMAL);
         declaration->addElement(2, 0, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
         declaration->addElement(3, 0, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 1);
+        data->vertexBufferBinding->setBinding(0, vertexBuffer(3, gather(positions, welded.firstCorner)));
+        data->vertexBufferBinding->setBinding(1, vertexBuffer(3, gather(normals, welded.firstCorner)));
+        data->vertexBufferBinding->setBinding(2, vertexBuffer(2, gather(uvs, welded.firstCorner)));
+        data->vertexBufferBinding->setBinding(3, vertexBuffer(2, gather(lightmap, welded.firstCorner)));
 
-        std::vector<Ogre::Vector3> positions(count), normals(count);
-        std::vector<Ogre::Vector2> uvs(count);
-        for (size_t v = 0; v < count; ++v)
-        {
-            positions[v] = vertices[v].position;
-            normals[v] = vertices[v].normal;
-            uvs[v] = vertices[v].uv;
-        }
-        const std::vector<Ogre::Vector2> lightmap =
-            compute ? lightmapCoordinates(vertices) : cachedCoordinates(entry->lightmapUVs[s]);
-        data->vertexBufferBinding->setBinding(0, vertexBuffer(3, positions));
-        data->vertexBufferBinding->setBinding(1, vertexBuffer(3, normals));
-        data->vertexBufferBinding->setBinding(2, vertexBuffer(2, uvs));
-        data->vertexBufferBinding->setBinding(3, vertexBuffer(2, lightmap));
-
-        // Sixteen bits address at most 65,536 vertices; larger groups take 32-bit indices.
-        const bool wide = count > 65535;
+        // Sixteen bits address at most 65,536 vertices; larger sub-meshes take 32-bit indices.
+        const bool wide = vertexCount > 65535;
         Ogre::HardwareIndexBufferSharedPtr indices = Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(
             wide ? Ogre::HardwareIndexBuffer::IT_32BIT : Ogre::HardwareIndexBuffer::IT_16BIT, count,
             Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true);
         if (wide)
-        {
-            std::vector<uint32_t> numbers(count);
-            for (size_t v = 0; v < count; ++v)
-                numbers[v] = static_cast<uint32_t>(v);
-            indices->writeData(0, indices->getSizeInBytes(), numbers.data(), true);
-        }
+            writeIndices<uint32_t>(*indices, welded.vertexOfCorner);
         else
-        {
-            std::vector<uint16_t> numbers(count);
-            for (size_t v = 0; v < count; ++v)
-                numbers[v] = static_cast<uint16_t>(v);
-            indices->writeData(0, indices->getSizeInBytes(), numbers.data(), true);
-        }
+            writeIndices<uint16_t>(*indices, welded.vertexOfCorner);
         subMesh->indexData->indexBuffer = indices;
         subMesh->indexData->indexStart = 0;
         subMesh->indexData->indexCount = count;
         subMesh->setMaterialName(subMeshMaterialName(node, slot), "Assets");
 
-        if (compute)
+        if (skinned)
         {
-            entry->normals.emplace_back();
-            for (const Ogre::Vector3& normal : normals)
-                entry->normals.back().normals.push_back(toRecord(normal));
-            entry->lightmapUVs.emplace_back();
-            for (const Ogre::Vector2& uv : lightmap)
-                entry->lightmapUVs.back().uvs.push_back(SVector2{uv.x, uv.y});
+            // The vertex records that skinning reads to assign the weights once the skeleton exists.
+            std::vector<ImportVertex>& records = groups.byMaterial[slot];
+            records.reserve(vertexCount);
+            for (uint32_t v = 0; v < vertexCount; ++v)
+            {
+                const uint32_t first = welded.firstCorner[v];
+                ImportVertex vertex;
+                vertex.position = positions[first];
+                vertex.uv = uvs[first];
+                vertex.normal = normals[first];
+                vertex.controlPoint = pointOf(first);
+                vertex.vertexNumber = static_cast<int>(v);
+                auto weights = weightTable.find(vertex.controlPoint);
+                if (weights != weightTable.end())
+                    vertex.weights = weights->second;
+                for (ImportWeight& weight : vertex.weights)
+                    weight.vertexNumber = static_cast<int>(v);
+                records.push_back(std::move(vertex));
+            }
         }
         ++s;
     }
     if (compute)
         cacheChanged = true;
-    // Only skinning reads the corner records again, to assign the weights once the skeleton exists.
-    const bool noGroups = groups.byMaterial.empty();
+    const bool noGroups = slotCorners.empty();
     const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
     if (skinned)
         vertexGroupsByMesh[groupsKey] = std::move(groups);

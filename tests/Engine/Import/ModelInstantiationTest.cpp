@@ -2,10 +2,10 @@
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/SkeletonBone.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 #include "TestModels.h"
@@ -209,6 +209,10 @@ TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAn
     EXPECT_EQ(skinned->getName().size(), std::string("Body").size() + 36);
     EXPECT_EQ(skinned->getMesh()->getName(), skinned->getName() + "_SkinnedMesh");
     EXPECT_TRUE(skinned->hasSkeleton());
+    const Ogre::SubMesh* skinnedSubMesh = skinned->getMesh()->getSubMesh(0);
+    EXPECT_EQ(skinnedSubMesh->vertexData->vertexCount, 24u) << "the two triangles of a side share two corners";
+    EXPECT_EQ(skinnedSubMesh->getBoneAssignments().size(), 12u)
+        << "one per vertex at one of the four weighted positions, each on three sides";
     EXPECT_FALSE(engine.sceneManager->hasEntity("Body_tempEntity"));
     EXPECT_EQ(asGameObject(body)->skinnedMeshIndex, 1);
 
@@ -340,11 +344,59 @@ TEST_F(ModelInstantiation, TheCacheFolderIsMadeWhereverTheCacheLives)
     EXPECT_TRUE(std::filesystem::exists(model->getDataCacheFileName()));
 }
 
-TEST_F(ModelInstantiation, AGroupOfMoreThan65535CornersUses32BitIndices)
+TEST_F(ModelInstantiation, CornersEqualInEverythingShareAVertexAndTheVertexCountPicksTheIndexWidth)
+{
+    struct Case
+    {
+        unsigned side;
+        const char* why;
+    };
+    const Case cases[] = {
+        {4, "a small grid"},
+        {120, "86,400 corners but 14,641 vertices: 16-bit indices"},
+    };
+    for (const Case& grid : cases)
+    {
+        SCOPED_TRACE(grid.why);
+        const std::string name = "grid" + std::to_string(grid.side) + ".glb";
+        FBXScenePtr model = declare(name, TestModels::exportScene(*TestModels::flatGridScene(grid.side), "glb2"));
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        ASSERT_TRUE(root);
+        Ogre::SceneNode* ground = child(root, "Ground");
+        ASSERT_TRUE(ground && entityOf(ground));
+        const Ogre::SubMesh* subMesh = entityOf(ground)->getMesh()->getSubMesh(0);
+        const unsigned triangles = grid.side * grid.side * 2;
+        EXPECT_EQ(subMesh->vertexData->vertexCount, (grid.side + 1) * (grid.side + 1));
+        ASSERT_EQ(subMesh->indexData->indexCount, triangles * 3);
+        ASSERT_EQ(subMesh->indexData->indexBuffer->getType(), Ogre::HardwareIndexBuffer::IT_16BIT);
+
+        std::vector<uint16_t> indices(triangles * 3);
+        subMesh->indexData->indexBuffer->readData(0, indices.size() * 2, indices.data());
+        const Ogre::VertexElement* position =
+            subMesh->vertexData->vertexDeclaration->findElementBySemantic(Ogre::VES_POSITION);
+        const Ogre::HardwareVertexBufferSharedPtr buffer =
+            subMesh->vertexData->vertexBufferBinding->getBuffer(position->getSource());
+        std::vector<Ogre::Vector3> positions(subMesh->vertexData->vertexCount);
+        buffer->readData(0, positions.size() * sizeof(Ogre::Vector3), positions.data());
+        unsigned wrong = 0;
+        for (unsigned t = 0; t < triangles; ++t)
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                const aiVector3D expected = TestModels::gridCorner(grid.side, t, c);
+                const Ogre::Vector3& shown = positions.at(indices[t * 3 + c]);
+                wrong += shown != Ogre::Vector3(expected.x, expected.y, expected.z);
+            }
+        EXPECT_EQ(wrong, 0u) << "every corner of every triangle in its place";
+        engine.destroySceneNode(root);
+    }
+}
+
+TEST_F(ModelInstantiation, ASubMeshOfMoreThan65535VerticesUses32BitIndices)
 {
     std::unique_ptr<aiScene> scene = TestModels::cubeScene(false, false);
     aiMesh* mesh = scene->mMeshes[0];
-    const unsigned triangles = 22000; // 66,000 corners, each its own vertex
+    // 66,000 corners, each its own vertex: triangles that touch at a point only lie in lightmap charts apart.
+    const unsigned triangles = 22000;
     delete[] mesh->mVertices;
     delete[] mesh->mNormals;
     delete[] mesh->mTextureCoords[0];
@@ -370,6 +422,7 @@ TEST_F(ModelInstantiation, AGroupOfMoreThan65535CornersUses32BitIndices)
     Ogre::SceneNode* cube = child(root, "Cube");
     ASSERT_TRUE(cube);
     const Ogre::SubMesh* subMesh = entityOf(cube)->getMesh()->getSubMesh(0);
+    EXPECT_EQ(subMesh->vertexData->vertexCount, triangles * 3);
     EXPECT_EQ(subMesh->indexData->indexCount, triangles * 3);
     EXPECT_EQ(subMesh->indexData->indexBuffer->getType(), Ogre::HardwareIndexBuffer::IT_32BIT);
     uint32_t last = 0;

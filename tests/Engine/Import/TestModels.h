@@ -37,7 +37,7 @@ inline std::unique_ptr<aiScene> cubeScene(bool quads, bool animated)
     scene->mRootNode->addChildren(1, &cube);
 
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{new aiMaterial};
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial };
     const aiString materialName("CubeMaterial");
     const aiString texture("textures/cube.png");
     scene->mMaterials[0]->AddProperty(&materialName, AI_MATKEY_NAME);
@@ -45,7 +45,7 @@ inline std::unique_ptr<aiScene> cubeScene(bool quads, bool animated)
 
     aiMesh* mesh = new aiMesh;
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{mesh};
+    scene->mMeshes = new aiMesh* [1] { mesh };
     mesh->mName = "CubeMesh";
     mesh->mMaterialIndex = 0;
     mesh->mNumVertices = 24;
@@ -97,7 +97,7 @@ inline std::unique_ptr<aiScene> cubeScene(bool quads, bool animated)
         animation->mTicksPerSecond = 30.0;
         animation->mDuration = 30.0;
         animation->mNumChannels = 1;
-        animation->mChannels = new aiNodeAnim*[1]{new aiNodeAnim};
+        animation->mChannels = new aiNodeAnim* [1] { new aiNodeAnim };
         aiNodeAnim& channel = *animation->mChannels[0];
         channel.mNodeName = "Cube";
         channel.mNumPositionKeys = 2;
@@ -108,7 +108,7 @@ inline std::unique_ptr<aiScene> cubeScene(bool quads, bool animated)
         channel.mNumScalingKeys = 1;
         channel.mScalingKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(2.0f, 2.0f, 2.0f))};
         scene->mNumAnimations = 1;
-        scene->mAnimations = new aiAnimation*[1]{animation};
+        scene->mAnimations = new aiAnimation* [1] { animation };
     }
     return scene;
 }
@@ -129,7 +129,49 @@ inline std::unique_ptr<aiScene> skinnedCubeScene()
     skin->mNumWeights = 4;
     skin->mWeights = new aiVertexWeight[4]{{0, 1.0f}, {1, 1.0f}, {2, 0.5f}, {3, 0.5f}};
     mesh->mNumBones = 1;
-    mesh->mBones = new aiBone*[1]{skin};
+    mesh->mBones = new aiBone* [1] { skin };
+    return scene;
+}
+
+// A flat square of side x side unit quads on the node "Ground", two triangles each, every triangle with corners of
+// its own (as most files store them); UVs span the square once. Corner 3t + c of the mesh is `gridCorner(side, t, c)`.
+inline aiVector3D gridCorner(unsigned side, unsigned triangle, unsigned corner)
+{
+    const unsigned quad = triangle / 2, x = quad % side, z = quad / side;
+    const unsigned offsets[2][3][2] = {{{0, 0}, {0, 1}, {1, 0}}, {{1, 0}, {0, 1}, {1, 1}}};
+    const unsigned* at = offsets[triangle % 2][corner];
+    return aiVector3D(float(x + at[0]), 0.0f, float(z + at[1]));
+}
+
+inline std::unique_ptr<aiScene> flatGridScene(unsigned side)
+{
+    std::unique_ptr<aiScene> scene = cubeScene(false, false);
+    aiNode* ground = scene->mRootNode->mChildren[0];
+    ground->mName = "Ground";
+    ground->mTransformation = aiMatrix4x4();
+    aiMesh* mesh = scene->mMeshes[0];
+    delete[] mesh->mVertices;
+    delete[] mesh->mNormals;
+    delete[] mesh->mTextureCoords[0];
+    delete[] mesh->mFaces;
+    mesh->mNormals = nullptr;
+    const unsigned triangles = side * side * 2;
+    mesh->mNumVertices = triangles * 3;
+    mesh->mVertices = new aiVector3D[triangles * 3];
+    mesh->mTextureCoords[0] = new aiVector3D[triangles * 3];
+    mesh->mNumFaces = triangles;
+    mesh->mFaces = new aiFace[triangles];
+    for (unsigned t = 0; t < triangles; ++t)
+    {
+        for (unsigned c = 0; c < 3; ++c)
+        {
+            const aiVector3D corner = gridCorner(side, t, c);
+            mesh->mVertices[t * 3 + c] = corner;
+            mesh->mTextureCoords[0][t * 3 + c] = aiVector3D(corner.x / side, corner.z / side, 0.0f);
+        }
+        mesh->mFaces[t].mNumIndices = 3;
+        mesh->mFaces[t].mIndices = new unsigned[3]{t * 3, t * 3 + 1, t * 3 + 2};
+    }
     return scene;
 }
 
@@ -180,7 +222,7 @@ inline std::unique_ptr<aiScene> twoMaterialCubeScene()
         whole->mFaces[f].mIndices = nullptr;
     }
     scene->mMeshes[0]->mName = "CubeRed";
-    aiMesh** meshes = new aiMesh*[2]{whole, second};
+    aiMesh** meshes = new aiMesh* [2] { whole, second };
     delete[] scene->mMeshes;
     scene->mMeshes = meshes;
     scene->mNumMeshes = 2;
@@ -189,7 +231,7 @@ inline std::unique_ptr<aiScene> twoMaterialCubeScene()
     cube->mMeshes = new unsigned[2]{0, 1};
     cube->mNumMeshes = 2;
 
-    aiMaterial** materials = new aiMaterial*[2]{scene->mMaterials[0], new aiMaterial};
+    aiMaterial** materials = new aiMaterial* [2] { scene->mMaterials[0], new aiMaterial };
     delete[] scene->mMaterials;
     scene->mMaterials = materials;
     scene->mNumMaterials = 2;
@@ -211,7 +253,7 @@ inline std::unique_ptr<aiScene> walkingScene(double start = 0.0)
     animation->mTicksPerSecond = 1.0;
     animation->mDuration = start + 1.0;
     animation->mNumChannels = 1;
-    animation->mChannels = new aiNodeAnim*[1]{new aiNodeAnim};
+    animation->mChannels = new aiNodeAnim* [1] { new aiNodeAnim };
     aiNodeAnim& channel = *animation->mChannels[0];
     channel.mNodeName = "Bone";
     channel.mNumPositionKeys = 2;
@@ -222,7 +264,7 @@ inline std::unique_ptr<aiScene> walkingScene(double start = 0.0)
     channel.mNumScalingKeys = 1;
     channel.mScalingKeys = new aiVectorKey[1]{aiVectorKey(start, aiVector3D(1.0f, 1.0f, 1.0f))};
     scene->mNumAnimations = 1;
-    scene->mAnimations = new aiAnimation*[1]{animation};
+    scene->mAnimations = new aiAnimation* [1] { animation };
     return scene;
 }
 
@@ -232,14 +274,16 @@ inline std::string closeBinaryFbxLists(const std::string& bytes)
 {
     const size_t headerSize = 27;
     std::string out = bytes.substr(0, headerSize);
-    auto u64 = [&](size_t at) {
+    auto u64 = [&](size_t at)
+    {
         uint64_t value;
         std::memcpy(&value, bytes.data() + at, 8);
         return value;
     };
     auto put = [&](size_t at, uint64_t value) { std::memcpy(&out[at], &value, 8); };
     // Copies the record at `at` (ending at its stored end offset) and returns where it ends in the input.
-    std::function<size_t(size_t)> copyRecord = [&](size_t at) -> size_t {
+    std::function<size_t(size_t)> copyRecord = [&](size_t at) -> size_t
+    {
         const uint64_t end = u64(at);
         const uint64_t propertiesLength = u64(at + 16);
         const size_t nameLength = static_cast<unsigned char>(bytes[at + 24]);
