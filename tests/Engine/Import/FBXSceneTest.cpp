@@ -2,6 +2,7 @@
 
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelSource.h"
+#include "Engine/Services/Engine.h"
 #include "Support/TempFolder.h"
 #include "TestModels.h"
 
@@ -44,6 +45,9 @@ protected:
     void SetUp() override
     {
         groups().createResourceGroup("Assets");
+        // An import writes its caches there; without a folder they would land in the working directory.
+        savedCachePath = engine.cachePath;
+        engine.cachePath = project.filePath("Cache/");
         manager = new FBXSceneManager(ogre->sceneManager);
         manager->modelFolders = {project.filePath("Assets/"), project.filePath("BuiltinResources/")};
         ogre->logManager->getDefaultLog()->addListener(&errors);
@@ -53,6 +57,7 @@ protected:
         ogre->logManager->getDefaultLog()->removeListener(&errors);
         delete manager;
         groups().destroyResourceGroup("Assets");
+        engine.cachePath = savedCachePath;
     }
     static Ogre::ResourceGroupManager& groups() { return Ogre::ResourceGroupManager::getSingleton(); }
 
@@ -67,6 +72,7 @@ protected:
     TempFolder project{"orvik-fbxscene"};
     FBXSceneManager* manager = nullptr;
     ErrorLines errors;
+    std::string savedCachePath;
     static HeadlessOgre* ogre;
 };
 
