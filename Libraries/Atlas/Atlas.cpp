@@ -43,9 +43,10 @@ Result generate(const MeshInput& mesh, const Options& options)
     std::vector<ChartLayout> layouts;
     std::vector<ChartSize> sizes;
     layouts.reserve(charts.size());
+    std::vector<uint32_t> seen(faces.idCount, UINT32_MAX);
     for (const Chart& chart : charts)
     {
-        layouts.push_back(flattenChart(faces, chart));
+        layouts.push_back(flattenChart(faces, chart, seen, static_cast<uint32_t>(layouts.size())));
         sizes.push_back({layouts.back().width, layouts.back().height});
     }
 

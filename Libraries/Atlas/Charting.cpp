@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 namespace Atlas
 {
 namespace
 {
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 sub(const Vec3& a, const Vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 cross(const Vec3& a, const Vec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 float finiteOrZero(float v)
 {
@@ -18,77 +28,111 @@ float finiteOrZero(float v)
     return std::isfinite(v) && v != 0.0f ? v : 0.0f;
 }
 
-// Corner ids that are equal exactly when the positions are bitwise equal.
-std::vector<uint32_t> weldCorners(const std::vector<Vec3>& corners)
+const uint32_t none = UINT32_MAX;
+
+uint64_t mixWord(uint64_t hash, uint64_t word)
 {
-    std::vector<uint32_t> order(corners.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<uint32_t>(i);
-    auto less = [&](uint32_t a, uint32_t b) {
-        const Vec3 &p = corners[a], &q = corners[b];
-        if (p.x != q.x)
-            return p.x < q.x;
-        if (p.y != q.y)
-            return p.y < q.y;
-        if (p.z != q.z)
-            return p.z < q.z;
-        return a < b;
-    };
-    std::sort(order.begin(), order.end(), less);
+    hash ^= word;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 31);
+}
+
+// Corner ids numbered in order of first appearance, equal exactly when the positions are (finite, and -0 already
+// made 0, so equal values have equal bits). A hash table rather than a sort: linear in the corner count.
+std::vector<uint32_t> weldCorners(const std::vector<Vec3>& corners, uint32_t& idCount)
+{
+    size_t capacity = 16;
+    while (capacity < 2 * corners.size())
+        capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<uint32_t> table(capacity, none); // a corner that holds the id's position
     std::vector<uint32_t> ids(corners.size());
-    uint32_t id = 0;
-    for (size_t i = 0; i < order.size(); ++i)
+    idCount = 0;
+    for (size_t i = 0; i < corners.size(); ++i)
     {
-        const Vec3 &p = corners[order[i]];
-        if (i > 0)
+        const Vec3& p = corners[i];
+        uint64_t bits[3];
+        std::memcpy(bits, &p, sizeof bits);
+        size_t at = mixWord(mixWord(mixWord(0, bits[0]), bits[1]), bits[2]) & mask;
+        for (;; at = (at + 1) & mask)
         {
-            const Vec3& q = corners[order[i - 1]];
-            if (p.x != q.x || p.y != q.y || p.z != q.z)
-                ++id;
+            if (table[at] == none)
+            {
+                table[at] = static_cast<uint32_t>(i);
+                ids[i] = idCount++;
+                break;
+            }
+            const Vec3& q = corners[table[at]];
+            if (p.x == q.x && p.y == q.y && p.z == q.z)
+            {
+                ids[i] = ids[table[at]];
+                break;
+            }
         }
-        ids[order[i]] = id;
     }
     return ids;
 }
 
-// Faces that share a manifold edge, per face ascending.
-std::vector<std::vector<uint32_t>> edgeNeighbours(const std::vector<uint32_t>& ids, size_t faceCount)
+// Per face up to three neighbours, ascending, then `none`: the faces across each of its manifold edges. Only an
+// edge of exactly two faces joins them: across a fin or a duplicated face a chart would fold onto itself.
+std::vector<uint32_t> edgeNeighbours(const std::vector<uint32_t>& ids, uint32_t idCount, size_t faceCount)
 {
-    std::vector<std::pair<uint64_t, uint32_t>> edges;
-    edges.reserve(faceCount * 3);
+    // The faces at each id, ascending; a face with a repeated corner is listed once per corner, side by side.
+    std::vector<uint32_t> start(size_t(idCount) + 1, 0), facesAt(faceCount * 3);
+    for (uint32_t id : ids)
+        ++start[id + 1];
+    for (size_t i = 0; i < idCount; ++i)
+        start[i + 1] += start[i];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (uint32_t f = 0; f < faceCount; ++f)
         for (int k = 0; k < 3; ++k)
+            facesAt[fill[ids[3 * f + k]]++] = f;
+
+    auto edgesOf = [&](uint32_t g, uint32_t a, uint32_t b)
+    {
+        int count = 0;
+        for (int k = 0; k < 3; ++k)
         {
-            uint32_t a = ids[3 * f + k], b = ids[3 * f + (k + 1) % 3];
+            const uint32_t p = ids[3 * g + k], q = ids[3 * g + (k + 1) % 3];
+            count += p != q && ((p == a && q == b) || (p == b && q == a));
+        }
+        return count;
+    };
+    std::vector<uint32_t> neighbours(faceCount * 3, none);
+    for (uint32_t f = 0; f < faceCount; ++f)
+    {
+        uint32_t* own = &neighbours[3 * f];
+        int found = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t a = ids[3 * f + k], b = ids[3 * f + (k + 1) % 3];
             if (a == b)
                 continue;
-            edges.emplace_back((uint64_t(std::min(a, b)) << 32) | std::max(a, b), f);
+            int entries = 0;
+            uint32_t other = none;
+            for (uint32_t i = start[a], previous = none; i < start[a + 1]; previous = facesAt[i++])
+            {
+                const uint32_t g = facesAt[i];
+                if (g == previous)
+                    continue;
+                const int count = edgesOf(g, a, b);
+                entries += count;
+                if (count && g != f)
+                    other = g;
+            }
+            if (entries == 2 && other != none && edgesOf(f, a, b) == 1)
+                own[found++] = other;
         }
-    std::sort(edges.begin(), edges.end());
-    std::vector<std::vector<uint32_t>> neighbours(faceCount);
-    for (size_t begin = 0; begin < edges.size();)
-    {
-        size_t end = begin;
-        while (end < edges.size() && edges[end].first == edges[begin].first)
-            ++end;
-        // Only an edge of exactly two faces joins them: across a fin or a duplicated face a chart would fold
-        // onto itself.
-        if (end - begin == 2 && edges[begin].second != edges[begin + 1].second)
-        {
-            neighbours[edges[begin].second].push_back(edges[begin + 1].second);
-            neighbours[edges[begin + 1].second].push_back(edges[begin].second);
-        }
-        begin = end;
-    }
-    for (std::vector<uint32_t>& list : neighbours)
-    {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
+        std::sort(own, own + found);
+        std::fill(std::unique(own, own + found), own + 3, none);
     }
     return neighbours;
 }
 
-bool hasArea(const Vec3& normal) { return normal.x != 0 || normal.y != 0 || normal.z != 0; }
+bool hasArea(const Vec3& normal)
+{
+    return normal.x != 0 || normal.y != 0 || normal.z != 0;
+}
 
 // The area-weighted mean direction when every face of the chart faces it, for a flatter layout; else the seed's.
 Vec3 projectionNormal(const Faces& faces, const std::vector<uint32_t>& chartFaces, const Vec3& seedNormal)
@@ -126,6 +170,7 @@ Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>
             faces.corners[i] = {finiteOrZero(positions[3 * v]), finiteOrZero(positions[3 * v + 1]),
                                 finiteOrZero(positions[3 * v + 2])};
     }
+    faces.ids = weldCorners(faces.corners, faces.idCount);
     for (size_t f = 0; f < faceCount; ++f)
     {
         Vec3 e1 = sub(faces.corners[3 * f + 1], faces.corners[3 * f]);
@@ -145,14 +190,15 @@ Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>
 std::vector<Chart> buildCharts(const Faces& faces, float maxAngle)
 {
     const size_t faceCount = faces.normals.size();
-    const std::vector<std::vector<uint32_t>> neighbours = edgeNeighbours(weldCorners(faces.corners), faceCount);
+    const std::vector<uint32_t> neighbours = edgeNeighbours(faces.ids, faces.idCount, faceCount);
     const float angle = std::isfinite(maxAngle) ? std::min(std::max(maxAngle, 0.0f), 85.0f) : 60.0f;
     const double minCosine = std::cos(angle * M_PI / 180.0) - 1e-9;
 
     std::vector<Chart> charts;
     std::vector<bool> taken(faceCount, false);
     std::deque<uint32_t> queue;
-    auto grow = [&](uint32_t seed) {
+    auto grow = [&](uint32_t seed)
+    {
         Chart chart;
         const Vec3 seedNormal = faces.normals[seed];
         taken[seed] = true;
@@ -165,8 +211,9 @@ std::vector<Chart> buildCharts(const Faces& faces, float maxAngle)
             // A seed without area takes nothing: such a seed is a degenerate face that no chart reached.
             if (!hasArea(seedNormal))
                 continue;
-            for (uint32_t g : neighbours[f])
+            for (int k = 0; k < 3 && neighbours[3 * f + k] != none; ++k)
             {
+                const uint32_t g = neighbours[3 * f + k];
                 if (taken[g] || (hasArea(faces.normals[g]) && dot(faces.normals[g], seedNormal) < minCosine))
                     continue;
                 taken[g] = true;

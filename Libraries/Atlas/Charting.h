@@ -13,9 +13,11 @@ struct Vec3
 // The triangles as the charting sees them: three positions per face, finite, and a unit normal or none.
 struct Faces
 {
-    std::vector<Vec3> corners;   // 3 per face
-    std::vector<Vec3> normals;   // 1 per face; zero for a face without area
-    std::vector<double> areas;   // 1 per face, world units squared
+    std::vector<Vec3> corners; // 3 per face
+    std::vector<Vec3> normals; // 1 per face; zero for a face without area
+    std::vector<double> areas; // 1 per face, world units squared
+    std::vector<uint32_t> ids; // 3 per face: equal exactly when the corners' positions are equal
+    uint32_t idCount = 0;
 };
 
 struct Chart

@@ -7,13 +7,18 @@ namespace Atlas
 {
 namespace
 {
-double cross2(const Vec2& o, const Vec2& a, const Vec2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross2(const Vec2& o, const Vec2& a, const Vec2& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Monotone chain; the bounding rectangle of least area has a side on one of its edges.
 std::vector<Vec2> convexHull(std::vector<Vec2> points)
 {
-    std::sort(points.begin(), points.end(), [](const Vec2& a, const Vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    points.erase(std::unique(points.begin(), points.end(), [](const Vec2& a, const Vec2& b) { return a.x == b.x && a.y == b.y; }),
+    std::sort(points.begin(), points.end(),
+              [](const Vec2& a, const Vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const Vec2& a, const Vec2& b) { return a.x == b.x && a.y == b.y; }),
                  points.end());
     if (points.size() < 3)
         return points;
@@ -42,7 +47,7 @@ struct Frame
 };
 }
 
-ChartLayout flattenChart(const Faces& faces, const Chart& chart)
+ChartLayout flattenChart(const Faces& faces, const Chart& chart, std::vector<uint32_t>& seen, uint32_t chartNumber)
 {
     // A tangent basis from the axis the normal leans on least, so nearly equal normals give nearly equal bases.
     const Vec3& n = chart.normal;
@@ -55,14 +60,22 @@ ChartLayout flattenChart(const Faces& faces, const Chart& chart)
 
     ChartLayout layout;
     layout.corners.reserve(chart.faces.size() * 3);
+    // Corners of equal position project alike, so the hull needs each position once.
+    std::vector<Vec2> distinct;
     for (uint32_t f : chart.faces)
         for (int k = 0; k < 3; ++k)
         {
             const Vec3& p = faces.corners[3 * f + k];
             layout.corners.push_back({p.x * t.x + p.y * t.y + p.z * t.z, p.x * b.x + p.y * b.y + p.z * b.z});
+            uint32_t& last = seen[faces.ids[3 * f + k]];
+            if (last != chartNumber)
+            {
+                last = chartNumber;
+                distinct.push_back(layout.corners.back());
+            }
         }
 
-    std::vector<Vec2> hull = convexHull(layout.corners);
+    std::vector<Vec2> hull = convexHull(std::move(distinct));
     Frame best;
     double bestArea = INFINITY;
     for (size_t i = 0; i < hull.size(); ++i)
@@ -76,7 +89,8 @@ ChartLayout flattenChart(const Faces& faces, const Chart& chart)
         for (const Vec2& h : hull)
         {
             Vec2 r = frame.apply(h);
-            minX = std::min(minX, r.x), maxX = std::max(maxX, r.x), minY = std::min(minY, r.y), maxY = std::max(maxY, r.y);
+            minX = std::min(minX, r.x), maxX = std::max(maxX, r.x), minY = std::min(minY, r.y),
+            maxY = std::max(maxY, r.y);
         }
         double area = (maxX - minX) * (maxY - minY);
         if (area < bestArea * (1 - 1e-9))

@@ -16,6 +16,8 @@ struct ChartLayout
     double width = 0, height = 0;
 };
 
-// Projects the chart on the plane of its normal and turns it to the smallest bounding rectangle.
-ChartLayout flattenChart(const Faces& faces, const Chart& chart);
+// Projects the chart on the plane of its normal and turns it to the smallest bounding rectangle. `seen` is scratch
+// kept across the charts of one mesh: one entry per corner id, all `UINT32_MAX` before the first chart, and
+// `chartNumber` differs for every chart.
+ChartLayout flattenChart(const Faces& faces, const Chart& chart, std::vector<uint32_t>& seen, uint32_t chartNumber);
 }
