@@ -86,16 +86,6 @@ std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<Ogre::Vector3>&
     return uvs;
 }
 
-template <class T> uint64_t mixBits(uint64_t hash, const T& value)
-{
-    static_assert(sizeof(T) % 4 == 0, "whole words only");
-    uint32_t words[sizeof(T) / 4];
-    std::memcpy(words, &value, sizeof words);
-    for (uint32_t word : words)
-        hash = VertexWelding::mix(hash, word);
-    return hash;
-}
-
 template <class T> bool sameBits(const T& a, const T& b)
 {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -284,22 +274,15 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
                 entry->lightmapUVs.back().uvs.push_back(SVector2{uv.x, uv.y});
         }
 
-        // Corners equal in everything the vertex holds share it; a skinned corner also keeps its control point,
-        // whose weights its vertex takes.
+        // Corners equal in everything the vertex holds share it. A corner's position follows from its control
+        // point, and a skinned corner's weights too, so only corners of one control point can share.
         auto pointOf = [&](uint32_t i) { return geometry.corners[corners[i]]; };
-        const VertexWelding::Result welded = VertexWelding::weld(
-            count,
-            [&](uint32_t i)
-            {
-                uint64_t hash = mixBits(mixBits(mixBits(mixBits(0, positions[i]), normals[i]), uvs[i]), lightmap[i]);
-                return skinned ? VertexWelding::mix(hash, static_cast<uint32_t>(pointOf(i))) : hash;
-            },
-            [&](uint32_t a, uint32_t b)
-            {
-                return sameBits(positions[a], positions[b]) && sameBits(normals[a], normals[b]) &&
-                       sameBits(uvs[a], uvs[b]) && sameBits(lightmap[a], lightmap[b]) &&
-                       (!skinned || pointOf(a) == pointOf(b));
-            });
+        const VertexWelding::Result welded = VertexWelding::weld(count, geometry.controlPoints.size(), pointOf,
+                                                                 [&](uint32_t a, uint32_t b) {
+                                                                     return sameBits(normals[a], normals[b]) &&
+                                                                            sameBits(uvs[a], uvs[b]) &&
+                                                                            sameBits(lightmap[a], lightmap[b]);
+                                                                 });
         const size_t vertexCount = welded.firstCorner.size();
 
         Ogre::SubMesh* subMesh = mesh->createSubMesh();

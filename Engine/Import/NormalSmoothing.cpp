@@ -29,24 +29,35 @@ struct ControlPointTriangles
     std::vector<uint32_t> triangles;     // may repeat a triangle that uses the control point twice
 };
 
+// A counting sort by control point: linear, and within a control point the corners stay ascending.
 ControlPointTriangles groupByControlPoint(const std::vector<int>& corners, size_t cornerCount)
 {
-    std::vector<uint32_t> order(cornerCount);
+    int highest = -1;
     for (size_t i = 0; i < cornerCount; ++i)
-        order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return corners[a] != corners[b] ? corners[a] < corners[b] : a < b; });
+        highest = std::max(highest, corners[i]);
+    std::vector<uint32_t> cornersBefore(static_cast<size_t>(highest) + 2, 0); // per control point, then the end
+    for (size_t i = 0; i < cornerCount; ++i)
+        ++cornersBefore[static_cast<size_t>(corners[i]) + 1];
+    for (size_t p = 1; p < cornersBefore.size(); ++p)
+        cornersBefore[p] += cornersBefore[p - 1];
+
     ControlPointTriangles result;
     result.groupOfCorner.resize(cornerCount);
-    result.triangles.reserve(cornerCount);
+    result.triangles.resize(cornerCount);
+    std::vector<uint32_t> groupOfPoint(cornersBefore.size() - 1, 0);
+    for (size_t p = 0; p + 1 < cornersBefore.size(); ++p)
+        if (cornersBefore[p + 1] != cornersBefore[p])
+        {
+            groupOfPoint[p] = static_cast<uint32_t>(result.groupStart.size());
+            result.groupStart.push_back(cornersBefore[p]);
+        }
+    result.groupStart.push_back(static_cast<uint32_t>(cornerCount));
     for (size_t i = 0; i < cornerCount; ++i)
     {
-        if (i == 0 || corners[order[i]] != corners[order[i - 1]])
-            result.groupStart.push_back(static_cast<uint32_t>(i));
-        result.groupOfCorner[order[i]] = static_cast<uint32_t>(result.groupStart.size() - 1);
-        result.triangles.push_back(order[i] / 3);
+        const size_t point = static_cast<size_t>(corners[i]);
+        result.groupOfCorner[i] = groupOfPoint[point];
+        result.triangles[cornersBefore[point]++] = static_cast<uint32_t>(i / 3);
     }
-    result.groupStart.push_back(static_cast<uint32_t>(cornerCount));
     return result;
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-// Joins the triangle corners of a mesh whose vertex attributes are equal bit for bit into one vertex, so a model
-// that stores every corner apart (as most files do) is drawn from its distinct vertices. Cost and memory grow
-// with the corner count only: one hash table of 32-bit entries, no per-vertex allocation.
+// Joins the triangle corners of a mesh whose vertex attributes are equal into one vertex, so a model that stores
+// every corner apart (as most files do) is drawn from its distinct vertices. Corners come in groups that can
+// never share (a control point: corners of other positions), so a corner is only compared with the few vertices
+// of its group; cost and memory grow with the corner count, with no per-vertex allocation.
 namespace VertexWelding
 {
 struct Result
@@ -16,15 +16,29 @@ struct Result
     std::vector<uint32_t> firstCorner;    // per vertex: the corner it was first seen at
 };
 
-// `hash` of a corner must be equal for corners that `same` joins. Corners are visited in ascending order once.
-Result weld(size_t cornerCount, const std::function<uint64_t(uint32_t)>& hash,
-            const std::function<bool(uint32_t, uint32_t)>& same);
-
-// Mixes 32-bit words into a hash, for the `hash` of `weld`.
-inline uint64_t mix(uint64_t hash, uint32_t word)
+// `groupOf(corner)` is below `groupCount`; `same(a, b)` tells whether two corners of one group share a vertex.
+// Corners are visited in ascending order, once each.
+template <class GroupOf, class Same> Result weld(size_t cornerCount, size_t groupCount, GroupOf groupOf, Same same)
 {
-    hash ^= word;
-    hash *= 0x9E3779B97F4A7C15ull;
-    return hash ^ (hash >> 29);
+    const uint32_t none = UINT32_MAX;
+    Result result;
+    result.vertexOfCorner.resize(cornerCount);
+    std::vector<uint32_t> firstOfGroup(groupCount, none), nextInGroup; // vertices of a group, newest first
+    for (uint32_t corner = 0; corner < cornerCount; ++corner)
+    {
+        uint32_t& head = firstOfGroup[groupOf(corner)];
+        uint32_t vertex = head;
+        while (vertex != none && !same(result.firstCorner[vertex], corner))
+            vertex = nextInGroup[vertex];
+        if (vertex == none)
+        {
+            vertex = static_cast<uint32_t>(result.firstCorner.size());
+            result.firstCorner.push_back(corner);
+            nextInGroup.push_back(head);
+            head = vertex;
+        }
+        result.vertexOfCorner[corner] = vertex;
+    }
+    return result;
 }
 }

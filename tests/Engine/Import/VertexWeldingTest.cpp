@@ -2,22 +2,22 @@
 
 #include <gtest/gtest.h>
 
-TEST(VertexWelding, EqualCornersShareTheVertexOfTheirFirstAppearanceWhateverTheHashCollides)
+TEST(VertexWelding, EqualCornersOfAGroupShareTheVertexOfTheirFirstAppearance)
 {
-    const std::vector<int> values = {7, 3, 7, 7, 5, 3, 9, 5};
-    const std::vector<uint32_t> vertexOfCorner = {0, 1, 0, 0, 2, 1, 3, 2};
-    const std::vector<uint32_t> firstCorner = {0, 1, 4, 6};
-    auto same = [&](uint32_t a, uint32_t b) { return values[a] == values[b]; };
-    const std::pair<const char*, std::function<uint64_t(uint32_t)>> hashes[] = {
-        {"spread", [&](uint32_t i) { return VertexWelding::mix(0, static_cast<uint32_t>(values[i])); }},
-        {"every corner colliding", [](uint32_t) { return uint64_t(42); }},
-    };
-    for (const auto& [why, hash] : hashes)
+    struct Corner
     {
-        SCOPED_TRACE(why);
-        const VertexWelding::Result result = VertexWelding::weld(values.size(), hash, same);
-        EXPECT_EQ(result.vertexOfCorner, vertexOfCorner);
-        EXPECT_EQ(result.firstCorner, firstCorner);
-    }
-    EXPECT_TRUE(VertexWelding::weld(0, hashes[0].second, same).firstCorner.empty());
+        uint32_t group;
+        int value;
+    };
+    // Corner 5 equals corner 1 but lies in another group; group 0 holds three vertices.
+    const std::vector<Corner> corners = {{0, 7}, {1, 3}, {0, 7}, {0, 5}, {0, 9}, {2, 3}, {0, 5}, {1, 3}};
+    const VertexWelding::Result result = VertexWelding::weld(
+        corners.size(), 3, [&](uint32_t i) { return corners[i].group; },
+        [&](uint32_t a, uint32_t b) { return corners[a].value == corners[b].value; });
+    EXPECT_EQ(result.vertexOfCorner, (std::vector<uint32_t>{0, 1, 0, 2, 3, 4, 2, 1}));
+    EXPECT_EQ(result.firstCorner, (std::vector<uint32_t>{0, 1, 3, 4, 5}));
+
+    const VertexWelding::Result none = VertexWelding::weld(
+        0, 0, [](uint32_t) { return 0u; }, [](uint32_t, uint32_t) { return true; });
+    EXPECT_TRUE(none.firstCorner.empty() && none.vertexOfCorner.empty());
 }
