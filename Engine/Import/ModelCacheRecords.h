@@ -16,8 +16,7 @@ struct FBXNormalCache
 {
     std::vector<SVector3> normals;
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 // The lightmap texture coordinate of each vertex of one sub-mesh, in its vertex order.
@@ -25,8 +24,7 @@ struct FBXLightmapUVCache
 {
     std::vector<SVector2> uvs;
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 // One weight of one control point for one bone.
@@ -36,20 +34,18 @@ struct FBXBlendWeightsCache
     std::string boneName;      // the decimal text of the bone node's index in the node list
     int controlPointIndex = 0; // the mesh's control point the weight moves
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 // One converted mesh node.
 struct FBXDataNode
 {
     int nodeIndex = -1;
-    std::vector<FBXNormalCache> normals;             // per sub-mesh, in ascending material index
-    std::vector<FBXBlendWeightsCache> blendWeights;  // in the order of skins, clusters and control points
-    std::vector<FBXLightmapUVCache> lightmapUVs;     // per sub-mesh, as normals
+    std::vector<FBXNormalCache> normals;            // per sub-mesh, in ascending material index
+    std::vector<FBXBlendWeightsCache> blendWeights; // in the order of skins, clusters and control points
+    std::vector<FBXLightmapUVCache> lightmapUVs;    // per sub-mesh, as normals
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 // One sampled frame of a node or bone.
@@ -61,8 +57,7 @@ struct FBXAnimationCache
     SQuaternion rotation; // stored x, y, z, w
     SVector3 scale;
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 // The sampled take of one node or bone.
@@ -71,8 +66,7 @@ struct FBXAnimationNode
     int nodeIndex = -1;
     std::vector<FBXAnimationCache> keys; // one per frame in frame order; empty for a node whose mesh is skinned
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 struct FBXCache
@@ -81,8 +75,7 @@ struct FBXCache
     std::vector<FBXDataNode> dataNodes;
     std::vector<FBXAnimationNode> animationNodes;
 
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 };
 
 BOOST_CLASS_VERSION(FBXNormalCache, 1)
@@ -108,6 +101,9 @@ constexpr const char* MESH_SUFFIX = "_meshes";
 // ".cache". The key of a resource name without "_" is the name with every "/" turned into "_"; a name that
 // holds "_" is keyed "/" and the name, so that no two names share files.
 std::string fileName(const std::string& cacheFolder, const std::string& resourceName, const std::string& suffix);
+
+// The bytes of a cache file (header included), the same as RecordArchive::capture gives, written without Boost.
+std::string capture(const FBXCache& cache);
 
 // Reads the cache file into `cache` when the file exists; returns whether it did. A file that exists but is not a
 // whole cache throws boost::archive::archive_exception, leaving what was read before the failure in `cache`.

@@ -33,7 +33,7 @@ std::string sampleFile()
 {
     Bytes bytes;
     bytes.cls(1).i32(0);
-    bytes.cls(0).count(1, 1).cls(1).i32(3);                                                // dataNodes, FBXDataNode
+    bytes.cls(0).count(1, 1).cls(1).i32(3); // dataNodes, FBXDataNode
     bytes.cls(0).count(1, 1).cls(1).cls(0).count(2, 1).cls(1).f32(0).f32(1).f32(0).f32(1).f32(0).f32(0); // normals
     bytes.cls(0).count(1, 1).cls(1).f64(0.5).str("12").i32(7);                             // blend weights
     bytes.cls(0).count(1, 1).cls(1).cls(0).count(1, 1).cls(1).f32(0.25f).f32(0.75f);       // lightmap UVs
@@ -139,4 +139,28 @@ TEST(ModelCacheRecords, FileNamesAreTheDigestOfTheResourceNameAndNoTwoNamesShare
     EXPECT_NE(ModelCache::fileName("C/", "a\\b.fbx", "_data"), ModelCache::fileName("C/", "a_b.fbx", "_data"))
         << "backslashes stay";
     EXPECT_NE(ModelCache::fileName("C/", "Hero.fbx", "_anim"), ModelCache::fileName("C/", "Hero.fbx", "_skelanim"));
+}
+
+TEST(ModelCacheRecords, TheDirectWriterGivesBoostsBytes)
+{
+    FBXCache emptyFirst; // class information comes with the first item of each class, wherever it lies
+    emptyFirst.dataNodes.resize(3);
+    emptyFirst.dataNodes[0].normals.resize(1);
+    emptyFirst.dataNodes[1].nodeIndex = 4;
+    emptyFirst.dataNodes[1].normals.push_back({{{-0.0f, 1, 2}, {3, 4, 5}}});
+    emptyFirst.dataNodes[1].lightmapUVs.resize(2);
+    emptyFirst.dataNodes[2].lightmapUVs.push_back({{{0.5f, 1}}});
+    emptyFirst.dataNodes[2].blendWeights = {{1.0, "", 0}, {0.25, "bone", -3}};
+    FBXCache animationOnly;
+    animationOnly.animationNodes.resize(2);
+    animationOnly.animationNodes[1].keys.push_back({7, false, {1, 2, 3}, {0.5f, 0, 0, 0.5f}, {2, 2, 2}});
+    animationOnly.animationNodes[1].keys.push_back({8, true, {}, {}, {}});
+    const std::pair<const char*, FBXCache> cases[] = {
+        {"empty", FBXCache()},
+        {"sample", sampleCache()},
+        {"empty lists first", emptyFirst},
+        {"animation only", animationOnly},
+    };
+    for (const auto& [why, cache] : cases)
+        EXPECT_EQ(ModelCache::capture(cache), RecordArchive::capture(cache)) << why;
 }
