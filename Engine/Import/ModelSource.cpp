@@ -8,13 +8,13 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <system_error>
-#include <unordered_map>
 
 namespace
 {
@@ -119,35 +119,59 @@ ModelMaterial convertMaterial(const aiScene& scene, const aiMaterial& source)
     return material;
 }
 
-struct PositionKey
+// Control points by position: an open-addressing table of control point numbers + 1 (0 when free), at most half
+// full for up to `most` points. Positions are equal when their bits are, +0 and -0 being one position.
+class PointTable
 {
-    bool operator==(const PositionKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
-    uint32_t bits[3];
-};
-
-struct PositionHash
-{
-    size_t operator()(const PositionKey& key) const
+public:
+    explicit PointTable(size_t most)
     {
-        return (size_t(key.bits[0]) * 73856093u) ^ (size_t(key.bits[1]) * 19349663u) ^
-               (size_t(key.bits[2]) * 83492791u);
+        size_t capacity = 16;
+        while (capacity < 2 * most)
+            capacity *= 2;
+        slots.assign(capacity, 0);
     }
-};
 
-PositionKey keyOf(const Ogre::Vector3& position)
-{
-    PositionKey key;
-    // +0 and -0 are one position.
-    const float values[3] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f};
-    std::memcpy(key.bits, values, sizeof key.bits);
-    return key;
-}
+    // The control point at the position, added to `points` when it is new.
+    int find(const Ogre::Vector3& position, std::vector<Ogre::Vector3>& points)
+    {
+        const Key key = keyOf(position);
+        for (size_t at = hash(key) & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1))
+        {
+            if (slots[at] == 0)
+            {
+                points.push_back(position);
+                slots[at] = static_cast<uint32_t>(points.size());
+                return static_cast<int>(points.size() - 1);
+            }
+            if (keyOf(points[slots[at] - 1]) == key)
+                return static_cast<int>(slots[at] - 1);
+        }
+    }
+
+private:
+    using Key = std::array<uint32_t, 3>;
+    static Key keyOf(const Ogre::Vector3& position)
+    {
+        const float values[3] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f};
+        Key key;
+        std::memcpy(key.data(), values, sizeof values);
+        return key;
+    }
+    static size_t hash(const Key& key)
+    {
+        uint64_t value = 0;
+        for (uint32_t word : key)
+            value = (value ^ word) * 0x9E3779B97F4A7C15ull, value ^= value >> 29;
+        return static_cast<size_t>(value);
+    }
+    std::vector<uint32_t> slots;
+};
 
 // The node's meshes, which the reader split per material, as one geometry with welded control points.
 ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
 {
     ModelGeometry geometry;
-    std::unordered_map<PositionKey, int, PositionHash> pointOf;
     std::map<int, size_t> clusterOfBone;
     bool anyUVs = false;
     size_t vertexCount = 0, cornerCount = 0;
@@ -157,7 +181,7 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
         vertexCount += model.meshes[meshIndex].positions.size();
         cornerCount += model.meshes[meshIndex].indices.size();
     }
-    pointOf.reserve(vertexCount);
+    PointTable pointOf(vertexCount);
     geometry.corners.reserve(cornerCount);
     geometry.triangleMaterials.reserve(cornerCount / 3);
     if (anyUVs)
@@ -173,11 +197,7 @@ ModelGeometry buildGeometry(const ModelSource& model, const ModelNode& node)
         std::vector<int> pointOfVertex(mesh.positions.size());
         for (size_t v = 0; v < mesh.positions.size(); ++v)
         {
-            // Unlike emplace, allocates nothing for a position seen before.
-            auto found = pointOf.try_emplace(keyOf(mesh.positions[v]), static_cast<int>(geometry.controlPoints.size()));
-            if (found.second)
-                geometry.controlPoints.push_back(mesh.positions[v]);
-            pointOfVertex[v] = found.first->second;
+            pointOfVertex[v] = pointOf.find(mesh.positions[v], geometry.controlPoints);
         }
         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         {
