@@ -1,15 +1,15 @@
 #include "Engine/Import/FBXScene.h"
 
-#include "Engine/Services/Engine.h"
-#include "Engine/Core/FileSystemHelpers.h"
-#include "Engine/Core/ZipArchive.h"
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/SkeletonBone.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/ZipArchive.h"
 #include "Engine/Import/FBXSceneManager.h"
-#include "Engine/Import/ModelMeshInfo.h"
-#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreEntity.h>
 #include <OgreException.h>
@@ -20,21 +20,14 @@
 #include <OgreSkeletonManager.h>
 #include <OgreStringInterface.h>
 
-
 namespace
 {
 // The "Path" parameter of the resource's dictionary; resource declarations set it by name.
 class PathCommand : public Ogre::ParamCommand
 {
 public:
-    Ogre::String doGet(const void* target) const override
-    {
-        return static_cast<const FBXScene*>(target)->getPath();
-    }
-    void doSet(void* target, const Ogre::String& value) override
-    {
-        static_cast<FBXScene*>(target)->setPath(value);
-    }
+    Ogre::String doGet(const void* target) const override { return static_cast<const FBXScene*>(target)->getPath(); }
+    void doSet(void* target, const Ogre::String& value) override { static_cast<FBXScene*>(target)->setPath(value); }
 };
 
 PathCommand pathCommand;
@@ -85,8 +78,8 @@ FBXScene::FBXScene(Ogre::ResourceManager* creator, const Ogre::String& name, Ogr
 {
     if (createParamDictionary("FBXScene"))
     {
-        getParamDictionary()->addParameter(
-            Ogre::ParameterDef("Path", "full path of the model file", Ogre::PT_STRING), &pathCommand);
+        getParamDictionary()->addParameter(Ogre::ParameterDef("Path", "full path of the model file", Ogre::PT_STRING),
+                                           &pathCommand);
     }
 }
 
@@ -148,8 +141,7 @@ bool FBXScene::importModel()
 
     if (!fbxScene)
     {
-        Ogre::LogManager::getSingleton().logError("FBX error: '" + (source.empty() ? mName : source) + "': " +
-                                                  error);
+        Ogre::LogManager::getSingleton().logError("FBX error: '" + (source.empty() ? mName : source) + "': " + error);
         return false;
     }
     tablesBuilt = false;
@@ -200,6 +192,7 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     boneCounter = 0;
     buildNodeTables();
     readMeshCache();
+    wholeModel = nodeIndex == -1;
     if (!path.empty())
         FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
 
@@ -268,6 +261,7 @@ void FBXScene::clearCache()
     animationCacheChanged = false;
     skeletalAnimationCacheChanged = false;
     builtMeshes.clear();
+    builtSkeleton.clear();
     builtMeshesChanged = false;
     builtMeshesRead = false;
     tablesBuilt = false;

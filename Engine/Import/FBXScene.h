@@ -45,6 +45,7 @@ struct ImportVertex
 struct MeshVertexGroups
 {
     bool skinned = false;
+    int nodeListIndex = -1;                              // of the node whose mesh this is
     std::map<int, std::vector<ImportVertex>> byMaterial; // material slot to its sub-mesh's vertices in order
 };
 
@@ -192,15 +193,21 @@ private:
     std::string meshCacheStamp() const;
     void readMeshCache();
     void writeMeshCache();
-    // Attaches the node's mesh from the mesh cache; false when the cache has none that reads.
-    bool attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex);
+    // Attaches the node's mesh from the mesh cache; false when the cache has none that reads. A skinned mesh comes
+    // with its bone assignments, and without the skeleton, which the whole model's instantiation binds it to.
+    bool attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex, bool deformed);
     void keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh);
+    // Fills the new skeleton from the mesh cache; false when the cache has none that reads.
+    bool loadCachedSkeleton(const Ogre::SkeletonPtr& skeleton);
+    void keepBuiltSkeleton(const Ogre::SkeletonPtr& skeleton);
     std::string uniqueMeshName(Ogre::SceneNode* sceneNode) const;
     std::string modelGuid() const;
     void noteMeshNames();
 
     std::string path;
-    std::map<int, std::string> builtMeshes; // serialised static meshes by node list position
+    std::map<int, std::string> builtMeshes; // serialised meshes by node list position
+    std::string builtSkeleton;              // the serialised skeleton; empty for none
+    bool wholeModel = false;                // the instantiation under way makes the whole model
     bool builtMeshesChanged = false;
     bool builtMeshesRead = false;
     bool animationCacheChanged = false;

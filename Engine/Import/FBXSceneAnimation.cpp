@@ -3,11 +3,11 @@
 
 #include "Engine/Components/AnimationData.h"
 #include "Engine/Components/AnimationList.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Scene/LoadAnimation.h"
 #include "Engine/Scene/RecordConversions.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneNode.h>
 

@@ -1,11 +1,11 @@
 // The model's cache files, and the stamp beside each that says which model file it was made from.
 #include "Engine/Import/FBXScene.h"
 
-#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/ModelSourceCache.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 
@@ -37,6 +37,7 @@ std::string stampFile(const std::string& cacheFile)
 }
 
 const char MESH_CACHE_MAGIC[] = "OrvikBuiltMeshes1";
+const int32_t SKELETON_ENTRY = -1;
 
 bool readWholeFile(const std::string& file, std::string& data)
 {
@@ -155,13 +156,15 @@ std::string FBXScene::meshCacheStamp() const
     return model.empty() || data.empty() ? "" : model + data;
 }
 
-// "OrvikBuiltMeshes1", then per mesh its node list position (int32) and size (uint64) and the mesh's bytes.
+// "OrvikBuiltMeshes1", then per entry a key (int32) and size (uint64) and its bytes: a mesh in OGRE's mesh format
+// under its node list position, the skeleton in OGRE's skeleton format under SKELETON_ENTRY.
 void FBXScene::readMeshCache()
 {
     if (builtMeshesRead)
         return;
     builtMeshesRead = true;
     builtMeshes.clear();
+    builtSkeleton.clear();
     const std::string file = getMeshCacheFileName();
     const std::string stamp = meshCacheStamp();
     if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
@@ -188,6 +191,12 @@ void FBXScene::readMeshCache()
         meshes[node] = data.substr(at, size);
         at += size;
     }
+    auto skeleton = meshes.find(SKELETON_ENTRY);
+    if (skeleton != meshes.end())
+    {
+        builtSkeleton = std::move(skeleton->second);
+        meshes.erase(skeleton);
+    }
     builtMeshes = std::move(meshes);
 }
 
@@ -201,14 +210,17 @@ void FBXScene::writeMeshCache()
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC);
-        for (const auto& [node, bytes] : builtMeshes)
+        auto entry = [&](int32_t key, const std::string& bytes)
         {
-            const int32_t position = node;
             const uint64_t size = bytes.size();
-            out.write(reinterpret_cast<const char*>(&position), sizeof position);
+            out.write(reinterpret_cast<const char*>(&key), sizeof key);
             out.write(reinterpret_cast<const char*>(&size), sizeof size);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
+        };
+        if (!builtSkeleton.empty())
+            entry(SKELETON_ENTRY, builtSkeleton);
+        for (const auto& [node, bytes] : builtMeshes)
+            entry(node, bytes);
         if (out)
         {
             out.close();

@@ -3,9 +3,9 @@
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/SkeletonBone.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 
@@ -52,8 +52,8 @@ Ogre::SceneNode* FBXScene::convertNode(Ogre::SceneNode* parent, int node, bool w
     else
         name = instanceName;
 
-    GameObject* sceneNode = asGameObject(parent ? parent->createChildSceneNode(name)
-                                                : sceneManager->createSceneNode(name));
+    GameObject* sceneNode =
+        asGameObject(parent ? parent->createChildSceneNode(name) : sceneManager->createSceneNode(name));
     sceneNode->sourceModelPath = mName;
     sceneNode->sourceModelGuid = modelGuid();
     if (!alias.empty())

@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-template <>
-FBXSceneManager* Ogre::Singleton<FBXSceneManager>::msSingleton = nullptr;
+template <> FBXSceneManager* Ogre::Singleton<FBXSceneManager>::msSingleton = nullptr;
 
 FBXSceneManager::FBXSceneManager(Ogre::SceneManager* sceneManager) : targetSceneManager(sceneManager)
 {
@@ -80,8 +79,7 @@ FBXScenePtr FBXSceneManager::getByName(const Ogre::String& name, const Ogre::Str
 
 FBXScenePtr FBXSceneManager::load(const Ogre::String& name, const Ogre::String& group)
 {
-    FBXScenePtr model =
-        std::static_pointer_cast<FBXScene>(getResourceByName(name, Ogre::RGN_AUTODETECT));
+    FBXScenePtr model = std::static_pointer_cast<FBXScene>(getResourceByName(name, Ogre::RGN_AUTODETECT));
     if (!model)
         model = create(name, group);
     model->load();

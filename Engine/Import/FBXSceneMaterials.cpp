@@ -1,10 +1,10 @@
 // Materials of imported models: one material file per model material, in "Materials/" beside the model.
 #include "Engine/Import/FBXScene.h"
 
-#include "Engine/Services/AssetTextures.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/ModelSource.h"
+#include "Engine/Services/AssetTextures.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
@@ -20,7 +20,7 @@
 namespace
 {
 const std::set<std::string> imageExtensions = {"jpg", "png", "jpeg", "bmp", "psd", "tga",
-                                               "gif", "pic", "ppm", "pgm", "hdr", "dds"};
+                                               "gif", "pic", "ppm",  "pgm", "hdr", "dds"};
 
 std::string lowerCase(std::string text)
 {
@@ -90,7 +90,9 @@ void FBXScene::createMaterial(const std::string& file, const std::string& folder
     {
         const std::string stem = lowerCase(FileSystemHelpers::getFileNameWithoutExtension(textureName));
         FileSystemHelpers::listFiles(
-            engine.assetsPath, true, nullptr, [&](const std::string& at, const std::string& fileName) {
+            engine.assetsPath, true, nullptr,
+            [&](const std::string& at, const std::string& fileName)
+            {
                 if (lowerCase(FileSystemHelpers::getFileNameWithoutExtension(fileName)) != stem ||
                     !imageExtensions.count(FileSystemHelpers::getExtension(fileName)))
                     return;
@@ -102,8 +104,8 @@ void FBXScene::createMaterial(const std::string& file, const std::string& folder
                 }
                 catch (const Ogre::Exception& error)
                 {
-                    Ogre::LogManager::getSingleton().logWarning("FBXScene: the texture " + relative + " of " +
-                                                                file + " cannot be loaded: " + error.getDescription());
+                    Ogre::LogManager::getSingleton().logWarning("FBXScene: the texture " + relative + " of " + file +
+                                                                " cannot be loaded: " + error.getDescription());
                     return;
                 }
                 for (Ogre::Pass* each : created->getTechnique(0)->getPasses())

@@ -135,9 +135,11 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         return;
     }
 
-    // The mesh cache was made with the data cache as it is, so a mesh it holds needs nothing of the data cache.
+    // The mesh cache was made with the data cache as it is, so a mesh it holds needs nothing of the data cache. Only
+    // the whole model's instantiation in the editor binds skinned meshes to the skeleton.
     const int listIndex = nodeListIndexById[node];
-    if (!deformed && attachCachedMesh(node, sceneNode, listIndex))
+    const bool bindsSkins = wholeModel && engine.runMode == Engine::EditorMode;
+    if ((!deformed || bindsSkins) && attachCachedMesh(node, sceneNode, listIndex, deformed))
         return;
     // The cache entry of this node; a new one is filled as it is computed.
     loadCache();
@@ -235,6 +237,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
 
     MeshVertexGroups groups;
     groups.skinned = skinned;
+    groups.nodeListIndex = listIndex;
     if (deformed)
         linkSkinnedMesh();
 
@@ -375,7 +378,7 @@ std::string FBXScene::uniqueMeshName(Ogre::SceneNode* sceneNode) const
     return meshName;
 }
 
-bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex)
+bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex, bool deformed)
 {
     auto cached = builtMeshes.find(listIndex);
     if (cached == builtMeshes.end())
@@ -393,7 +396,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
         }
     }
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
-    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode), "Assets");
+    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
     try
     {
         Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
@@ -410,11 +413,25 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     mesh->_notifyOrigin(mName);
     if (!modelGuid().empty())
         resourceGuids[mesh.get()] = modelGuid();
+    if (deformed)
+    {
+        GameObject* object = asGameObject(sceneNode);
+        object->skinnedMeshIndex = currentNodeIndex;
+        object->skinnedMeshModelPath = mName;
+        object->skinnedMeshModelGuid = modelGuid();
+        if (animationList)
+            importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
+    }
     meshesByNode[currentNodeIndex] = mesh;
     meshNames.push_back(mesh->getName());
-    vertexGroupsByMesh.erase(mName + "_" + std::to_string(currentNodeIndex));
+    // The cached skinned mesh holds its bone assignments already: no vertex records to assign.
+    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
+    if (deformed)
+        vertexGroupsByMesh[groupsKey] = MeshVertexGroups{true, listIndex, {}};
+    else
+        vertexGroupsByMesh.erase(groupsKey);
     mesh->load();
-    attachEntity(sceneNode, mesh, false);
+    attachEntity(sceneNode, mesh, deformed);
     return true;
 }
 

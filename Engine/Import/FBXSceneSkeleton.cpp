@@ -4,15 +4,19 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/SkeletonBone.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/ModelMeshInfo.h"
+#include "Engine/Import/ModelSource.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreBone.h>
+#include <OgreDataStream.h>
 #include <OgreEntity.h>
+#include <OgreException.h>
 #include <OgreMeshManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSkeletonManager.h>
+#include <OgreSkeletonSerializer.h>
 #include <OgreSubEntity.h>
 #include <OgreSubMesh.h>
 
@@ -80,8 +84,15 @@ void FBXScene::buildSkeleton(Ogre::SceneNode* root, Ogre::SkeletonPtr& skeleton)
             // Only a loaded skeleton deletes its bones when it is unloaded or freed; a manual one without a loader
             // has nothing to read, so this just marks it loaded.
             skeleton->load();
-            Ogre::Bone* rootBone = skeleton->createBone(ROOT_BONE_NAME, 0);
-            buildBones(root, skeleton, rootBone, bindingPose);
+            if (wholeModel && loadCachedSkeleton(skeleton))
+                bindingPose = true;
+            else
+            {
+                Ogre::Bone* rootBone = skeleton->createBone(ROOT_BONE_NAME, 0);
+                buildBones(root, skeleton, rootBone, bindingPose);
+                if (wholeModel)
+                    keepBuiltSkeleton(skeleton);
+            }
         }
     }
     animationList = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
@@ -89,8 +100,43 @@ void FBXScene::buildSkeleton(Ogre::SceneNode* root, Ogre::SkeletonPtr& skeleton)
         skeleton->setBindingPose();
 }
 
-void FBXScene::buildBones(Ogre::SceneNode* root, const Ogre::SkeletonPtr& skeleton, Ogre::Bone* rootBone,
-                          bool& created)
+bool FBXScene::loadCachedSkeleton(const Ogre::SkeletonPtr& skeleton)
+{
+    if (builtSkeleton.empty())
+        return false;
+    try
+    {
+        Ogre::DataStreamPtr stream =
+            std::make_shared<Ogre::MemoryDataStream>(&builtSkeleton[0], builtSkeleton.size(), false, true);
+        Ogre::SkeletonSerializer().importSkeleton(stream, skeleton.get());
+        return true;
+    }
+    catch (const Ogre::Exception&)
+    {
+        // Unloading frees the bones read so far; loading again marks the empty skeleton loaded, as a new one is.
+        skeleton->unload();
+        skeleton->load();
+        builtSkeleton.clear();
+        return false;
+    }
+}
+
+void FBXScene::keepBuiltSkeleton(const Ogre::SkeletonPtr& skeleton)
+{
+    // Room for every bone's name and transform and generously for the chunk headers around them.
+    const size_t room = 4096 + 512 * skeleton->getNumBones();
+    std::string bytes(room, '\0');
+    Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(&bytes[0], room, false, false);
+    Ogre::SkeletonSerializer().exportSkeleton(skeleton.get(), stream);
+    const size_t used = stream->tell();
+    if (used == 0 || used >= room)
+        return;
+    bytes.resize(used);
+    builtSkeleton = std::move(bytes);
+    builtMeshesChanged = true;
+}
+
+void FBXScene::buildBones(Ogre::SceneNode* root, const Ogre::SkeletonPtr& skeleton, Ogre::Bone* rootBone, bool& created)
 {
     std::deque<std::pair<Ogre::SceneNode*, Ogre::Bone*>> work{{root, rootBone}};
     while (!work.empty())
@@ -153,7 +199,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
         else
         {
             source = old->getMesh();
-            source->setSkeletonName(skeleton->getName());
+            const bool fromRecords = !groups.byMaterial.empty();
             size_t s = 0;
             for (const auto& group : groups.byMaterial)
             {
@@ -170,6 +216,11 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
                         }
                 ++s;
             }
+            // Kept before the skeleton link, which a later instantiation makes again when it binds the mesh.
+            if (fromRecords && groups.nodeListIndex >= 0 && fbxScene->nodes[groups.nodeListIndex].geometry >= 0 &&
+                !fbxScene->geometries[fbxScene->nodes[groups.nodeListIndex].geometry].clusters.empty())
+                keepBuiltMesh(groups.nodeListIndex, source);
+            source->setSkeletonName(skeleton->getName());
             std::string name = node->getName() + boost::uuids::to_string(boost::uuids::random_generator()());
             while (sceneManager->hasSceneNode(name))
                 name = node->getName() + "_" + engine.generateUniqueName(sceneManager, "");

@@ -209,6 +209,10 @@ protected:
     uint64_t instanceDigest(const std::string& name)
     {
         FBXScenePtr model = redeclare(name);
+        // As in a new editor session: the skeleton is made again, from the mesh cache when that holds it.
+        Ogre::SkeletonManager& skeletons = Ogre::SkeletonManager::getSingleton();
+        if (Ogre::ResourcePtr skeleton = skeletons.getResourceByName(name + "_skeleton", "Assets"))
+            skeletons.remove(skeleton);
         Ogre::SceneNode* root = model->instantiate("", -1);
         EXPECT_TRUE(root);
         if (!root)
@@ -307,8 +311,11 @@ TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChang
         const uint64_t cold = instanceDigest(name);
         FBXScenePtr model = redeclare(name);
         ASSERT_TRUE(std::filesystem::exists(model->getSourceCacheFileName()));
-        EXPECT_EQ(std::filesystem::exists(model->getMeshCacheFileName()), std::string(name) == "static.fbx")
-            << "skinned meshes are rebuilt from the corner records";
+        ASSERT_TRUE(std::filesystem::exists(model->getMeshCacheFileName()));
+        Ogre::SceneNode* warm = model->instantiate("", -1);
+        ASSERT_TRUE(warm);
+        EXPECT_FALSE(model->dataCache) << "every mesh, and the skeleton, came built from the mesh cache";
+        engine.destroySceneNode(warm);
 
         // Same size and time, other bytes: only a read of the file could notice.
         project.writeFile(std::string("Assets/") + name, std::string(bytes.size(), 'x'));
