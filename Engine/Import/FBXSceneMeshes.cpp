@@ -7,6 +7,7 @@
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/NormalSmoothing.h"
+#include "Engine/Import/QuietOgreLog.h"
 #include "Engine/Import/VertexWelding.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/RecordConversions.h"
@@ -401,6 +402,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     {
         Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
                                                                               cached->second.size(), false, true);
+        QuietOgreLog quiet;
         Ogre::MeshSerializer().importMesh(stream, mesh.get());
     }
     catch (const Ogre::Exception&)
@@ -437,21 +439,23 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
 
 void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
 {
-    // Room for the buffers and generously for the chunk headers, names and bounds around them.
-    size_t room = 64 * 1024;
+    // Room for the buffers and bone assignments, and generously for the chunk headers, names and bounds around them.
+    size_t room = 4096;
     for (const Ogre::SubMesh* subMesh : mesh->getSubMeshes())
     {
-        room += 4096 + subMesh->indexData->indexBuffer->getSizeInBytes();
+        room += 4096 + subMesh->indexData->indexBuffer->getSizeInBytes() + 16 * subMesh->getBoneAssignments().size();
         for (const auto& binding : subMesh->vertexData->vertexBufferBinding->getBindings())
             room += 256 + binding.second->getSizeInBytes();
     }
-    std::string bytes(room, '\0');
-    Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(&bytes[0], room, false, false);
-    Ogre::MeshSerializer().exportMesh(mesh.get(), stream);
+    std::unique_ptr<char[]> bytes(new char[room]);
+    Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(bytes.get(), room, false, false);
+    {
+        QuietOgreLog quiet;
+        Ogre::MeshSerializer().exportMesh(mesh.get(), stream);
+    }
     const size_t used = stream->tell();
     if (used == 0 || used >= room)
         return;
-    bytes.resize(used);
-    builtMeshes[listIndex] = std::move(bytes);
+    builtMeshes[listIndex].assign(bytes.get(), used);
     builtMeshesChanged = true;
 }

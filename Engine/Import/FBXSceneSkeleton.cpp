@@ -6,6 +6,7 @@
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
+#include "Engine/Import/QuietOgreLog.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
@@ -108,6 +109,7 @@ bool FBXScene::loadCachedSkeleton(const Ogre::SkeletonPtr& skeleton)
     {
         Ogre::DataStreamPtr stream =
             std::make_shared<Ogre::MemoryDataStream>(&builtSkeleton[0], builtSkeleton.size(), false, true);
+        QuietOgreLog quiet;
         Ogre::SkeletonSerializer().importSkeleton(stream, skeleton.get());
         return true;
     }
@@ -127,7 +129,10 @@ void FBXScene::keepBuiltSkeleton(const Ogre::SkeletonPtr& skeleton)
     const size_t room = 4096 + 512 * skeleton->getNumBones();
     std::string bytes(room, '\0');
     Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(&bytes[0], room, false, false);
-    Ogre::SkeletonSerializer().exportSkeleton(skeleton.get(), stream);
+    {
+        QuietOgreLog quiet;
+        Ogre::SkeletonSerializer().exportSkeleton(skeleton.get(), stream);
+    }
     const size_t used = stream->tell();
     if (used == 0 || used >= room)
         return;
