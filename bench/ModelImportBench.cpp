@@ -1,13 +1,14 @@
 // Imports three generated models (a grid of about 1 M triangles, 2,000 objects of 12 triangles and a rig of 120
 // bones with one clip) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
 // the warm one (a fresh resource with the caches in place), Assimp reading the same file with no post-processing
-// in the same run, their ratios, and the peak resident memory of each step.
+// in the same run, their ratios, the peak resident memory of each step and the resident memory that the cold one
+// adds and keeps.
 //   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
 
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/TestModels.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
@@ -199,15 +200,21 @@ FBXScenePtr declare(const std::string& name, const std::string& path)
     return models.create(name, "Assets", false, nullptr, &parameters);
 }
 
-// Peak resident memory since the last reset, in MB.
-double peakMegabytes()
+// A figure of /proc/self/status ("VmHWM:" the peak resident memory since the last reset, "VmRSS:" the resident
+// memory now), in MB.
+double statusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field))) / 1024.0;
     return -1.0;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
 }
 
 // Starts a new peak at the memory resident now.
@@ -250,8 +257,8 @@ int main(int argc, char** argv)
     const Model models[] = {{"Grid1M.fbx", [] { return grid(708); }},
                             {"Objects2000.fbx", [] { return manyObjects(2000); }},
                             {"Rig120.fbx", [] { return rig(120); }}};
-    std::printf("%-16s %9s %9s %9s %10s %10s %11s %10s %10s %10s\n", "model", "cold s", "warm s", "assimp s",
-                "cold/asmp", "cold/warm", "file MB", "cold MB", "warm MB", "assimp MB");
+    std::printf("%-16s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "warm s", "assimp s",
+                "cold/asmp", "cold/warm", "file MB", "cold MB", "kept MB", "warm MB", "assimp MB");
     for (const Model& model : models)
     {
         if (argc > 1 && !std::strstr(model.name, argv[1]))
@@ -270,10 +277,13 @@ int main(int argc, char** argv)
         const double assimpPeak = peakMegabytes();
 
         resetPeak();
+        const double before = statusMegabytes("VmRSS:");
         FBXScenePtr cold = declare(name, path);
         const double coldSeconds = timed([&] { return instantiate(cold); });
-        cold.reset();
         const double coldPeak = peakMegabytes();
+        // What the model resource keeps once its instance is gone.
+        const double kept = statusMegabytes("VmRSS:") - before;
+        cold.reset();
 
         resetPeak();
         FBXScenePtr warm = declare(name, path);
@@ -286,9 +296,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ModelImportBench: %s did not import\n", name.c_str());
             return 1;
         }
-        std::printf("%-16s %9.3f %9.3f %9.3f %10.2f %10.1f %11.1f %10.0f %10.0f %10.0f\n", model.name, coldSeconds,
-                    warmSeconds, assimp, coldSeconds / assimp, coldSeconds / warmSeconds, fileMegabytes, coldPeak,
-                    warmPeak, assimpPeak);
+        std::printf("%-16s %9.3f %9.3f %9.3f %10.2f %10.1f %11.1f %10.0f %10.0f %10.0f %10.0f\n", model.name,
+                    coldSeconds, warmSeconds, assimp, coldSeconds / assimp, coldSeconds / warmSeconds, fileMegabytes,
+                    coldPeak, kept, warmPeak, assimpPeak);
         std::fflush(stdout);
         FBXSceneManager::getSingleton().remove(name, "Assets");
     }

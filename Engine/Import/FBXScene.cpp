@@ -20,6 +20,8 @@
 #include <OgreSkeletonManager.h>
 #include <OgreStringInterface.h>
 
+#include <malloc.h>
+
 namespace
 {
 // The "Path" parameter of the resource's dictionary; resource declarations set it by name.
@@ -136,7 +138,13 @@ bool FBXScene::importModel()
     {
         fbxScene = ModelSource::fromFile(path, error);
         if (fbxScene)
+        {
+            // Conversion reads the geometries; the meshes' own vertex lists would only hold memory, and a model
+            // read from the source cache has none either.
+            for (ModelMesh& mesh : fbxScene->meshes)
+                mesh = ModelMesh{mesh.name, mesh.materialIndex, {}, {}, {}, {}, {}};
             writeSourceCache();
+        }
     }
 
     if (!fbxScene)
@@ -210,7 +218,11 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
                 Ogre::SkeletonManager::getSingleton().getResourceByName(mName + "_skeleton", "Assets");
             buildSkinnedMesh(rootNode, std::static_pointer_cast<Ogre::Skeleton>(existing));
         }
+        // A conversion frees more than it keeps; without handing that back the process would hold its peak.
+        const bool converted = cacheChanged || builtMeshesChanged;
         saveCache();
+        if (converted)
+            malloc_trim(0);
     }
     else if (!rootNode)
     {

@@ -105,6 +105,8 @@ void FBXScene::saveCache()
     if (builtMeshesChanged)
         writeMeshCache();
     builtMeshesChanged = false;
+    // Only a mesh missing from the mesh cache reads the data cache again, from its file.
+    dataCache.reset();
     if (animationCacheChanged && animationCache)
         writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::ANIMATION_SUFFIX), *animationCache);
     animationCacheChanged = false;

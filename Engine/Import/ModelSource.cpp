@@ -397,6 +397,8 @@ std::unique_ptr<ModelSource> ModelSource::fromMemory(const void* bytes, size_t s
         model->animations.push_back(convertAnimation(*model, *scene->mAnimations[i]));
         findTakeSpan(model->animations.back());
     }
+    // Everything is copied out: the reader's scene goes before the geometries take their room.
+    importer.FreeScene();
     for (ModelNode& node : model->nodes)
     {
         if (node.meshes.empty())

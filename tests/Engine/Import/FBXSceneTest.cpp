@@ -242,7 +242,12 @@ TEST_F(FBXSceneTest, ASkinnedMeshGivesItsBonesWeightsAndTheBoneClusterTable)
     const std::string bytes = TestModels::exportScene(*TestModels::skinnedCubeScene(), "glb2");
     FBXScenePtr model = declare("skinned.glb", project.writeFile("Assets/skinned.glb", bytes));
     ASSERT_TRUE(model->importModel());
-    const ModelSource& scene = *model->fbxScene;
+    // The reader's meshes, which the resource does not keep once the geometries are built.
+    std::string error;
+    const std::unique_ptr<ModelSource> read = ModelSource::fromFile(project.filePath("Assets/skinned.glb"), error);
+    ASSERT_TRUE(read) << error;
+    const ModelSource& scene = *read;
+    EXPECT_TRUE(model->fbxScene->meshes.at(0).positions.empty() && model->fbxScene->meshes.at(0).bones.empty());
     const int body = scene.findNode("Body");
     const int bone = scene.findNode("Bone");
     ASSERT_GE(body, 0);

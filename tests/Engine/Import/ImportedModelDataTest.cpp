@@ -312,10 +312,18 @@ TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChang
         FBXScenePtr model = redeclare(name);
         ASSERT_TRUE(std::filesystem::exists(model->getSourceCacheFileName()));
         ASSERT_TRUE(std::filesystem::exists(model->getMeshCacheFileName()));
-        Ogre::SceneNode* warm = model->instantiate("", -1);
-        ASSERT_TRUE(warm);
-        EXPECT_FALSE(model->dataCache) << "every mesh, and the skeleton, came built from the mesh cache";
-        engine.destroySceneNode(warm);
+        // A data cache of other bytes, with the size and time the mesh cache was made with: only a build of a
+        // mesh or the skeleton would read it.
+        const std::string dataFile = model->getDataCacheFileName();
+        const std::string data = fileBytes(dataFile);
+        const auto dataWritten = std::filesystem::last_write_time(dataFile);
+        const std::string garbage(data.size(), 'x');
+        std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << garbage;
+        std::filesystem::last_write_time(dataFile, dataWritten);
+        EXPECT_EQ(instanceDigest(name), cold);
+        EXPECT_EQ(fileBytes(dataFile), garbage) << "every mesh, and the skeleton, came built from the mesh cache";
+        std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << data;
+        std::filesystem::last_write_time(dataFile, dataWritten);
 
         // Same size and time, other bytes: only a read of the file could notice.
         project.writeFile(std::string("Assets/") + name, std::string(bytes.size(), 'x'));
