@@ -44,7 +44,11 @@ void Joint::onSceneStart()
     const btTransform frameA = jointFrame(*a, *parent, anchor);
     const btTransform frameB = jointFrame(*b, *connected, connectedAnchor);
     releaseConstraint();
-    forgetBodies();
+    // Bodies that stay keep the joint where it is among their users.
+    if (ownBody && ownBody != a && ownBody != b)
+        ownBody->removeUser(this);
+    if (connectedBody && connectedBody != a && connectedBody != b)
+        connectedBody->removeUser(this);
     constraint = createConstraint(*a->body, *b->body, frameA, frameB);
     if (btDiscreteDynamicsWorld* world = physicsWorld())
         world->addConstraint(constraint, !linkedBodiesCollision);

@@ -9,6 +9,7 @@
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
@@ -477,6 +478,53 @@ TEST_F(PhysicsJoints, aJointFollowsItsBodiesThroughRebuildsAndLetsGoWhenOneGoes)
     EXPECT_EQ(joint->constraint, nullptr);
 }
 
+// Listens to a rigid body after the joint did, and notes what the world held at each notice.
+struct BodyProbe : RigidBodyUser
+{
+    void onBodyReleasing(RigidBody* body) override
+    {
+        events.push_back("releasing: body in world " + std::to_string(body->body && body->body->getBroadphaseHandle()) +
+                         ", constraints " + std::to_string(engine.physicsManager->dynamicsWorld->getNumConstraints()));
+    }
+    void onBodyBuilt(RigidBody* body) override
+    {
+        events.push_back("built: body in world " + std::to_string(body->body && body->body->getBroadphaseHandle()) +
+                         ", constraints " + std::to_string(engine.physicsManager->dynamicsWorld->getNumConstraints()));
+    }
+    void onRigidBodyDestroyed(RigidBody*) override
+    {
+        events.push_back("destroyed: constraints " +
+                         std::to_string(engine.physicsManager->dynamicsWorld->getNumConstraints()));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(PhysicsJoints, theConstraintLeavesTheWorldWhileItsBodiesAreStillThere)
+{
+    Pendulum made = pendulum();
+    auto* joint = join<FixedJoint>(made.top, made.bob, Ogre::Vector3(0, -1, 0), Ogre::Vector3(0, 1, 0));
+    joint->onSceneStart();
+    BodyProbe probe;
+    made.bob->addUser(&probe);
+
+    made.bob->rebuildIfInitialized();
+    made.bob->setEnabled(false);
+    made.bob->setEnabled(true);
+    asGameObject(made.bob->parent)->removeComponent(made.bob);
+    const std::vector<std::string> expected = {
+        // Rebuilt from its colliders: the old body is still in the world when the constraint has left it.
+        "releasing: body in world 1, constraints 0",
+        "built: body in world 1, constraints 1",
+        // Disabled, then enabled: the kept body goes as the new one is built.
+        "releasing: body in world 1, constraints 0",
+        "releasing: body in world 0, constraints 0",
+        "built: body in world 1, constraints 1",
+        "destroyed: constraints 0",
+    };
+    EXPECT_EQ(probe.events, expected);
+    EXPECT_EQ(joint->constraint, nullptr);
+}
+
 TEST_F(PhysicsJoints, aJointDisabledKeepsItsConstraintOutOfTheWorld)
 {
     Pendulum made = pendulum();
@@ -750,4 +798,88 @@ TEST(PhysicsWorld, aManagerEmptiesItsWorldBeforeDeletingIt)
     EXPECT_EQ(first.getNumConstraintRefs(), 0);
     EXPECT_EQ(second.getNumConstraintRefs(), 0);
 }
+}
+
+namespace
+{
+// A saved scene with a pendulum (a static body and a hinged one) and a one-wheeled cart.
+class PhysicsSceneFiles : public PhysicsRuntime
+{
+protected:
+    GameObject* object(const std::string& name, const Ogre::Vector3& position)
+    {
+        GameObject* created = node(name, position);
+        created->attachObject(engine.sceneManager->createMovableObject(name + "_object", "Empty"));
+        return created;
+    }
+
+    std::string saveScene()
+    {
+        engine.runMode = Engine::EditorMode;
+        GameObject* top = object("Top", Ogre::Vector3(0, 10, 0));
+        box(top, Ogre::Vector3(0.25f));
+        add<RigidBody>(top)->isStatic = true;
+        auto* hinge = add<HingeJoint>(top);
+        hinge->setConnectedObjectName("Bob");
+        hinge->anchor = Ogre::Vector3(0, -1, 0);
+        GameObject* bob = object("Bob", Ogre::Vector3(0, 8, 0));
+        box(bob, Ogre::Vector3(0.25f));
+        add<RigidBody>(bob);
+        add<Vehicle>(bob)->wheels.emplace_back();
+        const std::string path = project.filePath("Assets/Pendulum.scene");
+        SceneSerializer().SaveScene(engine.sceneManager, path);
+        return path;
+    }
+
+    static RigidBody* bodyOf(const std::string& alias)
+    {
+        for (RigidBody* body : engine.physicsManager->rigidBodies)
+        {
+            if (asGameObject(body->parent)->getAlias() == alias)
+                return body;
+        }
+        return nullptr;
+    }
+};
+}
+
+TEST_F(PhysicsSceneFiles, theEditorLoadsBodiesAsDataAndTheGameBuildsThemInOrder)
+{
+    const std::string path = saveScene();
+    ASSERT_TRUE(SceneSerializer().LoadScene(engine.sceneManager, path));
+    EXPECT_EQ(engine.physicsManager->rigidBodies.size(), 2u) << "registered in the editor too";
+    EXPECT_EQ(world()->getNumCollisionObjects(), 0) << "but never in the world";
+    EXPECT_EQ(world()->getNumConstraints(), 0);
+
+    engine.runMode = Engine::RuntimeMode;
+    ASSERT_TRUE(SceneSerializer().LoadScene(engine.sceneManager, path));
+    RigidBody* top = bodyOf("Top");
+    RigidBody* bob = bodyOf("Bob");
+    ASSERT_TRUE(top && bob);
+    EXPECT_TRUE(top->initialized && bob->initialized);
+    EXPECT_EQ(world()->getNumCollisionObjects(), 2);
+    ASSERT_EQ(world()->getNumConstraints(), 1) << "the joint started after both bodies existed";
+    EXPECT_EQ(&world()->getConstraint(0)->getRigidBodyB(), bob->body);
+    auto* vehicle = static_cast<Vehicle*>(asGameObject(bob->parent)->getComponent("Vehicle"));
+    ASSERT_NE(vehicle->raycastVehicle, nullptr);
+    EXPECT_EQ(vehicle->raycastVehicle->getRigidBody(), bob->body);
+    step(30);
+    EXPECT_NEAR((bob->getPosition() - Ogre::Vector3(0, 9, 0)).length(), 1.0f, 0.05f) << "hanging from the hinge";
+}
+
+TEST_F(PhysicsSceneFiles, aPrefabLoadedInTheGameBuildsItsBodies)
+{
+    saveScene();
+    const std::string path = project.filePath("Assets/Pendulum.prefab");
+    SceneSerializer().SavePrefab(engine.sceneManager->getSceneNode("Top"), path);
+    engine.clearScene(engine.sceneManager);
+
+    engine.runMode = Engine::RuntimeMode;
+    Ogre::SceneNode* instance = SceneSerializer().LoadPrefab(engine.sceneManager, path, false);
+    ASSERT_NE(instance, nullptr);
+    auto* body = static_cast<RigidBody*>(asGameObject(instance)->getComponent("Rigidbody"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->initialized);
+    EXPECT_NE(body->body, nullptr);
+    EXPECT_EQ(world()->getNumCollisionObjects(), 1);
 }
