@@ -79,6 +79,6 @@ Ogre::SceneNode* NodeSnapshot::restore(Ogre::SceneManager* sceneManager) const
 
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
-    serializer.startObstacles(nodes);
+    serializer.startComponents(nodes, node);
     return node;
 }

@@ -1,5 +1,20 @@
 #include "Engine/Components/BoxCollider.h"
 
+#include "Engine/Components/PhysicsSupport.h"
+
+#include <btBulletCollisionCommon.h>
+
 const std::string BoxCollider::COMPONENT_TYPE = "BoxCollider";
 
-BoxCollider::BoxCollider(Ogre::SceneNode* parent) : Collider(parent, nullptr) {}
+BoxCollider::BoxCollider(Ogre::SceneNode* parent) : Collider(parent, nullptr)
+{
+    boxShape = new btBoxShape(toBullet(size));
+    setShape(boxShape);
+}
+
+void BoxCollider::setSize(const Ogre::Vector3& value)
+{
+    size = value;
+    boxShape = new btBoxShape(toBullet(size));
+    replaceShape(boxShape);
+}

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class btBoxShape;
+
 // A box of half extents `size` around the collider's offset.
 class BoxCollider : public Collider
 {
@@ -12,9 +14,11 @@ public:
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 
-    void setSize(const Ogre::Vector3& value) { size = value; }
+    // Replaces the box shape by one of the new half extents.
+    void setSize(const Ogre::Vector3& value);
 
     static const std::string COMPONENT_TYPE;
 
     Ogre::Vector3 size = Ogre::Vector3::UNIT_SCALE; // half extents, node-local units
+    btBoxShape* boxShape = nullptr;                 // the same object as `shape`, owned once
 };

@@ -1,5 +1,48 @@
 #include "Engine/Components/CharacterJoint.h"
 
+#include "Engine/Components/PhysicsSupport.h"
+#include "Engine/OgreExtensions/GameObject.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
 const std::string CharacterJoint::COMPONENT_TYPE = "CharacterJoint";
 
 CharacterJoint::CharacterJoint(Ogre::SceneNode* parent) : Joint(parent) {}
+
+float CharacterJoint::normalizeAngle(float radians)
+{
+    const float pi = 3.1415927f;
+    const float twoPi = 6.2831855f;
+    float angle = std::fmod(radians, twoPi);
+    if (angle < -pi)
+        angle += twoPi;
+    else if (angle > pi)
+        angle -= twoPi;
+    return angle;
+}
+
+void CharacterJoint::autoConfigureConnectedAnchor()
+{
+    const GameObject* connected = findNodeByName(connectedObjectName);
+    if (!connected || !parent)
+        return;
+    // The constraint scales the anchor before it rotates it; the world point here is found the same way.
+    const Ogre::Vector3 world =
+        parent->_getDerivedOrientation() * (parent->_getDerivedScale() * anchor) + parent->_getDerivedPosition();
+    const Ogre::Vector3 local =
+        connected->_getDerivedOrientation().Inverse() * (world - connected->_getDerivedPosition());
+    connectedAnchor = local / connected->_getDerivedScale();
+}
+
+btTypedConstraint* CharacterJoint::createConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
+                                                    const btTransform& frameB)
+{
+    auto* joint = new btGeneric6DofConstraint(bodyA, bodyB, frameA, frameB, true);
+    joint->setAngularLowerLimit(
+        btVector3(normalizeAngle(limitMin.x), normalizeAngle(limitMin.y), normalizeAngle(limitMin.z)));
+    joint->setAngularUpperLimit(
+        btVector3(normalizeAngle(limitMax.x), normalizeAngle(limitMax.y), normalizeAngle(limitMax.z)));
+    return joint;
+}

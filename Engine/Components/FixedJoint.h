@@ -13,4 +13,8 @@ public:
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 
     static const std::string COMPONENT_TYPE;
+
+protected:
+    btTypedConstraint* createConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
+                                        const btTransform& frameB) override;
 };

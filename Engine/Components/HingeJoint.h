@@ -7,7 +7,8 @@
 #include <string>
 
 // Lets the node's rigid body and the connected node's turn against each other about one axis within an angle
-// range. The editor holds the data; the Bullet constraint is built in runtime mode.
+// range. The hinge sits at the own anchor; the axis setting places the connected body's side, so the connected
+// anchor plays no part in runtime mode.
 class HingeJoint : public Joint
 {
 public:
@@ -20,4 +21,8 @@ public:
     Ogre::Vector3 axis = Ogre::Vector3::UNIT_X; // in the own body's frame, not normalised
     float limitMin = -3.14f;                    // radians
     float limitMax = 3.14f;                     // radians
+
+protected:
+    btTypedConstraint* createConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
+                                        const btTransform& frameB) override;
 };

@@ -1,17 +1,33 @@
 #include "Engine/Components/PhysicsManager.h"
 
-#include <btBulletDynamicsCommon.h>
+#include "Engine/Components/PhysicsSupport.h"
+#include "Engine/Components/RigidBody.h"
 
-#include <algorithm>
+#include <OgreSceneNode.h>
+
+#include <btBulletDynamicsCommon.h>
 
 namespace
 {
+// Bullet lists a world's actions (the vehicles) but hands out no way to reach them.
+class EngineDynamicsWorld : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void removeAllActions()
+    {
+        while (m_actions.size() > 0)
+            removeAction(m_actions[m_actions.size() - 1]);
+    }
+};
 }
 
 PhysicsManager::PhysicsManager() = default;
 
 PhysicsManager::~PhysicsManager()
 {
+    emptyWorld();
     destroyWorld();
 }
 
@@ -30,26 +46,33 @@ void PhysicsManager::init()
     dispatcher = new btCollisionDispatcher(collisionConfiguration);
     broadphase = new btDbvtBroadphase();
     solver = new btSequentialImpulseConstraintSolver();
-    dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+    dynamicsWorld = new EngineDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
     dynamicsWorld->setGravity(btVector3(0.0f, -9.81f, 0.0f));
 }
 
 void PhysicsManager::reset()
 {
-    // Until RigidBody exists the registry cannot hand out its Bullet bodies, so every rigid body of
-    // the world is taken out; that includes the listed ones and leaves no body pointing into a destroyed world.
-    if (dynamicsWorld)
-    {
-        for (int index = dynamicsWorld->getNumCollisionObjects() - 1; index >= 0; --index)
-        {
-            btCollisionObject* object = dynamicsWorld->getCollisionObjectArray()[index];
-            if (btRigidBody* body = btRigidBody::upcast(object))
-                dynamicsWorld->removeRigidBody(body);
-        }
-    }
+    emptyWorld();
     rigidBodies.clear();
     destroyWorld();
     init();
+}
+
+void PhysicsManager::emptyWorld()
+{
+    if (!dynamicsWorld)
+        return;
+    for (int index = dynamicsWorld->getNumConstraints() - 1; index >= 0; --index)
+        dynamicsWorld->removeConstraint(dynamicsWorld->getConstraint(index));
+    static_cast<EngineDynamicsWorld*>(dynamicsWorld)->removeAllActions();
+    for (int index = dynamicsWorld->getNumCollisionObjects() - 1; index >= 0; --index)
+    {
+        btCollisionObject* object = dynamicsWorld->getCollisionObjectArray()[index];
+        if (btRigidBody* body = btRigidBody::upcast(object))
+            dynamicsWorld->removeRigidBody(body);
+        else
+            dynamicsWorld->removeCollisionObject(object);
+    }
 }
 
 void PhysicsManager::addRigidBody(RigidBody* body)
@@ -70,6 +93,22 @@ void PhysicsManager::addVehicle(Vehicle* vehicle)
 void PhysicsManager::removeVehicle(Vehicle* vehicle)
 {
     vehicles.remove(vehicle);
+}
+
+void PhysicsManager::initRigidBodies(Ogre::SceneNode* node)
+{
+    if (!node)
+        return;
+    if (RigidBody* body = rigidBodyOf(node))
+        body->initialize(true);
+    for (Ogre::Node* child : node->getChildren())
+        initRigidBodies(static_cast<Ogre::SceneNode*>(child));
+}
+
+void PhysicsManager::initAllRigidBodies()
+{
+    for (RigidBody* body : rigidBodies.items())
+        body->initialize(true);
 }
 
 void PhysicsManager::destroyWorld()

@@ -12,6 +12,11 @@ class btConstraintSolver;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 
+namespace Ogre
+{
+class SceneNode;
+}
+
 // Owns the engine's one Bullet world and the registry of rigid bodies and vehicles. Nothing steps
 // the simulation: the world only holds what is added to it.
 class PhysicsManager
@@ -19,17 +24,24 @@ class PhysicsManager
 public:
     // Both lists empty, no world until `init`.
     PhysicsManager();
-    // Destroys the world and its parts (world, solver, broadphase, dispatcher, configuration); it does not take
-    // bodies out of the world first.
+    // Empties the world and destroys it with its parts (world, solver, broadphase, dispatcher, configuration).
+    // Components that outlive it find no world and only free their own Bullet objects.
     ~PhysicsManager();
     PhysicsManager(const PhysicsManager&) = delete;
     PhysicsManager& operator=(const PhysicsManager&) = delete;
 
     // Creates the world with gravity (0, -9.81, 0) m/s². Called once after construction and again by `reset`.
     void init();
-    // Takes every rigid body out of the world, empties `rigidBodies`, destroys the world's objects and creates
-    // them anew; `vehicles` stays. Called by scene clearing after the scene's components are gone.
+    // Empties the world (constraints, vehicles and every body), empties `rigidBodies`, destroys the world's objects
+    // and creates them anew; `vehicles` stays. Called by scene clearing after the scene's components are gone.
     void reset();
+
+    // Initialises (runtime mode: builds) the rigid body of the node and of every node below it, depth first in
+    // child order; the runtime mode's prefab loading calls it on a new instance.
+    void initRigidBodies(Ogre::SceneNode* node);
+    // Initialises every listed rigid body in list order; the runtime mode's scene loading calls it once every
+    // component exists and before any component's scene start.
+    void initAllRigidBodies();
 
     // Appends, unless the body is listed already: each RigidBody occurs at most once.
     void addRigidBody(RigidBody* body);
@@ -49,5 +61,8 @@ public:
     ComponentRegistry<Vehicle> vehicles;      // not owned
 
 private:
+    // Takes out every constraint, then every action, then every collision object: a constraint refers to its
+    // bodies and must go before them.
+    void emptyWorld();
     void destroyWorld();
 };

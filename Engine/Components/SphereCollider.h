@@ -4,6 +4,8 @@
 
 #include <string>
 
+class btSphereShape;
+
 // A sphere around the collider's offset.
 class SphereCollider : public Collider
 {
@@ -12,9 +14,11 @@ public:
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 
-    void setRadius(float value) { radius = value; }
+    // Replaces the sphere shape by one of the new radius.
+    void setRadius(float value);
 
     static const std::string COMPONENT_TYPE;
 
-    float radius = 1.0f; // node-local units
+    float radius = 1.0f;                  // node-local units
+    btSphereShape* sphereShape = nullptr; // the same object as `shape`, owned once
 };

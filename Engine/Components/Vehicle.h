@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Components/RigidBody.h"
 #include "Engine/OgreExtensions/Component.h"
 
 #include <OgreVector.h>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class btDefaultVehicleRaycaster;
+class btRaycastVehicle;
 struct btWheelInfo;
 
 // One wheel of a vehicle. A new record holds the values of a wheel added in the inspector.
@@ -39,15 +42,29 @@ struct VehicleTuning
     float maxSuspensionForce = 6000.0f;
 };
 
-// Makes the node's RigidBody the chassis of a raycast vehicle and describes its wheels. The editor holds the
-// data; the Bullet vehicle is built in runtime mode. The constructor registers with the physics manager.
-class Vehicle : public Ogre::Component
+// Makes the node's RigidBody the chassis of a raycast vehicle and describes its wheels. The editor holds the data; the
+// Bullet vehicle is built in runtime mode and leaves the world before the chassis body is destroyed or rebuilt, then
+// is built again on the new body. The constructor registers with the physics manager.
+class Vehicle : public Ogre::Component, public RigidBodyUser
 {
 public:
     explicit Vehicle(Ogre::SceneNode* parent);
     ~Vehicle() override;
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
+    // Builds the raycast vehicle on the chassis body (replacing an earlier one) when enabled, active, in runtime mode
+    // and the node's RigidBody has a body.
+    void onSceneStart() override;
+    void onStateChanged(bool enabled) override;
+    void onNodeStateChanged(bool active) override { onStateChanged(active); }
+
+    // Places the wheel's connection point at its wheel node, in the chassis node's unscaled frame; nothing when no
+    // node has the wheel's name. Throws std::out_of_range for an index past the end.
+    void autoConfigureWheel(std::size_t index);
+
+    void onBodyReleasing(RigidBody* body) override;
+    void onBodyBuilt(RigidBody* body) override;
+    void onRigidBodyDestroyed(RigidBody* body) override;
 
     static const std::string COMPONENT_TYPE;
 
@@ -56,4 +73,12 @@ public:
     Ogre::Vector3 axis = Ogre::Vector3(0.0f, 1.0f, 2.0f);
     bool invertForward = false; // shown and saved only
     std::vector<WheelInfo> wheels;
+    btDefaultVehicleRaycaster* raycaster = nullptr; // owned; runtime mode only
+    btRaycastVehicle* raycastVehicle = nullptr;     // owned; runtime mode only
+
+private:
+    void releaseVehicle();
+
+    RigidBody* chassis = nullptr; // whose body the raycast vehicle drives
+    bool rebuilding = false;
 };

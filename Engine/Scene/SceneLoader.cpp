@@ -4,6 +4,8 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/PhysicsManager.h"
+#include "Engine/Components/RigidBody.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
@@ -319,14 +321,36 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
     }
 }
 
-void SceneSerializer::startObstacles(const std::vector<NodeEntry>& nodes)
+void SceneSerializer::startComponents(const std::vector<NodeEntry>& nodes, Ogre::SceneNode* prefabRoot)
 {
-    for (const NodeEntry& entry : nodes)
+    if (engine.runMode != Engine::RuntimeMode)
     {
-        for (Ogre::Component* component : asGameObject(entry.node)->components)
+        for (const NodeEntry& entry : nodes)
         {
-            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
-                component->onSceneStart();
+            for (Ogre::Component* component : asGameObject(entry.node)->components)
+            {
+                if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
+                    component->onSceneStart();
+            }
+        }
+        return;
+    }
+    if (engine.physicsManager)
+    {
+        if (prefabRoot)
+            engine.physicsManager->initRigidBodies(prefabRoot);
+        else
+            engine.physicsManager->initAllRigidBodies();
+    }
+    for (const bool rigidBodies : {true, false})
+    {
+        for (const NodeEntry& entry : nodes)
+        {
+            for (Ogre::Component* component : asGameObject(entry.node)->components)
+            {
+                if ((component->getComponentTypeName() == RigidBody::COMPONENT_TYPE) == rigidBodies)
+                    component->onSceneStart();
+            }
         }
     }
 }
@@ -392,7 +416,7 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     engine.updateNodeIndices();
     if (engine.navigationManager)
         engine.navigationManager->loadNavMesh();
-    startObstacles(nodes);
+    startComponents(nodes, nullptr);
     if (engine.vegetationManager)
         engine.vegetationManager->initPagedGeometry();
     ApplySceneSettings(sceneManager, scene);

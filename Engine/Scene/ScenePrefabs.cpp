@@ -113,7 +113,7 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     finishSkinnedModels(nodes);
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
-    startObstacles(nodes);
+    startComponents(nodes, root);
 
     if (!preview && engine.scriptRuntime && engine.scriptRuntime->isLoaded())
         engine.scriptRuntime->applyNodeScriptFields(root);
