@@ -1,34 +1,27 @@
 #include "Engine/Components/NavigationManager.h"
 
+#include "Engine/Components/NavMeshAgent.h"
 #include "Engine/Components/NavMeshFile.h"
+#include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationPlugins.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Services/Engine.h"
 
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
-#include <OgreLogManager.h>
+#include <OgreSceneManager.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace
-{
-constexpr int QUERY_NODES = 2048; // search nodes of the path query
-
-void logError(const std::string& text)
-{
-    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
-        log->logError(text);
-}
-}
 
 NavigationManager::NavigationManager()
     : navMeshQuery(dtAllocNavMeshQuery()),
       allocator(new LinearAllocator(ALLOCATOR_CAPACITY)),
-      compressor(new LZ4Compressor()),
+      compressor(new FastLZCompressor()),
       meshProcess(new MeshProcess()),
       buildContext(new BuildContext())
 {
@@ -37,6 +30,10 @@ NavigationManager::NavigationManager()
 
 NavigationManager::~NavigationManager()
 {
+    if (engine.navigationManager == this)
+        clearDebugMesh();
+    for (NavMeshObstacle* obstacle : obstacles)
+        obstacle->obstacleRef = 0;
     dtFreeNavMeshQuery(navMeshQuery);
     dtFreeTileCache(tileCache);
     dtFreeNavMesh(navMesh);
@@ -67,10 +64,6 @@ void NavigationManager::clearNavMesh()
     clearDebugMesh();
 }
 
-void NavigationManager::clearDebugMesh()
-{
-}
-
 std::string NavigationManager::navMeshFilePath() const
 {
     if (scenePath.empty())
@@ -88,7 +81,12 @@ void NavigationManager::loadNavMesh()
         return;
     std::string error;
     if (!readNavMeshFile(path, error))
-        logError("NavigationManager: the navigation mesh " + path + " cannot be loaded: " + error);
+    {
+        report("NavigationManager: the navigation mesh " + path + " cannot be loaded: " + error);
+        return;
+    }
+    if (engine.runMode == Engine::EditorMode)
+        buildDebugMesh();
 }
 
 bool NavigationManager::readNavMeshFile(const std::string& path, std::string& error)
@@ -146,7 +144,10 @@ bool NavigationManager::readNavMeshBuffer(const unsigned char* bytes, std::size_
             dtFree(data);
             return fail("tile " + std::to_string(index) + " is not a tile layer or its place is taken");
         }
-        if (dtStatusFailed(cache->buildNavMeshTile(reference, mesh)))
+        dtStatus built = cache->buildNavMeshTile(reference, mesh);
+        while (dtStatusFailed(built) && allocator->exhausted && allocator->grow())
+            built = cache->buildNavMeshTile(reference, mesh);
+        if (dtStatusFailed(built))
             return fail("tile " + std::to_string(index) + " is damaged");
     }
 
@@ -157,11 +158,10 @@ bool NavigationManager::readNavMeshBuffer(const unsigned char* bytes, std::size_
         return fail("the navigation mesh query cannot be set up");
     }
     dtFreeNavMesh(navMesh);
-    dtFreeTileCache(tileCache);
     dtFreeNavMeshQuery(navMeshQuery);
     navMesh = mesh;
-    tileCache = cache;
     navMeshQuery = query;
+    replaceTileCache(cache);
     return true;
 }
 
@@ -190,8 +190,62 @@ bool NavigationManager::writeNavMeshFile(const std::string& path) const
     }
     catch (const std::exception& failure)
     {
-        logError(std::string("NavigationManager: cannot create ") + folder + ": " + failure.what());
+        report(std::string("NavigationManager: cannot create ") + folder + ": " + failure.what());
         return false;
     }
     return FileSystemHelpers::writeTextFile(path, NavMeshFile::write(contents));
+}
+
+void NavigationManager::replaceTileCache(dtTileCache* cache)
+{
+    dtFreeTileCache(tileCache);
+    tileCache = cache;
+    updateFailed = false;
+    // Obstacles of the old cache hold references that mean nothing to this one; the next update adds them anew.
+    for (NavMeshObstacle* obstacle : obstacles)
+        obstacle->obstacleRef = 0;
+}
+
+void NavigationManager::report(const std::string& text) const
+{
+    engine.report(Engine::ReportError, text);
+}
+
+void NavigationManager::update()
+{
+    if (!navMesh)
+        return;
+    for (NavMeshObstacle* obstacle : obstacles.items())
+        obstacle->update();
+    if (tileCache)
+    {
+        const dtStatus status = tileCache->update(engine.deltaTime, navMesh);
+        const bool failed = dtStatusFailed(status);
+        if (failed && allocator->exhausted)
+            allocator->grow(); // the tile waits for the obstacle's next change; later ones have room
+        if (failed && !updateFailed)
+            report("NavigationManager: the navigation mesh could not take an obstacle change (status " +
+                   std::to_string(status) + ")");
+        updateFailed = failed;
+    }
+    if (engine.runMode == Engine::RuntimeMode)
+    {
+        for (NavMeshAgent* agent : agents.items())
+            agent->update();
+        return;
+    }
+    if (debugMeshDirty)
+    {
+        debugMeshDirty = false;
+        Ogre::SceneManager* scene = engine.sceneManager;
+        if (scene && scene->hasSceneNode(DEBUG_NODE_NAME))
+        {
+            Ogre::SceneNode* node = scene->getSceneNode(DEBUG_NODE_NAME);
+            if (node->numAttachedObjects() > 0 && node->getAttachedObject(0)->isVisible())
+            {
+                clearDebugMesh();
+                buildDebugMesh();
+            }
+        }
+    }
 }

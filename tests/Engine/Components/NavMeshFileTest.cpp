@@ -159,7 +159,7 @@ TEST(NavMeshFile, aDamagedFileIsAnErrorAndLeavesNoNavigationMesh)
     std::string hugeTile = good;
     hugeTile[NavMeshFile::HEADER_SIZE + 4] = '\xff', hugeTile[NavMeshFile::HEADER_SIZE + 7] = '\x7f';
     std::string flipped = good;
-    flipped[good.size() - 3] ^= 0x5a; // inside the last layer's compressed bytes
+    flipped[layerStart(good, 1) + 56] |= 0x20; // the last layer's block claims FastLZ's level 2
     std::string badLayer = good;
     badLayer[NavMeshFile::HEADER_SIZE + 8] ^= 0x01; // the first layer's magic
     std::string hugeMesh = good;
@@ -180,7 +180,7 @@ TEST(NavMeshFile, aDamagedFileIsAnErrorAndLeavesNoNavigationMesh)
         {"huge tile count", hugeCount, "the tile count 2147483647 is out of range"},
         {"huge tile size", hugeTile, "tile 0 is cut short or damaged"},
         {"huge mesh", hugeMesh, "a mesh limit is out of range"},
-        {"damaged layer", flipped, "tile 1 is damaged"},
+        {"damaged cells", flipped, "tile 1 has a damaged layer header (cells)"},
         {"not a layer", badLayer, "tile 0 has a damaged layer header (magic)"},
     };
     for (const auto& item : cases)
@@ -263,7 +263,7 @@ TEST(NavMeshFile, aDamagedLayerHeaderIsRefusedBeforeDetourSeesIt)
              put<float>(b, l + 32, get<float>(b, l + 32) + 1.0f);
          },
          "cells"},
-        {"cell count off by one", 1,
+        {"cells' first bytes overwritten", 1,
          [](std::string& b, std::size_t l) { put<std::uint32_t>(b, l + 56, 48 * 48 * 3 + 1); }, "cells"},
     };
     for (const auto& item : cases)
