@@ -122,7 +122,7 @@ struct RecastObjects
 };
 
 TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const NavigationGeometry& geometry,
-                           const TrianglePartition& partition, rcContext* context)
+                           const TileTriangles& tiles, rcContext* context)
 {
     TileLayers result;
     const auto fail = [&](const std::string& message)
@@ -143,13 +143,9 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     bmax[0] = config.bmin[0] + (tx + 1) * tileWorld + border;
     bmax[2] = config.bmin[2] + (ty + 1) * tileWorld + border;
 
-    const float rectMin[2] = {bmin[0], bmin[2]};
-    const float rectMax[2] = {bmax[0], bmax[2]};
-    // Every leaf that touches the tile: a tile never loses triangles to a fixed cap.
-    std::vector<int> leaves(partition.nodes.size());
-    leaves.resize(static_cast<std::size_t>(
-        partition.query(rectMin, rectMax, leaves.data(), static_cast<int>(leaves.size()))));
-    if (leaves.empty())
+    std::vector<int> touching;
+    tiles.gather(tx, ty, touching);
+    if (touching.empty())
         return result;
 
     RecastObjects recast;
@@ -158,20 +154,24 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
         return fail("buildNavigation: Out of memory 'solid'.");
     if (!rcCreateHeightfield(context, *recast.solid, config.width, config.height, bmin, bmax, config.cs, config.ch))
         return fail("buildNavigation: Could not create solid heightfield.");
-    std::vector<unsigned char> areas(static_cast<std::size_t>(std::max(partition.largestLeaf, 1)));
+    // The tile's triangles go through Recast in one call: many small calls cost more in Recast's shared timers
+    // than the triangles they carry.
+    std::vector<int> triangles;
+    triangles.reserve(touching.size() * 3);
+    for (int triangle : touching)
+    {
+        const auto first = geometry.triangles.begin() + static_cast<std::ptrdiff_t>(triangle) * 3;
+        triangles.insert(triangles.end(), first, first + 3);
+    }
+    const int triangleCount = static_cast<int>(triangles.size() / 3);
+    std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), 0);
     const float* vertices = geometry.vertices.data();
     const int vertexCount = geometry.vertexCount();
-    for (int leaf : leaves)
-    {
-        const TrianglePartition::Node& node = partition.nodes[static_cast<std::size_t>(leaf)];
-        const int* triangles = &partition.triangles[static_cast<std::size_t>(node.index) * 3];
-        std::fill(areas.begin(), areas.begin() + node.count, 0);
-        rcMarkWalkableTriangles(context, config.walkableSlopeAngle, vertices, vertexCount, triangles, node.count,
-                                areas.data());
-        if (!rcRasterizeTriangles(context, vertices, vertexCount, triangles, areas.data(), node.count, *recast.solid,
-                                  config.walkableClimb))
-            return fail("buildNavigation: Could not rasterize triangles.");
-    }
+    rcMarkWalkableTriangles(context, config.walkableSlopeAngle, vertices, vertexCount, triangles.data(), triangleCount,
+                            areas.data());
+    if (!rcRasterizeTriangles(context, vertices, vertexCount, triangles.data(), areas.data(), triangleCount,
+                              *recast.solid, config.walkableClimb))
+        return fail("buildNavigation: Could not rasterize triangles.");
     recast.compact = rcAllocCompactHeightfield();
     if (!recast.compact)
         return fail("buildNavigation: Out of memory 'chf'.");
@@ -354,10 +354,12 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const int total = tw * th;
     if (total > 0)
     {
-        TrianglePartition partition;
-        partition.build(geometry, 2);
         const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int threads = std::max(1, std::min(workerCount > 0 ? workerCount : processors + 1, total));
+        const int threads = std::max(1, workerCount > 0 ? workerCount : processors + 1);
+        TileTriangles tiles;
+        const float corner[2] = {config.bmin[0], config.bmin[2]};
+        tiles.build(geometry, corner, static_cast<float>(config.tileSize) * cs,
+                    static_cast<float>(config.borderSize) * cs, tw, th, threads);
         std::atomic<int> next{0};
         std::mutex doneLock;
         std::condition_variable doneSignal;
@@ -371,7 +373,7 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
                 TileLayers built;
                 try
                 {
-                    built = buildTileLayers(x, y, config, geometry, partition, buildContext);
+                    built = buildTileLayers(x, y, config, geometry, tiles, buildContext);
                 }
                 catch (const std::bad_alloc&)
                 {
@@ -406,8 +408,9 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             }
         };
         std::vector<std::thread> workers;
-        workers.reserve(static_cast<std::size_t>(threads));
-        for (int index = 0; index < threads; ++index)
+        const int tileWorkers = std::min(threads, total);
+        workers.reserve(static_cast<std::size_t>(tileWorkers));
+        for (int index = 0; index < tileWorkers; ++index)
             workers.emplace_back(work);
         for (int y = 0; y < th; ++y)
         {

@@ -1,6 +1,8 @@
 #include "Engine/Components/NavigationGeometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 void NavigationGeometry::computeBounds()
 {
@@ -24,116 +26,73 @@ void NavigationGeometry::computeBounds()
 
 namespace
 {
-struct Item
+// The tiles whose box [k * size - border, (k + 1) * size + border] touches [low, high] (world units measured from
+// the grid's corner), clamped to the grid; touching counts.
+void tileRange(float low, float high, float size, float border, int count, int& first, int& last)
 {
-    float bmin[2];
-    float bmax[2];
-    int triangle;
-};
-
-struct Builder
-{
-    std::vector<Item>& items;
-    TrianglePartition& partition;
-    const std::vector<int>& source;
-    int perLeaf;
-
-    void bounds(int begin, int end, float* bmin, float* bmax) const
-    {
-        bmin[0] = items[begin].bmin[0], bmin[1] = items[begin].bmin[1];
-        bmax[0] = items[begin].bmax[0], bmax[1] = items[begin].bmax[1];
-        for (int at = begin + 1; at < end; ++at)
-        {
-            bmin[0] = std::min(bmin[0], items[at].bmin[0]), bmin[1] = std::min(bmin[1], items[at].bmin[1]);
-            bmax[0] = std::max(bmax[0], items[at].bmax[0]), bmax[1] = std::max(bmax[1], items[at].bmax[1]);
-        }
-    }
-
-    // Depth first, each node followed by its first half's subtree, then its second's. The halves are equal in
-    // count, so the depth is the logarithm of the triangle count.
-    void run(int begin, int end)
-    {
-        const std::size_t at = partition.nodes.size();
-        partition.nodes.push_back({});
-        float bmin[2], bmax[2];
-        bounds(begin, end, bmin, bmax);
-        const int size = end - begin;
-        if (size <= perLeaf)
-        {
-            TrianglePartition::Node& node = partition.nodes[at];
-            std::copy(bmin, bmin + 2, node.bmin), std::copy(bmax, bmax + 2, node.bmax);
-            node.index = static_cast<int>(partition.triangles.size() / 3);
-            node.count = size;
-            for (int item = begin; item < end; ++item)
-            {
-                const auto first = source.begin() + items[item].triangle * 3;
-                partition.triangles.insert(partition.triangles.end(), first, first + 3);
-            }
-            partition.largestLeaf = std::max(partition.largestLeaf, size);
-            return;
-        }
-        const int axis = bmax[1] - bmin[1] > bmax[0] - bmin[0] ? 1 : 0;
-        std::sort(items.begin() + begin, items.begin() + end,
-                  [axis](const Item& a, const Item& b) { return a.bmin[axis] < b.bmin[axis]; });
-        const int split = begin + size / 2;
-        run(begin, split);
-        run(split, end);
-        TrianglePartition::Node& node = partition.nodes[at];
-        std::copy(bmin, bmin + 2, node.bmin), std::copy(bmax, bmax + 2, node.bmax);
-        node.index = -static_cast<int>(partition.nodes.size() - at);
-        node.count = 0;
-    }
-};
-
-bool overlaps(const float* amin, const float* amax, const float* bmin, const float* bmax)
-{
-    return !(amin[0] > bmax[0] || amax[0] < bmin[0] || amin[1] > bmax[1] || amax[1] < bmin[1]);
+    first = std::max(0, static_cast<int>(std::ceil((low - border) / size)) - 1);
+    last = std::min(count - 1, static_cast<int>(std::floor((high + border) / size)));
+    // Rounding at the boundaries: keep exactly the tiles whose box touches.
+    while (first <= last && (first + 1) * size + border < low)
+        ++first;
+    while (last >= first && last * size - border > high)
+        --last;
 }
 }
 
-void TrianglePartition::build(const NavigationGeometry& geometry, int trianglesPerLeaf)
+void TileTriangles::build(const NavigationGeometry& geometry, const float origin[2], float tileSize, float border,
+                          int tileColumns, int tileRows, int threads)
 {
-    nodes.clear();
-    triangles.clear();
-    largestLeaf = 0;
+    columns = tileColumns;
+    rows = tileRows;
     const int count = geometry.triangleCount();
-    if (count == 0)
-        return;
-    std::vector<Item> items(static_cast<std::size_t>(count));
-    for (int triangle = 0; triangle < count; ++triangle)
+    const int sliceCount = std::max(1, std::min(threads, count / 4096 + 1));
+    slices.assign(static_cast<std::size_t>(sliceCount),
+                  std::vector<std::vector<int>>(static_cast<std::size_t>(columns) * rows));
+    const auto sortSlice = [&](int slice)
     {
-        Item& item = items[static_cast<std::size_t>(triangle)];
-        item.triangle = triangle;
-        const int* corners = &geometry.triangles[static_cast<std::size_t>(triangle) * 3];
-        const float* first = &geometry.vertices[static_cast<std::size_t>(corners[0]) * 3];
-        item.bmin[0] = item.bmax[0] = first[0];
-        item.bmin[1] = item.bmax[1] = first[2];
-        for (int corner = 1; corner < 3; ++corner)
+        std::vector<std::vector<int>>& bins = slices[static_cast<std::size_t>(slice)];
+        const int begin = static_cast<int>(static_cast<long long>(count) * slice / sliceCount);
+        const int end = static_cast<int>(static_cast<long long>(count) * (slice + 1) / sliceCount);
+        for (int triangle = begin; triangle < end; ++triangle)
         {
-            const float* vertex = &geometry.vertices[static_cast<std::size_t>(corners[corner]) * 3];
-            item.bmin[0] = std::min(item.bmin[0], vertex[0]), item.bmax[0] = std::max(item.bmax[0], vertex[0]);
-            item.bmin[1] = std::min(item.bmin[1], vertex[2]), item.bmax[1] = std::max(item.bmax[1], vertex[2]);
+            const int* corners = &geometry.triangles[static_cast<std::size_t>(triangle) * 3];
+            float minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float* v = &geometry.vertices[static_cast<std::size_t>(corners[k]) * 3];
+                minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
+                minZ = std::min(minZ, v[2]), maxZ = std::max(maxZ, v[2]);
+            }
+            int x0, x1, y0, y1;
+            tileRange(minX - origin[0], maxX - origin[0], tileSize, border, columns, x0, x1);
+            tileRange(minZ - origin[1], maxZ - origin[1], tileSize, border, rows, y0, y1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    bins[static_cast<std::size_t>(y) * columns + x].push_back(triangle);
         }
-    }
-    const int perLeaf = std::max(1, trianglesPerLeaf);
-    nodes.reserve(static_cast<std::size_t>(4 * ((count + perLeaf - 1) / perLeaf)));
-    triangles.reserve(geometry.triangles.size());
-    Builder{items, *this, geometry.triangles, perLeaf}.run(0, count);
+    };
+    std::vector<std::thread> workers;
+    for (int slice = 1; slice < sliceCount; ++slice)
+        workers.emplace_back(sortSlice, slice);
+    sortSlice(0);
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
-int TrianglePartition::query(const float bmin[2], const float bmax[2], int* leaves, int capacity) const
+void TileTriangles::gather(int x, int y, std::vector<int>& triangles) const
 {
-    int found = 0;
-    const int count = static_cast<int>(nodes.size());
-    int at = 0;
-    while (at < count)
-    {
-        const Node& node = nodes[static_cast<std::size_t>(at)];
-        const bool touches = overlaps(bmin, bmax, node.bmin, node.bmax);
-        const bool leaf = node.index >= 0;
-        if (leaf && touches && found < capacity)
-            leaves[found++] = at;
-        at += touches || leaf ? 1 : -node.index;
-    }
-    return found;
+    triangles.clear();
+    const std::size_t tile = static_cast<std::size_t>(y) * columns + x;
+    for (const std::vector<std::vector<int>>& bins : slices)
+        triangles.insert(triangles.end(), bins[tile].begin(), bins[tile].end());
+}
+
+std::size_t TileTriangles::entries() const
+{
+    std::size_t total = 0;
+    for (const auto& bins : slices)
+        for (const auto& bin : bins)
+            total += bin.size();
+    return total;
 }

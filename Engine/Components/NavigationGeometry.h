@@ -18,25 +18,23 @@ struct NavigationGeometry
     void computeBounds();
 };
 
-// Groups the triangles into leaves of a few neighbours each, in a tree of x-z rectangles, so that a tile visits
-// only the triangles that may touch it. Built once per build and shared read-only by the tile workers.
-class TrianglePartition
+// The triangles each tile of a build rasterises: those whose x-z bounds touch the tile's box (its cells and the
+// border around them), in input order. Sorted out on several threads at once, each taking a contiguous slice of
+// the triangles, so the order, and so the navigation mesh, is the same for any number of threads. Built once per
+// build and then only read by the tile workers.
+class TileTriangles
 {
 public:
-    struct Node
-    {
-        float bmin[2]; // x, z
-        float bmax[2];
-        int index; // a leaf: its first triangle in `triangles`; an inner node: -(nodes in its subtree)
-        int count; // a leaf's triangles
-    };
+    // `origin` is the grid's corner (x, z); `tileSize` and `border` are world units.
+    void build(const NavigationGeometry& geometry, const float origin[2], float tileSize, float border, int columns,
+               int rows, int threads);
+    // The triangles (indices into the geometry's triangle list, three corners each) of tile (x, y).
+    void gather(int x, int y, std::vector<int>& triangles) const;
+    // How many tiles a triangle touches, summed over all triangles.
+    std::size_t entries() const;
 
-    // `trianglesPerLeaf` at least 1.
-    void build(const NavigationGeometry& geometry, int trianglesPerLeaf);
-    // Up to `capacity` leaves whose rectangle touches the x-z rectangle, in tree order; their count.
-    int query(const float bmin[2], const float bmax[2], int* leaves, int capacity) const;
-
-    std::vector<Node> nodes;
-    std::vector<int> triangles; // the geometry's triangles reordered so that every leaf's lie together
-    int largestLeaf = 0;        // triangles
+private:
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::vector<std::vector<int>>> slices; // per slice, per tile (row-major), triangle indices
 };

@@ -40,14 +40,14 @@ void addBlock(NavigationGeometry& geometry, float x0, float z0, float x1, float 
 }
 
 // Ground of `columns` × `rows` tiles of 48 cells (at cell size 1) at `origin`, divided into 4 × 4 unit quads so
-// that tiles hold many triangles, with a few blocks on it.
-NavigationGeometry level(int columns, int rows, float originX = 0.0f, float originZ = 0.0f)
+// (or `quad`) that tiles hold many triangles, with a few blocks on it.
+NavigationGeometry level(int columns, int rows, float originX = 0.0f, float originZ = 0.0f, float quad = 4.0f)
 {
     NavigationGeometry geometry;
     const float width = columns * 48.0f, depth = rows * 48.0f;
-    for (float z = 0; z < depth; z += 4.0f)
-        for (float x = 0; x < width; x += 4.0f)
-            addQuad(geometry, originX + x, originZ + z, originX + x + 4.0f, originZ + z + 4.0f, 0.0f);
+    for (float z = 0; z < depth; z += quad)
+        for (float x = 0; x < width; x += quad)
+            addQuad(geometry, originX + x, originZ + z, originX + x + quad, originZ + z + quad, 0.0f);
     for (float x = 20.0f; x + 12.0f < width; x += 40.0f)
         addBlock(geometry, originX + x, originZ + 10.0f, originX + x + 6.0f, originZ + depth - 10.0f, 5.0f);
     geometry.computeBounds();
@@ -251,51 +251,46 @@ TEST(NavigationBuild, layersBeyondTheCapacityAreReported)
     EXPECT_EQ(meshTiles(*manager.navMesh).size(), 4u);
 }
 
-TEST(NavigationGeometry, thePartitionFindsEveryTriangleThatTouchesARectangle)
+// Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
+// of threads that sort them out.
+TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
 {
-    const NavigationGeometry geometry = level(2, 2);
-    TrianglePartition partition;
-    partition.build(geometry, 2);
-    EXPECT_EQ(partition.largestLeaf, 2);
-    EXPECT_EQ(partition.triangles.size(), geometry.triangles.size());
-    EXPECT_LE(partition.nodes.size(), static_cast<std::size_t>(4 * ((geometry.triangleCount() + 1) / 2)));
-    const float rectMin[2] = {30.0f, 50.0f}, rectMax[2] = {41.0f, 62.5f};
-    std::vector<int> leaves(partition.nodes.size());
-    leaves.resize(static_cast<std::size_t>(partition.query(rectMin, rectMax, leaves.data(), int(leaves.size()))));
-    std::vector<std::vector<int>> found;
-    for (int leaf : leaves)
+    const NavigationGeometry geometry = level(4, 3, -10.0f, 25.0f, 1.0f); // enough triangles for seven slices
+    const float origin[2] = {geometry.bmin[0], geometry.bmin[2]};
+    const float tile = 48.0f, border = 5.0f;
+    TileTriangles one, many;
+    one.build(geometry, origin, tile, border, 4, 3, 1);
+    many.build(geometry, origin, tile, border, 4, 3, 7);
+    std::size_t total = 0;
+    for (int y = 0; y < 3; ++y)
     {
-        const TrianglePartition::Node& node = partition.nodes[static_cast<std::size_t>(leaf)];
-        for (int t = 0; t < node.count; ++t)
+        for (int x = 0; x < 4; ++x)
         {
-            const int* corners = &partition.triangles[static_cast<std::size_t>(node.index + t) * 3];
-            found.push_back({corners[0], corners[1], corners[2]});
+            const float boxMin[2] = {origin[0] + x * tile - border, origin[1] + y * tile - border};
+            const float boxMax[2] = {origin[0] + (x + 1) * tile + border, origin[1] + (y + 1) * tile + border};
+            std::vector<int> expected;
+            for (int t = 0; t < geometry.triangleCount(); ++t)
+            {
+                float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float* v = &geometry.vertices[static_cast<std::size_t>(geometry.triangles[t * 3 + k]) * 3];
+                    minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
+                    minZ = std::min(minZ, v[2]), maxZ = std::max(maxZ, v[2]);
+                }
+                if (!(minX > boxMax[0] || maxX < boxMin[0] || minZ > boxMax[1] || maxZ < boxMin[1]))
+                    expected.push_back(t);
+            }
+            std::vector<int> fromOne, fromMany;
+            one.gather(x, y, fromOne);
+            many.gather(x, y, fromMany);
+            EXPECT_EQ(fromOne, expected) << x << ", " << y;
+            EXPECT_EQ(fromMany, expected) << x << ", " << y;
+            total += expected.size();
         }
     }
-    // Brute force: every triangle whose x-z bounds touch the rectangle is in a leaf found (a leaf may bring a
-    // neighbour that does not touch it).
-    std::vector<std::vector<int>> expected;
-    for (int t = 0; t < geometry.triangleCount(); ++t)
-    {
-        const int* corners = &geometry.triangles[static_cast<std::size_t>(t) * 3];
-        float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-        for (int k = 0; k < 3; ++k)
-        {
-            const float* v = &geometry.vertices[static_cast<std::size_t>(corners[k]) * 3];
-            minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
-            minZ = std::min(minZ, v[2]), maxZ = std::max(maxZ, v[2]);
-        }
-        if (!(minX > rectMax[0] || maxX < rectMin[0] || minZ > rectMax[1] || maxZ < rectMin[1]))
-            expected.push_back({corners[0], corners[1], corners[2]});
-    }
-    std::sort(found.begin(), found.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_FALSE(expected.empty());
-    EXPECT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()));
-    EXPECT_LE(found.size(), expected.size() + leaves.size());
-    // A capacity caps the answer.
-    int two[2];
-    EXPECT_EQ(partition.query(rectMin, rectMax, two, 2), 2);
+    EXPECT_EQ(one.entries(), total);
+    EXPECT_GT(total, static_cast<std::size_t>(geometry.triangleCount())) << "triangles on borders are in two tiles";
 }
 
 TEST(NavigationGeometry, boundsAreThoseOfTheVerticesOrTheOriginWithoutAny)
