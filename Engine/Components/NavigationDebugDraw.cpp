@@ -4,6 +4,7 @@
 
 #include <DetourNavMesh.h>
 
+#include <OgreException.h>
 #include <OgreHighLevelGpuProgramManager.h>
 #include <OgreManualObject.h>
 #include <OgreMaterialManager.h>
@@ -54,7 +55,16 @@ void NavigationManager::buildDebugMesh()
     if (engine.runMode != Engine::EditorMode || !scene || !navMesh)
         return;
     clearDebugMesh();
-    createMaterial();
+    try
+    {
+        createMaterial();
+    }
+    catch (const Ogre::Exception& failure)
+    {
+        report(std::string("NavigationManager: the navigation mesh overlay cannot be drawn: ") +
+               failure.getDescription());
+        return;
+    }
     Ogre::ManualObject* object = scene->createManualObject(DEBUG_OBJECT_NAME);
     object->setCastShadows(false);
     object->setQueryFlags(EDITOR_HELPER_QUERY_FLAGS);

@@ -30,8 +30,6 @@ NavigationManager::NavigationManager()
 
 NavigationManager::~NavigationManager()
 {
-    if (engine.navigationManager == this)
-        clearDebugMesh();
     for (NavMeshObstacle* obstacle : obstacles)
         obstacle->obstacleRef = 0;
     dtFreeNavMeshQuery(navMeshQuery);

@@ -54,8 +54,8 @@ public:
     // The ten settings at their defaults; creates the query (uninitialised), the build context, the allocator,
     // the compressor and the mesh process. No navigation mesh, no tile cache.
     NavigationManager();
-    // Releases the query, the tile cache, the navigation mesh, the plug-ins and the overlay; registered components
-    // stay (they forget their obstacles: the tile cache is gone).
+    // Releases the query, the tile cache, the navigation mesh and the plug-ins; registered components stay (they
+    // forget their obstacles: the tile cache is gone). The overlay goes with the scene manager.
     ~NavigationManager();
     NavigationManager(const NavigationManager&) = delete;
     NavigationManager& operator=(const NavigationManager&) = delete;
