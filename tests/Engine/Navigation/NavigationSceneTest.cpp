@@ -293,7 +293,16 @@ TEST_F(NavigationScene, obstaclesThatChangeInEveryWayAreRefreshedOncePerFrame)
     }
     navigation->update();
     for (NavMeshObstacle* item : boxes)
-        EXPECT_NE(item->obstacleRef, 0u);
+    {
+        // In the tile cache, and at the new place.
+        ASSERT_NE(item->obstacleRef, 0u);
+        const dtTileCacheObstacle* held = navigation->tileCache->getObstacleByRef(item->obstacleRef);
+        ASSERT_NE(held, nullptr);
+        Ogre::Vector3 min, max;
+        item->worldBox(min, max);
+        EXPECT_EQ(Ogre::Vector3(held->box.bmin), min);
+        EXPECT_EQ(Ogre::Vector3(held->box.bmax), max);
+    }
 }
 
 // More boxes than the tile cache takes in one frame: the ones it refused go in on the frames after.
