@@ -5,6 +5,7 @@
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationPlugins.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/ZipArchive.h"
 #include "Engine/Services/Engine.h"
 
 #include <DetourAlloc.h>
@@ -75,10 +76,34 @@ void NavigationManager::loadNavMesh()
 {
     clearNavMesh();
     const std::string path = navMeshFilePath();
-    if (path.empty() || !FileSystemHelpers::fileExists(path))
+    if (path.empty())
         return;
     std::string error;
-    if (!readNavMeshFile(path, error))
+    bool read = false;
+    if (engine.useUnpackedResources)
+    {
+        if (!FileSystemHelpers::fileExists(path))
+            return;
+        read = readNavMeshFile(path, error);
+    }
+    else
+    {
+        // A built game keeps its assets in one archive, by their paths inside the assets folder.
+        const std::string& assets = engine.assetsPath;
+        if (assets.empty() || path.compare(0, assets.size(), assets) != 0)
+            return;
+        const std::string entry = path.substr(assets.size());
+        if (!ZipArchive::hasEntry(engine.assetsArchive, entry))
+            return;
+        std::int32_t size = 0;
+        const std::unique_ptr<char[]> bytes = ZipArchive::readEntry(engine.assetsArchive, entry, size);
+        if (!bytes)
+            error = "the archive entry cannot be read";
+        else
+            read = readNavMeshBuffer(reinterpret_cast<const unsigned char*>(bytes.get()),
+                                     static_cast<std::size_t>(size), error);
+    }
+    if (!read)
     {
         report("NavigationManager: the navigation mesh " + path + " cannot be loaded: " + error);
         return;
@@ -215,9 +240,10 @@ void NavigationManager::update()
         return;
     for (NavMeshObstacle* obstacle : obstacles.items())
         obstacle->update();
+    bool upToDate = true;
     if (tileCache)
     {
-        const dtStatus status = tileCache->update(engine.deltaTime, navMesh);
+        const dtStatus status = tileCache->update(engine.deltaTime, navMesh, &upToDate);
         const bool failed = dtStatusFailed(status);
         if (failed && allocator->exhausted)
             allocator->grow(); // the tile waits for the obstacle's next change; later ones have room
@@ -232,7 +258,8 @@ void NavigationManager::update()
             agent->update();
         return;
     }
-    if (debugMeshDirty)
+    // The tile cache rebuilds one tile per update: the overlay waits until all of them are done.
+    if (debugMeshDirty && upToDate)
     {
         debugMeshDirty = false;
         Ogre::SceneManager* scene = engine.sceneManager;

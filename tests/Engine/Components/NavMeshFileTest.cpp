@@ -1,6 +1,7 @@
 #include "Engine/Components/NavMeshFile.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Components/NavigationPlugins.h"
+#include "Engine/Services/Engine.h"
 
 #include "Support/TempFolder.h"
 
@@ -9,6 +10,7 @@
 #include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cmath>
 #include <cstring>
@@ -318,4 +320,43 @@ TEST(NavMeshFile, aSceneWithADamagedFileOpensWithoutANavigationMesh)
     manager.loadNavMesh();
     EXPECT_EQ(manager.navMesh, nullptr);
     EXPECT_EQ(manager.tileCache, nullptr);
+}
+
+// A built game reads the file from its packed assets, by its path inside the assets folder.
+TEST(NavMeshFile, aBuiltGameLoadsTheFileFromThePackedAssets)
+{
+    TempFolder folder("navmesh");
+    NavigationManager written;
+    buildFlatTiles(written, 2);
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "written.navmesh"));
+    const std::string bytes = readBytes(folder.path() + "written.navmesh");
+
+    const std::string archivePath = folder.path() + "Assets.resources";
+    int status = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &status);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(archive, "Levels/Town/Town.navmesh", source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &status);
+    ASSERT_NE(archive, nullptr);
+
+    const std::string savedAssets = engine.assetsPath;
+    engine.assetsPath = "/game/Assets/";
+    engine.assetsArchive = archive;
+    engine.useUnpackedResources = false;
+    NavigationManager packed;
+    packed.setScenePath("/game/Assets/Levels/Town.scene");
+    packed.loadNavMesh();
+    NavigationManager missing;
+    missing.setScenePath("/game/Assets/Levels/Castle.scene");
+    missing.loadNavMesh();
+    engine.useUnpackedResources = true;
+    engine.assetsArchive = nullptr;
+    engine.assetsPath = savedAssets;
+    zip_close(archive);
+
+    ASSERT_NE(packed.navMesh, nullptr);
+    EXPECT_EQ(meshTiles(packed.navMesh), 2);
+    EXPECT_EQ(missing.navMesh, nullptr);
 }
