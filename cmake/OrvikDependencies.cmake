@@ -21,10 +21,9 @@ target_link_libraries(orvik_imgui INTERFACE ${IMGUI_LIBRARY} PkgConfig::STB PkgC
 find_library(DETOUR_LIBRARY Detour REQUIRED)
 find_library(RECAST_LIBRARY Recast REQUIRED)
 find_library(DETOUR_TILECACHE_LIBRARY DetourTileCache REQUIRED)
-find_library(LZ4_LIBRARY lz4 REQUIRED)
 add_library(orvik_recast INTERFACE)
 target_include_directories(orvik_recast SYSTEM INTERFACE /usr/include/recastnavigation)
-target_link_libraries(orvik_recast INTERFACE ${DETOUR_TILECACHE_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY} ${LZ4_LIBRARY})
+target_link_libraries(orvik_recast INTERFACE ${DETOUR_TILECACHE_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY})
 
 # The octree scene manager is linked directly: the engine's scene manager derives from it.
 set(OGRE_PLUGIN_FOLDER "${OGRE_PLUGIN_DIR}")

@@ -17,6 +17,7 @@
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
+#include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
@@ -168,6 +169,9 @@ void MainWindow::runTurn()
     mouseTracker.apply(io);
     if (blockMouse)
         io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
+    // Obstacle changes reach the navigation mesh, and its overlay, before the frame shows them.
+    if (engine.navigationManager)
+        engine.navigationManager->update();
     engine.root->renderOneFrame();
     ++framesDrawn;
     if (blockMouse)

@@ -1,6 +1,6 @@
 #include "Engine/Components/NavMeshFile.h"
 
-#include "Engine/Components/NavigationPlugins.h"
+#include "Libraries/FastLZ/FastLZ.h"
 
 #include <DetourTileCacheBuilder.h>
 
@@ -117,14 +117,13 @@ std::string damagedLayerField(const unsigned char* data, std::size_t size, const
         !near((header.bmin[2] + header.bmax[2]) * 0.5f, cache.orig[2] + (static_cast<float>(header.ty) + 0.5f) * tileZ,
               tolerance))
         return "position";
-    // The compressed block names the size of the cells it holds: heights, areas and connections, a byte each.
-    if (size < LAYER_HEADER_SIZE + LZ4Compressor::BLOCK_HEADER_SIZE)
-        return "cells";
-    const unsigned char* block = data + LAYER_HEADER_SIZE;
-    const std::uint32_t cellBytes = static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
-                                    static_cast<std::uint32_t>(block[2]) << 16 |
-                                    static_cast<std::uint32_t>(block[3]) << 24;
-    if (cellBytes != static_cast<std::uint32_t>(header.width) * header.height * 3)
+    // The cells behind the header: heights, areas and connections, a byte each, exactly. Detour decompresses
+    // into a buffer of that size and takes whatever came out, so a short or damaged block is refused here.
+    const std::size_t cellBytes = static_cast<std::size_t>(header.width) * header.height * 3;
+    std::vector<unsigned char> cells(cellBytes + 1);
+    const long produced = FastLZ::decompress(data + LAYER_HEADER_SIZE, size - LAYER_HEADER_SIZE, cells.data(),
+                                             cells.size());
+    if (produced != static_cast<long>(cellBytes))
         return "cells";
     return std::string();
 }
@@ -218,7 +217,7 @@ bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std:
         return false;
     }
     if (mesh.maxTiles < 1 || mesh.maxTiles > MAX_MESH_TILES || mesh.maxPolys < 1 ||
-        mesh.maxPolys > MAX_POLYS_PER_TILE || cache.maxTiles < 1 || cache.maxTiles > MAX_CACHE_TILES ||
+        mesh.maxPolys > MAX_POLYS_PER_TILE || cache.maxTiles < 0 || cache.maxTiles > MAX_CACHE_TILES ||
         cache.maxObstacles < 0 || cache.maxObstacles > MAX_OBSTACLES || cache.width < 1 || cache.width > 255 ||
         cache.height < 1 || cache.height > 255)
     {

@@ -1,34 +1,28 @@
 #include "Engine/Components/NavigationManager.h"
 
+#include "Engine/Components/NavMeshAgent.h"
 #include "Engine/Components/NavMeshFile.h"
+#include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationPlugins.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/ZipArchive.h"
+#include "Engine/Services/Engine.h"
 
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
-#include <OgreLogManager.h>
+#include <OgreSceneManager.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace
-{
-constexpr int QUERY_NODES = 2048; // search nodes of the path query
-
-void logError(const std::string& text)
-{
-    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
-        log->logError(text);
-}
-}
 
 NavigationManager::NavigationManager()
     : navMeshQuery(dtAllocNavMeshQuery()),
       allocator(new LinearAllocator(ALLOCATOR_CAPACITY)),
-      compressor(new LZ4Compressor()),
+      compressor(new FastLZCompressor()),
       meshProcess(new MeshProcess()),
       buildContext(new BuildContext())
 {
@@ -37,6 +31,8 @@ NavigationManager::NavigationManager()
 
 NavigationManager::~NavigationManager()
 {
+    for (NavMeshObstacle* obstacle : obstacles)
+        obstacle->obstacleRef = 0;
     dtFreeNavMeshQuery(navMeshQuery);
     dtFreeTileCache(tileCache);
     dtFreeNavMesh(navMesh);
@@ -67,10 +63,6 @@ void NavigationManager::clearNavMesh()
     clearDebugMesh();
 }
 
-void NavigationManager::clearDebugMesh()
-{
-}
-
 std::string NavigationManager::navMeshFilePath() const
 {
     if (scenePath.empty())
@@ -84,11 +76,40 @@ void NavigationManager::loadNavMesh()
 {
     clearNavMesh();
     const std::string path = navMeshFilePath();
-    if (path.empty() || !FileSystemHelpers::fileExists(path))
+    if (path.empty())
         return;
     std::string error;
-    if (!readNavMeshFile(path, error))
-        logError("NavigationManager: the navigation mesh " + path + " cannot be loaded: " + error);
+    bool read = false;
+    if (engine.useUnpackedResources)
+    {
+        if (!FileSystemHelpers::fileExists(path))
+            return;
+        read = readNavMeshFile(path, error);
+    }
+    else
+    {
+        // A built game keeps its assets in one archive, by their paths inside the assets folder.
+        const std::string& assets = engine.assetsPath;
+        if (assets.empty() || path.compare(0, assets.size(), assets) != 0)
+            return;
+        const std::string entry = path.substr(assets.size());
+        if (!ZipArchive::hasEntry(engine.assetsArchive, entry))
+            return;
+        std::int32_t size = 0;
+        const std::unique_ptr<char[]> bytes = ZipArchive::readEntry(engine.assetsArchive, entry, size);
+        if (!bytes)
+            error = "the archive entry cannot be read";
+        else
+            read = readNavMeshBuffer(reinterpret_cast<const unsigned char*>(bytes.get()),
+                                     static_cast<std::size_t>(size), error);
+    }
+    if (!read)
+    {
+        report("NavigationManager: the navigation mesh " + path + " cannot be loaded: " + error);
+        return;
+    }
+    if (engine.runMode == Engine::EditorMode)
+        buildDebugMesh();
 }
 
 bool NavigationManager::readNavMeshFile(const std::string& path, std::string& error)
@@ -146,7 +167,10 @@ bool NavigationManager::readNavMeshBuffer(const unsigned char* bytes, std::size_
             dtFree(data);
             return fail("tile " + std::to_string(index) + " is not a tile layer or its place is taken");
         }
-        if (dtStatusFailed(cache->buildNavMeshTile(reference, mesh)))
+        dtStatus built = cache->buildNavMeshTile(reference, mesh);
+        while (dtStatusFailed(built) && allocator->exhausted && allocator->grow())
+            built = cache->buildNavMeshTile(reference, mesh);
+        if (dtStatusFailed(built))
             return fail("tile " + std::to_string(index) + " is damaged");
     }
 
@@ -157,11 +181,10 @@ bool NavigationManager::readNavMeshBuffer(const unsigned char* bytes, std::size_
         return fail("the navigation mesh query cannot be set up");
     }
     dtFreeNavMesh(navMesh);
-    dtFreeTileCache(tileCache);
     dtFreeNavMeshQuery(navMeshQuery);
     navMesh = mesh;
-    tileCache = cache;
     navMeshQuery = query;
+    replaceTileCache(cache);
     return true;
 }
 
@@ -190,8 +213,64 @@ bool NavigationManager::writeNavMeshFile(const std::string& path) const
     }
     catch (const std::exception& failure)
     {
-        logError(std::string("NavigationManager: cannot create ") + folder + ": " + failure.what());
+        report(std::string("NavigationManager: cannot create ") + folder + ": " + failure.what());
         return false;
     }
     return FileSystemHelpers::writeTextFile(path, NavMeshFile::write(contents));
+}
+
+void NavigationManager::replaceTileCache(dtTileCache* cache)
+{
+    dtFreeTileCache(tileCache);
+    tileCache = cache;
+    updateFailed = false;
+    // Obstacles of the old cache hold references that mean nothing to this one; the next update adds them anew.
+    for (NavMeshObstacle* obstacle : obstacles)
+        obstacle->obstacleRef = 0;
+}
+
+void NavigationManager::report(const std::string& text) const
+{
+    engine.report(Engine::ReportError, text);
+}
+
+void NavigationManager::update()
+{
+    if (!navMesh)
+        return;
+    for (NavMeshObstacle* obstacle : obstacles.items())
+        obstacle->update();
+    bool upToDate = true;
+    if (tileCache)
+    {
+        const dtStatus status = tileCache->update(engine.deltaTime, navMesh, &upToDate);
+        const bool failed = dtStatusFailed(status);
+        if (failed && allocator->exhausted)
+            allocator->grow(); // the tile waits for the obstacle's next change; later ones have room
+        if (failed && !updateFailed)
+            report("NavigationManager: the navigation mesh could not take an obstacle change (status " +
+                   std::to_string(status) + ")");
+        updateFailed = failed;
+    }
+    if (engine.runMode == Engine::RuntimeMode)
+    {
+        for (NavMeshAgent* agent : agents.items())
+            agent->update();
+        return;
+    }
+    // The tile cache rebuilds one tile per update: the overlay waits until all of them are done.
+    if (debugMeshDirty && upToDate)
+    {
+        debugMeshDirty = false;
+        Ogre::SceneManager* scene = engine.sceneManager;
+        if (scene && scene->hasSceneNode(DEBUG_NODE_NAME))
+        {
+            Ogre::SceneNode* node = scene->getSceneNode(DEBUG_NODE_NAME);
+            if (node->numAttachedObjects() > 0 && node->getAttachedObject(0)->isVisible())
+            {
+                clearDebugMesh();
+                buildDebugMesh();
+            }
+        }
+    }
 }

@@ -1,8 +1,9 @@
 #include "Engine/Components/NavigationPlugins.h"
 
+#include "Libraries/FastLZ/FastLZ.h"
+
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
-#include <lz4.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,31 +15,6 @@ std::int64_t nowNanoseconds()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::uint32_t fnv1a(const unsigned char* data, int size)
-{
-    std::uint32_t hash = 2166136261u;
-    for (int index = 0; index < size; ++index)
-    {
-        hash ^= data[index];
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-void writeU32(unsigned char* out, std::uint32_t value)
-{
-    for (int byte = 0; byte < 4; ++byte)
-        out[byte] = static_cast<unsigned char>(value >> (8 * byte));
-}
-
-std::uint32_t readU32(const unsigned char* in)
-{
-    std::uint32_t value = 0;
-    for (int byte = 0; byte < 4; ++byte)
-        value |= static_cast<std::uint32_t>(in[byte]) << (8 * byte);
-    return value;
 }
 }
 
@@ -93,64 +69,73 @@ void LinearAllocator::reset()
 {
     high = std::max(high, top);
     top = 0;
+    exhausted = false;
 }
 
 void* LinearAllocator::alloc(const std::size_t size)
 {
     if (!buffer || size > capacity - top)
+    {
+        exhausted = true;
         return nullptr;
+    }
     unsigned char* memory = buffer + top;
     top += size;
     return memory;
 }
 
-int LZ4Compressor::maxCompressedSize(const int bufferSize)
+bool LinearAllocator::grow()
+{
+    const std::size_t larger = std::max<std::size_t>(capacity * 2, 1024);
+    if (larger > MAX_CAPACITY)
+        return false;
+    auto* replacement = static_cast<unsigned char*>(dtAlloc(static_cast<int>(larger), DT_ALLOC_PERM));
+    if (!replacement)
+        return false;
+    dtFree(buffer);
+    buffer = replacement;
+    capacity = larger;
+    reset();
+    return true;
+}
+
+int FastLZCompressor::maxCompressedSize(const int bufferSize)
 {
     if (bufferSize < 0)
         return 0;
-    // FastLZ's bound was 5 % over the input; LZ4's worst case is larger for small inputs.
-    const int fastLzBound = static_cast<int>(static_cast<float>(bufferSize) * 1.05f);
-    return std::max(fastLzBound, LZ4_compressBound(bufferSize)) + BLOCK_HEADER_SIZE;
+    // 5 % over the input, as files written elsewhere assume; tiny inputs need a byte per run of literals more.
+    const int bound = static_cast<int>(static_cast<float>(bufferSize) * 1.05f);
+    return std::max(bound, static_cast<int>(FastLZ::maxCompressedSize(static_cast<std::size_t>(bufferSize))));
 }
 
-dtStatus LZ4Compressor::compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
-                                 const int maxCompressedSize, int* compressedSize)
+dtStatus FastLZCompressor::compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                                    const int maxCompressedSize, int* compressedSize)
 {
     if (compressedSize)
         *compressedSize = 0;
-    if (!compressed || !compressedSize || bufferSize < 0 || (bufferSize > 0 && !buffer) ||
-        maxCompressedSize < BLOCK_HEADER_SIZE)
+    if (!compressedSize || bufferSize < 0 || (bufferSize > 0 && (!buffer || !compressed)) || maxCompressedSize < 0)
         return DT_FAILURE | DT_INVALID_PARAM;
-    const int written = LZ4_compress_default(reinterpret_cast<const char*>(buffer),
-                                             reinterpret_cast<char*>(compressed + BLOCK_HEADER_SIZE), bufferSize,
-                                             maxCompressedSize - BLOCK_HEADER_SIZE);
-    if (written <= 0)
+    const std::size_t written = FastLZ::compress(buffer, static_cast<std::size_t>(bufferSize), compressed,
+                                                 static_cast<std::size_t>(maxCompressedSize));
+    if (written == 0 && bufferSize > 0)
         return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-    writeU32(compressed, static_cast<std::uint32_t>(bufferSize));
-    writeU32(compressed + 4, fnv1a(compressed + BLOCK_HEADER_SIZE, written));
-    *compressedSize = written + BLOCK_HEADER_SIZE;
+    *compressedSize = static_cast<int>(written);
     return DT_SUCCESS;
 }
 
-dtStatus LZ4Compressor::decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
-                                   const int maxBufferSize, int* bufferSize)
+dtStatus FastLZCompressor::decompress(const unsigned char* compressed, const int compressedSize,
+                                      unsigned char* buffer, const int maxBufferSize, int* bufferSize)
 {
     if (bufferSize)
         *bufferSize = 0;
-    if (!compressed || !bufferSize || compressedSize < BLOCK_HEADER_SIZE || maxBufferSize < 0 ||
+    if (!bufferSize || compressedSize < 0 || (compressedSize > 0 && !compressed) || maxBufferSize < 0 ||
         (maxBufferSize > 0 && !buffer))
         return DT_FAILURE | DT_INVALID_PARAM;
-    const std::uint32_t expectedSize = readU32(compressed);
-    const int payloadSize = compressedSize - BLOCK_HEADER_SIZE;
-    if (readU32(compressed + 4) != fnv1a(compressed + BLOCK_HEADER_SIZE, payloadSize))
+    const long produced = FastLZ::decompress(compressed, static_cast<std::size_t>(compressedSize), buffer,
+                                             static_cast<std::size_t>(maxBufferSize));
+    if (produced < 0)
         return DT_FAILURE;
-    if (expectedSize > static_cast<std::uint32_t>(maxBufferSize))
-        return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-    const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(compressed + BLOCK_HEADER_SIZE),
-                                             reinterpret_cast<char*>(buffer), payloadSize, maxBufferSize);
-    if (produced < 0 || static_cast<std::uint32_t>(produced) != expectedSize)
-        return DT_FAILURE;
-    *bufferSize = produced;
+    *bufferSize = static_cast<int>(produced);
     return DT_SUCCESS;
 }
 

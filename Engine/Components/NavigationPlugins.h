@@ -45,22 +45,23 @@ public:
     void reset() override;
     void* alloc(const std::size_t size) override; // null when the buffer cannot take `size` more bytes
     void free(void*) override {}                  // memory comes back at the next reset
+    // A buffer twice as large (nothing allocated from the old one may be in use); false at the limit.
+    bool grow();
+
+    static constexpr std::size_t MAX_CAPACITY = std::size_t(64) << 20; // bytes
 
     unsigned char* buffer = nullptr;
     std::size_t capacity = 0;
     std::size_t top = 0;
     std::size_t high = 0; // the highest `top` seen at a reset
+    bool exhausted = false; // an allocation failed since the last reset
 };
 
-// The tile cache's layer compressor. Blocks are LZ4, not FastLZ, so ".navmesh" files whose tile layers are
-// FastLZ blocks do not load here. A block is the uncompressed size (u32), an FNV-1a
-// checksum of the LZ4 bytes (u32), then the LZ4 bytes; a block that fails any check decompresses to
-// DT_FAILURE, never to success.
-class LZ4Compressor : public dtTileCacheCompressor
+// The tile cache's layer compressor: FastLZ blocks of level 1, the format tile layers are stored in. A block that
+// is damaged, or decompresses to more than the caller has room for, is DT_FAILURE, never success.
+class FastLZCompressor : public dtTileCacheCompressor
 {
 public:
-    static constexpr int BLOCK_HEADER_SIZE = 8;
-
     int maxCompressedSize(const int bufferSize) override;
     dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
                       const int maxCompressedSize, int* compressedSize) override;

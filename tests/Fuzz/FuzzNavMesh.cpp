@@ -13,7 +13,7 @@ namespace
 constexpr int CELLS = 48;
 
 // A flat, walkable layer of one tile; every cell is joined to its neighbours.
-std::vector<unsigned char> flatLayer(LZ4Compressor& compressor, int column, int row)
+std::vector<unsigned char> flatLayer(FastLZCompressor& compressor, int column, int row)
 {
     dtTileCacheLayerHeader header{};
     header.magic = DT_TILECACHE_MAGIC;
@@ -48,7 +48,7 @@ std::vector<unsigned char> flatLayer(LZ4Compressor& compressor, int column, int 
 
 std::vector<std::string> fuzzSeeds()
 {
-    LZ4Compressor compressor;
+    FastLZCompressor compressor;
     NavMeshFile::Contents contents;
     contents.meshParams.tileWidth = contents.meshParams.tileHeight = CELLS;
     contents.meshParams.maxTiles = 16;

@@ -1,6 +1,7 @@
 #include "Engine/Components/NavMeshFile.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Components/NavigationPlugins.h"
+#include "Engine/Services/Engine.h"
 
 #include "Support/TempFolder.h"
 
@@ -9,6 +10,7 @@
 #include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cmath>
 #include <cstring>
@@ -159,7 +161,7 @@ TEST(NavMeshFile, aDamagedFileIsAnErrorAndLeavesNoNavigationMesh)
     std::string hugeTile = good;
     hugeTile[NavMeshFile::HEADER_SIZE + 4] = '\xff', hugeTile[NavMeshFile::HEADER_SIZE + 7] = '\x7f';
     std::string flipped = good;
-    flipped[good.size() - 3] ^= 0x5a; // inside the last layer's compressed bytes
+    flipped[layerStart(good, 1) + 56] |= 0x20; // the last layer's block claims FastLZ's level 2
     std::string badLayer = good;
     badLayer[NavMeshFile::HEADER_SIZE + 8] ^= 0x01; // the first layer's magic
     std::string hugeMesh = good;
@@ -180,7 +182,7 @@ TEST(NavMeshFile, aDamagedFileIsAnErrorAndLeavesNoNavigationMesh)
         {"huge tile count", hugeCount, "the tile count 2147483647 is out of range"},
         {"huge tile size", hugeTile, "tile 0 is cut short or damaged"},
         {"huge mesh", hugeMesh, "a mesh limit is out of range"},
-        {"damaged layer", flipped, "tile 1 is damaged"},
+        {"damaged cells", flipped, "tile 1 has a damaged layer header (cells)"},
         {"not a layer", badLayer, "tile 0 has a damaged layer header (magic)"},
     };
     for (const auto& item : cases)
@@ -263,7 +265,7 @@ TEST(NavMeshFile, aDamagedLayerHeaderIsRefusedBeforeDetourSeesIt)
              put<float>(b, l + 32, get<float>(b, l + 32) + 1.0f);
          },
          "cells"},
-        {"cell count off by one", 1,
+        {"cells' first bytes overwritten", 1,
          [](std::string& b, std::size_t l) { put<std::uint32_t>(b, l + 56, 48 * 48 * 3 + 1); }, "cells"},
     };
     for (const auto& item : cases)
@@ -318,4 +320,43 @@ TEST(NavMeshFile, aSceneWithADamagedFileOpensWithoutANavigationMesh)
     manager.loadNavMesh();
     EXPECT_EQ(manager.navMesh, nullptr);
     EXPECT_EQ(manager.tileCache, nullptr);
+}
+
+// A built game reads the file from its packed assets, by its path inside the assets folder.
+TEST(NavMeshFile, aBuiltGameLoadsTheFileFromThePackedAssets)
+{
+    TempFolder folder("navmesh");
+    NavigationManager written;
+    buildFlatTiles(written, 2);
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "written.navmesh"));
+    const std::string bytes = readBytes(folder.path() + "written.navmesh");
+
+    const std::string archivePath = folder.path() + "Assets.resources";
+    int status = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &status);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(archive, "Levels/Town/Town.navmesh", source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &status);
+    ASSERT_NE(archive, nullptr);
+
+    const std::string savedAssets = engine.assetsPath;
+    engine.assetsPath = "/game/Assets/";
+    engine.assetsArchive = archive;
+    engine.useUnpackedResources = false;
+    NavigationManager packed;
+    packed.setScenePath("/game/Assets/Levels/Town.scene");
+    packed.loadNavMesh();
+    NavigationManager missing;
+    missing.setScenePath("/game/Assets/Levels/Castle.scene");
+    missing.loadNavMesh();
+    engine.useUnpackedResources = true;
+    engine.assetsArchive = nullptr;
+    engine.assetsPath = savedAssets;
+    zip_close(archive);
+
+    ASSERT_NE(packed.navMesh, nullptr);
+    EXPECT_EQ(meshTiles(packed.navMesh), 2);
+    EXPECT_EQ(missing.navMesh, nullptr);
 }

@@ -24,7 +24,7 @@ std::vector<unsigned char> sampleBuffer(int size)
     return bytes;
 }
 
-std::vector<unsigned char> compress(LZ4Compressor& compressor, const std::vector<unsigned char>& input)
+std::vector<unsigned char> compress(FastLZCompressor& compressor, const std::vector<unsigned char>& input)
 {
     std::vector<unsigned char> block(static_cast<std::size_t>(compressor.maxCompressedSize(int(input.size()))));
     int size = 0;
@@ -103,7 +103,7 @@ TEST(NavigationManager, ClearNavMeshFreesTheMeshAndKeepsTileCacheAndQuery)
 
 TEST(NavigationCompressor, ABufferSurvivesCompressionAndDecompression)
 {
-    LZ4Compressor compressor;
+    FastLZCompressor compressor;
     for (int size : {0, 1, 100, 48 * 48 * 4, 100000})
     {
         const std::vector<unsigned char> input = sampleBuffer(size);
@@ -121,7 +121,7 @@ TEST(NavigationCompressor, ABufferSurvivesCompressionAndDecompression)
 
 TEST(NavigationCompressor, IncompressibleDataFitsTheAdvertisedBound)
 {
-    LZ4Compressor compressor;
+    FastLZCompressor compressor;
     std::mt19937 random(99);
     for (int size : {1, 16, 300, 5000})
     {
@@ -133,48 +133,53 @@ TEST(NavigationCompressor, IncompressibleDataFitsTheAdvertisedBound)
     }
 }
 
-TEST(NavigationCompressor, ACorruptBlockIsAnErrorNeverSuccess)
+TEST(NavigationCompressor, ADamagedBlockIsAnErrorNeverSuccess)
 {
-    LZ4Compressor compressor;
+    FastLZCompressor compressor;
     const std::vector<unsigned char> input = sampleBuffer(4000);
     const std::vector<unsigned char> block = compress(compressor, input);
     std::vector<unsigned char> output(input.size());
-    int produced = 0;
+    int produced = 7;
 
-    // Every single damaged byte, header or payload, is detected.
-    for (std::size_t position = 0; position < block.size(); ++position)
+    std::vector<unsigned char> levelTwo = block;
+    levelTwo[0] |= 0x20;
+    std::vector<unsigned char> farBack = {0x00, 'a', 0x3F, 0xFF}; // a match 8192 bytes before the start
+    const struct
     {
-        std::vector<unsigned char> damaged = block;
-        damaged[position] ^= 0x5a;
-        const dtStatus status =
-            compressor.decompress(damaged.data(), int(damaged.size()), output.data(), int(output.size()), &produced);
-        EXPECT_TRUE(dtStatusFailed(status)) << "damage at " << position;
-        EXPECT_EQ(produced, 0);
-    }
-    // A cut block, an empty block and a too small output buffer fail too.
-    for (int size : {0, 3, 8, int(block.size()) / 2, int(block.size()) - 1})
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int capacity;
+    } cases[] = {
+        {"level 2 block", levelTwo, int(output.size())},
+        {"match before the start", farBack, int(output.size())},
+        {"output one byte too small", block, int(output.size()) - 1},
+    };
+    for (const auto& item : cases)
     {
-        EXPECT_TRUE(dtStatusFailed(compressor.decompress(block.data(), size, output.data(), int(output.size()),
-                                                         &produced)))
-            << "cut at " << size;
+        produced = 7;
+        EXPECT_TRUE(dtStatusFailed(compressor.decompress(item.bytes.data(), int(item.bytes.size()), output.data(),
+                                                         item.capacity, &produced)))
+            << item.name;
+        EXPECT_EQ(produced, 0) << item.name;
     }
-    EXPECT_TRUE(dtStatusFailed(
-        compressor.decompress(block.data(), int(block.size()), output.data(), int(output.size()) - 1, &produced)));
-    // A block that is not LZ4 at all but carries a matching checksum still fails to decompress to its size.
-    std::vector<unsigned char> forged(block.begin(), block.begin() + LZ4Compressor::BLOCK_HEADER_SIZE);
-    forged.insert(forged.end(), {0xff, 0xff, 0xff});
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t index = LZ4Compressor::BLOCK_HEADER_SIZE; index < forged.size(); ++index)
-        hash = (hash ^ forged[index]) * 16777619u;
-    for (int byte = 0; byte < 4; ++byte)
-        forged[4 + byte] = static_cast<unsigned char>(hash >> (8 * byte));
-    EXPECT_TRUE(dtStatusFailed(
-        compressor.decompress(forged.data(), int(forged.size()), output.data(), int(output.size()), &produced)));
+    // A block cut inside an instruction fails; one cut between instructions yields fewer bytes, which the file
+    // reader refuses because a layer's cells must come out whole.
+    int failures = 0;
+    for (int size = 1; size < int(block.size()); ++size)
+    {
+        const dtStatus status = compressor.decompress(block.data(), size, output.data(), int(output.size()), &produced);
+        failures += dtStatusFailed(status) ? 1 : 0;
+        if (dtStatusSucceed(status))
+        {
+            EXPECT_LT(produced, int(input.size())) << "cut at " << size;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 TEST(NavigationCompressor, DetourTileCacheBuildsAndReadsBackALayerThroughIt)
 {
-    LZ4Compressor compressor;
+    FastLZCompressor compressor;
     dtTileCacheLayerHeader header{};
     header.magic = DT_TILECACHE_MAGIC;
     header.version = DT_TILECACHE_VERSION;
@@ -205,8 +210,8 @@ TEST(NavigationCompressor, DetourTileCacheBuildsAndReadsBackALayerThroughIt)
     EXPECT_EQ(std::memcmp(layer->cons, cons.data(), cells), 0);
     dtFreeTileCacheLayer(&allocator, layer);
 
-    // The same layer with one damaged byte after its header is refused, not decoded into garbage.
-    data[dataSize - 1] ^= 0x01;
+    // The same layer whose block claims another level is refused, not decoded into garbage.
+    data[56] |= 0x20;
     layer = nullptr;
     EXPECT_TRUE(dtStatusFailed(dtDecompressTileCacheLayer(&allocator, &compressor, data, dataSize, &layer)));
     EXPECT_EQ(layer, nullptr);

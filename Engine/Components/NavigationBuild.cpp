@@ -1,0 +1,485 @@
+// The navigation mesh build: the scene's geometry collected on the main thread, the tiles' layers rasterised on
+// worker threads into the shared tile cache, the navigation tiles assembled on the main thread.
+#include "Engine/Components/EntityGeometry.h"
+#include "Engine/Components/NavigationGeometry.h"
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/NavigationPlugins.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+#include "Engine/Terrain/VegetationManager.h"
+
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+#include <Recast.h>
+
+#include <OgreEntity.h>
+#include <OgreSceneManager.h>
+#include <Terrain/OgreTerrain.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace
+{
+constexpr unsigned int SCENE_MESH_QUERY_FLAGS = 2;
+constexpr int MAX_TILE_CACHE_TILES = 1 << 20; // what a ".navmesh" file may hold
+
+void collectNode(Ogre::SceneNode* node, NavigationGeometry& geometry)
+{
+    if (Engine::isEditorObject(node))
+        return;
+    const GameObject* object = asGameObject(node);
+    if (object && object->navigationStatic && node->numAttachedObjects() > 0)
+    {
+        Ogre::MovableObject* first = node->getAttachedObject(0);
+        if (first->getMovableType() == "Entity" && first->getQueryFlags() == SCENE_MESH_QUERY_FLAGS)
+        {
+            auto* entity = static_cast<Ogre::Entity*>(first);
+            if (entity->getMesh())
+            {
+                const EntityGeometry mesh = extractEntityGeometry(
+                    entity, node->_getDerivedPosition(), node->_getDerivedOrientation(), node->_getDerivedScale());
+                const int base = geometry.vertexCount();
+                const int count = static_cast<int>(mesh.vertices.size());
+                for (const Ogre::Vector3& vertex : mesh.vertices)
+                    geometry.vertices.insert(geometry.vertices.end(), {vertex.x, vertex.y, vertex.z});
+                for (std::size_t corner = 0; corner + 2 < mesh.indices.size(); corner += 3)
+                {
+                    const int* triangle = &mesh.indices[corner];
+                    // An index past the vertices would send the rasteriser off the end of the array.
+                    if (std::any_of(triangle, triangle + 3, [count](int index) { return index < 0 || index >= count; }))
+                        continue;
+                    for (int k = 0; k < 3; ++k)
+                        geometry.triangles.push_back(base + triangle[k]);
+                }
+            }
+        }
+    }
+    for (unsigned short index = 0; index < node->numChildren(); ++index)
+        collectNode(static_cast<Ogre::SceneNode*>(node->getChild(index)), geometry);
+}
+
+void collectTerrain(const Ogre::Terrain* terrain, NavigationGeometry& geometry)
+{
+    const int n = terrain->getSize();
+    const float* heights = terrain->getHeightData();
+    if (n < 2 || !heights)
+        return;
+    const float step = terrain->getWorldSize() / static_cast<float>(n - 1);
+    const Ogre::AxisAlignedBox box = terrain->getWorldAABB();
+    const float minX = box.getMinimum().x;
+    const float maxZ = box.getMaximum().z;
+    geometry.vertices.reserve(geometry.vertices.size() + std::size_t(n - 1) * (n - 1) * 18);
+    const auto corner = [&](int r, int c)
+    {
+        geometry.triangles.push_back(geometry.vertexCount());
+        geometry.vertices.insert(geometry.vertices.end(),
+                                 {minX + c * step, heights[std::size_t(r) * n + c], maxZ - r * step});
+    };
+    for (int r = 0; r + 1 < n; ++r)
+    {
+        for (int c = 1; c < n; ++c)
+        {
+            corner(r, c - 1), corner(r, c), corner(r + 1, c - 1);
+            corner(r, c), corner(r + 1, c), corner(r + 1, c - 1);
+        }
+    }
+}
+
+struct Layer
+{
+    unsigned char* data = nullptr;
+    int size = 0;
+};
+
+// What a worker makes of one tile: its compressed layers (the caller owns them), or the reason it made none.
+struct TileLayers
+{
+    std::vector<Layer> layers;
+    std::string error;
+};
+
+struct RecastObjects
+{
+    rcHeightfield* solid = nullptr;
+    rcCompactHeightfield* compact = nullptr;
+    rcHeightfieldLayerSet* layers = nullptr;
+    ~RecastObjects()
+    {
+        rcFreeHeightField(solid);
+        rcFreeCompactHeightfield(compact);
+        rcFreeHeightfieldLayerSet(layers);
+    }
+};
+
+TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const NavigationGeometry& geometry,
+                           const TileTriangles& tiles, rcContext* context)
+{
+    TileLayers result;
+    const auto fail = [&](const std::string& message)
+    {
+        for (Layer& layer : result.layers)
+            dtFree(layer.data);
+        result.layers.clear();
+        result.error = message;
+        return result;
+    };
+    const float tileWorld = static_cast<float>(config.tileSize) * config.cs;
+    const float border = static_cast<float>(config.borderSize) * config.cs;
+    float bmin[3], bmax[3];
+    rcVcopy(bmin, config.bmin);
+    rcVcopy(bmax, config.bmax);
+    bmin[0] = config.bmin[0] + tx * tileWorld - border;
+    bmin[2] = config.bmin[2] + ty * tileWorld - border;
+    bmax[0] = config.bmin[0] + (tx + 1) * tileWorld + border;
+    bmax[2] = config.bmin[2] + (ty + 1) * tileWorld + border;
+
+    std::vector<int> touching;
+    tiles.gather(tx, ty, touching);
+    if (touching.empty())
+        return result;
+
+    RecastObjects recast;
+    recast.solid = rcAllocHeightfield();
+    if (!recast.solid)
+        return fail("buildNavigation: Out of memory 'solid'.");
+    if (!rcCreateHeightfield(context, *recast.solid, config.width, config.height, bmin, bmax, config.cs, config.ch))
+        return fail("buildNavigation: Could not create solid heightfield.");
+    // The tile's triangles go through Recast in one call: many small calls cost more in Recast's shared timers
+    // than the triangles they carry.
+    std::vector<int> triangles;
+    triangles.reserve(touching.size() * 3);
+    for (int triangle : touching)
+    {
+        const auto first = geometry.triangles.begin() + static_cast<std::ptrdiff_t>(triangle) * 3;
+        triangles.insert(triangles.end(), first, first + 3);
+    }
+    const int triangleCount = static_cast<int>(triangles.size() / 3);
+    std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), 0);
+    const float* vertices = geometry.vertices.data();
+    const int vertexCount = geometry.vertexCount();
+    rcMarkWalkableTriangles(context, config.walkableSlopeAngle, vertices, vertexCount, triangles.data(), triangleCount,
+                            areas.data());
+    if (!rcRasterizeTriangles(context, vertices, vertexCount, triangles.data(), areas.data(), triangleCount,
+                              *recast.solid, config.walkableClimb))
+        return fail("buildNavigation: Could not rasterize triangles.");
+    recast.compact = rcAllocCompactHeightfield();
+    if (!recast.compact)
+        return fail("buildNavigation: Out of memory 'chf'.");
+    if (!rcBuildCompactHeightfield(context, config.walkableHeight, config.walkableClimb, *recast.solid,
+                                   *recast.compact))
+        return fail("buildNavigation: Could not build compact data.");
+    if (!rcErodeWalkableArea(context, config.walkableRadius, *recast.compact))
+        return fail("buildNavigation: Could not erode.");
+    recast.layers = rcAllocHeightfieldLayerSet();
+    if (!recast.layers)
+        return fail("buildNavigation: Out of memory 'lset'.");
+    if (!rcBuildHeightfieldLayers(context, *recast.compact, config.borderSize, config.walkableHeight,
+                                  *recast.layers))
+        return fail("buildNavigation: Could not build heighfield layers.");
+
+    FastLZCompressor compressor;
+    const int count = std::min(recast.layers->nlayers, NavigationManager::MAX_LAYERS_PER_TILE);
+    for (int index = 0; index < count; ++index)
+    {
+        const rcHeightfieldLayer& layer = recast.layers->layers[index];
+        dtTileCacheLayerHeader header;
+        std::memset(&header, 0, sizeof header);
+        header.magic = DT_TILECACHE_MAGIC;
+        header.version = DT_TILECACHE_VERSION;
+        header.tx = tx;
+        header.ty = ty;
+        header.tlayer = index;
+        dtVcopy(header.bmin, layer.bmin);
+        dtVcopy(header.bmax, layer.bmax);
+        header.width = static_cast<unsigned char>(layer.width);
+        header.height = static_cast<unsigned char>(layer.height);
+        header.minx = static_cast<unsigned char>(layer.minx);
+        header.maxx = static_cast<unsigned char>(layer.maxx);
+        header.miny = static_cast<unsigned char>(layer.miny);
+        header.maxy = static_cast<unsigned char>(layer.maxy);
+        header.hmin = static_cast<unsigned short>(layer.hmin);
+        header.hmax = static_cast<unsigned short>(layer.hmax);
+        Layer built;
+        if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons,
+                                                 &built.data, &built.size)))
+            return fail("buildNavigation: Could not compress a tile layer.");
+        result.layers.push_back(built);
+    }
+    return result;
+}
+
+int tileBitsFor(int tiles)
+{
+    const unsigned int power = dtNextPow2(static_cast<unsigned int>(std::max(tiles, 1)));
+    return std::min(static_cast<int>(dtIlog2(power)), 14);
+}
+}
+
+void NavigationManager::collectNavigationGeometry(NavigationGeometry& geometry) const
+{
+    geometry = NavigationGeometry();
+    if (engine.sceneManager)
+    {
+        Ogre::SceneNode* root = engine.sceneManager->getRootSceneNode();
+        for (unsigned short index = 0; index < root->numChildren(); ++index)
+            collectNode(static_cast<Ogre::SceneNode*>(root->getChild(index)), geometry);
+    }
+    if (engine.vegetationManager)
+    {
+        for (const auto& [terrain, file] : engine.vegetationManager->terrainFiles)
+            collectTerrain(terrain, geometry);
+    }
+    geometry.computeBounds();
+}
+
+void NavigationManager::buildNavMeshTilesAt(int x, int y, NavigationBuildResult& result)
+{
+    dtStatus status = tileCache->buildNavMeshTilesAt(x, y, navMesh);
+    while (dtStatusFailed(status) && allocator->exhausted && allocator->grow())
+        status = tileCache->buildNavMeshTilesAt(x, y, navMesh);
+    if (dtStatusFailed(status))
+    {
+        ++result.failedTiles;
+        if (result.error.empty())
+            result.error = "the navigation tiles at (" + std::to_string(x) + ", " + std::to_string(y) +
+                           ") could not be built (status " + std::to_string(status) + ")";
+    }
+}
+
+NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeometry& geometry,
+                                                           const std::function<void(int, int, int)>& progress)
+{
+    NavigationBuildResult result;
+    result.triangles = geometry.triangleCount();
+    dtFreeNavMesh(navMesh);
+    navMesh = nullptr;
+    const auto fail = [&](const std::string& message)
+    {
+        dtFreeNavMesh(navMesh);
+        navMesh = nullptr;
+        result.succeeded = false;
+        result.error = message;
+        return result;
+    };
+
+    const float cs = cellSize;
+    const float ch = cellHeight;
+    if (!(cs > 0.0f) || !(ch > 0.0f) || !std::isfinite(cs) || !std::isfinite(ch))
+        return fail("the cell size and the cell height must be above 0");
+    // Recast's grid size, in double precision so that a tiny cell size cannot overflow it.
+    const double gw = std::floor((double(geometry.bmax[0]) - geometry.bmin[0]) / cs + 0.5);
+    const double gh = std::floor((double(geometry.bmax[2]) - geometry.bmin[2]) / cs + 0.5);
+    const double columns = std::floor((gw + TILE_CELLS - 1) / TILE_CELLS);
+    const double rows = std::floor((gh + TILE_CELLS - 1) / TILE_CELLS);
+    if (!(columns * rows * 4 <= MAX_TILE_CACHE_TILES))
+        return fail("the scene needs " + std::to_string(static_cast<long long>(columns * rows)) +
+                    " tiles at this cell size; a larger cell size makes fewer");
+    const int tw = static_cast<int>(columns);
+    const int th = static_cast<int>(rows);
+    result.tileColumns = tw;
+    result.tileRows = th;
+
+    rcConfig config;
+    std::memset(&config, 0, sizeof config);
+    config.cs = cs;
+    config.ch = ch;
+    config.walkableSlopeAngle = walkableSlopeAngle;
+    config.walkableHeight = static_cast<int>(std::ceil(walkableHeight / ch));
+    config.walkableClimb = static_cast<int>(std::floor(walkableClimb / ch));
+    config.walkableRadius = static_cast<int>(std::ceil(walkableRadius / cs));
+    config.maxEdgeLen = static_cast<int>(maxEdgeLength / cs);
+    config.maxSimplificationError = maxSimplificationError;
+    config.minRegionArea = static_cast<int>(minRegionArea * minRegionArea);
+    config.mergeRegionArea = static_cast<int>(mergeRegionArea * mergeRegionArea);
+    config.maxVertsPerPoly = 6;
+    config.tileSize = TILE_CELLS;
+    config.borderSize = config.walkableRadius + 3;
+    config.width = config.tileSize + config.borderSize * 2;
+    config.height = config.tileSize + config.borderSize * 2;
+    config.detailSampleDist = cs * 6.0f;
+    config.detailSampleMaxError = ch;
+    rcVcopy(config.bmin, geometry.bmin);
+    rcVcopy(config.bmax, geometry.bmax);
+
+    dtTileCacheParams cacheParams;
+    std::memset(&cacheParams, 0, sizeof cacheParams);
+    rcVcopy(cacheParams.orig, geometry.bmin);
+    cacheParams.cs = cs;
+    cacheParams.ch = ch;
+    cacheParams.width = TILE_CELLS;
+    cacheParams.height = TILE_CELLS;
+    cacheParams.walkableHeight = walkableHeight;
+    cacheParams.walkableRadius = walkableRadius;
+    cacheParams.walkableClimb = walkableClimb;
+    cacheParams.maxSimplificationError = maxSimplificationError;
+    cacheParams.maxTiles = tw * th * 4;
+    cacheParams.maxObstacles = MAX_OBSTACLES;
+
+    dtNavMeshParams meshParams;
+    std::memset(&meshParams, 0, sizeof meshParams);
+    rcVcopy(meshParams.orig, geometry.bmin);
+    meshParams.tileWidth = cs * TILE_CELLS;
+    meshParams.tileHeight = cs * TILE_CELLS;
+    const int tileBits = tileBitsFor(tw * th * 4);
+    meshParams.maxTiles = 1 << tileBits;
+    meshParams.maxPolys = 1 << (22 - tileBits);
+
+    meshProcess->geometry = nullptr;
+    dtTileCache* cache = dtAllocTileCache();
+    if (!cache || dtStatusFailed(cache->init(&cacheParams, allocator, compressor, meshProcess)))
+    {
+        dtFreeTileCache(cache);
+        return fail("the tile cache could not be set up");
+    }
+    replaceTileCache(cache);
+    navMesh = dtAllocNavMesh();
+    if (!navMesh || dtStatusFailed(navMesh->init(&meshParams)))
+        return fail("the navigation mesh could not be set up");
+    if (dtStatusFailed(navMeshQuery->init(navMesh, QUERY_NODES)))
+        return fail("the navigation mesh query could not be set up");
+    buildContext->resetTimers();
+
+    // Workers take tiles in row order from one counter; the main thread reports each row once all of its tiles
+    // are in the cache. One worker per processor plus one, as many as there are tiles at most.
+    const int total = tw * th;
+    if (total > 0)
+    {
+        const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int threads = std::max(1, workerCount > 0 ? workerCount : processors + 1);
+        TileTriangles tiles;
+        const float corner[2] = {config.bmin[0], config.bmin[2]};
+        tiles.build(geometry, corner, static_cast<float>(config.tileSize) * cs,
+                    static_cast<float>(config.borderSize) * cs, tw, th, threads);
+        std::atomic<int> next{0};
+        std::mutex doneLock;
+        std::condition_variable doneSignal;
+        std::vector<int> doneInRow(static_cast<std::size_t>(th), 0);
+        const auto work = [&]
+        {
+            for (int tile = next++; tile < total; tile = next++)
+            {
+                const int x = tile % tw;
+                const int y = tile / tw;
+                TileLayers built;
+                try
+                {
+                    built = buildTileLayers(x, y, config, geometry, tiles, buildContext);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    built.error = "buildNavigation: Out of memory.";
+                }
+                int kept = 0, dropped = 0;
+                {
+                    std::lock_guard<std::mutex> lock(tileCacheLock);
+                    for (Layer& layer : built.layers)
+                    {
+                        if (dtStatusSucceed(
+                                tileCache->addTile(layer.data, layer.size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
+                            ++kept;
+                        else
+                        {
+                            dtFree(layer.data);
+                            ++dropped;
+                        }
+                    }
+                }
+                std::lock_guard<std::mutex> lock(doneLock);
+                result.layers += kept;
+                result.droppedLayers += dropped;
+                if (!built.error.empty())
+                {
+                    ++result.failedTiles;
+                    if (result.error.empty())
+                        result.error = built.error + " (tile " + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
+                ++doneInRow[static_cast<std::size_t>(y)];
+                doneSignal.notify_one();
+            }
+        };
+        std::vector<std::thread> workers;
+        const int tileWorkers = std::min(threads, total);
+        workers.reserve(static_cast<std::size_t>(tileWorkers));
+        for (int index = 0; index < tileWorkers; ++index)
+            workers.emplace_back(work);
+        for (int y = 0; y < th; ++y)
+        {
+            {
+                std::unique_lock<std::mutex> lock(doneLock);
+                doneSignal.wait(lock, [&] { return doneInRow[static_cast<std::size_t>(y)] == tw; });
+            }
+            const int done = std::min(total, (y + 1) * tw);
+            const int percent =
+                std::min(static_cast<int>(static_cast<float>((y + 1) * tw) / static_cast<float>(total) * 100.0f), 100);
+            if (progress)
+                progress(percent, total, done);
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    buildContext->startTimer(RC_TIMER_TOTAL);
+    for (int y = 0; y < th; ++y)
+    {
+        for (int x = 0; x < tw; ++x)
+            buildNavMeshTilesAt(x, y, result);
+    }
+    buildContext->stopTimer(RC_TIMER_TOTAL);
+
+    for (int index = 0; index < navMesh->getMaxTiles(); ++index)
+    {
+        const dtMeshTile* tile = static_cast<const dtNavMesh*>(navMesh)->getTile(index);
+        if (tile && tile->header && tile->header->polyCount > 0)
+        {
+            ++result.navMeshTiles;
+            result.polygons += tile->header->polyCount;
+        }
+    }
+    if (result.droppedLayers > 0)
+    {
+        const std::string dropped = std::to_string(result.droppedLayers) + " tile layers found no room in the tile "
+                                    "cache (capacity " + std::to_string(cacheParams.maxTiles) + ")";
+        result.error = result.error.empty() ? dropped : result.error + "; " + dropped;
+    }
+    result.succeeded = result.error.empty();
+    return result;
+}
+
+NavigationBuildResult NavigationManager::buildNavMesh(std::function<void(int percent, int total, int done)> progress)
+{
+    clearNavMesh();
+    NavigationGeometry geometry;
+    collectNavigationGeometry(geometry);
+    NavigationBuildResult result = buildFromGeometry(geometry, progress);
+    if (navMesh)
+    {
+        const std::string path = navMeshFilePath();
+        if (path.empty())
+        {
+            if (result.error.empty())
+                result.error = "the scene has not been saved, so the navigation mesh has no file";
+        }
+        else if (writeNavMeshFile(path))
+            result.filePath = path;
+        else if (result.error.empty())
+            result.error = "the navigation mesh could not be written to " + path;
+        else
+            result.error += "; the navigation mesh could not be written to " + path;
+        if (engine.runMode == Engine::EditorMode)
+            buildDebugMesh();
+    }
+    result.succeeded = result.error.empty();
+    if (!result.succeeded)
+        report("NavigationManager: the navigation mesh build failed: " + result.error);
+    return result;
+}

@@ -1,0 +1,305 @@
+#include "Engine/Components/NavMeshFile.h"
+#include "Engine/Components/NavigationGeometry.h"
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/NavigationPlugins.h"
+
+#include "Support/TempFolder.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourTileCache.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+void addQuad(NavigationGeometry& geometry, float x0, float z0, float x1, float z1, float y)
+{
+    const int base = geometry.vertexCount();
+    geometry.vertices.insert(geometry.vertices.end(), {x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1});
+    geometry.triangles.insert(geometry.triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+}
+
+// A closed box standing on the ground: walls agents walk around.
+void addBlock(NavigationGeometry& geometry, float x0, float z0, float x1, float z1, float height)
+{
+    const int base = geometry.vertexCount();
+    for (float y : {0.0f, height})
+        geometry.vertices.insert(geometry.vertices.end(), {x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1});
+    const int faces[][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& face : faces)
+        geometry.triangles.insert(geometry.triangles.end(), {base + face[0], base + face[2], base + face[1],
+                                                             base + face[0], base + face[3], base + face[2]});
+}
+
+// Ground of `columns` × `rows` tiles of 48 cells (at cell size 1) at `origin`, divided into 4 × 4 unit quads so
+// (or `quad`) that tiles hold many triangles, with a few blocks on it.
+NavigationGeometry level(int columns, int rows, float originX = 0.0f, float originZ = 0.0f, float quad = 4.0f)
+{
+    NavigationGeometry geometry;
+    const float width = columns * 48.0f, depth = rows * 48.0f;
+    for (float z = 0; z < depth; z += quad)
+        for (float x = 0; x < width; x += quad)
+            addQuad(geometry, originX + x, originZ + z, originX + x + quad, originZ + z + quad, 0.0f);
+    for (float x = 20.0f; x + 12.0f < width; x += 40.0f)
+        addBlock(geometry, originX + x, originZ + 10.0f, originX + x + 6.0f, originZ + depth - 10.0f, 5.0f);
+    geometry.computeBounds();
+    return geometry;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+template <typename Value> Value get(const std::string& bytes, std::size_t at)
+{
+    Value value;
+    std::memcpy(&value, &bytes[at], sizeof value);
+    return value;
+}
+
+// (column, row, layer, polygons) of every navigation tile.
+std::vector<std::tuple<int, int, int, int>> meshTiles(const dtNavMesh& mesh)
+{
+    std::vector<std::tuple<int, int, int, int>> tiles;
+    for (int index = 0; index < mesh.getMaxTiles(); ++index)
+    {
+        const dtMeshTile* tile = mesh.getTile(index);
+        if (tile && tile->header)
+            tiles.emplace_back(tile->header->x, tile->header->y, tile->header->layer, tile->header->polyCount);
+    }
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
+}
+}
+
+TEST(NavigationBuild, progressIsReportedAfterEveryTileRow)
+{
+    NavigationManager manager;
+    std::vector<std::tuple<int, int, int>> reports;
+    const NavigationBuildResult result = manager.buildFromGeometry(
+        level(4, 3), [&](int percent, int total, int done) { reports.emplace_back(percent, total, done); });
+    EXPECT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(result.tileColumns, 4);
+    EXPECT_EQ(result.tileRows, 3);
+    EXPECT_EQ(reports, (std::vector<std::tuple<int, int, int>>{{33, 12, 4}, {66, 12, 8}, {100, 12, 12}}));
+    EXPECT_GE(result.navMeshTiles, 12) << "the ground of every tile, and the tops of the blocks";
+    EXPECT_GT(result.polygons, 12);
+    EXPECT_EQ(result.droppedLayers, 0);
+    EXPECT_EQ(result.failedTiles, 0);
+}
+
+// The grid starts where the geometry does: a level far from the origin gets tiles over itself only.
+TEST(NavigationBuild, theGridStartsAtTheGeometryNotAtTheOrigin)
+{
+    NavigationManager manager;
+    const NavigationGeometry far = level(2, 1, 5000.0f, -3000.0f);
+    const NavigationBuildResult result = manager.buildFromGeometry(far, {});
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(result.tileColumns, 2);
+    EXPECT_EQ(result.tileRows, 1);
+    ASSERT_NE(manager.navMesh, nullptr);
+    const float* origin = manager.navMesh->getParams()->orig;
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{5000.0f, 0.0f, -3000.0f}));
+    EXPECT_EQ(std::memcmp(manager.tileCache->getParams()->orig, origin, sizeof(float) * 3), 0);
+    // And a path query finds the ground there.
+    const float centre[3] = {5040.0f, 0.0f, -2976.0f}, extents[3] = {2, 4, 2};
+    dtQueryFilter filter;
+    dtPolyRef polygon = 0;
+    float nearest[3];
+    ASSERT_TRUE(dtStatusSucceed(manager.navMeshQuery->findNearestPoly(centre, extents, &filter, &polygon, nearest)));
+    EXPECT_NE(polygon, 0u);
+}
+
+TEST(NavigationBuild, anEmptyBuildWritesTheHeaderAloneAndLoadsAsAnEmptyMesh)
+{
+    TempFolder folder("navbuild");
+    NavigationManager manager;
+    std::vector<int> calls;
+    const NavigationBuildResult result =
+        manager.buildFromGeometry(NavigationGeometry(), [&](int percent, int, int) { calls.push_back(percent); });
+    EXPECT_TRUE(result.succeeded) << result.error;
+    EXPECT_TRUE(calls.empty()) << "no tile row, no progress";
+    ASSERT_TRUE(manager.writeNavMeshFile(folder.path() + "Empty/Empty.navmesh"));
+    const std::string bytes = readBytes(folder.path() + "Empty/Empty.navmesh");
+    ASSERT_EQ(bytes.size(), 92u);
+    EXPECT_EQ(bytes.substr(0, 12), std::string("TEST\x01\x00\x00\x00\x00\x00\x00\x00", 12));
+    EXPECT_EQ(get<std::int32_t>(bytes, 84), 0) << "no tile columns or rows";
+    EXPECT_EQ(get<std::int32_t>(bytes, 88), 128);
+
+    NavigationManager loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.readNavMeshFile(folder.path() + "Empty/Empty.navmesh", error)) << error;
+    ASSERT_NE(loaded.navMesh, nullptr);
+    EXPECT_TRUE(meshTiles(*loaded.navMesh).empty());
+}
+
+TEST(NavigationBuild, aBuiltLevelIsWrittenWithItsParametersAndReloadsToTheSameTiles)
+{
+    TempFolder folder("navbuild");
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(level(3, 2, -20.0f, 7.0f), {});
+    ASSERT_TRUE(result.succeeded) << result.error;
+    ASSERT_TRUE(manager.writeNavMeshFile(folder.path() + "Level.navmesh"));
+    const std::string bytes = readBytes(folder.path() + "Level.navmesh");
+    ASSERT_GT(bytes.size(), 92u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("TEST\x01\x00\x00\x00", 8));
+    EXPECT_EQ(get<std::int32_t>(bytes, 8), result.layers);
+    const struct
+    {
+        std::size_t offset;
+        float value;
+    } floats[] = {{12, -20.0f}, {16, 0.0f}, {20, 7.0f}, {24, 48.0f}, {28, 48.0f}, {40, -20.0f}, {44, 0.0f},
+                  {48, 7.0f},   {52, 1.0f}, {56, 0.2f}, {68, 2.0f},  {72, 1.6f},  {76, 3.9f},  {80, 3.0f}};
+    for (const auto& field : floats)
+        EXPECT_EQ(get<float>(bytes, field.offset), field.value) << "offset " << field.offset;
+    // 3 × 2 tiles × 4 layers = 24 cache tiles: 5 tile bits, so 32 mesh tiles of 2^17 polygons.
+    const struct
+    {
+        std::size_t offset;
+        std::int32_t value;
+    } ints[] = {{32, 32}, {36, 1 << 17}, {60, 48}, {64, 48}, {84, 24}, {88, 128}};
+    for (const auto& field : ints)
+        EXPECT_EQ(get<std::int32_t>(bytes, field.offset), field.value) << "offset " << field.offset;
+    // Every layer is a tile-cache layer whose cells are one FastLZ level 1 block.
+    std::size_t at = 92;
+    for (int tile = 0; tile < result.layers; ++tile)
+    {
+        ASSERT_LE(at + 8, bytes.size());
+        EXPECT_NE(get<std::uint32_t>(bytes, at), 0u);
+        const auto size = static_cast<std::size_t>(get<std::int32_t>(bytes, at + 4));
+        EXPECT_EQ(bytes.substr(at + 8, 4), "RLTD");
+        EXPECT_EQ(static_cast<unsigned char>(bytes[at + 8 + 56]) >> 5, 0);
+        at += 8 + size;
+    }
+    EXPECT_EQ(at, bytes.size());
+
+    NavigationManager loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.readNavMeshFile(folder.path() + "Level.navmesh", error)) << error;
+    ASSERT_NE(loaded.navMesh, nullptr);
+    EXPECT_EQ(meshTiles(*loaded.navMesh), meshTiles(*manager.navMesh));
+    EXPECT_EQ(meshTiles(*loaded.navMesh).size(), static_cast<std::size_t>(result.navMeshTiles));
+}
+
+// One worker or many, the tile cache ends up with the same layers.
+TEST(NavigationBuild, theWorkerCountDoesNotChangeTheResult)
+{
+    const NavigationGeometry geometry = level(5, 3);
+    NavigationManager single;
+    single.workerCount = 1;
+    ASSERT_TRUE(single.buildFromGeometry(geometry, {}).succeeded);
+    NavigationManager many;
+    many.workerCount = 16;
+    ASSERT_TRUE(many.buildFromGeometry(geometry, {}).succeeded);
+    EXPECT_EQ(meshTiles(*many.navMesh), meshTiles(*single.navMesh));
+}
+
+TEST(NavigationBuild, settingsThatCannotMakeAGridFailWithoutAMesh)
+{
+    const NavigationGeometry geometry = level(1, 1);
+    const struct
+    {
+        const char* name;
+        float cellSize;
+        float cellHeight;
+        const char* error;
+    } cases[] = {
+        {"zero cell size", 0.0f, 0.2f, "the cell size and the cell height must be above 0"},
+        {"negative cell height", 1.0f, -0.2f, "the cell size and the cell height must be above 0"},
+        {"not a number", NAN, 0.2f, "the cell size and the cell height must be above 0"},
+        {"too many tiles", 0.0001f, 0.2f, "the scene needs 100000000 tiles at this cell size; a larger cell size "
+                                          "makes fewer"},
+    };
+    for (const auto& item : cases)
+    {
+        NavigationManager manager;
+        manager.cellSize = item.cellSize;
+        manager.cellHeight = item.cellHeight;
+        const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+        EXPECT_FALSE(result.succeeded) << item.name;
+        EXPECT_EQ(result.error, item.error) << item.name;
+        EXPECT_EQ(manager.navMesh, nullptr) << item.name;
+    }
+}
+
+// A tile cache too small for the layers reports the ones it refused instead of dropping them unseen.
+TEST(NavigationBuild, layersBeyondTheCapacityAreReported)
+{
+    // Floors stacked 3 units apart (more than the agent's height) make one layer each in every tile: twelve
+    // floors over one tile need twelve slots where the cache keeps four per tile.
+    NavigationGeometry geometry;
+    for (int floor = 0; floor < 12; ++floor)
+        addQuad(geometry, 0.0f, 0.0f, 40.0f, 40.0f, floor * 3.0f);
+    geometry.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.layers, 4);
+    EXPECT_EQ(result.droppedLayers, 8);
+    EXPECT_EQ(result.error, "8 tile layers found no room in the tile cache (capacity 4)");
+    ASSERT_NE(manager.navMesh, nullptr) << "what fitted is kept";
+    EXPECT_EQ(meshTiles(*manager.navMesh).size(), 4u);
+}
+
+// Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
+// of threads that sort them out.
+TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
+{
+    const NavigationGeometry geometry = level(4, 3, -10.0f, 25.0f, 1.0f); // enough triangles for seven slices
+    const float origin[2] = {geometry.bmin[0], geometry.bmin[2]};
+    const float tile = 48.0f, border = 5.0f;
+    TileTriangles one, many;
+    one.build(geometry, origin, tile, border, 4, 3, 1);
+    many.build(geometry, origin, tile, border, 4, 3, 7);
+    std::size_t total = 0;
+    for (int y = 0; y < 3; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            const float boxMin[2] = {origin[0] + x * tile - border, origin[1] + y * tile - border};
+            const float boxMax[2] = {origin[0] + (x + 1) * tile + border, origin[1] + (y + 1) * tile + border};
+            std::vector<int> expected;
+            for (int t = 0; t < geometry.triangleCount(); ++t)
+            {
+                float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float* v = &geometry.vertices[static_cast<std::size_t>(geometry.triangles[t * 3 + k]) * 3];
+                    minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
+                    minZ = std::min(minZ, v[2]), maxZ = std::max(maxZ, v[2]);
+                }
+                if (!(minX > boxMax[0] || maxX < boxMin[0] || minZ > boxMax[1] || maxZ < boxMin[1]))
+                    expected.push_back(t);
+            }
+            std::vector<int> fromOne, fromMany;
+            one.gather(x, y, fromOne);
+            many.gather(x, y, fromMany);
+            EXPECT_EQ(fromOne, expected) << x << ", " << y;
+            EXPECT_EQ(fromMany, expected) << x << ", " << y;
+            total += expected.size();
+        }
+    }
+    EXPECT_EQ(one.entries(), total);
+    EXPECT_GT(total, static_cast<std::size_t>(geometry.triangleCount())) << "triangles on borders are in two tiles";
+}
+
+TEST(NavigationGeometry, boundsAreThoseOfTheVerticesOrTheOriginWithoutAny)
+{
+    NavigationGeometry geometry;
+    geometry.computeBounds();
+    EXPECT_EQ(std::vector<float>(geometry.bmin, geometry.bmin + 3), (std::vector<float>{0, 0, 0}));
+    addQuad(geometry, 10.0f, 20.0f, 30.0f, 40.0f, 5.0f);
+    geometry.computeBounds();
+    EXPECT_EQ(std::vector<float>(geometry.bmin, geometry.bmin + 3), (std::vector<float>{10, 5, 20}));
+    EXPECT_EQ(std::vector<float>(geometry.bmax, geometry.bmax + 3), (std::vector<float>{30, 5, 40}));
+}
