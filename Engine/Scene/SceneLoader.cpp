@@ -4,6 +4,7 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/RigidBody.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
@@ -319,6 +320,22 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
     }
 }
 
+void SceneSerializer::startComponents(const std::vector<NodeEntry>& nodes)
+{
+    // Rigid bodies first: the joints and vehicles that start after them find their bodies in the world.
+    for (const bool rigidBodies : {true, false})
+    {
+        for (const NodeEntry& entry : nodes)
+        {
+            for (Ogre::Component* component : asGameObject(entry.node)->components)
+            {
+                if ((component->getComponentTypeName() == RigidBody::COMPONENT_TYPE) == rigidBodies)
+                    component->onSceneStart();
+            }
+        }
+    }
+}
+
 void SceneSerializer::startObstacles(const std::vector<NodeEntry>& nodes)
 {
     for (const NodeEntry& entry : nodes)
@@ -392,13 +409,16 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     engine.updateNodeIndices();
     if (engine.navigationManager)
         engine.navigationManager->loadNavMesh();
-    startObstacles(nodes);
+    if (engine.runMode == Engine::EditorMode)
+        startObstacles(nodes);
     if (engine.vegetationManager)
         engine.vegetationManager->initPagedGeometry();
     ApplySceneSettings(sceneManager, scene);
     if (engine.scriptRuntime && engine.scriptRuntime->isLoaded())
         engine.scriptRuntime->applyNodeScriptFields(sceneManager->getRootSceneNode());
     engine.updateMaterials();
+    if (engine.runMode == Engine::RuntimeMode)
+        startComponents(nodes);
     if (FBXSceneManager* models = FBXSceneManager::getSingletonPtr())
         for (const auto& model : models->getResourceIterator())
             static_cast<FBXScene*>(model.second.get())->saveCache();

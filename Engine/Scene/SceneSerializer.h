@@ -64,6 +64,8 @@ public:
     // The steps after the components of a build: node maps of the animation lists, skinned meshes, and the bone
     // nodes' transforms onto their bones.
     void finishSkinnedModels(const std::vector<NodeEntry>& nodes);
+    // Runtime mode: the scene's start for every component of the created nodes, the rigid bodies' first.
+    void startComponents(const std::vector<NodeEntry>& nodes);
     // Adds the navigation obstacles of the created nodes to the tile cache.
     void startObstacles(const std::vector<NodeEntry>& nodes);
 
