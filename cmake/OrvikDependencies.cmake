@@ -10,6 +10,10 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Tests encode their own Ogg Vorbis clips.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 
 # ImGui 1.86 ships as one static library with its SDL2 and OpenGL2 backends inside.
 find_library(IMGUI_LIBRARY NAMES libimgui.a imgui REQUIRED)

@@ -5,7 +5,8 @@
 #include <string>
 
 // Marks the listening game object and carries the listener's volume. The last one constructed is the audio
-// manager's active listener; the editor has no audio manager.
+// manager's active listener; the editor has no audio manager. The listener does not follow its node, and
+// disabling the component changes nothing in the sound.
 class AudioListener : public Ogre::Component
 {
 public:
@@ -14,7 +15,11 @@ public:
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 
-    void setVolume(float value) { volume = value; }
+    // Stores the volume and sets the OpenAL listener's gain to it (no effect without a sound device).
+    void setVolume(float value);
+    // The global pause of every source; false and nothing without an audio manager.
+    bool getPaused() const;
+    void setPaused(bool value);
 
     static const std::string COMPONENT_TYPE;
 

@@ -1,5 +1,8 @@
 #include "Engine/Components/AudioManager.h"
 
+#include "Engine/Components/AudioListener.h"
+#include "Engine/Components/AudioSource.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <OgreLogManager.h>
@@ -7,16 +10,12 @@
 #include <algorithm>
 #include <iostream>
 
-namespace
-{
-// OGRE's log when it runs (with its "Error: " prefix), else standard error.
-void logError(const std::string& message)
+void AudioManager::logError(const std::string& message)
 {
     if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
         log->logError(message);
     else
         std::cerr << "Error: " << message << std::endl;
-}
 }
 
 AudioManager::AudioManager() = default;
@@ -56,6 +55,8 @@ bool AudioManager::init()
     alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f}; // forward, then up
     alListenerfv(AL_ORIENTATION, orientation);
+    if (listener)
+        alListenerf(AL_GAIN, listener->volume);
     alDistanceModel(AL_LINEAR_DISTANCE);
     return true;
 }
@@ -88,4 +89,24 @@ void AudioManager::addSource(AudioSource* source)
 void AudioManager::removeSource(AudioSource* source)
 {
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+}
+
+void AudioManager::setPaused(bool value)
+{
+    if (value == paused)
+        return;
+    paused = value;
+    for (AudioSource* source : sources)
+    {
+        if (value)
+            source->pauseByListener();
+        else
+            source->resumeByListener();
+    }
+}
+
+void AudioManager::update()
+{
+    for (AudioSource* source : sources)
+        source->update();
 }

@@ -88,59 +88,74 @@ Ogre::Bone* findBone(Ogre::Entity* entity, const std::string& name)
     return skeleton->hasBone(name) ? skeleton->getBone(name) : nullptr;
 }
 
+// Takes one bone of the entity's skeleton out of animation control (`animated` false) or gives it back. A manual bone
+// is neither reset nor, through its zero blend weight, moved by the entity's clips, and it does not inherit its
+// parent bone's orientation, since bone nodes give it an orientation in the model root's frame.
+void setBoneAnimated(Ogre::Entity* entity, Ogre::Bone* bone, bool animated)
+{
+    bone->setManuallyControlled(!animated);
+    bone->setInheritOrientation(animated);
+    Ogre::AnimationStateSet* states = entity->getAllAnimationStates();
+    if (!states)
+        return;
+    const size_t boneCount = entity->getSkeleton()->getNumBones();
+    for (const auto& entry : states->getAnimationStates())
+    {
+        Ogre::AnimationState* state = entry.second;
+        if (!animated)
+        {
+            if (!state->hasBlendMask())
+                state->createBlendMask(boneCount, 1.0f);
+            state->setBlendMaskEntry(bone->getHandle(), 0.0f);
+        }
+        else if (state->hasBlendMask())
+        {
+            state->destroyBlendMask();
+        }
+    }
+}
+
 void applyManualControl(bool animated, Ogre::SceneNode* root, const std::string& boneName, bool recursive)
 {
-    walkBelow(root, recursive, [&](Ogre::Node* node) {
-        auto* sceneNode = static_cast<Ogre::SceneNode*>(node);
-        if (sceneNode->numAttachedObjects() > 0 && sceneNode->getAttachedObject(0)->getMovableType() == "Entity")
-        {
-            Ogre::Entity* entity = skinnedEntityOf(node);
-            if (!entity)
-                return false;
-            Ogre::Bone* bone = findBone(entity, boneName);
-            if (!bone)
-                return true;
-            bone->setManuallyControlled(!animated);
-            bone->setInheritOrientation(animated);
-            if (Ogre::AnimationStateSet* states = entity->getAllAnimationStates())
-            {
-                const size_t boneCount = entity->getSkeleton()->getNumBones();
-                for (const auto& entry : states->getAnimationStates())
-                {
-                    Ogre::AnimationState* state = entry.second;
-                    if (!animated)
-                    {
-                        if (!state->hasBlendMask())
-                            state->createBlendMask(boneCount, 1.0f);
-                        state->setBlendMaskEntry(bone->getHandle(), 0.0f);
-                    }
-                    else if (state->hasBlendMask())
-                    {
-                        state->destroyBlendMask();
-                    }
-                }
-            }
-        }
-        return true;
-    });
+    walkBelow(root, recursive,
+              [&](Ogre::Node* node)
+              {
+                  auto* sceneNode = static_cast<Ogre::SceneNode*>(node);
+                  if (sceneNode->numAttachedObjects() > 0 &&
+                      sceneNode->getAttachedObject(0)->getMovableType() == "Entity")
+                  {
+                      Ogre::Entity* entity = skinnedEntityOf(node);
+                      if (!entity)
+                          return false;
+                      if (Ogre::Bone* bone = findBone(entity, boneName))
+                          setBoneAnimated(entity, bone, animated);
+                  }
+                  return true;
+              });
 }
 
 void applyBoneTransform(Ogre::SceneNode* root, const std::string& boneName, const Ogre::Vector3& position,
                         const Ogre::Quaternion& orientation, const Ogre::Vector3& scale)
 {
     const Ogre::Quaternion rootInverse = root->_getDerivedOrientation().Inverse();
-    walkBelow(root, true, [&](Ogre::Node* node) {
-        if (Ogre::Entity* entity = skinnedEntityOf(node))
-        {
-            if (Ogre::Bone* bone = findBone(entity, boneName))
-            {
-                bone->setPosition(position);
-                bone->setOrientation(rootInverse * orientation);
-                bone->setScale(scale);
-            }
-        }
-        return true;
-    });
+    walkBelow(root, true,
+              [&](Ogre::Node* node)
+              {
+                  if (Ogre::Entity* entity = skinnedEntityOf(node))
+                  {
+                      if (Ogre::Bone* bone = findBone(entity, boneName))
+                      {
+                          // A bone below the node that was made manual, or of an entity that was rebuilt since, would
+                          // otherwise be reset by the next clip and turned twice by its parent bone.
+                          if (!bone->isManuallyControlled())
+                              setBoneAnimated(entity, bone, false);
+                          bone->setPosition(position);
+                          bone->setOrientation(rootInverse * orientation);
+                          bone->setScale(scale);
+                      }
+                  }
+                  return true;
+              });
 }
 }
 

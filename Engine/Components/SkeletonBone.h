@@ -28,11 +28,12 @@ public:
 
     // Takes the bone of `node` out of animation control in the skinned entities under its model root (`animated`
     // false), or gives it back; `recursive` reaches entities below the root's children too. A node without a
-    // bone, a model without skeleton or a missing root change nothing.
+    // bone, a model without skeleton or a missing root change nothing; a skeleton without the bone is skipped.
     static void setManuallyControlled(Ogre::SceneNode* node, bool animated, bool recursive);
     // Copies the transforms of `start` (and with `recursive` of the bone nodes below it) onto the same-named bones
     // of the skinned entities under their model roots: local transforms, or with `relative` the node's transform
-    // against `relativeTo` (its parent when null; children are always taken against their own parent).
+    // against `relativeTo` (its parent when null; children are always taken against their own parent). A bone that
+    // is still under animation control is taken out of it first; a skeleton without the bone is skipped.
     static void updateBonesFromNodes(Ogre::SceneNode* start, bool relative, Ogre::SceneNode* relativeTo,
                                      bool recursive);
 

@@ -264,6 +264,14 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
     }
     if (vegetationManager)
         vegetationManager->update();
+    if (runMode == RuntimeMode)
+    {
+        if (sceneManager)
+            updateAnimations(sceneManager->getRootSceneNode(), timeScale * deltaTime);
+        // Sound streams are refilled every frame; a frame slower than four buffers' worth of sound is heard as a gap.
+        if (audioManager)
+            audioManager->update();
+    }
     updateMaterials();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Engine/Services/Engine.h"
 
 #include "Engine/Components/AnimationList.h"
+#include "Engine/Components/SkeletonBone.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/LoadAnimation.h"
 #include "Engine/Scripting/ScriptGlobals.h"
@@ -15,6 +16,8 @@
 #include <mono/metadata/threads.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -90,6 +93,25 @@ bool walkSkinnedEntities(Ogre::SceneNode* node, Visitor& visit)
             return false;
     }
     return true;
+}
+
+// The bone nodes among the visited nodes drive the same-named bones of their models' skinned entities. The node
+// clips are applied first, so that the bones take this frame's pose rather than the last one's.
+void syncBones(const std::vector<Ogre::SceneNode*>& nodes)
+{
+    bool clipsApplied = false;
+    for (Ogre::SceneNode* node : nodes)
+    {
+        GameObject* object = asGameObject(node);
+        if (!object || !object->getComponent(SkeletonBone::COMPONENT_TYPE))
+            continue;
+        if (!clipsApplied)
+        {
+            node->getCreator()->_applySceneAnimations();
+            clipsApplied = true;
+        }
+        SkeletonBone::updateBonesFromNodes(node, false, nullptr, false);
+    }
 }
 
 bool crossfadeRunning(const AnimationList* list)
@@ -399,6 +421,7 @@ void Engine::updateAnimations(Ogre::SceneNode* root, float frameTime)
             pending.push_back(static_cast<Ogre::SceneNode*>(*child));
     }
 
+    std::vector<std::pair<AnimationList*, std::string>> endedClips;
     for (Ogre::SceneNode* node : nodes)
     {
         AnimationList* list = animationListOf(node);
@@ -474,16 +497,23 @@ void Engine::updateAnimations(Ogre::SceneNode* root, float frameTime)
             if (ended)
                 list->clipEndReported[list->currentAnimation] = true;
         }
-        if (!ended)
-            continue;
+        if (ended)
+            endedClips.emplace_back(list, list->currentAnimation);
+    }
+    syncBones(nodes);
+
+    // Reported once every node has its pose: a script that answers by destroying objects cannot pull nodes out
+    // from under the walk.
+    for (const auto& [list, clip] : endedClips)
+    {
         if (animationEndedCallback)
         {
-            animationEndedCallback(*list, list->currentAnimation);
+            animationEndedCallback(*list, clip);
         }
         else if (scriptRuntime && list->managedObject && scriptDomain)
         {
             mono_thread_attach(scriptDomain);
-            MonoString* managedName = mono_string_new(scriptDomain, list->currentAnimation.c_str());
+            MonoString* managedName = mono_string_new(scriptDomain, clip.c_str());
             void* arguments[] = {list->managedObject, managedName};
             scriptRuntime->callMethod(list->managedObject, "CallOnEnded", arguments, "Animation,string");
         }

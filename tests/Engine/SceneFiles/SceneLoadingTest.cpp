@@ -764,3 +764,57 @@ TEST_F(SceneLoadingTest, theSkyBoxComesFromTheMaterialsGuidAndAMissingMaterialSh
     readSceneFile(assetPath("NoSky.scene"), none);
     EXPECT_EQ(none.skyboxMaterial, "");
 }
+
+namespace
+{
+// A mono 16-bit WAV file of `frames` silent frames at 8 kHz.
+std::string silentWav(uint32_t frames)
+{
+    auto put = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    std::string out = "RIFF";
+    put(out, 36 + frames * 2, 4);
+    out += "WAVEfmt ";
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, 8000, 4);
+    put(out, 16000, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out += "data";
+    put(out, frames * 2, 4);
+    return out + std::string(frames * 2, '\0');
+}
+}
+
+TEST_F(SceneLoadingTest, inRuntimeModeTheLoadedSceneStartsItsComponentsAndSourcesMarkedSoPlay)
+{
+    project.writeFile("Assets/Sounds/hum.wav", silentWav(8000));
+    SScene scene;
+    SEmpty speaker = nodeRecord<SEmpty>(SceneObjectType::Empty, "Speaker", 0);
+    SAudioSource onStart;
+    onStart.fileName = "Sounds/hum.wav";
+    onStart.playOnStart = true;
+    SAudioSource quiet = onStart;
+    quiet.playOnStart = false;
+    speaker.audioSources = {onStart, quiet};
+    scene.empties.push_back(speaker);
+    const std::string path = assetPath("Runtime.scene");
+    writeSceneFile(path, scene);
+
+    engine.runMode = Engine::RuntimeMode;
+    load(path);
+    engine.runMode = Engine::EditorMode;
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    GameObject* node = asGameObject(manager->getSceneNode("Speaker"));
+    EXPECT_TRUE(componentAt<AudioSource>(node, 0)->loaded);
+    EXPECT_TRUE(componentAt<AudioSource>(node, 0)->playing);
+    EXPECT_FALSE(componentAt<AudioSource>(node, 1)->playing);
+
+    // The editor loads the same scene silently.
+    load(path);
+    EXPECT_FALSE(componentAt<AudioSource>(asGameObject(manager->getSceneNode("Speaker")), 0)->playing);
+}
