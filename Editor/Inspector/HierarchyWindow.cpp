@@ -1,8 +1,8 @@
 #include "Editor/Inspector/HierarchyWindow.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
