@@ -1,6 +1,6 @@
 #include "Editor/Shell/SceneViewWindow.h"
 
-#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -150,12 +150,13 @@ void SceneViewWindow::update()
         imageHovered = ImGui::IsItemHovered();
         if (ImGui::BeginDragDropTarget())
         {
-            const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("DND_TreeView");
-            if (payload && payload->DataSize == int(sizeof(TreeNode*)))
+            const std::optional<TreeView::DragPayload> row =
+                TreeView::readDragPayload(ImGui::AcceptDragDropPayload("DND_TreeView"));
+            // Only the assets tree's rows are files; a hierarchy row's path is no asset path.
+            if (row && row->treeName == "Assets")
             {
-                const TreeNode* node = *static_cast<TreeNode* const*>(payload->Data);
                 const ImVec2 mouse = ImGui::GetMousePos();
-                dropAsset(node->getPath(), mouse.x - imageX, mouse.y - imageY);
+                dropAsset(row->path, mouse.x - imageX, mouse.y - imageY);
             }
             ImGui::EndDragDropTarget();
         }

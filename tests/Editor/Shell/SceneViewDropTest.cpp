@@ -1,6 +1,7 @@
 #include "Support/Editor/EditorSession.h"
 
 #include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/Inspector/InspectorPanel.h"
 #include "Editor/Inspector/PropertiesWindow.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
@@ -62,8 +63,8 @@ private:
         ImGui::Button("asset", ImVec2(120, 60));
         if (self->node && ImGui::BeginDragDropSource())
         {
-            ImGui::SetDragDropPayload("DND_TreeView", &self->node, sizeof(self->node));
-            ImGui::TextUnformatted(self->node->getAlias().c_str());
+            TreeView::setDragPayload(self->node);
+            ImGui::TextUnformatted(self->node->name.c_str());
             ImGui::EndDragDropSource();
         }
         ImGui::End();
@@ -165,16 +166,20 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
     {
         SCOPED_TRACE(entry.path);
         selectionManager->selectObject(nullptr, false, true);
-        TreeNode top("Assets", nullptr);
-        std::vector<std::unique_ptr<TreeNode>> rows;
-        TreeNode* parent = &top;
+        TreeView assets;
+        assets.name = "Assets";
+        TreeNode* parent = assets.root;
         std::string rest = entry.path;
         for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1))
         {
-            rows.push_back(std::make_unique<TreeNode>(rest.substr(0, slash), parent));
-            parent = rows.back().get();
+            TreeNode* folder = new TreeNode(&assets);
+            folder->name = folder->alias = rest.substr(0, slash);
+            parent->addChild(folder);
+            parent = folder;
         }
-        TreeNode row(rest, parent);
+        TreeNode& row = *new TreeNode(&assets);
+        row.name = row.alias = rest;
+        parent->addChild(&row);
         ASSERT_EQ(entry.path, row.getPath());
         source.node = &row;
         const size_t before = countUserNodes();

@@ -1,0 +1,350 @@
+#include "Editor/Inspector/TreeView.h"
+
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <unordered_map>
+#include <utility>
+
+TreeNode* TreeView::lastClickedNode = nullptr;
+
+namespace
+{
+// Every live tree by `TreeView::id`: how deferred actions and payloads find their tree, or learn it is gone.
+std::unordered_map<std::string, TreeView*>& liveTrees()
+{
+    static std::unordered_map<std::string, TreeView*> trees;
+    return trees;
+}
+
+bool inSubtree(const TreeNode* row, const TreeNode* subtreeTop)
+{
+    return row && (row == subtreeTop || row->isChildOf(subtreeTop));
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isInspectorRow(const TreeNode* row)
+{
+    return row->className == "Property" || row->className == "PropEditorHost";
+}
+
+// A hierarchy alias's place in the selection order: existing nodes by child-order index, greatest first, then
+// aliases whose node is gone, all equivalent.
+std::pair<int, int> hierarchyOrderKey(const std::string& alias)
+{
+    if (!engine.sceneManager || alias.empty() || !engine.sceneManager->hasSceneNode(alias))
+        return {1, 0};
+    const GameObject* object = asGameObject(engine.sceneManager->getSceneNode(alias));
+    return {0, object ? -object->childOrderIndex : 0};
+}
+}
+
+TreeView::TreeView() : root(new TreeNode(this)), id(root->uuid)
+{
+    root->alias = generateUuidString();
+    liveTrees()[id] = this;
+}
+
+TreeView::~TreeView()
+{
+    liveTrees().erase(id);
+    forgetRows(root);
+    delete root;
+}
+
+TreeView* TreeView::findTree(const std::string& treeId)
+{
+    const auto found = liveTrees().find(treeId);
+    return found == liveTrees().end() ? nullptr : found->second;
+}
+
+void TreeView::deferAction(std::function<void(TreeView& tree)> action) const
+{
+    std::function<void()> guarded = [treeId = id, action = std::move(action)]()
+    {
+        if (TreeView* tree = findTree(treeId))
+            action(*tree);
+    };
+    if (mainWindow)
+        mainWindow->addDeferredAction(std::move(guarded));
+    else
+        deferredActions.push_back(std::move(guarded));
+}
+
+void TreeView::clear()
+{
+    lastClickedNode = nullptr;
+    renameCandidate = dropSource = dropTarget = selectionAnchor = dragSource = scrollToNode = reorderLineNode = nullptr;
+    for (TreeNode* child : root->children)
+        delete child;
+    root->children.clear();
+    filteredNodes.clear();
+    filteredSet.clear();
+}
+
+void TreeView::forgetRows(const TreeNode* row)
+{
+    for (TreeNode** reference : {&renameCandidate, &dropSource, &dropTarget, &selectionAnchor, &dragSource,
+                                 &scrollToNode, &reorderLineNode, &lastClickedNode})
+        if (inSubtree(*reference, row))
+            *reference = nullptr;
+}
+
+void TreeView::deleteNode(TreeNode* row)
+{
+    if (!row)
+        return;
+    // The root lives as long as the tree: deleting it empties the tree instead of leaving it without one.
+    if (row == root)
+    {
+        clear();
+        return;
+    }
+    if (row->parent)
+        row->parent->removeChild(row);
+    forgetRows(row);
+    delete row;
+    setFilter(filter);
+}
+
+TreeNode* TreeView::findNode(const std::string& key, bool byAlias, TreeNode* start, bool recursive) const
+{
+    if (!start)
+        return nullptr;
+    const auto matches = [&](const TreeNode* row) { return (byAlias ? row->alias : row->name) == key; };
+    if (!recursive)
+    {
+        for (TreeNode* child : start->children)
+            if (matches(child))
+                return child;
+        return nullptr;
+    }
+    // Pre-order with an explicit stack: deep trees must not exhaust the call stack.
+    std::vector<TreeNode*> pending{start};
+    while (!pending.empty())
+    {
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        if (matches(row))
+            return row;
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+    }
+    return nullptr;
+}
+
+TreeNode* TreeView::getNodeByName(const std::string& key, TreeNode* start, bool recursive) const
+{
+    return findNode(key, false, start, recursive);
+}
+
+TreeNode* TreeView::getNodeByAlias(const std::string& key, TreeNode* start, bool recursive) const
+{
+    return findNode(key, true, start, recursive);
+}
+
+TreeNode* TreeView::getNodeByPath(const std::string& path, TreeNode* start) const
+{
+    if (!start)
+        return nullptr;
+    std::vector<std::string> names(1);
+    for (char c : path)
+        if (c == '/' || c == '\\')
+            names.emplace_back();
+        else
+            names.back() += c;
+
+    TreeNode* current = start;
+    for (const std::string& step : names)
+    {
+        const std::vector<TreeNode*>* candidates = &current->children;
+        if (current->className == "PropEditorHost")
+            if (const TreeView* hosted = current->getHostedTree())
+                candidates = &hosted->root->children;
+        const auto found = std::find_if(candidates->begin(), candidates->end(),
+                                        [&](const TreeNode* row) { return row->name == step; });
+        if (found == candidates->end())
+            return nullptr;
+        current = *found;
+    }
+    return current;
+}
+
+std::string TreeView::getNodePath(const TreeNode* row) const
+{
+    std::vector<const std::string*> names;
+    for (const TreeNode* current = row; current;)
+    {
+        const TreeNode* above = current->parent;
+        if (above && above == current->tree->root && isInspectorRow(current))
+            if (const TreeNode* host = current->getHostRow())
+                above = host;
+        if (!above)
+            break;
+        names.push_back(&current->name);
+        current = above;
+    }
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path += (name == names.rbegin() ? "" : "/") + **name;
+    return path;
+}
+
+void TreeView::selectNodes(std::vector<std::string> aliases, bool notify, void* userData)
+{
+    selection = aliases;
+    for (const std::string& alias : selection)
+    {
+        TreeNode* row = getNodeByAlias(alias, root, true);
+        if (row && row != root && row->parent)
+        {
+            if (row->parent != root)
+                row->parent->expanded = true;
+            expandAncestors(row->parent);
+        }
+    }
+    if (notify && selectCallback)
+        selectCallback(std::move(aliases), userData);
+}
+
+void TreeView::setSelectCallback(SelectCallback callback)
+{
+    selectCallback = callback;
+}
+
+void TreeView::setFilter(std::string text)
+{
+    filter = std::move(text);
+    filteredNodes.clear();
+    filteredSet.clear();
+    const std::string wanted = lowerCase(filter);
+    std::vector<TreeNode*> pending(root->children.rbegin(), root->children.rend());
+    while (!pending.empty())
+    {
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        if (lowerCase(row->name).find(wanted) != std::string::npos)
+        {
+            // Ancestors first (the parent, then upwards), so a shown row never lacks the rows above it.
+            for (TreeNode* above = row->parent; above && above != root; above = above->parent)
+                if (filteredSet.insert(above).second)
+                    filteredNodes.push_back(above);
+            if (filteredSet.insert(row).second)
+                filteredNodes.push_back(row);
+        }
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+    }
+}
+
+bool TreeView::passesFilter(const TreeNode* row) const
+{
+    return filter.empty() || filteredSet.count(row) != 0;
+}
+
+std::map<std::string, bool> TreeView::getExpandedStates() const
+{
+    std::map<std::string, bool> states;
+    std::vector<const TreeNode*> pending(root->children.rbegin(), root->children.rend());
+    while (!pending.empty())
+    {
+        const TreeNode* row = pending.back();
+        pending.pop_back();
+        states[row->alias] = row->expanded;
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+    }
+    return states;
+}
+
+void TreeView::setExpandedStates(const std::map<std::string, bool>& states)
+{
+    for (const auto& [alias, expanded] : states)
+        if (TreeNode* row = getNodeByAlias(alias, root, true))
+            row->expanded = expanded;
+}
+
+void TreeView::expandAncestors(TreeNode* row)
+{
+    if (!row)
+        return;
+    for (TreeNode* above = row->parent; above && above != root; above = above->parent)
+        above->expanded = true;
+}
+
+bool TreeView::selectionLess(const std::string& a, const std::string& b) const
+{
+    if (name == "Hierarchy")
+        return hierarchyOrderKey(a) < hierarchyOrderKey(b);
+    if (name == "Assets")
+        return a > b;
+    return false;
+}
+
+void TreeView::sortSelection()
+{
+    if (name == "Hierarchy")
+    {
+        // One lookup per alias rather than one per comparison.
+        std::vector<std::pair<std::pair<int, int>, std::string>> keyed;
+        keyed.reserve(selection.size());
+        for (std::string& alias : selection)
+            keyed.emplace_back(hierarchyOrderKey(alias), std::move(alias));
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            selection[i] = std::move(keyed[i].second);
+        return;
+    }
+    std::stable_sort(selection.begin(), selection.end(),
+                     [this](const std::string& a, const std::string& b) { return selectionLess(a, b); });
+}
+
+TreeNode* TreeView::DragPayload::findRow() const
+{
+    TreeView* tree = findTree(treeId);
+    return tree ? tree->getNodeByAlias(alias, tree->root, true) : nullptr;
+}
+
+void TreeView::setDragPayload(const TreeNode* row)
+{
+    std::string data;
+    const auto add = [&data](const std::string& field)
+    {
+        data += field;
+        data += '\0';
+    };
+    add(row->tree ? row->tree->id : std::string());
+    add(row->tree ? row->tree->name : std::string());
+    add(row->alias);
+    add(row->name);
+    add(row->dragFormat);
+    add(row->parent && row->tree && row->parent != row->tree->root ? row->parent->alias : std::string());
+    add(row->getPath());
+    ImGui::SetDragDropPayload("DND_TreeView", data.data(), data.size());
+}
+
+std::optional<TreeView::DragPayload> TreeView::readDragPayload(const ImGuiPayload* payload)
+{
+    if (!payload || !payload->IsDataType("DND_TreeView") || !payload->Data || payload->DataSize <= 0)
+        return std::nullopt;
+    const char* bytes = static_cast<const char*>(payload->Data);
+    const std::string data(bytes, bytes + payload->DataSize);
+    std::vector<std::string> fields;
+    size_t begin = 0;
+    for (size_t end; (end = data.find('\0', begin)) != std::string::npos; begin = end + 1)
+        fields.push_back(data.substr(begin, end - begin));
+    if (fields.size() != 7 || begin != data.size())
+        return std::nullopt;
+    return DragPayload{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class TreeNode;
+struct ImGuiPayload;
+
+// The editor's tree widget: an invisible root row with the visible rows below it, a selection held as row
+// aliases (it survives rebuilding the rows), a text filter, per-window switches and the callbacks through which
+// the owner learns of selection changes, drops and reorders. Lookups are depth-first searches from a start row.
+// Deferred actions and drag payloads name a tree by `id` and rows by alias, so a tree or row that is gone by
+// then is skipped rather than touched. Main thread only.
+class TreeView
+{
+public:
+    using SelectCallback = void (*)(std::vector<std::string> aliases, void* userData);
+
+    // What a "DND_TreeView" drag carries: a copy of the dragged row's fields, never its address.
+    struct DragPayload
+    {
+        std::string treeId;   // `TreeView::id` of the source tree
+        std::string treeName; // `TreeView::name` of the source tree
+        std::string alias;
+        std::string name;
+        std::string dragFormat;
+        std::string parentAlias; // empty for a top-level row
+        std::string path;        // `TreeNode::getPath`
+
+        // The dragged row while its tree and the row still exist; null otherwise.
+        TreeNode* findRow() const;
+    };
+
+    TreeView();
+    ~TreeView();
+    TreeView(const TreeView&) = delete;
+    TreeView& operator=(const TreeView&) = delete;
+
+    // Structure.
+    // Destroys every row below the root and forgets all row references; the selection and filter stay.
+    void clear();
+    // Unlinks the row, forgets references into its subtree, destroys it and applies the filter again.
+    void deleteNode(TreeNode* row);
+
+    // Lookups: recursive ones visit `start` itself first, then its subtree in pre-order; others only its
+    // children. The first match wins; null when none.
+    TreeNode* getNodeByName(const std::string& name, TreeNode* start, bool recursive) const;
+    TreeNode* getNodeByAlias(const std::string& alias, TreeNode* start, bool recursive) const;
+    // Names separated by "/" or "\", matched child by child from `start` (descending into hosted inspectors).
+    TreeNode* getNodeByPath(const std::string& path, TreeNode* start) const;
+    std::string getNodePath(const TreeNode* row) const;
+
+    // Selection and filter.
+    void selectNodes(std::vector<std::string> aliases, bool notify, void* userData);
+    void setSelectCallback(SelectCallback callback);
+    void setFilter(std::string filter);
+    // True when the row is drawn under the current filter.
+    bool passesFilter(const TreeNode* row) const;
+    std::map<std::string, bool> getExpandedStates() const;
+    void setExpandedStates(const std::map<std::string, bool>& states);
+    void expandAncestors(TreeNode* row);
+    // The order in which a sorted selection is kept (see the .cpp); a strict weak order for every tree name.
+    bool selectionLess(const std::string& a, const std::string& b) const;
+    // Sorts `selection` with `selectionLess`, keeping the order of equivalent aliases.
+    void sortSelection();
+
+    // Per frame (TreeViewDrawing.cpp, TreeViewDragDrop.cpp).
+    void update();
+    // For trees with `windowDrop`: call right after ending the child region that holds the tree.
+    void updateDragDrop();
+
+    // The tree of a deferred action or a payload, while it exists; null once it is destroyed.
+    static TreeView* findTree(const std::string& treeId);
+    // Queues `action` after the frame, run only when this tree still exists then.
+    void deferAction(std::function<void(TreeView& tree)> action) const;
+    // Sets the "DND_TreeView" payload of the drag source being drawn to the row's fields.
+    static void setDragPayload(const TreeNode* row);
+    // The fields of a "DND_TreeView" payload; nothing for another payload type or a malformed one.
+    static std::optional<DragPayload> readDragPayload(const ImGuiPayload* payload);
+
+    bool columns = false;
+    TreeNode* renameCandidate = nullptr;
+    TreeNode* dropSource = nullptr;
+    TreeNode* dropTarget = nullptr;
+    TreeNode* selectionAnchor = nullptr;
+    TreeNode* dragSource = nullptr;
+    TreeNode* scrollToNode = nullptr;
+    bool dragging = false;
+    bool selectionSaved = false;
+    TreeNode* reorderLineNode = nullptr;
+    bool dropTargetHovered = false;
+    bool checkCascade = false;
+    bool allowMove = false;
+    bool windowDrop = false;
+    bool multiSelect = true;
+    bool allowReorder = false;
+    bool reorderDropPending = false;
+    float renameTimer = 0; // seconds, counting up to 4
+    std::string filter;
+    std::vector<TreeNode*> filteredNodes; // not owned
+    std::vector<std::string> selection;
+    TreeNode* root;
+    std::vector<std::string> savedSelection;
+    std::string name;
+    SelectCallback selectCallback = nullptr;
+    std::function<void(TreeNode* dragged, TreeNode* target)> onNodesDropped;
+    std::function<void(TreeNode* row, int index)> onReorder;
+    std::function<void(TreeNode* row)> onBeginDrag;
+    std::function<void()> onEndUpdate;
+
+    // The row on which a left click was last released in any tree view.
+    static TreeNode* lastClickedNode;
+
+    // Names this tree in deferred actions and payloads; unique among all trees ever made.
+    const std::string id;
+
+private:
+    TreeNode* findNode(const std::string& key, bool byAlias, TreeNode* start, bool recursive) const;
+    // Nulls every row reference that points into `row`'s subtree.
+    void forgetRows(const TreeNode* row);
+
+    // Drawing (TreeViewDrawing.cpp).
+    void drawNode(TreeNode* topRow, bool& rowClicked);
+    void drawRow(TreeNode* row, bool& rowClicked, bool& open);
+    std::vector<std::string> getRangeAliases(TreeNode* anchor, TreeNode* clicked);
+    void deselectOnEmptyClick(bool rowClicked);
+    void checkDescendants(TreeNode* row, bool value);
+    void checkAncestors(TreeNode* row, bool value);
+    void queueSelectionNotice();
+    bool isSelected(const TreeNode* row) const;
+
+    // Drag and drop (TreeViewDragDrop.cpp).
+    void dragSourceOf(TreeNode* row);
+    void reorderZonesOf(TreeNode* row);
+    void dropTargetOf(TreeNode* row);
+    void windowDropTarget();
+    void beginDrag(TreeNode* row);
+    void processDrops();
+    void moveNodes(TreeNode* target, TreeNode* dragged, bool moveSelection);
+    // The deferred reorders, with the selection and the drag source as they were at the drop.
+    void reorderAfter(const std::vector<std::string>& capturedSelection, const std::string& dragSourceAlias,
+                      TreeNode* reference);
+    void reorderBeforeFirst(const std::vector<std::string>& capturedSelection, const std::string& dragSourceAlias,
+                            TreeNode* first);
+    std::vector<std::string> movedSet(const std::vector<std::string>& capturedSelection,
+                                      const std::string& dragSourceAlias) const;
+
+    std::unordered_set<const TreeNode*> filteredSet; // the same rows as `filteredNodes`, for membership tests
+    std::unordered_set<std::string> selectionLookup; // `selection` as of the start of this frame's drawing
+    std::optional<DragPayload> pendingDrop;          // the dragged row of the recorded drop
+};

@@ -1,0 +1,470 @@
+#include "Editor/Inspector/TreeView.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Shell/MainWindow.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <memory>
+#include <regex>
+
+namespace
+{
+TreeNode* addRow(TreeView& tree, TreeNode* parent, const std::string& name, const std::string& alias = "")
+{
+    TreeNode* row = new TreeNode(&tree);
+    row->name = name;
+    row->alias = alias.empty() ? name : alias;
+    parent->addChild(row);
+    return row;
+}
+
+// Runs the actions queued after a frame, as the main loop does (no main window in these tests).
+void runDeferredActions()
+{
+    std::vector<std::function<void()>> actions;
+    actions.swap(deferredActions);
+    for (auto& action : actions)
+        action();
+}
+
+std::vector<std::string> names(const std::vector<TreeNode*>& rows)
+{
+    std::vector<std::string> result;
+    for (const TreeNode* row : rows)
+        result.push_back(row->name);
+    return result;
+}
+
+// A row of an inspector shown inside another: its path continues at the host row of the outer inspector.
+class HostedRow : public TreeNode
+{
+public:
+    HostedRow(TreeView* tree, TreeNode* host) : TreeNode(tree), host(host) { className = "Property"; }
+    TreeNode* getHostRow() const override { return host; }
+    TreeNode* host;
+};
+
+class HostRow : public TreeNode
+{
+public:
+    HostRow(TreeView* tree, TreeView* hosted) : TreeNode(tree), hosted(hosted) { className = "PropEditorHost"; }
+    TreeView* getHostedTree() const override { return hosted; }
+    TreeView* hosted;
+};
+
+std::vector<std::string> lastNotice;
+void* lastNoticeData = nullptr;
+int notices = 0;
+void recordNotice(std::vector<std::string> aliases, void* userData)
+{
+    lastNotice = std::move(aliases);
+    lastNoticeData = userData;
+    ++notices;
+}
+
+class TreeViewStructure : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        deferredActions.clear();
+        transform = addRow(tree, tree.root, "Transform", "t");
+        position = addRow(tree, transform, "Position", "p");
+        addRow(tree, transform, "Rotation", "r");
+        light = addRow(tree, tree.root, "Point Light", "l");
+        lights = addRow(tree, light, "LIGHTS", "ls");
+        twin = addRow(tree, lights, "Position", "p2");
+        addRow(tree, tree.root, "Camera", "c");
+    }
+    void TearDown() override { deferredActions.clear(); }
+
+    TreeView tree;
+    TreeNode *transform, *position, *light, *lights, *twin;
+};
+}
+
+TEST(TreeNodeText, uuidIsVersionFourInLowerCaseGroupsAndFreshEachTime)
+{
+    const std::string a = generateUuidString(), b = generateUuidString();
+    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    EXPECT_NE(a, b);
+    TreeView tree;
+    TreeNode row(&tree);
+    EXPECT_TRUE(std::regex_match(row.uuid, form));
+    EXPECT_TRUE(std::regex_match(tree.root->alias, form));
+    row.setNameWithNewAlias("Mass");
+    EXPECT_EQ("Mass", row.name);
+    EXPECT_TRUE(std::regex_match(row.alias, form));
+}
+
+TEST_F(TreeViewStructure, lookupsByNameAndAliasSearchDepthFirstFromTheStart)
+{
+    EXPECT_EQ(position, tree.getNodeByName("Position", tree.root, true)) << "the first met depth first";
+    EXPECT_EQ(twin, tree.getNodeByName("Position", light, true));
+    EXPECT_EQ(nullptr, tree.getNodeByName("Position", tree.root, false)) << "only the root's children";
+    EXPECT_EQ(light, tree.getNodeByName("Point Light", tree.root, false));
+    EXPECT_EQ(transform, tree.getNodeByAlias("t", transform, true)) << "a recursive lookup compares the start";
+    EXPECT_EQ(nullptr, tree.getNodeByAlias("t", transform, false));
+    EXPECT_EQ(twin, tree.getNodeByAlias("p2", tree.root, true));
+    EXPECT_EQ(nullptr, tree.getNodeByAlias("missing", tree.root, true));
+    EXPECT_EQ(nullptr, tree.getNodeByAlias("t", nullptr, true));
+}
+
+TEST_F(TreeViewStructure, pathsJoinNamesBelowTheRootAndLookupsSplitAtEitherSlash)
+{
+    EXPECT_EQ("Transform", transform->getPath());
+    EXPECT_EQ("Transform/Position", position->getPath());
+    EXPECT_EQ("Point Light/LIGHTS/Position", tree.getNodePath(twin));
+    EXPECT_EQ("", tree.root->getPath());
+    TreeNode loose(&tree);
+    loose.name = "Loose";
+    EXPECT_EQ("", loose.getPath()) << "a row without parent";
+
+    const struct
+    {
+        const char* path;
+        TreeNode* expected;
+    } cases[] = {
+        {"Transform/Position", position}, {"Transform\\Position", position},     {"Transform//Position", nullptr},
+        {"Transform", transform},         {"Point Light/LIGHTS/Position", twin}, {"", nullptr},
+        {"Transform/Position/", nullptr}, {"transform/position", nullptr},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(entry.expected, tree.getNodeByPath(entry.path, tree.root)) << entry.path;
+    EXPECT_EQ(twin, tree.getNodeByPath("Position", lights));
+}
+
+TEST(TreeViewNested, rowsOfAHostedInspectorHavePathsThroughTheirHostRow)
+{
+    TreeView outer, inner;
+    HostRow* host = new HostRow(&outer, &inner);
+    host->name = "Rigidbody";
+    outer.root->addChild(host);
+    HostedRow* mass = new HostedRow(&inner, host);
+    mass->name = "Mass";
+    inner.root->addChild(mass);
+    HostedRow* axis = new HostedRow(&inner, host);
+    axis->name = "X";
+    mass->addChild(axis);
+
+    EXPECT_EQ("Rigidbody/Mass", mass->getPath());
+    EXPECT_EQ("Rigidbody/Mass/X", axis->getPath()) << "only top-level rows continue at the host";
+    EXPECT_EQ(axis, outer.getNodeByPath("Rigidbody/Mass/X", outer.root));
+    EXPECT_EQ(nullptr, outer.getNodeByPath("Rigidbody/Missing", outer.root));
+
+    // The same hooks are ignored on rows whose kind is not an inspector row's.
+    HostedRow* plain = new HostedRow(&inner, host);
+    plain->className = "TreeNode";
+    plain->name = "Plain";
+    inner.root->addChild(plain);
+    EXPECT_EQ("Plain", plain->getPath());
+}
+
+TEST_F(TreeViewStructure, filterKeepsMatchesWithTheirAncestorsAndIgnoresAsciiCase)
+{
+    tree.setFilter("lig");
+    EXPECT_EQ((std::vector<std::string>{"Point Light", "LIGHTS"}), names(tree.filteredNodes));
+    EXPECT_FALSE(tree.passesFilter(transform));
+
+    tree.setFilter("pos");
+    EXPECT_EQ((std::vector<std::string>{"Transform", "Position", "LIGHTS", "Point Light", "Position"}),
+              names(tree.filteredNodes))
+        << "ancestors first, the parent before the grandparent, each once";
+
+    tree.setFilter("");
+    EXPECT_EQ(7u, tree.filteredNodes.size());
+    EXPECT_TRUE(tree.passesFilter(transform));
+
+    addRow(tree, tree.root, "Ärmel", "a1");
+    addRow(tree, tree.root, "ärmel", "a2");
+    tree.setFilter("ärm");
+    EXPECT_EQ((std::vector<std::string>{"ärmel"}), names(tree.filteredNodes)) << "non-ASCII bytes compare as they are";
+}
+
+TEST_F(TreeViewStructure, deletingRowsForgetsReferencesAndReappliesTheFilter)
+{
+    tree.setFilter("pos");
+    tree.selectionAnchor = position;
+    tree.dragSource = transform;
+    tree.scrollToNode = light;
+    TreeView::lastClickedNode = position;
+    tree.deleteNode(transform);
+    EXPECT_EQ(nullptr, tree.selectionAnchor) << "the anchor was in the deleted subtree";
+    EXPECT_EQ(nullptr, tree.dragSource);
+    EXPECT_EQ(nullptr, TreeView::lastClickedNode);
+    EXPECT_EQ(light, tree.scrollToNode);
+    EXPECT_EQ((std::vector<std::string>{"LIGHTS", "Point Light", "Position"}), names(tree.filteredNodes));
+    EXPECT_EQ(nullptr, tree.getNodeByAlias("p", tree.root, true));
+
+    tree.selection = {"l", "gone"};
+    tree.clear();
+    EXPECT_TRUE(tree.root->children.empty());
+    EXPECT_TRUE(tree.filteredNodes.empty());
+    EXPECT_EQ(nullptr, tree.scrollToNode);
+    EXPECT_EQ((std::vector<std::string>{"l", "gone"}), tree.selection) << "the selection survives a rebuild";
+    EXPECT_EQ("pos", tree.filter);
+
+    tree.deleteNode(tree.root);
+    ASSERT_NE(nullptr, tree.root) << "the tree keeps its root";
+    EXPECT_EQ(&tree, tree.root->tree);
+}
+
+TEST_F(TreeViewStructure, selectingExpandsAncestorsAndNotifiesWhenAsked)
+{
+    tree.setSelectCallback(&recordNotice);
+    notices = 0;
+    int marker = 0;
+    tree.selectNodes({"p2", "gone"}, false, nullptr);
+    EXPECT_EQ(0, notices);
+    EXPECT_TRUE(light->expanded);
+    EXPECT_TRUE(lights->expanded);
+    EXPECT_FALSE(twin->expanded) << "the selected row itself is not opened";
+    EXPECT_EQ((std::vector<std::string>{"p2", "gone"}), tree.selection);
+
+    tree.selectNodes({"p2", "gone"}, true, &marker);
+    EXPECT_EQ(1, notices) << "even when nothing changed";
+    EXPECT_EQ(tree.selection, lastNotice);
+    EXPECT_EQ(&marker, lastNoticeData);
+
+    tree.selectCallback = nullptr;
+    tree.selectNodes({}, true, nullptr);
+    EXPECT_EQ(1, notices);
+}
+
+TEST_F(TreeViewStructure, expandedStatesRoundTripByAlias)
+{
+    light->expanded = true;
+    position->expanded = true;
+    const std::map<std::string, bool> states = tree.getExpandedStates();
+    EXPECT_EQ(7u, states.size());
+    tree.clear();
+    TreeNode* again = addRow(tree, tree.root, "Point Light", "l");
+    addRow(tree, tree.root, "New", "n");
+    tree.setExpandedStates(states);
+    EXPECT_TRUE(again->expanded);
+}
+
+TEST_F(TreeViewStructure, visibleRowsFollowTheExpandedRows)
+{
+    std::vector<TreeNode*> rows;
+    tree.root->collectVisibleRows(rows);
+    EXPECT_EQ((std::vector<std::string>{"Transform", "Point Light", "Camera"}), names(rows));
+    light->expanded = lights->expanded = true;
+    rows.clear();
+    tree.root->collectVisibleRows(rows);
+    EXPECT_EQ((std::vector<std::string>{"Transform", "Point Light", "LIGHTS", "Position", "Camera"}), names(rows));
+}
+
+TEST_F(TreeViewStructure, ancestryAndChildLists)
+{
+    EXPECT_TRUE(twin->isChildOf(light));
+    EXPECT_TRUE(twin->isChildOf(tree.root));
+    EXPECT_FALSE(twin->isChildOf(twin));
+    EXPECT_FALSE(light->isChildOf(twin));
+    light->removeChild(position);
+    EXPECT_EQ(1u, light->children.size()) << "not a child: nothing changes";
+    transform->removeChild(position);
+    EXPECT_EQ(1u, transform->children.size());
+    EXPECT_EQ(transform, position->parent) << "the parent link stays";
+    delete position;
+}
+
+TEST(TreeViewOrder, assetsSortDescendingAndOtherTreesKeepTheirOrder)
+{
+    TreeView assets;
+    assets.name = "Assets";
+    assets.selection = {"a", "b/c", "b"};
+    assets.sortSelection();
+    EXPECT_EQ((std::vector<std::string>{"b/c", "b", "a"}), assets.selection);
+
+    TreeView panel;
+    panel.name = "TransformEditor";
+    panel.selection = {"b", "a", "c"};
+    panel.sortSelection();
+    EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), panel.selection);
+    EXPECT_FALSE(panel.selectionLess("a", "b"));
+    EXPECT_FALSE(panel.selectionLess("b", "a"));
+}
+
+TEST(TreeNodeDrops, acceptedKindsAndWildcards)
+{
+    TreeView hierarchy, assets, other;
+    hierarchy.name = "Hierarchy";
+    assets.name = "Assets";
+    TreeNode target(&hierarchy);
+    const struct
+    {
+        std::vector<std::string> formats;
+        std::string format;
+        TreeView* source;
+        bool accepted;
+    } cases[] = {
+        {{}, "::SceneNode", &hierarchy, false},
+        {{"*."}, "anything", &hierarchy, true},
+        {{"*."}, "anything", &other, false},
+        {{"*."}, "*.", &other, true},
+        {{"::SceneNode", "*."}, "anything", &hierarchy, false},
+        {{"::SceneNode", "*."}, "::SceneNode", &other, true},
+        {{"::Asset"}, "fbx", &assets, true},
+        {{"::Asset"}, "fbx", &other, false},
+        {{"cs", "::Asset"}, "fbx", &assets, false},
+        {{"fbx"}, "FBX", &assets, false},
+    };
+    for (const auto& entry : cases)
+    {
+        target.setSupportedFormats(entry.formats);
+        EXPECT_EQ(entry.accepted, target.acceptsDrop(entry.format, entry.source))
+            << entry.format << " from " << entry.source->name;
+    }
+}
+
+TEST(TreeNodeRename, endingQueuesTheCallbackWhichMayRefuseTheName)
+{
+    deferredActions.clear();
+    TreeView tree;
+    TreeNode* row = addRow(tree, tree.root, "Crate", "crate");
+    std::vector<std::pair<std::string, std::string>> calls; // new name, old name
+    bool allow = true;
+    row->setOnEndEditCallback(
+        [&](TreeNode* edited, std::string oldName)
+        {
+            calls.emplace_back(edited->name, oldName);
+            return allow;
+        });
+    row->treeNodeFlags = 32;
+
+    row->setEditMode(true, false);
+    EXPECT_TRUE(row->editing);
+    EXPECT_EQ(ImGuiTreeNodeFlags_AllowItemOverlap, row->treeNodeFlags);
+    EXPECT_FALSE(row->fullRow);
+    EXPECT_EQ("Crate", row->editName);
+    row->editName = "Box";
+    row->setEditMode(false, false);
+    EXPECT_FALSE(row->editing);
+    EXPECT_EQ(32, row->treeNodeFlags);
+    EXPECT_TRUE(row->fullRow);
+    EXPECT_EQ("Box", row->name) << "shown at once";
+    EXPECT_TRUE(calls.empty()) << "the callback runs after the frame";
+    runDeferredActions();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(std::make_pair(std::string("Box"), std::string("Crate")), calls[0]);
+
+    allow = false;
+    row->setEditMode(true, false);
+    row->editName = "Barrel";
+    row->setEditMode(false, false);
+    runDeferredActions();
+    EXPECT_EQ("Box", row->name) << "a refused name goes back";
+
+    allow = true;
+    row->setEditMode(true, false);
+    row->editName = "Ignored";
+    row->setEditMode(false, true);
+    EXPECT_EQ("Box", row->name);
+    runDeferredActions();
+    ASSERT_EQ(3u, calls.size()) << "a cancel still calls back";
+    EXPECT_EQ(std::make_pair(std::string("Box"), std::string("Box")), calls[2]);
+
+    row->editable = false;
+    row->setEditMode(true, false);
+    EXPECT_FALSE(row->editing);
+}
+
+TEST(TreeNodeRename, theCallbackIsSkippedWhenTheRowOrTreeIsGone)
+{
+    deferredActions.clear();
+    int calls = 0;
+    const auto count = [&calls](TreeNode*, std::string)
+    {
+        ++calls;
+        return true;
+    };
+    {
+        TreeView tree;
+        TreeNode* row = addRow(tree, tree.root, "Crate", "crate");
+        row->setOnEndEditCallback(count);
+        row->setEditMode(true, false);
+        row->setEditMode(false, false);
+        tree.deleteNode(row);
+        runDeferredActions();
+        EXPECT_EQ(0, calls) << "deleted row";
+
+        // A rebuilt row under the same alias is the one renamed.
+        TreeNode* first = addRow(tree, tree.root, "Crate", "crate");
+        first->setOnEndEditCallback(count);
+        first->setEditMode(true, false);
+        first->setEditMode(false, false);
+        first->onEndEdit = nullptr;
+        runDeferredActions();
+        EXPECT_EQ(0, calls) << "callback emptied meanwhile";
+
+        first->setOnEndEditCallback(count);
+        first->setEditMode(true, false);
+        first->setEditMode(false, false);
+    }
+    runDeferredActions();
+    EXPECT_EQ(0, calls) << "destroyed tree";
+}
+
+TEST(TreeNodeData, userDataIsOwnedWithItsRealType)
+{
+    auto counter = std::make_shared<int>(0);
+    {
+        TreeView tree;
+        TreeNode* row = addRow(tree, tree.root, "Folder");
+        row->userData = std::make_pair(std::string(200, 'x'), counter);
+        EXPECT_EQ(2, counter.use_count());
+        using Stored = std::pair<std::string, std::shared_ptr<int>>;
+        ASSERT_NE(nullptr, std::any_cast<Stored>(&row->userData));
+        EXPECT_EQ(nullptr, std::any_cast<int>(&row->userData)) << "a wrong type reads as nothing";
+    }
+    EXPECT_EQ(1, counter.use_count()) << "the destructor of the stored object ran";
+}
+
+TEST(TreeViewPayload, aDraggedRowTravelsAsACopyAndIsFoundWhileItExists)
+{
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(400, 300);
+    unsigned char* pixels;
+    int width, height;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    auto tree = std::make_unique<TreeView>();
+    tree->name = "Hierarchy";
+    TreeNode* parent = addRow(*tree, tree->root, "Crates", "crates");
+    TreeNode* row = addRow(*tree, parent, "Crate/1 é", "crate1");
+    row->dragFormat = "::SceneNode";
+
+    std::optional<TreeView::DragPayload> read;
+    ImGui::NewFrame();
+    ImGui::Begin("source");
+    ImGui::Button("drag");
+    // A source without a mouse drag: the payload is set as a drag source sets it.
+    if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_SourceExtern))
+    {
+        TreeView::setDragPayload(row);
+        read = TreeView::readDragPayload(ImGui::GetDragDropPayload());
+        ImGui::EndDragDropSource();
+    }
+    ImGui::End();
+    ImGui::EndFrame();
+    ImGui::DestroyContext(context);
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(tree->id, read->treeId);
+    EXPECT_EQ("Hierarchy", read->treeName);
+    EXPECT_EQ("crate1", read->alias);
+    EXPECT_EQ("Crate/1 é", read->name);
+    EXPECT_EQ("::SceneNode", read->dragFormat);
+    EXPECT_EQ("crates", read->parentAlias);
+    EXPECT_EQ("Crates/Crate/1 é", read->path);
+    EXPECT_EQ(row, read->findRow());
+    tree->deleteNode(row);
+    EXPECT_EQ(nullptr, read->findRow());
+    tree.reset();
+    EXPECT_EQ(nullptr, read->findRow()) << "the tree is gone";
+    EXPECT_FALSE(TreeView::readDragPayload(nullptr));
+}
