@@ -4,7 +4,8 @@
 #include "Editor/Shell/MainWindow.h"
 
 #include "Editor/Assets/AssetsWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectSummaryEditor.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/NodeSnapshot.h"
@@ -262,8 +263,16 @@ void MainWindow::onSelectionChanged(std::vector<Ogre::SceneNode*> selection, voi
 {
     if (!userData && assetsWindow)
         assetsWindow->clearSelection();
-    if (propertiesWindow)
-        propertiesWindow->panel = chooseInspectorPanel(selection);
+    if (!inspectorWindow)
+        return;
+    if (selection.empty())
+    {
+        inspectorWindow->setEditor(nullptr);
+        return;
+    }
+    ObjectSummaryEditor* panel = new ObjectSummaryEditor(chooseInspectorPanel(selection));
+    panel->init(selection);
+    inspectorWindow->setEditor(panel);
 }
 
 void MainWindow::onTransformBegin(std::vector<Ogre::SceneNode*> nodes)

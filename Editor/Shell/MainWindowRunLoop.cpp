@@ -7,7 +7,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -115,7 +115,7 @@ bool MainWindow::startUp()
     grid2->setVisible(showGrid);
     sceneViewWindow->visible = settings.showSceneView;
     consoleWindow->visible = settings.showConsole;
-    propertiesWindow->visible = settings.showInspector;
+    inspectorWindow->visible = settings.showInspector;
     hierarchyWindow->visible = settings.showHierarchy;
     assetsWindow->visible = settings.showAssets;
     lightingWindow->visible = settings.showLighting;
@@ -413,7 +413,7 @@ void MainWindow::saveSettingsAtExit()
     settings.load(settingsPath + "Editor.settings");
     settings.showSceneView = sceneViewWindow->visible;
     settings.showConsole = consoleWindow->visible;
-    settings.showInspector = propertiesWindow->visible;
+    settings.showInspector = inspectorWindow->visible;
     settings.showHierarchy = hierarchyWindow->visible;
     settings.showAssets = assetsWindow->visible;
     settings.showLighting = lightingWindow->visible;
