@@ -95,11 +95,8 @@ void PropButton::update(bool opened)
         {
             // The engine's ImGui renderer takes a texture id as the texture's OGRE resource handle.
             ImTextureID texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(image->getHandle()));
-            // ImGui keys an image button by its texture; the row's alias keeps two buttons of one image apart.
-            ImGui::PushID(alias.c_str());
             clicked = ImGui::ImageButton(texture, ImVec2(60, 64), ImVec2(0, 0), ImVec2(1, 1), -1, ImVec4(0, 0, 0, 0),
                                          ImVec4(1, 1, 1, 1));
-            ImGui::PopID();
         }
         else
             clicked = ImGui::Button(text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
@@ -152,8 +149,6 @@ void PropComboBox::update(bool opened)
         {
             for (size_t i = 0; i < items.size(); ++i)
             {
-                // Items of equal text are marked alike but stay separate widgets.
-                ImGui::PushID(int(i));
                 const bool selected = items[i] == preview;
                 if (ImGui::Selectable(items[i].c_str(), selected, 0, ImVec2(0, 0)))
                 {
@@ -163,7 +158,6 @@ void PropComboBox::update(bool opened)
                 }
                 if (selected)
                     ImGui::SetItemDefaultFocus();
-                ImGui::PopID();
             }
             ImGui::EndCombo();
         }

@@ -45,11 +45,9 @@ template <class Vector, int Size> void PropVector<Vector, Size>::update(bool ope
     bool changed = false;
     {
         FillColumnWidth width;
-        // The label is empty: the row's own id scope keeps vector fields of different rows apart.
-        ImGui::PushID(alias.c_str());
+        // The label is empty: the row's own columns scope keeps the fields of different rows apart.
         changed = inputFloats("", editValue.ptr(), Size);
         fieldActive = ImGui::IsItemActive();
-        ImGui::PopID();
     }
     if (changed && onChangeCallback)
         onChangeCallback(this, editValue);
