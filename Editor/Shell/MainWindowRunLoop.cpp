@@ -408,6 +408,8 @@ void MainWindow::saveSettingsAtExit()
     Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
     const Ogre::Vector3 position = cameraNode->_getDerivedPosition();
     const Ogre::Quaternion rotation = cameraNode->_getDerivedOrientation();
+    // The shown panel's open rows are otherwise saved only when another panel replaces it.
+    inspectorWindow->saveTreeState();
 
     EditorSettings settings;
     settings.load(settingsPath + "Editor.settings");

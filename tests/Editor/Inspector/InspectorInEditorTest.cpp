@@ -111,3 +111,29 @@ TEST(InspectorInEditor, aPanelOfEveryRowKindIsDrawnInTheInspector)
     inspectorWindow->setEditor(nullptr);
     editor.stop();
 }
+
+// The rows left open in the shown panel come back after the editor is restarted.
+TEST(InspectorInEditor, theShownPanelsOpenRowsSurviveARestart)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneNode* lamp = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    selectionManager->selectObject(lamp, false, true);
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    PropertyEditor& panel = *inspectorWindow->currentEditor;
+    panel.treeView->getNodeByPath("Transform", panel.treeView->root)->expanded = false;
+    editor.turns(1);
+    editor.stop();
+
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    lamp = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    selectionManager->selectObject(lamp, false, true);
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    PropertyEditor& again = *inspectorWindow->currentEditor;
+    EXPECT_FALSE(again.treeView->getNodeByPath("Transform", again.treeView->root)->expanded);
+    editor.stop();
+}

@@ -214,6 +214,8 @@ TEST(InspectorWindow, theSettingsAreReadOnceAndWrittenOnlyWhenAStateChanges)
         frames.window.setEditor(panel);
     }
     EXPECT_EQ(2, states.getWriteCount()); // the camera panel's first save
+    // A panel saved without a change still moves to the end of the list.
+    EXPECT_EQ("CameraEditor", states.getPanels().back().name);
     static_cast<LightPanel*>(frames.window.currentEditor)->row("Shadows")->expanded = false;
     frames.window.setEditor(nullptr);
     EXPECT_EQ(3, states.getWriteCount());
