@@ -79,10 +79,10 @@ void EditorSettings::serialize(Archive& archive, unsigned int version)
     }
 }
 
-void EditorSettings::load(std::string path)
+bool EditorSettings::load(std::string path)
 {
     if (!FileSystemHelpers::fileExists(path))
-        return;
+        return true;
     EditorSettings loaded;
     try
     {
@@ -94,9 +94,10 @@ void EditorSettings::load(std::string path)
         if (reportedFiles().insert(path).second)
             Platform::MessageBox::show("Error", "The editor settings \"" + path + "\" cannot be read (" +
                                                     error.what() + "); the editor uses its default settings.");
-        return;
+        return false;
     }
     *this = std::move(loaded);
+    return true;
 }
 
 bool EditorSettings::save(std::string path) const

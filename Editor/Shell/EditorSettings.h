@@ -36,8 +36,8 @@ public:
     EditorSettings();
 
     // A missing file leaves the object unchanged. A file that cannot be read is reported once per run in a
-    // message box and leaves the object holding the defaults; nothing is thrown.
-    void load(std::string path);
+    // message box, leaves the object holding the defaults and gives false; nothing is thrown.
+    bool load(std::string path);
     // Writes class version 6 through a temporary file, so a failed save keeps the previous file; a failure is
     // reported in a message box and gives false.
     bool save(std::string path) const;

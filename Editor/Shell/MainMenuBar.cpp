@@ -8,7 +8,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
@@ -126,7 +126,7 @@ void MainWindow::updateMainMenu()
         if (ImGui::BeginMenu("Window"))
         {
             ImGui::MenuItem("Scene", nullptr, &sceneViewWindow->visible);
-            ImGui::MenuItem("Inspector", nullptr, &propertiesWindow->visible);
+            ImGui::MenuItem("Inspector", nullptr, &inspectorWindow->visible);
             ImGui::MenuItem("Hierarchy", nullptr, &hierarchyWindow->visible);
             ImGui::MenuItem("Assets", nullptr, &assetsWindow->visible);
             ImGui::MenuItem("Lighting", nullptr, &lightingWindow->visible);

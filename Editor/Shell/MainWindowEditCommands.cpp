@@ -5,7 +5,8 @@
 
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectSummaryEditor.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
@@ -277,8 +278,16 @@ void MainWindow::onSelectionChanged(std::vector<Ogre::SceneNode*> selection, voi
         if (aliases.size() == 1)
             tree.scrollToNode = tree.getNodeByAlias(aliases.front(), tree.root, true);
     }
-    if (propertiesWindow)
-        propertiesWindow->panel = chooseInspectorPanel(selection);
+    if (!inspectorWindow)
+        return;
+    if (selection.empty())
+    {
+        inspectorWindow->setEditor(nullptr);
+        return;
+    }
+    ObjectSummaryEditor* panel = new ObjectSummaryEditor(chooseInspectorPanel(selection));
+    panel->init(selection);
+    inspectorWindow->setEditor(panel);
 }
 
 void MainWindow::onTransformBegin(std::vector<Ogre::SceneNode*> nodes)

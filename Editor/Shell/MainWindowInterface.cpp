@@ -10,7 +10,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
@@ -67,7 +67,7 @@ void MainWindow::drawInterface()
 
     drawDockedWindow("Hierarchy", hierarchyWindow->visible, [] { hierarchyWindow->update(); });
     drawDockedWindow("Assets", assetsWindow->visible, [] { assetsWindow->update(); });
-    drawDockedWindow("Inspector", propertiesWindow->visible, [] { propertiesWindow->update(); });
+    drawDockedWindow("Inspector", inspectorWindow->visible, [] { inspectorWindow->update(); });
     drawDockedWindow("Lighting", lightingWindow->visible, [] { lightingWindow->update(); });
     drawDockedWindow("Navigation", navigationWindow->visible, [] { navigationWindow->update(); });
     drawDockedWindow("Terrain", terrainEditorWindow->visible, [] { terrainEditorWindow->update(); });
@@ -81,7 +81,7 @@ void MainWindow::drawInterface()
         prompt->update();
 
     // The Inspector, not Lighting or Navigation, is the front tab of their tile after start-up.
-    if (inspectorTabFrames > 0 && propertiesWindow->visible)
+    if (inspectorTabFrames > 0 && inspectorWindow->visible)
     {
         layout->dock.selectWindow("Inspector");
         --inspectorTabFrames;

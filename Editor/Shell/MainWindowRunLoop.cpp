@@ -7,7 +7,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -117,7 +117,7 @@ bool MainWindow::startUp()
     grid2->setVisible(showGrid);
     sceneViewWindow->visible = settings.showSceneView;
     consoleWindow->visible = settings.showConsole;
-    propertiesWindow->visible = settings.showInspector;
+    inspectorWindow->visible = settings.showInspector;
     hierarchyWindow->visible = settings.showHierarchy;
     assetsWindow->visible = settings.showAssets;
     lightingWindow->visible = settings.showLighting;
@@ -413,12 +413,14 @@ void MainWindow::saveSettingsAtExit()
     Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
     const Ogre::Vector3 position = cameraNode->_getDerivedPosition();
     const Ogre::Quaternion rotation = cameraNode->_getDerivedOrientation();
+    // The shown panel's open rows are otherwise saved only when another panel replaces it.
+    inspectorWindow->saveTreeState();
 
     EditorSettings settings;
     settings.load(settingsPath + "Editor.settings");
     settings.showSceneView = sceneViewWindow->visible;
     settings.showConsole = consoleWindow->visible;
-    settings.showInspector = propertiesWindow->visible;
+    settings.showInspector = inspectorWindow->visible;
     settings.showHierarchy = hierarchyWindow->visible;
     settings.showAssets = assetsWindow->visible;
     settings.showLighting = lightingWindow->visible;

@@ -9,7 +9,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/AboutWindow.h"
@@ -74,7 +74,7 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
         dialog->setClickClock([this] { return mouseTracker.lastPressSeconds(); });
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
-    propertiesWindow = new PropertiesWindow();
+    inspectorWindow = new InspectorWindow();
     sceneViewWindow = new SceneViewWindow();
     consoleWindow = new ConsoleWindow();
     lightingWindow = new LightingWindow();
@@ -88,7 +88,7 @@ MainWindow::~MainWindow()
     // The windows are reached through their globals; they are this window's, so they go with it.
     delete hierarchyWindow;
     delete assetsWindow;
-    delete propertiesWindow;
+    delete inspectorWindow;
     delete sceneViewWindow;
     delete consoleWindow;
     delete lightingWindow;
@@ -97,7 +97,7 @@ MainWindow::~MainWindow()
     delete previewWindow;
     hierarchyWindow = nullptr;
     assetsWindow = nullptr;
-    propertiesWindow = nullptr;
+    inspectorWindow = nullptr;
     sceneViewWindow = nullptr;
     consoleWindow = nullptr;
     lightingWindow = nullptr;

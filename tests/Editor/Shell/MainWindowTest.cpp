@@ -2,7 +2,7 @@
 
 #include "Editor/AssetEditors/LightingWindow.h"
 #include "Editor/Assets/AssetsWindow.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
@@ -107,7 +107,7 @@ TEST(MainWindow, aHiddenWindowLeavesNoEmptyPaneAndComesBackAsATab)
     const Docking::DockSpace& dock = editor.window->layout->dock;
     const float consoleBottom = findWindow("Console")->Pos.y + findWindow("Console")->Size.y;
 
-    propertiesWindow->visible = false;
+    inspectorWindow->visible = false;
     consoleWindow->visible = false;
     editor.turns(3);
     EXPECT_FALSE(findWindow("Inspector")->WasActive);
@@ -118,7 +118,7 @@ TEST(MainWindow, aHiddenWindowLeavesNoEmptyPaneAndComesBackAsATab)
     editor.turns(1);
     EXPECT_FLOAT_EQ(consoleBottom, sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight());
 
-    propertiesWindow->visible = true;
+    inspectorWindow->visible = true;
     consoleWindow->visible = true;
     editor.turns(2);
     EXPECT_EQ(dock.nodeOf("Lighting"), dock.nodeOf("Inspector"));
@@ -187,7 +187,7 @@ TEST(MainWindow, windowsCameraAndLastSceneComeBackAfterARestart)
     editorCamera->getParentSceneNode()->setPosition(3, 4, 5);
     const Ogre::Quaternion turned(Ogre::Degree(30), Ogre::Vector3::UNIT_Y);
     editorCamera->getParentSceneNode()->setOrientation(turned);
-    propertiesWindow->visible = false;
+    inspectorWindow->visible = false;
     consoleWindow->visible = false;
     editor.turns(1);
     editor.stop();
@@ -203,7 +203,7 @@ TEST(MainWindow, windowsCameraAndLastSceneComeBackAfterARestart)
     editor.turns(3);
     EXPECT_TRUE(editorCamera->getParentSceneNode()->getPosition().positionEquals(Ogre::Vector3(3, 4, 5), 1e-4f));
     EXPECT_TRUE(editorCamera->getParentSceneNode()->getOrientation().equals(turned, Ogre::Degree(0.1f)));
-    EXPECT_FALSE(propertiesWindow->visible);
+    EXPECT_FALSE(inspectorWindow->visible);
     EXPECT_FALSE(consoleWindow->visible);
     EXPECT_EQ(nullptr, findWindow("Inspector"));
     EXPECT_EQ(editor.project + "Assets/Levels/Level.scene", openScenePath);
@@ -302,12 +302,12 @@ TEST(MainWindow, takesItsWindowsWithItWhenItGoes)
     session.turns(2);
     ASSERT_NE(sceneViewWindow, nullptr);
     ASSERT_NE(consoleWindow, nullptr);
-    ASSERT_NE(propertiesWindow, nullptr);
+    ASSERT_NE(inspectorWindow, nullptr);
     session.stop();
     EXPECT_EQ(mainWindow, nullptr);
     EXPECT_EQ(sceneViewWindow, nullptr);
     EXPECT_EQ(consoleWindow, nullptr);
-    EXPECT_EQ(propertiesWindow, nullptr);
+    EXPECT_EQ(inspectorWindow, nullptr);
     EXPECT_EQ(assetsWindow, nullptr);
     EXPECT_EQ(lightingWindow, nullptr);
 }

@@ -3,7 +3,8 @@
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/Inspector/InspectorPanel.h"
-#include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectSummaryEditor.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
@@ -31,6 +32,13 @@
 
 namespace
 {
+// The kind of the inspector's panel; None when it shows none.
+InspectorPanel shownPanel()
+{
+    auto* panel = dynamic_cast<ObjectSummaryEditor*>(inspectorWindow->currentEditor);
+    return panel ? panel->kind : InspectorPanel::None;
+}
+
 // A window drawn at the start of every editor frame with one button that drags the row as the assets tree does.
 class DragSource
 {
@@ -207,7 +215,7 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
         EXPECT_EQ(entry.alias, asGameObject(node)->getAlias());
         EXPECT_LT(node->_getDerivedPosition().distance(expected), 0.25f)
             << node->_getDerivedPosition() << " instead of " << expected;
-        EXPECT_EQ(int(entry.panel), int(propertiesWindow->panel));
+        EXPECT_EQ(int(entry.panel), int(shownPanel()));
         // Each drop is one step of the undo stack.
         const std::string name = node->getName();
         mainWindow->undoEdit();
@@ -253,9 +261,12 @@ TEST(SelectionHandler, theInspectorPanelFollowsTheKindOfTheSelectedObjects)
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.label);
-        propertiesWindow->panel = InspectorPanel(-1);
         selectionManager->selectObjects(entry.nodes, nullptr, true, false);
-        EXPECT_EQ(int(entry.panel), int(propertiesWindow->panel));
+        EXPECT_EQ(int(entry.panel), int(shownPanel()));
+        if (inspectorWindow->currentEditor)
+        {
+            EXPECT_EQ(ObjectSummaryEditor::panelName(entry.panel), inspectorWindow->currentEditor->name);
+        }
     }
     editor.stop();
 }

@@ -1,0 +1,139 @@
+#include "Support/Editor/EditorSession.h"
+
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectSummaryEditor.h"
+#include "Editor/Inspector/PropEditorHost.h"
+#include "Editor/Inspector/PropValueRows.h"
+#include "Editor/Inspector/PropVectorRows.h"
+#include "Editor/Inspector/TreeView.h"
+#include "Editor/SceneTools/SceneObjectCreator.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Engine/Components/AudioListener.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreLight.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> topRowNames(const PropertyEditor& panel)
+{
+    std::vector<std::string> names;
+    for (const TreeNode* row : panel.treeView->root->children)
+        names.push_back(row->name);
+    return names;
+}
+
+PropString* stringRow(PropertyEditor& panel, const std::string& path)
+{
+    return static_cast<PropString*>(panel.treeView->getNodeByPath(path, panel.treeView->root));
+}
+}
+
+// The shell's selection shows the read-only object panel, named for the kind, that follows the node as it moves.
+TEST(InspectorInEditor, theSelectionShowsItsPanelWhichFollowsTheNode)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneNode* lamp = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    asGameObject(lamp)->setAlias("Desk Lamp");
+    lamp->setPosition(1, 2, 3);
+    selectionManager->selectObject(lamp, false, true);
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    PropertyEditor& panel = *inspectorWindow->currentEditor;
+    EXPECT_EQ("LightEditor", panel.name);
+    EXPECT_EQ((std::vector<std::string>{"Name", "Transform", "Light"}), topRowNames(panel));
+    EXPECT_EQ("Desk Lamp", stringRow(panel, "Name")->value);
+    EXPECT_EQ("1.000  2.000  3.000", stringRow(panel, "Transform/Position")->value);
+
+    lamp->setPosition(-4, 0.5f, 0);
+    editor.turns(1);
+    EXPECT_EQ("-4.000  0.500  0.000", stringRow(panel, "Transform/Position")->value);
+
+    // Components added by the shell come in with the rebuild it asks for.
+    asGameObject(lamp)->addComponent(new AudioListener(lamp));
+    inspectorWindow->updateCurrentEditor();
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    EXPECT_EQ((std::vector<std::string>{"Name", "Transform", "Light", "AudioListener"}),
+              topRowNames(*inspectorWindow->currentEditor));
+    editor.saveWindow(screenshotFolder() + "Inspector-light.png");
+    editor.turns(1);
+
+    selectionManager->selectObject(nullptr, false, true);
+    editor.turns(1);
+    EXPECT_EQ(nullptr, inspectorWindow->currentEditor);
+    editor.stop();
+}
+
+// Every kind of row in the real editor's inspector, for the eye.
+TEST(InspectorInEditor, aPanelOfEveryRowKindIsDrawnInTheInspector)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    PropertyEditor* panel = new PropertyEditor();
+    Property* values = new Property(panel, "Values");
+    const bool freeze[3] = {true, false, true};
+    values->addChild(new PropBool(panel, "Enabled", true));
+    values->addChild(new PropBool3(panel, "Freeze", "X", "Y", "Z", freeze));
+    values->addChild(new PropInt(panel, "Count", 12));
+    values->addChild(new PropFloat(panel, "Range", 7.5f));
+    values->addChild(new PropString(panel, "Tag", "Player"));
+    auto* combo = new PropComboBox(panel, "Shadows", {"Off", "Hard", "Soft"});
+    combo->setCurrentItem("Soft");
+    values->addChild(combo);
+    values->addChild(new PropColorPicker(panel, "Colour", Ogre::ColourValue(1.0f, 0.6f, 0.2f, 1.0f)));
+    values->addChild(new PropGameObject(panel, "Target", nullptr));
+    values->addChild(new PropButton(panel, "Bake", "Bake now"));
+    panel->addProperty(values);
+    Property* vectors = new Property(panel, "Vectors");
+    vectors->addChild(new PropVector2(panel, "Size", Ogre::Vector2(1, 2)));
+    vectors->addChild(new PropVector3(panel, "Position", Ogre::Vector3(1, 2, 3)));
+    vectors->addChild(new PropVector4(panel, "Plane", Ogre::Vector4(0, 1, 0, 5)));
+    vectors->addChild(new PropMatrix3(panel, "Basis", Ogre::Matrix3::IDENTITY));
+    panel->addProperty(vectors);
+    PropertyEditor* nested = new PropertyEditor();
+    nested->addProperty(new PropFloat(nested, "Mass", 1.0f));
+    panel->addProperty(new PropEditorHost(panel, "Rigidbody", nested));
+    inspectorWindow->setEditor(panel);
+    editor.turns(3);
+    editor.saveWindow(screenshotFolder() + "Inspector-rows.png");
+    editor.turns(1);
+    inspectorWindow->setEditor(nullptr);
+    editor.stop();
+}
+
+// The rows left open in the shown panel come back after the editor is restarted.
+TEST(InspectorInEditor, theShownPanelsOpenRowsSurviveARestart)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneNode* lamp = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    selectionManager->selectObject(lamp, false, true);
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    PropertyEditor& panel = *inspectorWindow->currentEditor;
+    panel.treeView->getNodeByPath("Transform", panel.treeView->root)->expanded = false;
+    editor.turns(1);
+    editor.stop();
+
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    lamp = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    selectionManager->selectObject(lamp, false, true);
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    PropertyEditor& again = *inspectorWindow->currentEditor;
+    EXPECT_FALSE(again.treeView->getNodeByPath("Transform", again.treeView->root)->expanded);
+    editor.stop();
+}
