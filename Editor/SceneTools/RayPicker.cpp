@@ -42,6 +42,15 @@ std::vector<Ogre::RaySceneQueryResultEntry> queryRay(Ogre::SceneManager* sceneMa
     return entries;
 }
 
+// Editor helpers and the engine's own nodes block no ray, and neither does anything that hangs below them.
+bool insideEditorObject(const Ogre::SceneNode* node)
+{
+    for (const Ogre::SceneNode* at = node; at; at = at->getParentSceneNode())
+        if (Engine::isEditorObject(at))
+            return true;
+    return false;
+}
+
 // The nearest front-facing triangle hit along the ray; negative when none is.
 float nearestTriangle(const Ogre::Ray& ray, const std::vector<Ogre::Vector3>& vertices,
                       const std::vector<uint32_t>& indices)
@@ -172,7 +181,7 @@ Ogre::Entity* RayPicker::raycastEntities(const Ogre::Ray& ray, float& distance, 
         if (!object || object->getMovableType() != "Entity" || entry.distance > maxDistance)
             continue;
         Ogre::SceneNode* node = object->getParentSceneNode();
-        if (!node || Engine::isEditorObject(node))
+        if (!node || insideEditorObject(node))
             continue;
         if (lightmapStaticOnly)
         {
