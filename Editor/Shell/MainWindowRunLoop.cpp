@@ -58,6 +58,11 @@ const Uint32 IDLE_WAIT_MS = 500;
 const int START_UP_FRAMES = 10;
 // While a text field is active its cursor blinks (0.8 s shown, 0.4 s hidden); a frame this often keeps it in step.
 const Uint32 CURSOR_BLINK_STEP_MS = 100;
+
+bool isModifier(SDL_Scancode scancode)
+{
+    return scancode == SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_LSHIFT;
+}
 }
 
 void MainWindow::run()
@@ -285,7 +290,8 @@ void MainWindow::handleEvent(const SDL_Event& event)
         break;
     }
     case SDL_KEYDOWN:
-        if (io.WantCaptureKeyboard)
+        // ImGui holds the keyboard for a frame after a click in a window; the modifiers' state must not miss it.
+        if (io.WantCaptureKeyboard && !isModifier(event.key.keysym.scancode))
             break;
         sceneViewInput.onKeyDown(event.key.keysym.scancode);
         if (event.key.keysym.scancode == SDL_SCANCODE_LCTRL)
@@ -296,8 +302,7 @@ void MainWindow::handleEvent(const SDL_Event& event)
             handleShortcut(event.key.keysym.sym);
         break;
     case SDL_KEYUP:
-        if (io.WantCaptureKeyboard)
-            break;
+        // A release always reaches the held keys, or a key released while ImGui held the keyboard would stay down.
         sceneViewInput.onKeyUp(event.key.keysym.scancode);
         if (event.key.keysym.scancode == SDL_SCANCODE_LCTRL)
             leftCtrlHeld = false;

@@ -15,7 +15,7 @@ namespace
 {
 // The cube's camera: the cube of side 1 seen from this distance, filling this share of the square.
 const float CUBE_DISTANCE = 3.0f;
-const float CUBE_FILL = 0.62f;
+const float CUBE_FILL = 0.95f;
 // Pixels the pointer moves before a press on the cube becomes an orbit, and radians per pixel of orbit.
 const float CUBE_DRAG_THRESHOLD = 3.0f;
 const float ORBIT_SPEED = 0.01f;

@@ -146,8 +146,8 @@ TEST_F(RayPickerTest, entitiesAreHitAtTheirFrontTrianglesAndHelpersAndBoxesWitho
         SCOPED_TRACE(c.name);
         const std::string suffix = std::to_string(round++);
         Ogre::Entity* nearEntity =
-            place("Near" + suffix, makeMesh("Test/Near" + suffix, c.nearPositions, c.nearIndices),
-                  Ogre::Vector3::ZERO, nullptr, c.nearFlags);
+            place("Near" + suffix, makeMesh("Test/Near" + suffix, c.nearPositions, c.nearIndices), Ogre::Vector3::ZERO,
+                  nullptr, c.nearFlags);
         Ogre::Entity* farEntity =
             place("Far" + suffix, makeMesh("Test/Far" + suffix, quadAt(-3), quad), Ogre::Vector3::ZERO);
         RayPicker picker(scene, nullptr);
@@ -231,11 +231,10 @@ TEST_F(RayPickerTest, meshInformationPlacesTheVerticesAndOffsetsEachSubmeshsIndi
     std::vector<uint32_t> indices;
     // Scale, then turn 90 degrees about y, then move.
     const Ogre::Quaternion turn(Ogre::Degree(90), Ogre::Vector3::UNIT_Y);
-    RayPicker::getMeshInformation(mesh.get(), vertices, indices, Ogre::Vector3(10, 0, 0), turn,
-                                  Ogre::Vector3(2, 3, 4));
+    RayPicker::getMeshInformation(mesh.get(), vertices, indices, Ogre::Vector3(10, 0, 0), turn, Ogre::Vector3(2, 3, 4));
     ASSERT_EQ(7u, vertices.size());
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 6, 5, 4}), indices);
-    const Ogre::Vector3 expected[] = {{10, 0, 0}, {10, 0, -2}, {10, 3, 0}, {14, 0, 0},
+    const Ogre::Vector3 expected[] = {{10, 0, 0},  {10, 0, -2}, {10, 3, 0}, {14, 0, 0},
                                       {10, 0, -4}, {10, 3, -4}, {14, 0, -4}};
     for (size_t i = 0; i < 7; ++i)
     {

@@ -362,7 +362,7 @@ ImVec2 cubeFaceCentre(const Matrix& view, const V3& normal)
     const float x = view[0] * n.x + view[4] * n.y + view[8] * n.z;
     const float y = view[1] * n.x + view[5] * n.y + view[9] * n.z;
     const float z = view[2] * n.x + view[6] * n.y + view[10] * n.z;
-    const float scale = 100 * 0.62f * 3 * 0.5f;
+    const float scale = 100 * 0.95f * 3 * 0.5f;
     return ImVec2(745 + x / (3 - z) * scale, 82 - y / (3 - z) * scale);
 }
 }
