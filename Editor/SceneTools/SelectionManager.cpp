@@ -333,7 +333,8 @@ void SelectionManager::mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& 
     if (node->numAttachedObjects() == 0 || isPointObject(node->getAttachedObject(0)->getMovableType()))
         mergePoint(box, node->_getDerivedPosition());
     else
-        box.merge(node->getAttachedObject(0)->getWorldBoundingBox(false));
+        // Derived afresh: a node moved since the last frame (an undo, an inspector edit) has stale world bounds.
+        box.merge(node->getAttachedObject(0)->getWorldBoundingBox(true));
     for (Ogre::Node* child : node->getChildren())
         mergeBounds(static_cast<Ogre::SceneNode*>(child), box);
 }

@@ -143,6 +143,15 @@ TEST_F(SceneToolsTest, theGizmoFollowsOneNodesTurnIsAxisAlignedForSeveralAndIsOu
     EXPECT_TRUE(root->_getDerivedOrientation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f)));
     expectVectorNear({1, 1, 1}, root->getScale(), 1e-6f);
 
+    // A moved entity's gizmo goes to its new bounds at once, before a frame has updated them.
+    Ogre::SceneNode* box = cube("Box", {0, 0, 0});
+    selectionManager->selectObject(box, false, true);
+    editor.turns(1);
+    box->setPosition(4, 0, 0);
+    selectionManager->updateGizmoTransform();
+    expectVectorNear({4, 0, 0}, root->_getDerivedPosition(), 1e-4f);
+    selectionManager->selectObjects({a, b}, nullptr, true, false);
+
     selectionManager->hideGizmo();
     EXPECT_EQ(2u, selectionManager->getSelectedObjects().size()) << "hiding keeps the selection";
     for (int i : {12, 13, 14})
