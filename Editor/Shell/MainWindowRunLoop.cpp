@@ -59,6 +59,11 @@ const Uint32 IDLE_WAIT_MS = 500;
 const int START_UP_FRAMES = 10;
 // While a text field is active its cursor blinks (0.8 s shown, 0.4 s hidden); a frame this often keeps it in step.
 const Uint32 CURSOR_BLINK_STEP_MS = 100;
+
+bool isModifier(SDL_Scancode scancode)
+{
+    return scancode == SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_LSHIFT;
+}
 }
 
 void MainWindow::run()
@@ -124,9 +129,9 @@ bool MainWindow::startUp()
     navigationWindow->visible = settings.showNavigation;
     terrainEditorWindow->visible = settings.showTerrain;
     previewWindow->visible = settings.showPreview;
-    selectionManager->snapToGrid = settings.snapToGrid;
+    selectionManager->snapEnabled = settings.snapToGrid;
     selectionManager->snapStep = settings.snapStep;
-    selectionManager->setPivotMode(settings.pivotMode != 0 ? 1 : 0);
+    selectionManager->setPivotMode(settings.pivotMode != 0 ? PivotMode::Pivot : PivotMode::Center);
 
     int width = 0;
     int height = 0;
@@ -290,7 +295,8 @@ void MainWindow::handleEvent(const SDL_Event& event)
         break;
     }
     case SDL_KEYDOWN:
-        if (io.WantCaptureKeyboard)
+        // ImGui holds the keyboard for a frame after a click in a window; the modifiers' state must not miss it.
+        if (io.WantCaptureKeyboard && !isModifier(event.key.keysym.scancode))
             break;
         sceneViewInput.onKeyDown(event.key.keysym.scancode);
         if (event.key.keysym.scancode == SDL_SCANCODE_LCTRL)
@@ -301,8 +307,7 @@ void MainWindow::handleEvent(const SDL_Event& event)
             handleShortcut(event.key.keysym.sym);
         break;
     case SDL_KEYUP:
-        if (io.WantCaptureKeyboard)
-            break;
+        // A release always reaches the held keys, or a key released while ImGui held the keyboard would stay down.
         sceneViewInput.onKeyUp(event.key.keysym.scancode);
         if (event.key.keysym.scancode == SDL_SCANCODE_LCTRL)
             leftCtrlHeld = false;
@@ -329,11 +334,14 @@ void MainWindow::handleShortcut(int keycode)
         return;
     switch (keycode)
     {
-    case SDLK_q: selectionManager->transformTool = 0; break;
-    case SDLK_w: selectionManager->transformTool = 1; break;
-    case SDLK_e: selectionManager->transformTool = 2; break;
-    case SDLK_r: selectionManager->transformTool = 3; break;
-    case SDLK_t: selectionManager->gizmoSpace = selectionManager->gizmoSpace != 1 ? 1 : 0; break;
+    case SDLK_q: selectionManager->tool = TransformTool::Select; break;
+    case SDLK_w: selectionManager->tool = TransformTool::Move; break;
+    case SDLK_e: selectionManager->tool = TransformTool::Rotate; break;
+    case SDLK_r: selectionManager->tool = TransformTool::Scale; break;
+    case SDLK_t:
+        selectionManager->space =
+            selectionManager->space != GizmoSpace::World ? GizmoSpace::World : GizmoSpace::Local;
+        break;
     case SDLK_f: frameSelection(); break;
     case SDLK_F5: addDeferredAction([this]() { play(); }); break;
     default: break;

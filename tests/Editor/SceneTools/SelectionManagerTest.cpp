@@ -1,0 +1,202 @@
+#include "SceneToolsFixture.h"
+
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+#include "Libraries/Gizmo/ImGuizmo.h"
+
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include <limits>
+
+namespace
+{
+struct Report
+{
+    int calls = 0;
+    std::vector<Ogre::SceneNode*> nodes;
+    void* userData = nullptr;
+};
+Report report;
+
+void recordSelection(std::vector<Ogre::SceneNode*> nodes, void* userData)
+{
+    ++report.calls;
+    report.nodes = nodes;
+    report.userData = userData;
+}
+
+using Selection = std::vector<Ogre::SceneNode*>;
+}
+
+TEST_F(SceneToolsTest, selectingTogglesAddsAndEmptiesAsAskedAndRefusesTheEditorsNodes)
+{
+    Ogre::SceneNode* a = cube("A", {0, 0, 0});
+    Ogre::SceneNode* b = cube("B", {2, 0, 0});
+    Ogre::SceneNode* helper = engine.sceneManager->getSceneNode("SelectionRoot_gizmo");
+    const struct
+    {
+        const char* name;
+        Ogre::SceneNode* node;
+        bool additive;
+        Selection expected;
+    } steps[] = {
+        {"a plain select", a, false, {a}},
+        {"the same again stays selected", a, false, {a}},
+        {"adding another", b, true, {a, b}},
+        {"adding a selected one removes it", a, true, {b}},
+        {"an editor node with additive changes nothing", helper, true, {b}},
+        {"null with additive changes nothing", nullptr, true, {b}},
+        {"an editor node without additive leaves nothing", helper, false, {}},
+        {"select again", a, false, {a}},
+        {"null without additive empties", nullptr, false, {}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        selectionManager->selectObject(step.node, step.additive, true);
+        EXPECT_EQ(step.expected, selectionManager->getSelectedObjects());
+        EXPECT_EQ(!step.expected.empty(), selectionManager->gizmoShown);
+    }
+}
+
+TEST_F(SceneToolsTest, theSelectionCallbackHearsNotifyingChangesWithTheirUserDataAndIsNeverCalledUnset)
+{
+    Ogre::SceneNode* a = cube("A", {0, 0, 0});
+    Ogre::SceneNode* b = cube("B", {2, 0, 0});
+    report = Report();
+    selectionManager->onSelectionChanged = &recordSelection;
+    int marker = 0;
+    selectionManager->selectObject(a, false, true, &marker);
+    EXPECT_EQ(1, report.calls);
+    EXPECT_EQ(Selection{a}, report.nodes);
+    EXPECT_EQ(&marker, report.userData);
+    selectionManager->selectObject(b, true, false);
+    EXPECT_EQ(1, report.calls) << "without notify";
+    selectionManager->setPivotMode(PivotMode::Pivot);
+    EXPECT_EQ(1, report.calls) << "a pivot change tells no one";
+    selectionManager->selectObjects({b, a, b}, nullptr, true, true);
+    EXPECT_EQ(2, report.calls);
+    EXPECT_EQ((Selection{b, a, b}), selectionManager->getSelectedObjects()) << "a node listed twice stays twice";
+    EXPECT_EQ(nullptr, report.userData);
+
+    // Without a callback the selection still changes and nothing is called.
+    selectionManager->onSelectionChanged = nullptr;
+    selectionManager->selectObject(a, false, true);
+    selectionManager->selectObjects({}, nullptr, true, true);
+    EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+    EXPECT_FALSE(selectionManager->gizmoShown);
+    EXPECT_EQ(2, report.calls);
+}
+
+TEST_F(SceneToolsTest, theGizmoStandsAtTheCentreOfTheBoundsOrTheMeanOfThePivots)
+{
+    Ogre::SceneNode* left = lamp("Left", {0, 0, 0});
+    Ogre::SceneNode* right = lamp("Right", {2, 0, 0});
+    Ogre::SceneNode* box = cube("Box", {5, 1, 0}, 2);
+    // A 1-unit cube 3 units to the right of the box (in the box's space, which is scaled by 1/50).
+    cube("OffCentre", {150, 0, 0}, 50, box);
+    Ogre::SceneNode* bare = bareNode("Bare", {-4, 2, 0});
+    bareNode("Outline_gizmo", {100, 100, 100}, box);
+    engine.sceneManager->getRootSceneNode()->_update(true, false);
+
+    const struct
+    {
+        const char* name;
+        PivotMode mode;
+        Selection nodes;
+        Ogre::Vector3 expected;
+    } cases[] = {
+        {"pivots of two lamps", PivotMode::Pivot, {left, right}, {1, 0, 0}},
+        {"bounds of two lamps", PivotMode::Center, {left, right}, {1, 0, 0}},
+        {"an entity with its child: their merged bounds, not the helper", PivotMode::Center, {box}, {6.25f, 1, 0}},
+        {"the pivot of the entity", PivotMode::Pivot, {box}, {5, 1, 0}},
+        {"a node without objects is a point at its place", PivotMode::Center, {bare, left}, {-2, 1, 0}},
+        {"nothing", PivotMode::Center, {}, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        selectionManager->setPivotMode(c.mode);
+        // OGRE pads mesh bounds by a hundredth of their size.
+        expectVectorNear(c.expected, selectionManager->getSelectionCenter(c.nodes), 0.02f);
+    }
+}
+
+TEST_F(SceneToolsTest, theGizmoFollowsOneNodesTurnIsAxisAlignedForSeveralAndIsOutOfReachWhenHidden)
+{
+    Ogre::SceneNode* a = lamp("A", {1, 2, 3});
+    a->setOrientation(Ogre::Quaternion(Ogre::Degree(30), Ogre::Vector3::UNIT_Y));
+    a->setScale(2, 2, 2);
+    Ogre::SceneNode* b = lamp("B", {3, 2, 3});
+    Ogre::SceneNode* root = engine.sceneManager->getSceneNode("SelectionRoot_gizmo");
+
+    selectionManager->selectObject(a, false, true);
+    expectVectorNear({1, 2, 3}, root->_getDerivedPosition(), 1e-5f);
+    EXPECT_TRUE(root->_getDerivedOrientation().equals(a->getOrientation(), Ogre::Degree(0.01f)));
+    expectVectorNear({2, 2, 2}, root->getScale(), 1e-6f);
+    EXPECT_NEAR(1, selectionManager->gizmoMatrix[12], 1e-5f);
+
+    selectionManager->selectObject(b, true, true);
+    expectVectorNear({2, 2, 3}, root->_getDerivedPosition(), 1e-5f);
+    EXPECT_TRUE(root->_getDerivedOrientation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f)));
+    expectVectorNear({1, 1, 1}, root->getScale(), 1e-6f);
+
+    // A moved entity's gizmo goes to its new bounds at once, before a frame has updated them.
+    Ogre::SceneNode* box = cube("Box", {0, 0, 0});
+    selectionManager->selectObject(box, false, true);
+    editor.turns(1);
+    box->setPosition(4, 0, 0);
+    selectionManager->updateGizmoTransform();
+    expectVectorNear({4, 0, 0}, root->_getDerivedPosition(), 1e-4f);
+    selectionManager->selectObjects({a, b}, nullptr, true, false);
+
+    selectionManager->hideGizmo();
+    EXPECT_EQ(2u, selectionManager->getSelectedObjects().size()) << "hiding keeps the selection";
+    for (int i : {12, 13, 14})
+        EXPECT_EQ(std::numeric_limits<float>::max(), selectionManager->gizmoMatrix[i]);
+}
+
+TEST_F(SceneToolsTest, nodesHungUnderTheGizmoRootGoBackToTheirParentsInTheirOldOrderWithTheirNewWorldPlaces)
+{
+    Ogre::SceneNode* parent = bareNode("Parent", {1, 0, 0});
+    parent->setOrientation(Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Z));
+    parent->setScale(2, 1, 1);
+    Ogre::SceneNode* first = lamp("First", {0, 0, 0});
+    Ogre::SceneNode* second = lamp("Second", {0, 0, 0});
+    Ogre::SceneNode* third = lamp("Third", {0, 0, 0});
+    for (Ogre::SceneNode* node : {first, second, third})
+    {
+        node->getParent()->removeChild(node);
+        parent->addChild(node);
+    }
+    first->setPosition(1, 0, 0);
+    engine.updateNodeIndices();
+    parent->_update(true, false);
+    const Ogre::Vector3 worldBefore = first->_getDerivedPosition();
+    const Ogre::Vector3 scaleBefore = first->_getDerivedScale();
+
+    Ogre::SceneNode* root = engine.sceneManager->getSceneNode("SelectionRoot_gizmo");
+    selectionManager->selectObjects({first, third}, nullptr, true, false);
+    for (Ogre::SceneNode* node : {first, third})
+        selectionManager->attachToGizmo(node, root, true);
+    EXPECT_EQ(root, first->getParent());
+    expectVectorNear(worldBefore, first->_getDerivedPosition(), 1e-5f);
+    expectVectorNear(scaleBefore, first->_getDerivedScale(), 1e-5f);
+    EXPECT_EQ(parent, selectionManager->parentsBeforeDrag[first]);
+
+    // The drag moves the root by (0, 5, 0).
+    root->translate(0, 5, 0);
+    root->_update(true, false);
+    selectionManager->detachFromGizmo();
+    EXPECT_TRUE(selectionManager->parentsBeforeDrag.empty());
+    EXPECT_EQ(0u, root->numChildren());
+    ASSERT_EQ(3u, parent->numChildren());
+    EXPECT_EQ(first, parent->getChild(0));
+    EXPECT_EQ(second, parent->getChild(1));
+    EXPECT_EQ(third, parent->getChild(2));
+    parent->_update(true, false);
+    expectVectorNear(worldBefore + Ogre::Vector3(0, 5, 0), first->_getDerivedPosition(), 1e-4f);
+    expectVectorNear(scaleBefore, first->_getDerivedScale(), 1e-5f);
+}

@@ -1,0 +1,277 @@
+#include "SceneToolsFixture.h"
+
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
+#include "Editor/Shell/Undo.h"
+#include "Engine/Services/Engine.h"
+#include "Libraries/Gizmo/ImGuizmo.h"
+
+#include <OgreCamera.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace
+{
+const Ogre::Vector3 X = Ogre::Vector3::UNIT_X, Y = Ogre::Vector3::UNIT_Y, Z = Ogre::Vector3::UNIT_Z;
+
+// A 1-unit cube at the origin, selected, seen from the front, right and above.
+class TransformGizmo : public SceneToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneToolsTest::SetUp();
+        box = cube("Box", Ogre::Vector3::ZERO, 1);
+        engine.updateNodeIndices();
+        lookFrom({5, 4, 10}, Ogre::Vector3::ZERO);
+        selectionManager->selectObject(box, false, true);
+        editor.turns(2);
+    }
+
+    // World units of a handle at the point: a fixed share of the scene image's height, as the gizmo draws it.
+    float handleLength(const Ogre::Vector3& origin) const
+    {
+        const float pixels = std::clamp(sceneViewWindow->getImageHeight() * 0.14f, 50.0f, 160.0f);
+        const Ogre::Vector3 right = editorCamera->getDerivedRight();
+        return pixels / (screenOf(origin + right) - screenOf(origin)).length();
+    }
+
+    void drag(const Ogre::Vector3& from, const Ogre::Vector3& to)
+    {
+        const Ogre::Vector2 a = screenOf(from);
+        const Ogre::Vector2 b = screenOf(to);
+        const int x0 = int(std::lround(a.x)), y0 = int(std::lround(a.y));
+        editor.hover(x0, y0);
+        editor.motion(x0, y0);
+        editor.press(SDL_BUTTON_LEFT, x0, y0);
+        for (int step = 1; step <= 4; ++step)
+            editor.motion(int(std::lround(a.x + (b.x - a.x) * step / 4)),
+                          int(std::lround(a.y + (b.y - a.y) * step / 4)));
+        editor.release(SDL_BUTTON_LEFT, int(std::lround(b.x)), int(std::lround(b.y)));
+        editor.turns(1);
+    }
+
+    Ogre::SceneNode* box = nullptr;
+};
+
+Ogre::Vector3 turnedAboutY(const Ogre::Vector3& v, float degrees)
+{
+    return Ogre::Quaternion(Ogre::Degree(degrees), Y) * v;
+}
+}
+
+TEST_F(TransformGizmo, dragsOnTheHandlesMoveTurnAndScaleInStepsAndEachIsOneUndoStep)
+{
+    const Ogre::Quaternion quarterTurn(Ogre::Degree(90), Y); // the cube's X is the world's -Z
+    const struct
+    {
+        const char* name;
+        TransformTool tool;
+        GizmoSpace space;
+        float snap;
+        Ogre::Quaternion start;
+        Ogre::Vector3 press; // in handle lengths from the cube's centre
+        std::function<Ogre::Vector3(const Ogre::Vector3& press, float length)> to;
+        Ogre::Vector3 position;
+        Ogre::Quaternion orientation;
+        Ogre::Vector3 scale; // world units of the cube's side
+    } cases[] = {
+        {"move along X, steps of 0.5",
+         TransformTool::Move,
+         GizmoSpace::World,
+         0.5f,
+         Ogre::Quaternion::IDENTITY,
+         X * 0.55f,
+         [](const Ogre::Vector3& p, float) { return p + Ogre::Vector3(1.3f, 0.4f, 0); },
+         {1.5f, 0, 0},
+         Ogre::Quaternion::IDENTITY,
+         {1, 1, 1}},
+        {"move on the XY plane, steps of 0.5",
+         TransformTool::Move,
+         GizmoSpace::World,
+         0.5f,
+         Ogre::Quaternion::IDENTITY,
+         (X + Y) * 0.36f,
+         [](const Ogre::Vector3& p, float) { return p + Ogre::Vector3(0.7f, 1.2f, 0); },
+         {0.5f, 1, 0},
+         Ogre::Quaternion::IDENTITY,
+         {1, 1, 1}},
+        {"turn about Y, steps of 15 degrees",
+         TransformTool::Rotate,
+         GizmoSpace::World,
+         15,
+         Ogre::Quaternion::IDENTITY,
+         turnedAboutY(Z, 20),
+         [](const Ogre::Vector3&, float l) { return turnedAboutY(Z, 60) * l; },
+         {0, 0, 0},
+         Ogre::Quaternion(Ogre::Degree(45), Y),
+         {1, 1, 1}},
+        {"scale along X, steps of 0.5",
+         TransformTool::Scale,
+         GizmoSpace::World,
+         0.5f,
+         Ogre::Quaternion::IDENTITY,
+         X * 0.5f,
+         [](const Ogre::Vector3& p, float) { return p * 1.8f; },
+         {0, 0, 0},
+         Ogre::Quaternion::IDENTITY,
+         {2, 1, 1}},
+        {"move along the cube's own X in local space",
+         TransformTool::Move,
+         GizmoSpace::Local,
+         0.5f,
+         quarterTurn,
+         Z * -0.55f,
+         [](const Ogre::Vector3& p, float) { return p + Ogre::Vector3(0, 0, -1.2f); },
+         {0, 0, -1},
+         quarterTurn,
+         {1, 1, 1}},
+        {"a turned cube moves along the world's X in world space",
+         TransformTool::Move,
+         GizmoSpace::World,
+         0.5f,
+         quarterTurn,
+         X * 0.55f,
+         [](const Ogre::Vector3& p, float) { return p + Ogre::Vector3(0.8f, 0, 0); },
+         {1, 0, 0},
+         quarterTurn,
+         {1, 1, 1}},
+        {"scale along the cube's own X",
+         TransformTool::Scale,
+         GizmoSpace::Local,
+         0.5f,
+         quarterTurn,
+         Z * -0.5f,
+         [](const Ogre::Vector3& p, float) { return p * 2.4f; },
+         {0, 0, 0},
+         quarterTurn,
+         {2.5f, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        box->setPosition(Ogre::Vector3::ZERO);
+        box->setOrientation(c.start);
+        box->setScale(Ogre::Vector3(0.01f));
+        selectionManager->tool = c.tool;
+        selectionManager->space = c.space;
+        selectionManager->snapStep = c.snap;
+        selectionManager->snapEnabled = true;
+        selectionManager->selectObject(box, false, true);
+        editor.turns(2);
+        const int steps = Undo::getStepCount();
+
+        const float length = handleLength(Ogre::Vector3::ZERO);
+        const Ogre::Vector3 from = c.press * length;
+        drag(from, c.to(from, length));
+
+        EXPECT_EQ(box->getParent(), engine.sceneManager->getRootSceneNode()) << "back under its own parent";
+        expectVectorNear(c.position, box->getPosition(), 1e-3f);
+        EXPECT_TRUE(box->getOrientation().equals(c.orientation, Ogre::Degree(0.05f))) << box->getOrientation();
+        expectVectorNear(c.scale * 0.01f, box->getScale(), 1e-5f);
+        EXPECT_EQ(selectionManager->getSelectedObjects(), std::vector<Ogre::SceneNode*>{box})
+            << "the release of a drag selects nothing";
+        EXPECT_EQ(steps + 1, Undo::getStepCount()) << "one undo step";
+
+        editor.window->undoEdit();
+        editor.turns(1);
+        expectVectorNear(Ogre::Vector3::ZERO, box->getPosition(), 1e-5f);
+        EXPECT_TRUE(box->getOrientation().equals(c.start, Ogre::Degree(0.01f)));
+        expectVectorNear(Ogre::Vector3(0.01f), box->getScale(), 1e-6f);
+        editor.window->redoEdit();
+        editor.turns(1);
+        expectVectorNear(c.position, box->getPosition(), 1e-3f);
+    }
+}
+
+TEST_F(TransformGizmo, withoutSnappingAMoveFollowsThePointerAndTheSelectTool)
+{
+    selectionManager->snapStep = 0.5f;
+    selectionManager->snapEnabled = false;
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    drag(X * 0.55f * length, X * 0.55f * length + Ogre::Vector3(1.3f, 0, 0));
+    EXPECT_NEAR(1.3f, box->getPosition().x, 0.03f);
+    EXPECT_NEAR(0, box->getPosition().y, 1e-5f);
+
+    // With the Select tool there is no gizmo: the same press picks instead of dragging.
+    selectionManager->tool = TransformTool::Select;
+    editor.turns(2);
+    const int steps = Undo::getStepCount();
+    const Ogre::Vector3 at = box->getPosition();
+    drag(at + X * 0.55f * length, at + X * 0.55f * length + Ogre::Vector3(1.3f, 0, 0));
+    EXPECT_NEAR(1.3f, box->getPosition().x, 0.03f);
+    EXPECT_EQ(steps, Undo::getStepCount());
+}
+
+TEST_F(TransformGizmo, eachToolIsDrawnOnTheSelectionWithItsHandleUnderThePointerLit)
+{
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    const struct
+    {
+        TransformTool tool;
+        const char* file;
+        Ogre::Vector3 hover;
+    } shots[] = {{TransformTool::Move, "SceneToolsGizmoMove.png", X * 0.55f},
+                 {TransformTool::Rotate, "SceneToolsGizmoRotate.png", turnedAboutY(Z, 20)},
+                 {TransformTool::Scale, "SceneToolsGizmoScale.png", Y * 0.5f}};
+    for (const auto& shot : shots)
+    {
+        SCOPED_TRACE(shot.file);
+        selectionManager->tool = shot.tool;
+        const Ogre::Vector2 at = screenOf(shot.hover * length);
+        editor.hover(int(std::lround(at.x)), int(std::lround(at.y)));
+        editor.motion(int(std::lround(at.x)), int(std::lround(at.y)));
+        editor.turns(1);
+        EXPECT_TRUE(ImGuizmo::IsOver());
+        editor.saveWindow(screenshotFolder() + shot.file);
+    }
+}
+
+namespace
+{
+// Where the view cube draws the centre of a face: in its 100-pixel square 105 pixels from the image's right edge
+// and 32 below its top, as the editor camera's view turns it.
+Ogre::Vector2 cubeFaceCentre(const Ogre::Vector3& normal)
+{
+    const Ogre::Vector3 p = editorCamera->getViewMatrix().linear() * (normal * 0.5f);
+    const float scale = 100 * 0.95f * 3 * 0.5f;
+    const float centreX = sceneViewWindow->getImageX() + sceneViewWindow->getImageWidth() - 105 + 50;
+    const float centreY = sceneViewWindow->getImageY() + 32 + 50;
+    return Ogre::Vector2(centreX + p.x / (3 - p.z) * scale, centreY - p.y / (3 - p.z) * scale);
+}
+}
+
+TEST_F(TransformGizmo, aClickOnAViewCubeFaceTurnsTheCameraToLookFromThatSideAtTheSelection)
+{
+    lookFrom({8, 6, 8}, Ogre::Vector3::ZERO);
+    editor.saveWindow(screenshotFolder() + "SceneToolsViewCube.png");
+    const struct
+    {
+        Ogre::Vector3 normal;
+    } faces[] = {{X}, {Y}, {Z}};
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE(face.normal);
+        lookFrom({8, 6, 8}, Ogre::Vector3::ZERO);
+        const Ogre::Vector3 eye = editorCamera->getDerivedPosition();
+        const float length = eye.distance(Ogre::Vector3::ZERO);
+        const Ogre::Vector3 pivot = eye + editorCamera->getDerivedDirection() * length;
+        const Ogre::Vector2 at = cubeFaceCentre(face.normal);
+        const int x = int(std::lround(at.x)), y = int(std::lround(at.y));
+        editor.hover(x, y);
+        editor.motion(x, y);
+        editor.press(SDL_BUTTON_LEFT, x, y);
+        editor.release(SDL_BUTTON_LEFT, x, y);
+        editor.turns(1);
+
+        EXPECT_NEAR(-1, editorCamera->getDerivedDirection().dotProduct(face.normal), 1e-3f);
+        expectVectorNear(pivot + face.normal * length, editorCamera->getDerivedPosition(), 1e-2f);
+        EXPECT_EQ(std::vector<Ogre::SceneNode*>{box}, selectionManager->getSelectedObjects())
+            << "a click on the cube selects nothing";
+    }
+}
