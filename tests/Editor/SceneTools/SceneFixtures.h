@@ -1,0 +1,26 @@
+#pragma once
+
+#include <OgreVector.h>
+
+#include <string>
+#include <vector>
+
+namespace Ogre
+{
+class ManualObject;
+class SceneManager;
+class SceneNode;
+}
+
+// Small scenes for the scene tools' tests: top-level game objects named as asked.
+
+// A node with an entity of a 1-unit cube mesh of the test's own (pickable, query flags 2).
+Ogre::SceneNode* makeBox(Ogre::SceneManager* scene, const std::string& name);
+// A node with an "Empty" object.
+Ogre::SceneNode* makeEmpty(Ogre::SceneManager* scene, const std::string& name);
+// A node with a light of OGRE's type.
+Ogre::SceneNode* makeLight(Ogre::SceneManager* scene, const std::string& name, int ogreLightType);
+// The node's children whose names start with the prefix.
+size_t countEditorChildren(const Ogre::SceneNode* node, const std::string& prefix);
+// The positions of every section of the manual object, in order.
+std::vector<Ogre::Vector3> manualObjectPositions(Ogre::ManualObject* object);
