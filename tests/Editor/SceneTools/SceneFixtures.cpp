@@ -83,3 +83,52 @@ std::vector<Ogre::Vector3> manualObjectPositions(Ogre::ManualObject* object)
     }
     return points;
 }
+
+std::vector<Ogre::SceneNode*> makeSkeleton(Ogre::SceneManager* scene)
+{
+    const struct
+    {
+        const char* name;
+        int parent; // index into this table; -1 for the scene root
+        Ogre::Vector3 local;
+    } bones[] = {
+        {"Pelvis", -1, {0.0f, 1.0f, 0.0f}},     {"LeftHip", 0, {-0.1f, -0.1f, 0.0f}},
+        {"LeftKnee", 1, {0.0f, -0.4f, 0.05f}},  {"RightHip", 0, {0.1f, -0.1f, 0.0f}},
+        {"RightKnee", 3, {0.0f, -0.4f, 0.05f}}, {"LeftArm", 9, {-0.2f, 0.2f, 0.0f}},
+        {"LeftElbow", 5, {-0.3f, 0.0f, 0.0f}},  {"RightArm", 9, {0.2f, 0.2f, 0.0f}},
+        {"RightElbow", 7, {0.3f, 0.0f, 0.0f}},  {"MiddleSpine", 0, {0.0f, 0.3f, 0.0f}},
+        {"Head", 9, {0.0f, 0.35f, 0.0f}},
+    };
+    std::vector<Ogre::SceneNode*> nodes(11, nullptr);
+    // Parents come first: the spine before the arms and the head.
+    for (int index : {0, 1, 2, 3, 4, 9, 5, 6, 7, 8, 10})
+    {
+        const auto& bone = bones[index];
+        Ogre::SceneNode* node = makeEmpty(scene, bone.name);
+        if (bone.parent >= 0)
+        {
+            scene->getRootSceneNode()->removeChild(node);
+            nodes[size_t(bone.parent)]->addChild(node);
+        }
+        node->setPosition(bone.local);
+        nodes[size_t(index)] = node;
+    }
+    // Feet and hands below the last bones of the limbs.
+    const struct
+    {
+        int bone;
+        const char* name;
+        Ogre::Vector3 local;
+    } ends[] = {{2, "LeftFoot", {0.0f, -0.4f, 0.0f}},
+                {4, "RightFoot", {0.0f, -0.4f, 0.0f}},
+                {6, "LeftHand", {-0.25f, 0.0f, 0.0f}},
+                {8, "RightHand", {0.25f, 0.0f, 0.0f}}};
+    for (const auto& end : ends)
+    {
+        Ogre::SceneNode* node = makeEmpty(scene, end.name);
+        scene->getRootSceneNode()->removeChild(node);
+        nodes[size_t(end.bone)]->addChild(node);
+        node->setPosition(end.local);
+    }
+    return nodes;
+}
