@@ -1,6 +1,6 @@
 #include "Editor/SceneTools/SceneObjectCreator.h"
 
-#include "Engine/Services/Engine.h"
+#include "Engine/Components/AudioListener.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
@@ -8,16 +8,19 @@
 #include "Engine/GUI/UIText.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreBillboardSet.h>
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
-#include <OgreParticleSystem.h>
 #include <OgreMaterialManager.h>
+#include <OgreMesh.h>
+#include <OgreParticleSystem.h>
 #include <OgrePass.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
@@ -35,22 +38,14 @@ const char* const EDITOR_GROUP = "Editor";
 
 const Ogre::String EDITOR_CAMERA = "EditorCamera";
 
-Ogre::Vector3 inFrontOfCamera(Ogre::SceneManager* sceneManager, float distance)
-{
-    if (!sceneManager->hasCamera(EDITOR_CAMERA))
-        return Ogre::Vector3::ZERO;
-    const Ogre::Camera* camera = sceneManager->getCamera(EDITOR_CAMERA);
-    return camera->getDerivedPosition() + camera->getDerivedDirection() * distance;
-}
-
 // A top-level node named by the kind's prefix, in front of the camera, carrying the object made for its name.
 template <class Make>
 Ogre::SceneNode* createObjectNode(Ogre::SceneManager* sceneManager, const std::string& prefix, Make make)
 {
     const std::string name = engine.generateUniqueName(sceneManager, prefix);
     Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
-    node->setPosition(inFrontOfCamera(sceneManager, NEW_OBJECT_DISTANCE));
     node->attachObject(make(name));
+    node->setPosition(getPointInFrontOfCamera(sceneManager, NEW_OBJECT_DISTANCE));
     return node;
 }
 
@@ -63,7 +58,33 @@ Ogre::SceneNode* createUIElementNode(Ogre::SceneManager* sceneManager, const std
     const std::string name = engine.generateUniqueName(sceneManager, prefix);
     Ogre::SceneNode* node = parent->createChildSceneNode(name);
     node->attachObject(sceneManager->createMovableObject(name, movableType));
+    engine.updateNodeIndices();
     return node;
+}
+
+// The editor's icon over a light, camera or particle system, which a click in the scene view selects it by.
+void addIcon(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, const std::string& materialName)
+{
+    createGizmoBillboard(sceneManager, node, node->getName() + "_gizmo", materialName);
+}
+
+// Buffers that the ray picker and the lightmapper can read back, tangents for normal maps, edge lists for
+// stencil shadows.
+void prepareMeshForEditing(const Ogre::MeshPtr& mesh)
+{
+    mesh->setVertexBufferPolicy(Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY, true);
+    mesh->setIndexBufferPolicy(Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true);
+    try
+    {
+        unsigned short source = 0, destination = 0;
+        if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, destination))
+            mesh->buildTangentVectors(Ogre::VES_TANGENT, source, destination, false, false, false);
+    }
+    catch (const Ogre::Exception&)
+    {
+        // A mesh without texture coordinates has no tangents to build; it still shows.
+    }
+    mesh->setAutoBuildEdgeLists(true);
 }
 
 Ogre::Pass* unlitPass(const Ogre::MaterialPtr& material)
@@ -124,53 +145,94 @@ Ogre::SceneNode* createGizmoBillboard(Ogre::SceneManager* sceneManager, Ogre::Sc
     return child;
 }
 
+Ogre::Vector3 getPointInFrontOfCamera(Ogre::SceneManager* sceneManager, float distance)
+{
+    if (!sceneManager->hasCamera(EDITOR_CAMERA))
+        return Ogre::Vector3::ZERO;
+    // From the camera itself rather than from its near plane, where the view's ray starts.
+    const Ogre::Camera* camera = sceneManager->getCamera(EDITOR_CAMERA);
+    return camera->getDerivedPosition() + camera->getDerivedDirection() * distance;
+}
+
 Ogre::SceneNode* createEmpty(Ogre::SceneManager* sceneManager)
 {
-    return createObjectNode(sceneManager, "Empty_",
-                            [&](const std::string& name) { return sceneManager->createMovableObject(name, "Empty"); });
+    Ogre::SceneNode* node =
+        createObjectNode(sceneManager, "Empty_",
+                         [&](const std::string& name) { return sceneManager->createMovableObject(name, "Empty"); });
+    engine.updateNodeIndices();
+    return node;
 }
 
 Ogre::SceneNode* createCamera(Ogre::SceneManager* sceneManager)
 {
-    return createObjectNode(sceneManager, "Camera_", [&](const std::string& name) {
-        Ogre::Camera* camera = sceneManager->createCamera(name);
-        camera->setNearClipDistance(0.1f);
-        camera->setFarClipDistance(1000.0f);
-        return camera;
-    });
+    // Only the scene's first game camera is the one the game starts with, and it hears for the player.
+    bool mainExists = false;
+    for (const auto& entry : sceneManager->getCameras())
+        mainExists = mainExists || isMainCamera(entry.second);
+    Ogre::Camera* camera = nullptr;
+    Ogre::SceneNode* node = createObjectNode(sceneManager, "Camera_",
+                                             [&](const std::string& name)
+                                             {
+                                                 camera = sceneManager->createCamera(name);
+                                                 camera->setFOVy(Ogre::Degree(60.0f));
+                                                 camera->setNearClipDistance(5.0f);
+                                                 camera->setFarClipDistance(1000.0f);
+                                                 return camera;
+                                             });
+    addIcon(sceneManager, node, "CameraBillboard");
+    if (!mainExists)
+    {
+        setMainCamera(camera, true);
+        asGameObject(node)->addComponent(new AudioListener(node));
+    }
+    engine.updateNodeIndices();
+    return node;
 }
 
 Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType)
 {
-    Ogre::SceneNode* node = createObjectNode(sceneManager, "Light_", [&](const std::string& name) {
-        Ogre::Light* light = sceneManager->createLight(name);
-        light->setType(Ogre::Light::LightTypes(ogreLightType));
-        light->setDiffuseColour(Ogre::ColourValue::White);
-        light->setSpecularColour(Ogre::ColourValue::White);
-        // A scene file keeps only the range; these are the factors every loaded light gets.
-        light->setAttenuation(70.0f, 1.0f, 0.045f, 0.0075f);
-        // Scene saving reads the type code back from here: 0 point, 1 spot, 2 directional.
-        const float code = ogreLightType == Ogre::Light::LT_SPOTLIGHT      ? 1.0f
-                           : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 2.0f
-                                                                          : 0.0f;
-        light->setCustomParameter(1, Ogre::Vector4(code, 0.0f, 0.0f, 0.0f));
-        // Spot shadow maps cover a wide cone at low depth precision and need the largest bias.
-        if (auto* engineLight = dynamic_cast<EngineLight*>(light))
-            engineLight->shadowBias = ogreLightType == Ogre::Light::LT_SPOTLIGHT      ? 0.0027f
-                                      : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 0.0f
-                                                                                     : 0.0004f;
-        return light;
-    });
+    Ogre::SceneNode* node =
+        createObjectNode(sceneManager, "Light_",
+                         [&](const std::string& name)
+                         {
+                             Ogre::Light* light = sceneManager->createLight(name);
+                             light->setType(Ogre::Light::LightTypes(ogreLightType));
+                             light->setDiffuseColour(Ogre::ColourValue::White);
+                             light->setSpecularColour(Ogre::ColourValue::White);
+                             // A scene file keeps only the range; these are the factors every loaded light gets.
+                             light->setAttenuation(70.0f, 1.0f, 0.045f, 0.0075f);
+                             // Scene saving reads the type code back from here: 0 point, 1 spot, 2 directional.
+                             const float code = ogreLightType == Ogre::Light::LT_SPOTLIGHT     ? 1.0f
+                                                : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 2.0f
+                                                                                               : 0.0f;
+                             light->setCustomParameter(1, Ogre::Vector4(code, 0.0f, 0.0f, 0.0f));
+                             // Spot shadow maps cover a wide cone at low depth precision and need the largest bias.
+                             if (auto* engineLight = dynamic_cast<EngineLight*>(light))
+                                 engineLight->shadowBias = ogreLightType == Ogre::Light::LT_SPOTLIGHT     ? 0.0027f
+                                                           : ogreLightType == Ogre::Light::LT_DIRECTIONAL ? 0.0f
+                                                                                                          : 0.0004f;
+                             return light;
+                         });
     // Aimed down and ahead by its node, whose orientation is what a scene file and an undo step keep of it.
     node->setDirection(Ogre::Vector3(0.0f, -1.0f, -1.0f), Ogre::Node::TS_PARENT);
+    addIcon(sceneManager, node, "LightBillboard");
+    engine.updateNodeIndices();
     return node;
 }
 
 Ogre::SceneNode* createParticleSystem(Ogre::SceneManager* sceneManager)
 {
-    return createObjectNode(sceneManager, "ParticleSystem_", [&](const std::string& name) {
-        return sceneManager->createParticleSystem(name, 100, "Assets");
-    });
+    Ogre::SceneNode* node = createObjectNode(sceneManager, "ParticleSystem_",
+                                             [&](const std::string& name)
+                                             {
+                                                 Ogre::ParticleSystem* system =
+                                                     sceneManager->createParticleSystem(name, 10000, "Assets");
+                                                 system->setDefaultDimensions(1.0f, 1.0f);
+                                                 return system;
+                                             });
+    addIcon(sceneManager, node, "ParticleSystemBillboard");
+    engine.updateNodeIndices();
+    return node;
 }
 
 Ogre::SceneNode* findCanvasNode(Ogre::SceneManager* sceneManager)
@@ -184,7 +246,10 @@ Ogre::SceneNode* findCanvasNode(Ogre::SceneManager* sceneManager)
 Ogre::SceneNode* createUICanvas(Ogre::SceneManager* sceneManager)
 {
     if (Ogre::SceneNode* existing = findCanvasNode(sceneManager))
+    {
+        engine.updateNodeIndices();
         return existing;
+    }
     const std::string name = engine.generateUniqueName(sceneManager, "UI_Canvas_");
     Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
     Ogre::SceneManager* previous = canvasSceneManager;
@@ -192,6 +257,7 @@ Ogre::SceneNode* createUICanvas(Ogre::SceneManager* sceneManager)
     Ogre::MovableObject* canvas = sceneManager->createMovableObject(name, UICanvas::MOVABLE_TYPE_NAME);
     canvasSceneManager = previous;
     node->attachObject(canvas);
+    engine.updateNodeIndices();
     return node;
 }
 
@@ -212,7 +278,7 @@ Ogre::SceneNode* createUIButton(Ogre::SceneManager* sceneManager)
 
 Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile, float distance)
 {
-    return createModel(sceneManager, modelFile, inFrontOfCamera(sceneManager, distance));
+    return createModel(sceneManager, modelFile, getPointInFrontOfCamera(sceneManager, distance));
 }
 
 Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile,
@@ -236,8 +302,10 @@ Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string
     if (!root)
         return nullptr;
     sceneManager->getRootSceneNode()->addChild(root);
-    asGameObject(root)->setAlias(FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(modelFile)));
+    asGameObject(root)->setAlias(
+        FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(modelFile)));
     root->setPosition(position);
+    engine.updateNodeIndices();
     return root;
 }
 
@@ -255,10 +323,14 @@ Ogre::SceneNode* createMeshEntity(Ogre::SceneManager* sceneManager, const std::s
     {
         return nullptr;
     }
+    prepareMeshForEditing(entity->getMesh());
+    entity->setQueryFlags(2);
     Ogre::SceneNode* node = sceneManager->getRootSceneNode()->createChildSceneNode(name);
     node->attachObject(entity);
     asGameObject(node)->setAlias(alias);
     node->setPosition(position);
+    // The scene file orders nodes by these indices; a node left at 0 would load before its elders.
+    engine.updateNodeIndices();
     return node;
 }
 

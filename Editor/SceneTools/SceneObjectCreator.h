@@ -18,9 +18,14 @@ class SceneNode;
 namespace SceneObjectCreator
 {
 // Scene units in front of the editor camera where new objects appear.
-const float NEW_OBJECT_DISTANCE = 10.0f;
+const float NEW_OBJECT_DISTANCE = 30.0f;
+
+// The point `distance` scene units from the editor camera along the middle of its view.
+Ogre::Vector3 getPointInFrontOfCamera(Ogre::SceneManager* sceneManager, float distance);
 
 Ogre::SceneNode* createEmpty(Ogre::SceneManager* sceneManager);
+// Field of view 60 degrees, clip distances 5 and 1000; the scene's first main camera, with an "AudioListener",
+// when no camera is the main one yet.
 Ogre::SceneNode* createCamera(Ogre::SceneManager* sceneManager);
 // OGRE's light type: 0 point, 1 directional, 2 spotlight.
 Ogre::SceneNode* createLight(Ogre::SceneManager* sceneManager, int ogreLightType);
@@ -39,8 +44,8 @@ Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string
 // The same at a point of the scene.
 Ogre::SceneNode* createModel(Ogre::SceneManager* sceneManager, const std::string& modelFile,
                              const Ogre::Vector3& position);
-// A top-level node at the point with an entity of the mesh asset (group "Assets"), aliased after the file without
-// extension; null when the mesh cannot be loaded.
+// A top-level node at the point with a pickable entity of the mesh asset (group "Assets"), aliased after the file
+// without extension; null when the mesh cannot be loaded.
 Ogre::SceneNode* createMeshEntity(Ogre::SceneManager* sceneManager, const std::string& meshFile,
                                   const Ogre::Vector3& position);
 // Where the editor camera's ray through the scene-image point (pixels, image of the size given) first meets one of

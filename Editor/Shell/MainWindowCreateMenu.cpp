@@ -3,6 +3,7 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/SceneTools/RagdollWindow.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -50,6 +51,12 @@ void MainWindow::createObjectMenu()
         created(SceneObjectCreator::createCamera(scene));
     if (ImGui::MenuItem("Terrain"))
         createTerrain();
+    if (ImGui::BeginMenu("Physics"))
+    {
+        if (ImGui::MenuItem("Ragdoll"))
+            ragdollWindow->show();
+        ImGui::EndMenu();
+    }
     ImGui::Separator();
     if (ImGui::BeginMenu("Light"))
     {

@@ -11,6 +11,7 @@
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/SceneTools/RagdollWindow.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
@@ -77,6 +78,7 @@ void MainWindow::drawInterface()
     drawDockedWindow("Scene", sceneViewWindow->visible, [] { sceneViewWindow->update(); });
     ImGui::PopStyleVar();
     drawDockedWindow("Console", consoleWindow->visible, [] { consoleWindow->update(); });
+    ragdollWindow->update();
     if (prompt)
         prompt->update();
 

@@ -10,6 +10,7 @@
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/SceneTools/RagdollWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/TerrainEditorWindow.h"
 #include "Editor/Shell/AboutWindow.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
     // A double click in a dialog is told by when the presses happened, not by when a frame got to them.
     for (Platform::FileDialog* dialog : {&fileDialog, &buildFolderDialog})
         dialog->setClickClock([this] { return mouseTracker.lastPressSeconds(); });
+    ragdollWindow = new RagdollWindow();
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
     inspectorWindow = new InspectorWindow();
@@ -86,6 +88,8 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
 MainWindow::~MainWindow()
 {
     // The windows are reached through their globals; they are this window's, so they go with it.
+    delete ragdollWindow;
+    ragdollWindow = nullptr;
     delete hierarchyWindow;
     delete assetsWindow;
     delete inspectorWindow;

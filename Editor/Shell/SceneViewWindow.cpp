@@ -213,7 +213,6 @@ void SceneViewWindow::dropAsset(const std::string& path, float x, float y)
             return;
         }
         mainWindow->registerNodeTree(node, true, true);
-        engine.updateNodeIndices();
         mainWindow->addCreatedObject(node);
     }
     else if (extension == "fbx")
@@ -225,7 +224,6 @@ void SceneViewWindow::dropAsset(const std::string& path, float x, float y)
             return;
         }
         mainWindow->registerNodeTree(root, true, true);
-        engine.updateNodeIndices();
         selectLater(root->getName());
     }
     else if (extension == "terrain" && engine.vegetationManager)

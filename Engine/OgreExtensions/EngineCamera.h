@@ -26,3 +26,7 @@ public:
 private:
     float orthographicSize = 1.0f;
 };
+
+// The camera the game shows first: a flag every camera may carry, kept with the camera in scene files.
+bool isMainCamera(const Ogre::Camera* camera);
+void setMainCamera(Ogre::Camera* camera, bool main);

@@ -41,7 +41,6 @@
 namespace
 {
 // Engine additions to OGRE's objects that the object classes have no member for.
-const char* const MAIN_CAMERA_KEY = "mainCamera";
 const char* const USE_CUSTOM_LIGHTMAP_KEY = "useCustomLightmapSize";
 const char* const CUSTOM_LIGHTMAP_KEY = "customLightmapSize";
 const char* const MISSING_MATERIALS_KEY = "missingMaterials";
@@ -230,8 +229,7 @@ Ogre::MovableObject* createCamera(const SCamera& record, Ogre::SceneManager* sce
     camera->setNearClipDistance(nearClip);
     camera->setFarClipDistance(record.farClip);
     camera->setFOVy(Ogre::Degree(record.fieldOfView));
-    static_cast<Ogre::MovableObject*>(camera)->getUserObjectBindings().setUserAny(MAIN_CAMERA_KEY,
-                                                                                  Ogre::Any(record.mainCamera));
+    setMainCamera(camera, record.mainCamera);
     auto* engineCamera = dynamic_cast<EngineCamera*>(camera);
     if (engineCamera)
         engineCamera->clearColor = toOgre(record.clearColor);
@@ -246,9 +244,7 @@ void captureCamera(Ogre::Camera* camera, SCamera& record)
     record.nearClip = camera->getNearClipDistance();
     record.farClip = camera->getFarClipDistance();
     record.fieldOfView = camera->getFOVy().valueDegrees();
-    const bool* main =
-        findAny<bool>(static_cast<Ogre::MovableObject*>(camera)->getUserObjectBindings(), MAIN_CAMERA_KEY);
-    record.mainCamera = main && *main;
+    record.mainCamera = isMainCamera(camera);
     const auto* engineCamera = dynamic_cast<const EngineCamera*>(camera);
     record.clearColor = engineCamera ? toRecord(engineCamera->clearColor) : SColor{};
     record.orthographic = camera->getProjectionType() == Ogre::PT_ORTHOGRAPHIC;

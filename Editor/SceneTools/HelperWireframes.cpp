@@ -1,0 +1,398 @@
+#include "Editor/SceneTools/HelperWireframes.h"
+
+#include "Engine/GUI/UIManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreLight.h>
+#include <OgreManualObject.h>
+#include <OgreMaterialManager.h>
+#include <OgreMeshManager.h>
+#include <OgrePass.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubMesh.h>
+#include <OgreTechnique.h>
+#include <OgreTextureUnitState.h>
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <cmath>
+#include <functional>
+
+namespace HelperWireframes
+{
+namespace
+{
+const char* const EDITOR_GROUP = "Editor";
+
+struct MaterialSpec
+{
+    const char* name;
+    Ogre::ColourValue colour;
+    bool wireframe;
+    float lineWidth;  // pixels; 0 keeps OGRE's default
+    float pointSize;  // pixels; 0 keeps OGRE's default
+    bool depthTest;   // check and write
+    bool cullNone;    // both sides
+    bool forwardName; // the first technique is named "Forward"
+};
+
+const MaterialSpec MATERIALS[] = {
+    {"WireframeMaterial", Ogre::ColourValue(1.0f, 1.0f, 1.0f, 0.45f), true, 1.0f, 0.0f, true, false, true},
+    {"HingeJointMaterial", Ogre::ColourValue(1.0f, 1.0f, 0.0f, 0.8f), false, 0.0f, 7.0f, false, false, true},
+    {"BoneMaterial", Ogre::ColourValue(0.0f, 0.0f, 1.0f, 0.8f), false, 2.0f, 5.0f, false, false, true},
+    {"ColliderMaterial", Ogre::ColourValue(0.0f, 1.0f, 0.0f, 0.8f), true, 1.0f, 0.0f, false, false, true},
+    {"LineMaterial_gizmo", Ogre::ColourValue(1.0f, 1.0f, 1.0f, 0.8f), false, 0.0f, 1.0f, true, true, true},
+    {"LineMaterialYellow_gizmo", Ogre::ColourValue(1.0f, 1.0f, 0.0f, 0.8f), false, 0.0f, 1.0f, true, true, true},
+    {"ObstacleMaterial", Ogre::ColourValue(0.4f, 0.8f, 1.0f, 0.8f), true, 2.0f, 5.0f, false, false, false},
+};
+
+void createMaterial(const MaterialSpec& spec)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    if (materials.resourceExists(spec.name, EDITOR_GROUP))
+        return;
+    Ogre::MaterialPtr material = materials.create(spec.name, EDITOR_GROUP);
+    material->setReceiveShadows(false);
+    Ogre::Technique* technique = material->getTechnique(0);
+    if (spec.forwardName)
+        technique->setName("Forward");
+    Ogre::Pass* pass = technique->getPass(0);
+    pass->setLightingEnabled(false);
+    pass->setFog(true, Ogre::FOG_NONE);
+    pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
+    // Unlit fixed function ignores the material colours, so a texture stage supplies colour and alpha.
+    Ogre::TextureUnitState* unit = pass->createTextureUnitState();
+    unit->setColourOperationEx(Ogre::LBX_SOURCE1, Ogre::LBS_MANUAL, Ogre::LBS_CURRENT, spec.colour);
+    unit->setAlphaOperation(Ogre::LBX_SOURCE1, Ogre::LBS_MANUAL, Ogre::LBS_CURRENT, spec.colour.a);
+    if (spec.wireframe)
+        pass->setPolygonMode(Ogre::PM_WIREFRAME);
+    if (spec.lineWidth > 0.0f)
+        pass->setLineWidth(spec.lineWidth);
+    if (spec.pointSize > 0.0f)
+        pass->setPointSize(spec.pointSize);
+    if (!spec.depthTest)
+    {
+        pass->setDepthCheckEnabled(false);
+        pass->setDepthWriteEnabled(false);
+    }
+    if (spec.cullNone)
+    {
+        pass->setCullingMode(Ogre::CULL_NONE);
+        pass->setManualCullingMode(Ogre::MANUAL_CULL_NONE);
+    }
+    material->load();
+}
+
+// The points of a circle of radius r drawn as line segments: the angle runs from 0 while it is not past a full
+// turn, in steps of π/divisor, each step adding the segment back to the previous angle. In single precision
+// divisor 35 gives 70 segments (a closed circle), 15 gives 31 (the last lies on the first).
+void forEachCircleSegment(float divisor, const std::function<void(float from, float to)>& segment)
+{
+    const float pi = 3.14159274f;
+    const float step = pi / divisor;
+    const float fullTurn = 2.0f * pi;
+    for (float angle = 0.0f; angle <= fullTurn; angle += step)
+        segment(angle, angle - step);
+}
+
+Ogre::ManualObject* beginLines(Ogre::SceneManager* sceneManager, const std::string& name, const char* material)
+{
+    Ogre::ManualObject* object = sceneManager->createManualObject(name);
+    object->setCastShadows(false);
+    object->begin(material, Ogre::RenderOperation::OT_LINE_LIST, EDITOR_GROUP);
+    return object;
+}
+
+// Light and camera helpers keep their size in world units whatever the object's scale.
+struct ScaleCompensation
+{
+    Ogre::Vector3 scale;
+    Ogre::Vector3 operator()(const Ogre::Vector3& point) const { return point / scale; }
+};
+
+void addSegment(Ogre::ManualObject* object, const ScaleCompensation& compensate, const Ogre::Vector3& from,
+                const Ogre::Vector3& to)
+{
+    object->position(compensate(from));
+    object->position(compensate(to));
+}
+
+// The vertex positions (mesh space) and triangle indices of every submesh.
+void getMeshTriangles(const Ogre::MeshPtr& mesh, std::vector<Ogre::Vector3>& positions, std::vector<uint32_t>& indices)
+{
+    bool sharedAdded = false;
+    size_t sharedOffset = 0;
+    for (const Ogre::SubMesh* subMesh : mesh->getSubMeshes())
+    {
+        const Ogre::VertexData* vertexData = subMesh->useSharedVertices ? mesh->sharedVertexData : subMesh->vertexData;
+        if (!vertexData)
+            continue;
+        size_t offset = positions.size();
+        if (subMesh->useSharedVertices && sharedAdded)
+            offset = sharedOffset;
+        else
+        {
+            const Ogre::VertexElement* element =
+                vertexData->vertexDeclaration->findElementBySemantic(Ogre::VES_POSITION);
+            if (!element)
+                continue;
+            Ogre::HardwareVertexBufferSharedPtr buffer =
+                vertexData->vertexBufferBinding->getBuffer(element->getSource());
+            Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
+            const unsigned char* vertex =
+                static_cast<const unsigned char*>(lock.pData) + vertexData->vertexStart * buffer->getVertexSize();
+            for (size_t i = 0; i < vertexData->vertexCount; ++i, vertex += buffer->getVertexSize())
+            {
+                float* point = nullptr;
+                element->baseVertexPointerToElement(const_cast<unsigned char*>(vertex), &point);
+                positions.emplace_back(point[0], point[1], point[2]);
+            }
+            if (subMesh->useSharedVertices)
+            {
+                sharedAdded = true;
+                sharedOffset = offset;
+            }
+        }
+        const Ogre::IndexData* indexData = subMesh->indexData;
+        if (!indexData || !indexData->indexBuffer || indexData->indexCount == 0)
+            continue;
+        Ogre::HardwareIndexBufferSharedPtr buffer = indexData->indexBuffer;
+        Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
+        const bool wide = buffer->getType() == Ogre::HardwareIndexBuffer::IT_32BIT;
+        for (size_t i = 0; i < indexData->indexCount; ++i)
+        {
+            const size_t at = indexData->indexStart + i;
+            const uint32_t index =
+                wide ? static_cast<const uint32_t*>(lock.pData)[at] : static_cast<const uint16_t*>(lock.pData)[at];
+            indices.push_back(uint32_t(offset) + index);
+        }
+    }
+}
+
+void buildMeshOutline(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::Entity* entity,
+                      Ogre::SceneNode* helperNode)
+{
+    Ogre::ManualObject* object = sceneManager->createManualObject(helperName("WireframeObject_mesh_", node->getName()));
+    object->setCastShadows(false);
+    object->setQueryFlags(8);
+    helperNode->attachObject(object);
+    std::vector<Ogre::Vector3> positions;
+    std::vector<uint32_t> indices;
+    if (entity->getMesh())
+        getMeshTriangles(entity->getMesh(), positions, indices);
+    object->begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, EDITOR_GROUP);
+    // Every triangle gets its own three vertices, so the outline needs no index buffer.
+    for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        for (size_t corner = 0; corner < 3; ++corner)
+            if (indices[i + corner] < positions.size())
+                object->position(positions[indices[i + corner]]);
+            else
+                object->position(Ogre::Vector3::ZERO);
+    object->end();
+}
+
+void buildPointLight(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::Light* light,
+                     Ogre::SceneNode* helperNode, const ScaleCompensation& compensate)
+{
+    const float r = light->getAttenuationRange();
+    Ogre::ManualObject* object = beginLines(sceneManager, helperName("WireframeObject_pointLight_", node->getName()),
+                                            "LineMaterialYellow_gizmo");
+    forEachCircleSegment(35.0f,
+                         [&](float a, float b)
+                         {
+                             addSegment(object, compensate, {r * std::cos(a), 0.0f, r * std::sin(a)},
+                                        {r * std::cos(b), 0.0f, r * std::sin(b)});
+                             addSegment(object, compensate, {0.0f, r * std::cos(a), r * std::sin(a)},
+                                        {0.0f, r * std::cos(b), r * std::sin(b)});
+                             addSegment(object, compensate, {r * std::cos(a), r * std::sin(a), 0.0f},
+                                        {r * std::cos(b), r * std::sin(b), 0.0f});
+                         });
+    object->end();
+    helperNode->attachObject(object);
+}
+
+void buildSpotLight(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::Light* light,
+                    Ogre::SceneNode* helperNode, const ScaleCompensation& compensate)
+{
+    const float range = light->getAttenuationRange();
+    // The outer angle is the cone's full opening, so its end circle at the range has range × tan(half angle).
+    const float radius = range * std::tan(light->getSpotlightOuterAngle().valueRadians() * 0.5f);
+    auto point = [&](float angle) { return Ogre::Vector3(radius * std::cos(angle), radius * std::sin(angle), -range); };
+    Ogre::ManualObject* object =
+        beginLines(sceneManager, helperName("WireframeObject_spotLight_", node->getName()), "LineMaterialYellow_gizmo");
+    forEachCircleSegment(35.0f, [&](float a, float b) { addSegment(object, compensate, point(a), point(b)); });
+    const float halfPi = Ogre::Math::HALF_PI;
+    for (float angle : {-halfPi, 0.0f, halfPi, Ogre::Math::PI})
+        addSegment(object, compensate, Ogre::Vector3::ZERO, point(angle));
+    object->end();
+    helperNode->attachObject(object);
+}
+
+void buildDirectionalLight(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::SceneNode* helperNode,
+                           const ScaleCompensation& compensate)
+{
+    const float radius = 2.5f, length = 10.0f; // world units
+    auto point = [&](float angle, float z)
+    { return Ogre::Vector3(radius * std::cos(angle), radius * std::sin(angle), z); };
+    Ogre::ManualObject* object =
+        beginLines(sceneManager, helperName("WireframeObject_spotLight_", node->getName()), "LineMaterialYellow_gizmo");
+    forEachCircleSegment(15.0f,
+                         [&](float a, float b) { addSegment(object, compensate, point(a, 0.0f), point(b, 0.0f)); });
+    const float pi = Ogre::Math::PI;
+    for (float angle : {-pi / 2, 0.0f, pi / 2, pi, -pi / 4, pi / 4, 3 * pi / 4, -3 * pi / 4})
+        addSegment(object, compensate, point(angle, 0.0f), point(angle, -length));
+    object->end();
+    helperNode->attachObject(object);
+}
+
+void buildCameraFrustum(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::Camera* camera,
+                        Ogre::SceneNode* helperNode, const ScaleCompensation& compensate)
+{
+    const float n = camera->getNearClipDistance();
+    const float f = camera->getFarClipDistance();
+    const float t = std::tan(camera->getFOVy().valueRadians() * 0.5f);
+    // The scene view's shape, not the camera's own aspect ratio: the frustum shows what the game view would.
+    const Ogre::Vector2 screen = UIManager::getScreenSize(nullptr);
+    const float aspect = screen.y != 0.0f ? screen.x / screen.y : 1.0f;
+    const float nh = t * n, nw = nh * aspect, fh = t * f, fw = fh * aspect;
+    const Ogre::Vector3 p1(-nw, -nh, -n), p2(-nw, nh, -n), p3(nw, nh, -n), p4(nw, -nh, -n);
+    const Ogre::Vector3 f1(-fw, -fh, -f), f2(-fw, fh, -f), f3(fw, fh, -f), f4(fw, -fh, -f);
+    Ogre::ManualObject* object =
+        beginLines(sceneManager, helperName("WireframeObject_camera_", node->getName()), "LineMaterial_gizmo");
+    const Ogre::Vector3 segments[][2] = {{p1, p2}, {p2, p3}, {p3, p4}, {p4, p1}, {f1, f2}, {f2, f3},
+                                         {f3, f4}, {f4, f1}, {p1, f1}, {p2, f2}, {p4, f4}, {p3, f3}};
+    for (const auto& segment : segments)
+        addSegment(object, compensate, segment[0], segment[1]);
+    object->end();
+    helperNode->attachObject(object);
+}
+
+// The helpers of the node's first attached object; only the first counts.
+void buildObjectHelper(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::SceneNode* helperNode)
+{
+    if (node->numAttachedObjects() == 0)
+        return;
+    Ogre::MovableObject* first = node->getAttachedObject(0);
+    const std::string& type = first->getMovableType();
+    const ScaleCompensation compensate{helperNode->_getDerivedScale()};
+    if (type == "Entity")
+        buildMeshOutline(sceneManager, node, static_cast<Ogre::Entity*>(first), helperNode);
+    else if (type == "Light")
+    {
+        auto* light = static_cast<Ogre::Light*>(first);
+        switch (light->getType())
+        {
+        case Ogre::Light::LT_POINT:
+            buildPointLight(sceneManager, node, light, helperNode, compensate);
+            break;
+        case Ogre::Light::LT_DIRECTIONAL:
+            buildDirectionalLight(sceneManager, node, helperNode, compensate);
+            break;
+        case Ogre::Light::LT_SPOTLIGHT:
+            buildSpotLight(sceneManager, node, light, helperNode, compensate);
+            break;
+        }
+    }
+    else if (type == "Camera")
+        buildCameraFrustum(sceneManager, node, static_cast<Ogre::Camera*>(first), helperNode, compensate);
+}
+
+// The node and its subtree in pre-order, helpers' and other "_gizmo" nodes left out (their children are still
+// visited), each node once.
+void collectSubtree(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& nodes)
+{
+    if (node->getName().find("_gizmo") == std::string::npos &&
+        std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+        nodes.push_back(node);
+    for (Ogre::Node* child : node->getChildren())
+        collectSubtree(static_cast<Ogre::SceneNode*>(child), nodes);
+}
+
+bool isActive(const Ogre::SceneNode* node)
+{
+    const GameObject* object = asGameObject(node);
+    return !object || object->active;
+}
+}
+
+std::string helperName(const std::string& prefix, const std::string& nodeName, const std::string& suffix)
+{
+    return prefix + nodeName + "_" + boost::uuids::to_string(boost::uuids::random_generator()()) + suffix;
+}
+
+void createMaterials()
+{
+    for (const MaterialSpec& spec : MATERIALS)
+        createMaterial(spec);
+}
+
+void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& helperNodes)
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    for (Ogre::SceneNode* helper : helperNodes)
+    {
+        if (Ogre::Node* parent = helper->getParent())
+            parent->removeChild(helper);
+        const std::vector<Ogre::Node*> children = helper->getChildren();
+        for (Ogre::Node* childNode : children)
+        {
+            auto* child = static_cast<Ogre::SceneNode*>(childNode);
+            const Ogre::SceneNode::ObjectMap objects = child->getAttachedObjects();
+            for (Ogre::MovableObject* object : objects)
+            {
+                Ogre::MeshPtr mesh;
+                if (object->getMovableType() == "Entity")
+                    mesh = static_cast<Ogre::Entity*>(object)->getMesh();
+                child->detachObject(object);
+                sceneManager->destroyMovableObject(object);
+                // The shapes' meshes were made for this helper alone.
+                if (mesh)
+                {
+                    mesh->unload();
+                    meshes.remove(mesh->getHandle());
+                }
+            }
+        }
+        const Ogre::SceneNode::ObjectMap objects = helper->getAttachedObjects();
+        for (Ogre::MovableObject* object : objects)
+        {
+            helper->detachObject(object);
+            sceneManager->destroyMovableObject(object);
+        }
+        // The engine keeps the editor's subtrees out of its node destruction, so the helper goes by OGRE's.
+        helper->removeAndDestroyAllChildren();
+        sceneManager->destroySceneNode(helper);
+    }
+    helperNodes.clear();
+}
+
+void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
+           std::vector<Ogre::SceneNode*>& helperNodes)
+{
+    if (selection.empty())
+        return;
+    createMaterials();
+    for (Ogre::SceneNode* selected : selection)
+    {
+        std::vector<Ogre::SceneNode*> nodes;
+        collectSubtree(selected, nodes);
+        for (Ogre::SceneNode* node : nodes)
+        {
+            if (!isActive(node))
+                continue;
+            const std::string name = helperName("WireframeObject_", node->getName());
+            if (sceneManager->hasSceneNode(name))
+                continue;
+            Ogre::SceneNode* helper = node->createChildSceneNode(name);
+            helperNodes.push_back(helper);
+            buildObjectHelper(sceneManager, node, helper);
+            buildComponentHelpers(sceneManager, node, helper);
+        }
+    }
+}
+}

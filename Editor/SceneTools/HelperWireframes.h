@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Ogre
+{
+class SceneManager;
+class SceneNode;
+}
+
+// The editor-only geometry drawn over selected objects: mesh outlines, light ranges, camera frustums, collider
+// shapes, joint anchors, skeleton bones, obstacle boxes and vehicle wheels. Helpers are snapshots, never updated
+// in place: whoever changes what one shows builds them all again (`SelectionManager::rebuildGizmos`).
+//
+// Every selected node's active subtree gets one helper node per node, a child named
+// "WireframeObject_<node>_<uuid>_gizmo", which carries that node's helpers and follows its transform.
+namespace HelperWireframes
+{
+// Destroys every helper node of the list with everything below it and the meshes made for it, then empties the
+// list. The nodes must still exist.
+void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& helperNodes);
+// Appends to the list the helper nodes of the selection's subtrees, built from the nodes' current state. A node
+// selected together with an ancestor is collected, and drawn, once for each.
+void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
+           std::vector<Ogre::SceneNode*>& helperNodes);
+
+// prefix + node name + "_" + a fresh version-4 uuid (36 lower-case characters) + suffix.
+std::string helperName(const std::string& prefix, const std::string& nodeName, const std::string& suffix = "_gizmo");
+
+// The helper materials of group "Editor" that do not exist yet: "WireframeMaterial", "HingeJointMaterial",
+// "BoneMaterial", "ColliderMaterial", "LineMaterial_gizmo", "LineMaterialYellow_gizmo", "ObstacleMaterial".
+void createMaterials();
+
+// The helpers of the node's colliders, joints, skeleton, obstacle and vehicle, under its helper node.
+void buildComponentHelpers(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::SceneNode* helperNode);
+}

@@ -1,0 +1,269 @@
+#include "Editor/SceneTools/SceneFixtures.h"
+#include "Support/Editor/EditorSession.h"
+
+#include "Editor/SceneTools/RagdollBuilder.h"
+#include "Engine/Components/BoxCollider.h"
+#include "Engine/Components/CapsuleCollider.h"
+#include "Engine/Components/CharacterJoint.h"
+#include "Engine/Components/MeshCollider.h"
+#include "Engine/Components/RigidBody.h"
+#include "Engine/Components/SphereCollider.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+class RagdollBuilderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(editor.start());
+        scene = engine.sceneManager;
+        bones = makeSkeleton(scene);
+    }
+
+    void fillSlots()
+    {
+        for (int slot = 0; slot < RagdollBuilder::SlotCount; ++slot)
+            ASSERT_TRUE(builder.setSlot(slot, bones[size_t(slot)]->getName()));
+    }
+
+    template <class T> std::vector<T*> components(int slot) const
+    {
+        std::vector<T*> found;
+        for (Ogre::Component* component : asGameObject(bones[size_t(slot)])->components)
+            if (auto* typed = dynamic_cast<T*>(component))
+                found.push_back(typed);
+        return found;
+    }
+
+    template <class T> T* only(int slot) const
+    {
+        const std::vector<T*> found = components<T>(slot);
+        EXPECT_EQ(1u, found.size()) << RagdollBuilder::slotLabel(slot);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    size_t countComponents() const
+    {
+        size_t count = 0;
+        for (Ogre::SceneNode* bone : bones)
+            count += asGameObject(bone)->components.size();
+        return count;
+    }
+
+    EditorSession editor;
+    Ogre::SceneManager* scene = nullptr;
+    std::vector<Ogre::SceneNode*> bones;
+    RagdollBuilder builder;
+};
+
+Ogre::Vector3 degrees(float x, float y, float z)
+{
+    return Ogre::Vector3(x, y, z) * (Ogre::Math::PI / 180.0f);
+}
+}
+
+TEST_F(RagdollBuilderTest, theBonesShareTheTotalMassAndGetShapesAndJointsFromTheirPositions)
+{
+    fillSlots();
+    ASSERT_EQ("", builder.validate());
+    ASSERT_TRUE(builder.createRagdoll());
+
+    using S = RagdollBuilder;
+    const struct
+    {
+        int slot;
+        float mass; // kilograms of 70
+    } masses[] = {{S::Pelvis, 10.9375f},   {S::LeftHip, 6.5625f},      {S::LeftKnee, 6.5625f}, {S::RightHip, 6.5625f},
+                  {S::RightKnee, 6.5625f}, {S::LeftArm, 4.375f},       {S::LeftElbow, 4.375f}, {S::RightArm, 4.375f},
+                  {S::RightElbow, 4.375f}, {S::MiddleSpine, 10.9375f}, {S::Head, 4.375f}};
+    float total = 0.0f;
+    for (const auto& entry : masses)
+    {
+        SCOPED_TRACE(S::slotLabel(entry.slot));
+        RigidBody* body = only<RigidBody>(entry.slot);
+        ASSERT_NE(nullptr, body);
+        EXPECT_NEAR(entry.mass, body->getMass(), 1e-4f);
+        total += body->getMass();
+    }
+    EXPECT_NEAR(70.0f, total, 1e-3f);
+    EXPECT_NEAR(70.0f, builder.pelvisRecord->subtreeMass, 1e-3f);
+
+    const float half = std::sqrt(0.5f);
+    const struct
+    {
+        int slot;
+        Ogre::Vector3 offset;
+        float height, radius;
+        Ogre::Quaternion rotation;
+    } capsules[] = {
+        // One child record: the knee at (0, -0.4, 0.05) gives the Y axis and the length -0.4.
+        {S::LeftHip, {0.0f, -0.2f, 0.0f}, 0.168f, 0.076f, {half, 0.0f, half, 0.0f}},
+        // No child record: the direction from the hip, sized by the unit box the bounds start with.
+        {S::LeftKnee, {0.0f, -0.5f, 0.0f}, 0.42f, 0.2f, {half, 0.0f, half, 0.0f}},
+        {S::LeftArm, {-0.15f, 0.0f, 0.0f}, 0.126f, 0.075f, {half, half, 0.0f, 0.0f}},
+        {S::LeftElbow, {-0.5f, 0.0f, 0.0f}, 0.42f, 0.15f, {half, half, 0.0f, 0.0f}},
+        {S::RightElbow, {0.5f, 0.0f, 0.0f}, 0.42f, 0.15f, {half, half, 0.0f, 0.0f}},
+    };
+    for (const auto& entry : capsules)
+    {
+        SCOPED_TRACE(S::slotLabel(entry.slot));
+        CapsuleCollider* capsule = only<CapsuleCollider>(entry.slot);
+        ASSERT_NE(nullptr, capsule);
+        EXPECT_TRUE(capsule->offset.positionEquals(entry.offset, 1e-5f)) << capsule->offset;
+        EXPECT_NEAR(entry.height, capsule->height, 1e-5f);
+        EXPECT_NEAR(entry.radius, capsule->radius, 1e-5f);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(entry.rotation[i], capsule->rotation[i], 1e-6f) << capsule->rotation;
+    }
+
+    // The torso boxes from the unit box, halved on one side and cut at the middle spine.
+    BoxCollider* pelvisBox = only<BoxCollider>(S::Pelvis);
+    ASSERT_NE(nullptr, pelvisBox);
+    EXPECT_TRUE(pelvisBox->offset.positionEquals(Ogre::Vector3(0.0f, -0.35f, 0.0f), 1e-5f)) << pelvisBox->offset;
+    EXPECT_TRUE(pelvisBox->size.positionEquals(Ogre::Vector3(0.4f, 0.52f, 0.8f), 1e-5f)) << pelvisBox->size;
+    BoxCollider* spineBox = only<BoxCollider>(S::MiddleSpine);
+    ASSERT_NE(nullptr, spineBox);
+    EXPECT_TRUE(spineBox->offset.positionEquals(Ogre::Vector3(0.0f, 0.5f, 0.0f), 1e-5f)) << spineBox->offset;
+    EXPECT_TRUE(spineBox->size.positionEquals(Ogre::Vector3(0.4f, 0.4f, 0.8f), 1e-5f)) << spineBox->size;
+
+    // The head's sphere: a quarter of the arms' distance, moved away from the pelvis.
+    SphereCollider* head = only<SphereCollider>(S::Head);
+    ASSERT_NE(nullptr, head);
+    EXPECT_NEAR(0.1f, head->radius, 1e-5f);
+    EXPECT_TRUE(head->offset.positionEquals(Ogre::Vector3(0.0f, 0.1f, 0.0f), 1e-5f)) << head->offset;
+
+    // Every bone but the pelvis is tied to its parent bone by name, at its place in the parent's frame.
+    EXPECT_TRUE(components<CharacterJoint>(S::Pelvis).empty());
+    CharacterJoint* knee = only<CharacterJoint>(S::LeftKnee);
+    ASSERT_NE(nullptr, knee);
+    EXPECT_EQ("LeftHip", knee->getConnectedObjectName());
+    EXPECT_TRUE(knee->connectedAnchor.positionEquals(Ogre::Vector3(0.0f, -0.4f, 0.05f), 1e-5f));
+    EXPECT_EQ(Ogre::Vector3::ZERO, knee->anchor);
+    EXPECT_TRUE(knee->limitMin.positionEquals(degrees(0, 0, -100)));
+    CharacterJoint* leftElbow = only<CharacterJoint>(S::LeftElbow);
+    CharacterJoint* rightElbow = only<CharacterJoint>(S::RightElbow);
+    ASSERT_TRUE(leftElbow && rightElbow);
+    EXPECT_EQ("LeftArm", leftElbow->getConnectedObjectName());
+    EXPECT_TRUE(leftElbow->limitMin.positionEquals(degrees(0, -70, -5)));
+    EXPECT_TRUE(leftElbow->limitMax.positionEquals(degrees(0, 0, 5)));
+    EXPECT_TRUE(rightElbow->limitMin.positionEquals(degrees(0, 0, -5)));
+    EXPECT_TRUE(rightElbow->limitMax.positionEquals(degrees(0, 70, 5)));
+    EXPECT_EQ("MiddleSpine", only<CharacterJoint>(S::Head)->getConnectedObjectName());
+    EXPECT_EQ("Pelvis", only<CharacterJoint>(S::LeftHip)->getConnectedObjectName());
+}
+
+TEST_F(RagdollBuilderTest, aSecondCreateReplacesOnlyWhatTheFirstMadeAndKeepsTheUsersComponents)
+{
+    using S = RagdollBuilder;
+    // The user's own parts: a body on the pelvis, colliders on the hip and a sphere on the head.
+    auto* usersBody = new RigidBody(bones[S::Pelvis]);
+    usersBody->setMass(3.0f);
+    asGameObject(bones[S::Pelvis])->addComponent(usersBody);
+    auto* usersBox = new BoxCollider(bones[S::LeftHip]);
+    asGameObject(bones[S::LeftHip])->addComponent(usersBox);
+    asGameObject(bones[S::LeftHip])->addComponent(new MeshCollider(bones[S::LeftHip]));
+    auto* usersSphere = new SphereCollider(bones[S::Head]);
+    asGameObject(bones[S::Head])->addComponent(usersSphere);
+    // A body outside the skeleton is not touched either.
+    Ogre::SceneNode* stranger = makeEmpty(scene, "Stranger");
+    asGameObject(stranger)->addComponent(new RigidBody(stranger));
+
+    fillSlots();
+    ASSERT_TRUE(builder.createRagdoll());
+    // The user removes one of the ragdoll's capsules; the next Create must not trip over it.
+    CapsuleCollider* removed = only<CapsuleCollider>(S::RightKnee);
+    asGameObject(bones[S::RightKnee])->removeComponent(removed);
+    ASSERT_TRUE(builder.createRagdoll());
+
+    EXPECT_EQ(usersBody, only<RigidBody>(S::Pelvis));
+    EXPECT_NEAR(10.9375f, usersBody->getMass(), 1e-4f);
+    for (int slot = 0; slot < S::SlotCount; ++slot)
+    {
+        SCOPED_TRACE(S::slotLabel(slot));
+        EXPECT_EQ(1u, components<RigidBody>(slot).size());
+        EXPECT_EQ(slot == S::Pelvis ? 0u : 1u, components<CharacterJoint>(slot).size());
+    }
+    EXPECT_EQ(1u, components<CapsuleCollider>(S::RightKnee).size());
+    EXPECT_EQ(1u, components<CapsuleCollider>(S::LeftHip).size());
+    EXPECT_EQ(std::vector<BoxCollider*>{usersBox}, components<BoxCollider>(S::LeftHip));
+    EXPECT_EQ(1u, components<MeshCollider>(S::LeftHip).size());
+    const std::vector<SphereCollider*> spheres = components<SphereCollider>(S::Head);
+    ASSERT_EQ(2u, spheres.size());
+    EXPECT_EQ(usersSphere, spheres[0]);
+    EXPECT_EQ(1u, asGameObject(stranger)->components.size());
+}
+
+TEST_F(RagdollBuilderTest, theFirstProblemOfTheSlotsAndTheMassIsTold)
+{
+    using S = RagdollBuilder;
+    const struct
+    {
+        const char* what;
+        std::vector<int> emptySlots;
+        int headTakes; // the slot whose node the head slot is also given; -1 for its own
+        float totalMass;
+        std::string message;
+    } cases[] = {
+        {"nothing assigned",
+         {S::Pelvis, S::LeftHip, S::LeftKnee, S::RightHip, S::RightKnee, S::LeftArm, S::LeftElbow, S::RightArm,
+          S::RightElbow, S::MiddleSpine, S::Head},
+         -1,
+         70.0f,
+         "Pelvis has not been assigned yet.\n"},
+        // A node twice is told before an empty slot, by the later record's name first.
+        {"pelvis and head share a node",
+         {S::LeftHip, S::LeftKnee, S::RightHip, S::RightKnee, S::LeftArm, S::LeftElbow, S::RightArm, S::RightElbow,
+          S::MiddleSpine},
+         S::Pelvis,
+         70.0f,
+         "Head and Pelvis\nmay not be assigned to the same bone."},
+        // Records are named for the pair: the slot "Left Hip" is the record "Left Hips".
+        {"left hip empty", {S::LeftHip}, -1, 70.0f, "Left Hips has not been assigned yet.\n"},
+        {"all assigned", {}, -1, 70.0f, ""},
+        {"no mass", {}, -1, 0.0f, "Total Mass must be greater than zero.\n"},
+        {"negative mass", {}, -1, -5.0f, "Total Mass must be greater than zero.\n"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        builder.clearSlots();
+        for (int slot = 0; slot < S::SlotCount; ++slot)
+            if (std::find(entry.emptySlots.begin(), entry.emptySlots.end(), slot) == entry.emptySlots.end())
+                builder.setSlot(
+                    slot, bones[size_t(slot == S::Head && entry.headTakes >= 0 ? entry.headTakes : slot)]->getName());
+        builder.totalMass = entry.totalMass;
+        EXPECT_EQ(entry.message, builder.validate());
+        // Create refuses to run on a problem and changes nothing.
+        const size_t before = countComponents();
+        EXPECT_EQ(entry.message.empty(), builder.createRagdoll());
+        EXPECT_EQ(entry.message.empty(), countComponents() != before);
+    }
+}
+
+TEST_F(RagdollBuilderTest, aDeletedBoneEmptiesItsSlotAndNamesOfNoUsersNodeAreRefused)
+{
+    using S = RagdollBuilder;
+    fillSlots();
+    EXPECT_FALSE(builder.setSlot(S::Head, "NoSuchNode"));
+    EXPECT_FALSE(builder.setSlot(S::Head, "EditorCamera"));
+    EXPECT_FALSE(builder.setSlot(S::Head, ""));
+    EXPECT_EQ(bones[S::Head], builder.slotNode(S::Head));
+
+    // The head goes (as Delete in the hierarchy does it) while it sits in its slot.
+    engine.destroySceneNode(bones[S::Head]);
+    EXPECT_EQ(nullptr, builder.slotNode(S::Head));
+    EXPECT_EQ("Head has not been assigned yet.\n", builder.validate());
+    EXPECT_FALSE(builder.createRagdoll());
+    // A node made later under the same name is not taken for the old one.
+    makeEmpty(scene, "Head");
+    EXPECT_EQ(nullptr, builder.slotNode(S::Head));
+}
