@@ -3,6 +3,7 @@
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
+#include "Engine/Core/WorkerPool.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
@@ -80,7 +81,10 @@ std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<Ogre::Vector3>&
         input.positions.insert(input.positions.end(), {position.x, position.y, position.z});
         input.indices.push_back(static_cast<uint32_t>(input.indices.size()));
     }
-    const Atlas::Result atlas = Atlas::generate(input);
+    Atlas::Options options;
+    options.parallelFor = [](size_t count, const std::function<void(size_t)>& task)
+    { WorkerPool::shared().forEach(count, task); };
+    const Atlas::Result atlas = Atlas::generate(input, options);
     std::vector<Ogre::Vector2> uvs(positions.size(), Ogre::Vector2::ZERO);
     for (size_t i = 0; i < uvs.size() && 2 * i + 1 < atlas.uvs.size(); ++i)
         uvs[i] = Ogre::Vector2(atlas.uvs[2 * i], atlas.uvs[2 * i + 1]);
