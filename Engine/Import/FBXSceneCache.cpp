@@ -38,16 +38,6 @@ std::string stampFile(const std::string& cacheFile)
 
 const char MESH_CACHE_MAGIC[] = "OrvikBuiltMeshes1";
 const int32_t SKELETON_ENTRY = -1;
-
-bool readWholeFile(const std::string& file, std::string& data)
-{
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    data.resize(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    return static_cast<bool>(in.read(&data[0], static_cast<std::streamsize>(data.size())));
-}
 }
 
 void FBXScene::readCache(const std::string& file, FBXCache& cache)
@@ -172,25 +162,32 @@ void FBXScene::readMeshCache()
     if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
         FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
         return;
-    std::string data;
-    if (!readWholeFile(file, data))
+    // Each entry is read straight into its own string: a large model's meshes are copied once.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
         return;
-    if (data.compare(0, sizeof MESH_CACHE_MAGIC, MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC) != 0)
+    const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
+    in.seekg(0);
+    char magic[sizeof MESH_CACHE_MAGIC];
+    if (fileSize < sizeof magic || !in.read(magic, sizeof magic) ||
+        std::memcmp(magic, MESH_CACHE_MAGIC, sizeof magic) != 0)
         return;
-    size_t at = sizeof MESH_CACHE_MAGIC;
+    uint64_t at = sizeof magic;
     std::map<int, std::string> meshes;
-    while (at < data.size())
+    while (at < fileSize)
     {
         int32_t node = 0;
         uint64_t size = 0;
-        if (data.size() - at < sizeof node + sizeof size)
+        if (fileSize - at < sizeof node + sizeof size || !in.read(reinterpret_cast<char*>(&node), sizeof node) ||
+            !in.read(reinterpret_cast<char*>(&size), sizeof size))
             return;
-        std::memcpy(&node, data.data() + at, sizeof node);
-        std::memcpy(&size, data.data() + at + sizeof node, sizeof size);
         at += sizeof node + sizeof size;
-        if (size > data.size() - at)
+        if (size > fileSize - at)
             return;
-        meshes[node] = data.substr(at, size);
+        std::string& bytes = meshes[node];
+        bytes.resize(size);
+        if (!in.read(&bytes[0], static_cast<std::streamsize>(size)))
+            return;
         at += size;
     }
     auto skeleton = meshes.find(SKELETON_ENTRY);

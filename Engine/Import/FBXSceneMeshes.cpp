@@ -3,6 +3,7 @@
 
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
+#include "Engine/Core/WorkerPool.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
@@ -80,11 +81,28 @@ std::vector<Ogre::Vector2> lightmapCoordinates(const std::vector<Ogre::Vector3>&
         input.positions.insert(input.positions.end(), {position.x, position.y, position.z});
         input.indices.push_back(static_cast<uint32_t>(input.indices.size()));
     }
-    const Atlas::Result atlas = Atlas::generate(input);
+    Atlas::Options options;
+    options.parallelFor = [](size_t count, const std::function<void(size_t)>& task)
+    { WorkerPool::shared().forEach(count, task); };
+    const Atlas::Result atlas = Atlas::generate(input, options);
     std::vector<Ogre::Vector2> uvs(positions.size(), Ogre::Vector2::ZERO);
     for (size_t i = 0; i < uvs.size() && 2 * i + 1 < atlas.uvs.size(); ++i)
         uvs[i] = Ogre::Vector2(atlas.uvs[2 * i], atlas.uvs[2 * i + 1]);
     return uvs;
+}
+
+// Runs body(begin, end) over [0, count): on the worker pool in ranges for a large mesh, else at once here.
+void forRanges(size_t count, const std::function<void(size_t, size_t)>& body)
+{
+    const size_t rangeSize = 65536;
+    const size_t ranges = (count + rangeSize - 1) / rangeSize;
+    if (ranges < 2)
+    {
+        body(0, count);
+        return;
+    }
+    WorkerPool::shared().forEach(ranges, [&](size_t range)
+                                 { body(range * rangeSize, std::min(count, (range + 1) * rangeSize)); });
 }
 
 template <class T> bool sameBits(const T& a, const T& b)
@@ -226,10 +244,14 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     if (compute)
     {
         std::vector<Ogre::Vector3> faceNormals(triangles);
-        for (size_t t = 0; t < triangles; ++t)
-            faceNormals[t] =
-                faceNormal(pointPosition(geometry.corners[t * 3]), pointPosition(geometry.corners[t * 3 + 1]),
-                           pointPosition(geometry.corners[t * 3 + 2]));
+        forRanges(triangles,
+                  [&](size_t begin, size_t end)
+                  {
+                      for (size_t t = begin; t < end; ++t)
+                          faceNormals[t] = faceNormal(pointPosition(geometry.corners[t * 3]),
+                                                      pointPosition(geometry.corners[t * 3 + 1]),
+                                                      pointPosition(geometry.corners[t * 3 + 2]));
+                  });
         smoothed = smoothNormals(geometry.corners, faceNormals);
     }
 
@@ -256,26 +278,36 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         const size_t count = corners.size();
         std::vector<Ogre::Vector3> positions(count), normals(count);
         std::vector<Ogre::Vector2> uvs(count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const uint32_t corner = corners[i];
-            positions[i] = pointPosition(geometry.corners[corner]);
-            const Ogre::Vector2 uv = geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[corner];
-            uvs[i] = Ogre::Vector2(uv.x, 1.0f - uv.y);
-            normals[i] = compute ? smoothed[corner] : toOgre(entry->normals[s].normals[i]);
-        }
+        forRanges(count,
+                  [&](size_t begin, size_t end)
+                  {
+                      for (size_t i = begin; i < end; ++i)
+                      {
+                          const uint32_t corner = corners[i];
+                          positions[i] = pointPosition(geometry.corners[corner]);
+                          const Ogre::Vector2 uv =
+                              geometry.cornerUVs.empty() ? Ogre::Vector2::ZERO : geometry.cornerUVs[corner];
+                          uvs[i] = Ogre::Vector2(uv.x, 1.0f - uv.y);
+                          normals[i] = compute ? smoothed[corner] : toOgre(entry->normals[s].normals[i]);
+                      }
+                  });
         const std::vector<Ogre::Vector2> lightmap =
             compute ? lightmapCoordinates(positions) : cachedCoordinates(entry->lightmapUVs[s]);
         if (compute)
         {
-            entry->normals.emplace_back();
-            entry->normals.back().normals.reserve(count);
-            for (const Ogre::Vector3& normal : normals)
-                entry->normals.back().normals.push_back(toRecord(normal));
-            entry->lightmapUVs.emplace_back();
-            entry->lightmapUVs.back().uvs.reserve(count);
-            for (const Ogre::Vector2& uv : lightmap)
-                entry->lightmapUVs.back().uvs.push_back(SVector2{uv.x, uv.y});
+            std::vector<SVector3>& cachedNormals = entry->normals.emplace_back().normals;
+            std::vector<SVector2>& cachedUVs = entry->lightmapUVs.emplace_back().uvs;
+            cachedNormals.resize(count);
+            cachedUVs.resize(count);
+            forRanges(count,
+                      [&](size_t begin, size_t end)
+                      {
+                          for (size_t i = begin; i < end; ++i)
+                          {
+                              cachedNormals[i] = toRecord(normals[i]);
+                              cachedUVs[i] = SVector2{lightmap[i].x, lightmap[i].y};
+                          }
+                      });
         }
 
         // Corners equal in everything the vertex holds share it. A corner's position follows from its control

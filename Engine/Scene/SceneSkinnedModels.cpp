@@ -13,9 +13,24 @@
 #include <OgreSkeletonManager.h>
 
 #include <deque>
+#include <vector>
 
 namespace
 {
+bool anyBoneBelow(Ogre::SceneNode* root)
+{
+    std::vector<Ogre::Node*> work{root};
+    while (!work.empty())
+    {
+        Ogre::Node* node = work.back();
+        work.pop_back();
+        if (asGameObject(node)->getComponent(SkeletonBone::COMPONENT_TYPE))
+            return true;
+        work.insert(work.end(), node->getChildren().begin(), node->getChildren().end());
+    }
+    return false;
+}
+
 void buildSkinnedModel(Ogre::SceneNode* root, const std::string& modelGuid, const std::string& modelPath)
 {
     const std::string model = resolveAssetReference(modelGuid, modelPath);
@@ -67,12 +82,15 @@ void SceneSerializer::finishSkinnedModels(const std::vector<NodeEntry>& nodes)
 {
     for (const NodeEntry& entry : nodes)
     {
-        if (auto* list = static_cast<AnimationList*>(
-                asGameObject(entry.node)->getComponent(AnimationList::COMPONENT_TYPE)))
+        if (auto* list =
+                static_cast<AnimationList*>(asGameObject(entry.node)->getComponent(AnimationList::COMPONENT_TYPE)))
             MapAnimationNodes(list, entry.node);
     }
     for (const NodeEntry& entry : nodes)
         RestoreSkinnedMeshes(entry.node);
+    // The pass below walks the subtree of every node, which only bones need; most scenes have none.
+    if (nodes.empty() || !anyBoneBelow(nodes.front().node->getCreator()->getRootSceneNode()))
+        return;
     for (const NodeEntry& entry : nodes)
     {
         SkeletonBone::setManuallyControlled(entry.node, false, true);

@@ -35,11 +35,11 @@ Result generate(const MeshInput& mesh, const Options& options)
 {
     Result result;
     result.uvs.assign(mesh.indices.size() * 2, 0.0f);
-    const Faces faces = readFaces(mesh.positions, mesh.indices);
+    const Faces faces = readFaces(mesh.positions, mesh.indices, options.parallelFor);
     if (faces.normals.empty())
         return result;
 
-    const std::vector<Chart> charts = buildCharts(faces, options.maxChartAngle);
+    const std::vector<Chart> charts = buildCharts(faces, options.maxChartAngle, options.parallelFor);
     std::vector<ChartLayout> layouts;
     std::vector<ChartSize> sizes;
     layouts.reserve(charts.size());
@@ -60,17 +60,21 @@ Result generate(const MeshInput& mesh, const Options& options)
     for (size_t c = 0; c < charts.size(); ++c)
     {
         const Placement& at = packing.placements[c];
-        for (size_t i = 0; i < charts[c].faces.size(); ++i)
-        {
-            const uint32_t f = charts[c].faces[i];
-            result.faceCharts[f] = static_cast<uint32_t>(c);
-            for (int k = 0; k < 3; ++k)
-            {
-                const Vec2& p = layouts[c].corners[3 * i + k];
-                result.uvs[2 * (3 * f + k)] = toUnit(at.x + p.x * packing.scale, packing.resolution);
-                result.uvs[2 * (3 * f + k) + 1] = toUnit(at.y + p.y * packing.scale, packing.resolution);
-            }
-        }
+        forRanges(options.parallelFor, charts[c].faces.size(),
+                  [&](size_t begin, size_t end)
+                  {
+                      for (size_t i = begin; i < end; ++i)
+                      {
+                          const uint32_t f = charts[c].faces[i];
+                          result.faceCharts[f] = static_cast<uint32_t>(c);
+                          for (int k = 0; k < 3; ++k)
+                          {
+                              const Vec2& p = layouts[c].corners[3 * i + k];
+                              result.uvs[2 * (3 * f + k)] = toUnit(at.x + p.x * packing.scale, packing.resolution);
+                              result.uvs[2 * (3 * f + k) + 1] = toUnit(at.y + p.y * packing.scale, packing.resolution);
+                          }
+                      }
+                  });
     }
     return result;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Lightmap UV atlas: one lightmap UV per triangle corner, charts of edge-connected faces of similar direction,
@@ -21,6 +23,10 @@ struct Options
                               // 0 picks 256 or more, so that gutters take at most a quarter of the atlas
     float gutter = 2.0f;      // texels kept free around every chart, rounded up to whole texels
     float maxChartAngle = 60; // degrees between face normals that may share a chart, at most 85
+    // Runs task(0) to task(count - 1), in any order and on any threads, and returns when all are done: lets a
+    // caller spread the per-face work of a large mesh over its threads. Empty: one after the other. The result is
+    // the same either way.
+    std::function<void(size_t count, const std::function<void(size_t)>& task)> parallelFor;
 };
 
 struct Result

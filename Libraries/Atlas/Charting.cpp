@@ -75,7 +75,8 @@ std::vector<uint32_t> weldCorners(const std::vector<Vec3>& corners, uint32_t& id
 
 // Per face up to three neighbours, ascending, then `none`: the faces across each of its manifold edges. Only an
 // edge of exactly two faces joins them: across a fin or a duplicated face a chart would fold onto itself.
-std::vector<uint32_t> edgeNeighbours(const std::vector<uint32_t>& ids, uint32_t idCount, size_t faceCount)
+std::vector<uint32_t> edgeNeighbours(const std::vector<uint32_t>& ids, uint32_t idCount, size_t faceCount,
+                                     const ParallelFor& parallelFor)
 {
     // The faces at each id, ascending; a face with a repeated corner is listed once per corner, side by side.
     std::vector<uint32_t> start(size_t(idCount) + 1, 0), facesAt(faceCount * 3);
@@ -99,33 +100,37 @@ std::vector<uint32_t> edgeNeighbours(const std::vector<uint32_t>& ids, uint32_t 
         return count;
     };
     std::vector<uint32_t> neighbours(faceCount * 3, none);
-    for (uint32_t f = 0; f < faceCount; ++f)
-    {
-        uint32_t* own = &neighbours[3 * f];
-        int found = 0;
-        for (int k = 0; k < 3; ++k)
-        {
-            const uint32_t a = ids[3 * f + k], b = ids[3 * f + (k + 1) % 3];
-            if (a == b)
-                continue;
-            int entries = 0;
-            uint32_t other = none;
-            for (uint32_t i = start[a], previous = none; i < start[a + 1]; previous = facesAt[i++])
-            {
-                const uint32_t g = facesAt[i];
-                if (g == previous)
-                    continue;
-                const int count = edgesOf(g, a, b);
-                entries += count;
-                if (count && g != f)
-                    other = g;
-            }
-            if (entries == 2 && other != none && edgesOf(f, a, b) == 1)
-                own[found++] = other;
-        }
-        std::sort(own, own + found);
-        std::fill(std::unique(own, own + found), own + 3, none);
-    }
+    forRanges(parallelFor, faceCount,
+              [&](size_t begin, size_t end)
+              {
+                  for (uint32_t f = static_cast<uint32_t>(begin); f < end; ++f)
+                  {
+                      uint32_t* own = &neighbours[3 * f];
+                      int found = 0;
+                      for (int k = 0; k < 3; ++k)
+                      {
+                          const uint32_t a = ids[3 * f + k], b = ids[3 * f + (k + 1) % 3];
+                          if (a == b)
+                              continue;
+                          int entries = 0;
+                          uint32_t other = none;
+                          for (uint32_t i = start[a], previous = none; i < start[a + 1]; previous = facesAt[i++])
+                          {
+                              const uint32_t g = facesAt[i];
+                              if (g == previous)
+                                  continue;
+                              const int count = edgesOf(g, a, b);
+                              entries += count;
+                              if (count && g != f)
+                                  other = g;
+                          }
+                          if (entries == 2 && other != none && edgesOf(f, a, b) == 1)
+                              own[found++] = other;
+                      }
+                      std::sort(own, own + found);
+                      std::fill(std::unique(own, own + found), own + 3, none);
+                  }
+              });
     return neighbours;
 }
 
@@ -155,7 +160,21 @@ Vec3 projectionNormal(const Faces& faces, const std::vector<uint32_t>& chartFace
 }
 }
 
-Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>& indices)
+void forRanges(const ParallelFor& parallelFor, size_t count, const std::function<void(size_t, size_t)>& body)
+{
+    // Ranges of some thousands of items: enough to share out, each far larger than handing it over costs.
+    const size_t rangeSize = 16384;
+    const size_t ranges = (count + rangeSize - 1) / rangeSize;
+    if (!parallelFor || ranges < 2)
+    {
+        body(0, count);
+        return;
+    }
+    parallelFor(ranges, [&](size_t range) { body(range * rangeSize, std::min(count, (range + 1) * rangeSize)); });
+}
+
+Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>& indices,
+                const ParallelFor& parallelFor)
 {
     const size_t vertexCount = positions.size() / 3;
     const size_t faceCount = indices.size() / 3;
@@ -163,34 +182,42 @@ Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>
     faces.corners.resize(faceCount * 3);
     faces.normals.resize(faceCount);
     faces.areas.resize(faceCount);
-    for (size_t i = 0; i < faceCount * 3; ++i)
-    {
-        size_t v = indices[i];
-        if (v < vertexCount)
-            faces.corners[i] = {finiteOrZero(positions[3 * v]), finiteOrZero(positions[3 * v + 1]),
-                                finiteOrZero(positions[3 * v + 2])};
-    }
+    forRanges(parallelFor, faceCount * 3,
+              [&](size_t begin, size_t end)
+              {
+                  for (size_t i = begin; i < end; ++i)
+                  {
+                      size_t v = indices[i];
+                      if (v < vertexCount)
+                          faces.corners[i] = {finiteOrZero(positions[3 * v]), finiteOrZero(positions[3 * v + 1]),
+                                              finiteOrZero(positions[3 * v + 2])};
+                  }
+              });
     faces.ids = weldCorners(faces.corners, faces.idCount);
-    for (size_t f = 0; f < faceCount; ++f)
-    {
-        Vec3 e1 = sub(faces.corners[3 * f + 1], faces.corners[3 * f]);
-        Vec3 e2 = sub(faces.corners[3 * f + 2], faces.corners[3 * f]);
-        Vec3 n = cross(e1, e2);
-        double length = std::sqrt(dot(n, n));
-        // Relative to its edges, so a sliver of any size counts as degenerate once its angle vanishes.
-        if (length > 1e-9 * std::sqrt(dot(e1, e1) * dot(e2, e2)) && std::isfinite(length) && length > 0)
-        {
-            faces.normals[f] = {n.x / length, n.y / length, n.z / length};
-            faces.areas[f] = length / 2;
-        }
-    }
+    forRanges(parallelFor, faceCount,
+              [&](size_t begin, size_t end)
+              {
+                  for (size_t f = begin; f < end; ++f)
+                  {
+                      Vec3 e1 = sub(faces.corners[3 * f + 1], faces.corners[3 * f]);
+                      Vec3 e2 = sub(faces.corners[3 * f + 2], faces.corners[3 * f]);
+                      Vec3 n = cross(e1, e2);
+                      double length = std::sqrt(dot(n, n));
+                      // Relative to its edges, so a sliver of any size counts as degenerate once its angle vanishes.
+                      if (length > 1e-9 * std::sqrt(dot(e1, e1) * dot(e2, e2)) && std::isfinite(length) && length > 0)
+                      {
+                          faces.normals[f] = {n.x / length, n.y / length, n.z / length};
+                          faces.areas[f] = length / 2;
+                      }
+                  }
+              });
     return faces;
 }
 
-std::vector<Chart> buildCharts(const Faces& faces, float maxAngle)
+std::vector<Chart> buildCharts(const Faces& faces, float maxAngle, const ParallelFor& parallelFor)
 {
     const size_t faceCount = faces.normals.size();
-    const std::vector<uint32_t> neighbours = edgeNeighbours(faces.ids, faces.idCount, faceCount);
+    const std::vector<uint32_t> neighbours = edgeNeighbours(faces.ids, faces.idCount, faceCount, parallelFor);
     const float angle = std::isfinite(maxAngle) ? std::min(std::max(maxAngle, 0.0f), 85.0f) : 60.0f;
     const double minCosine = std::cos(angle * M_PI / 180.0) - 1e-9;
 

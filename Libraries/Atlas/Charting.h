@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Atlas
@@ -26,9 +28,14 @@ struct Chart
     Vec3 normal;                 // unit direction every face of the chart faces within 90 degrees of
 };
 
-Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>& indices);
+// Runs `body(begin, end)` over [0, count) split into ranges, through a caller's parallelFor when it has one.
+using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+void forRanges(const ParallelFor& parallelFor, size_t count, const std::function<void(size_t, size_t)>& body);
+
+Faces readFaces(const std::vector<float>& positions, const std::vector<uint32_t>& indices,
+                const ParallelFor& parallelFor = {});
 
 // Grows charts from the lowest free face over edges whose end points have equal positions, while a face stays
 // within maxAngle (degrees) of the seed's normal. Faces without area join whichever chart reaches them first.
-std::vector<Chart> buildCharts(const Faces& faces, float maxAngle);
+std::vector<Chart> buildCharts(const Faces& faces, float maxAngle, const ParallelFor& parallelFor = {});
 }

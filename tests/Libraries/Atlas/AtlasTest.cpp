@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -89,7 +91,8 @@ std::vector<Box> chartBoxes(const Atlas::Result& result)
     {
         Box& b = boxes[result.faceCharts[i / 3]];
         double x = result.uvs[2 * i] * double(result.width), y = result.uvs[2 * i + 1] * double(result.height);
-        b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x), b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+        b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x), b.minY = std::min(b.minY, y),
+        b.maxY = std::max(b.maxY, y);
     }
     return boxes;
 }
@@ -122,7 +125,8 @@ void expectGutters(const Atlas::Result& result, double gutter)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
     for (size_t i = 0; i < order.size(); ++i)
-        for (size_t j = i + 1; j < order.size() && boxes[order[j]].minX < boxes[order[i]].maxX + 2 * gutter - slack; ++j)
+        for (size_t j = i + 1; j < order.size() && boxes[order[j]].minX < boxes[order[i]].maxX + 2 * gutter - slack;
+             ++j)
         {
             const Box &a = boxes[order[i]], &b = boxes[order[j]];
             bool apart = a.maxY + 2 * gutter - slack <= b.minY || b.maxY + 2 * gutter - slack <= a.minY;
@@ -138,7 +142,8 @@ void expectNoOverlap(const Atlas::Result& result)
     {
         double x[3], y[3];
         for (int k = 0; k < 3; ++k)
-            x[k] = result.uvs[6 * t + 2 * k] * double(result.width), y[k] = result.uvs[6 * t + 2 * k + 1] * double(result.height);
+            x[k] = result.uvs[6 * t + 2 * k] * double(result.width),
+            y[k] = result.uvs[6 * t + 2 * k + 1] * double(result.height);
         double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
         if (std::abs(area) < 1e-12)
             continue;
@@ -217,7 +222,8 @@ TEST(Atlas, planeGridIsOneChartWithoutDistortion)
     for (size_t i = 0; i < mesh.indices.size(); ++i)
     {
         size_t j = i % 3 == 2 ? i - 2 : i + 1;
-        double world = std::hypot(mesh.positions[3 * i] - mesh.positions[3 * j], mesh.positions[3 * i + 2] - mesh.positions[3 * j + 2]);
+        double world = std::hypot(mesh.positions[3 * i] - mesh.positions[3 * j],
+                                  mesh.positions[3 * i + 2] - mesh.positions[3 * j + 2]);
         double texels = std::hypot((result.uvs[2 * i] - result.uvs[2 * j]) * result.width,
                                    (result.uvs[2 * i + 1] - result.uvs[2 * j + 1]) * result.height);
         if (scale == 0)
@@ -291,10 +297,10 @@ TEST(Atlas, degenerateTrianglesGetFiniteUVsInsideTheAtlas)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Atlas::MeshInput mesh = soup({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {2, 0, 0}, {7, 7, 7}, {nan, 0, 0}},
-                                 {0, 2, 1,   // a floor triangle
-                                  0, 1, 3,   // a collinear sliver on its edge: joins its chart
-                                  4, 4, 4,   // a lone point: a chart of its own
-                                  5, 3, 4}); // a NaN position counts as the origin
+                                 {0, 2, 1,                 // a floor triangle
+                                  0, 1, 3,                 // a collinear sliver on its edge: joins its chart
+                                  4, 4, 4,                 // a lone point: a chart of its own
+                                  5, 3, 4});               // a NaN position counts as the origin
     mesh.indices.insert(mesh.indices.end(), {0, 1, 1000}); // an index past the vertices
     Atlas::Result result = Atlas::generate(mesh);
     expectValid(mesh, result);
@@ -336,6 +342,30 @@ TEST(Atlas, sameInputGivesTheSameBytes)
     EXPECT_EQ(std::memcmp(first.uvs.data(), second.uvs.data(), first.uvs.size() * sizeof(float)), 0);
     EXPECT_EQ(first.faceCharts, second.faceCharts);
     EXPECT_EQ(first.width, second.width);
+}
+
+TEST(Atlas, aCallersThreadsGiveTheSameBytes)
+{
+    // Many charts, and faces enough that the work is split into ranges.
+    Atlas::MeshInput mesh = grid(250, 200, 1.5f);
+    const Atlas::Result alone = Atlas::generate(mesh);
+    Atlas::Options options;
+    size_t tasks = 0;
+    options.parallelFor = [&](size_t count, const std::function<void(size_t)>& task)
+    {
+        tasks += count;
+        std::vector<std::thread> threads;
+        for (size_t i = count; i-- > 0;) // the last range first
+            threads.emplace_back(task, i);
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    const Atlas::Result shared = Atlas::generate(mesh, options);
+    EXPECT_GT(tasks, 0u);
+    ASSERT_EQ(shared.uvs.size(), alone.uvs.size());
+    EXPECT_EQ(std::memcmp(shared.uvs.data(), alone.uvs.data(), alone.uvs.size() * sizeof(float)), 0);
+    EXPECT_EQ(shared.faceCharts, alone.faceCharts);
+    EXPECT_EQ(shared.width, alone.width);
 }
 
 TEST(Atlas, guttersHoldForAnyWidthAndResolution)
