@@ -64,9 +64,9 @@ public:
     // The steps after the components of a build: node maps of the animation lists, skinned meshes, and the bone
     // nodes' transforms onto their bones.
     void finishSkinnedModels(const std::vector<NodeEntry>& nodes);
-    // Starts the created nodes' components once they all exist. The editor starts only the navigation obstacles; runtime
-    // mode builds the rigid bodies (of the whole scene, or of the prefab instance below `prefabRoot`), then starts every
-    // rigid body and after them every other component, so that joints and vehicles find their bodies.
+    // Starts the created nodes' components once they all exist. The editor starts only the navigation obstacles;
+    // runtime mode builds the rigid bodies (of the whole scene, or of the prefab instance below `prefabRoot`), then
+    // starts every rigid body and after them every other component, so that joints and vehicles find their bodies.
     void startComponents(const std::vector<NodeEntry>& nodes, Ogre::SceneNode* prefabRoot);
 
     // Creates one unattached node with its object per record of the nine lists and fills the node list and map.
