@@ -79,6 +79,6 @@ Ogre::SceneNode* NodeSnapshot::restore(Ogre::SceneManager* sceneManager) const
 
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
-    serializer.startComponents(nodes, node);
+    serializer.startObstacles(nodes);
     return node;
 }

@@ -323,18 +323,6 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
 
 void SceneSerializer::startComponents(const std::vector<NodeEntry>& nodes, Ogre::SceneNode* prefabRoot)
 {
-    if (engine.runMode != Engine::RuntimeMode)
-    {
-        for (const NodeEntry& entry : nodes)
-        {
-            for (Ogre::Component* component : asGameObject(entry.node)->components)
-            {
-                if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
-                    component->onSceneStart();
-            }
-        }
-        return;
-    }
     if (engine.physicsManager)
     {
         if (prefabRoot)
@@ -342,6 +330,7 @@ void SceneSerializer::startComponents(const std::vector<NodeEntry>& nodes, Ogre:
         else
             engine.physicsManager->initAllRigidBodies();
     }
+    // Rigid bodies first: the joints and vehicles that start after them find their bodies in the world.
     for (const bool rigidBodies : {true, false})
     {
         for (const NodeEntry& entry : nodes)
@@ -351,6 +340,18 @@ void SceneSerializer::startComponents(const std::vector<NodeEntry>& nodes, Ogre:
                 if ((component->getComponentTypeName() == RigidBody::COMPONENT_TYPE) == rigidBodies)
                     component->onSceneStart();
             }
+        }
+    }
+}
+
+void SceneSerializer::startObstacles(const std::vector<NodeEntry>& nodes)
+{
+    for (const NodeEntry& entry : nodes)
+    {
+        for (Ogre::Component* component : asGameObject(entry.node)->components)
+        {
+            if (component->getComponentTypeName() == NavMeshObstacle::COMPONENT_TYPE)
+                component->onSceneStart();
         }
     }
 }
@@ -416,13 +417,16 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     engine.updateNodeIndices();
     if (engine.navigationManager)
         engine.navigationManager->loadNavMesh();
-    startComponents(nodes, nullptr);
+    if (engine.runMode == Engine::EditorMode)
+        startObstacles(nodes);
     if (engine.vegetationManager)
         engine.vegetationManager->initPagedGeometry();
     ApplySceneSettings(sceneManager, scene);
     if (engine.scriptRuntime && engine.scriptRuntime->isLoaded())
         engine.scriptRuntime->applyNodeScriptFields(sceneManager->getRootSceneNode());
     engine.updateMaterials();
+    if (engine.runMode == Engine::RuntimeMode)
+        startComponents(nodes, nullptr);
     if (FBXSceneManager* models = FBXSceneManager::getSingletonPtr())
         for (const auto& model : models->getResourceIterator())
             static_cast<FBXScene*>(model.second.get())->saveCache();

@@ -113,10 +113,13 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     finishSkinnedModels(nodes);
     if (sceneManager == engine.sceneManager)
         engine.updateNodeIndices();
-    startComponents(nodes, root);
+    if (engine.runMode == Engine::EditorMode)
+        startObstacles(nodes);
 
     if (!preview && engine.scriptRuntime && engine.scriptRuntime->isLoaded())
         engine.scriptRuntime->applyNodeScriptFields(root);
+    if (engine.runMode == Engine::RuntimeMode)
+        startComponents(nodes, root);
 
     GameObject* top = asGameObject(root);
     top->prefabPath = FileSystemHelpers::removeSubstring(path, engine.getAssetsPath());

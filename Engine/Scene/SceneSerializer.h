@@ -64,10 +64,12 @@ public:
     // The steps after the components of a build: node maps of the animation lists, skinned meshes, and the bone
     // nodes' transforms onto their bones.
     void finishSkinnedModels(const std::vector<NodeEntry>& nodes);
-    // Starts the created nodes' components once they all exist. The editor starts only the navigation obstacles; runtime
-    // mode builds the rigid bodies (of the whole scene, or of the prefab instance below `prefabRoot`), then starts every
-    // rigid body and after them every other component, so that joints and vehicles find their bodies.
+    // Runtime mode: builds the rigid bodies (of the whole scene, or of the prefab instance below `prefabRoot`), then
+    // runs the scene's start for every component of the created nodes, the rigid bodies' first, so that joints and
+    // vehicles find their bodies.
     void startComponents(const std::vector<NodeEntry>& nodes, Ogre::SceneNode* prefabRoot);
+    // Adds the navigation obstacles of the created nodes to the tile cache.
+    void startObstacles(const std::vector<NodeEntry>& nodes);
 
     // Creates one unattached node with its object per record of the nine lists and fills the node list and map.
     void createObjects(const SScene& scene, Ogre::SceneManager* sceneManager, std::vector<NodeEntry>& nodes,

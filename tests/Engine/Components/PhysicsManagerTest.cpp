@@ -8,7 +8,7 @@
 
 namespace
 {
-// Addresses that stand in for RigidBody and Vehicle components, which come later; never dereferenced.
+// Addresses that stand in for RigidBody and Vehicle components: the registry only keeps them, never dereferences them.
 RigidBody* body(int index)
 {
     static char slots[8];
