@@ -39,8 +39,8 @@ NavigationGeometry generateLevel(int cells)
             geometry.vertices.insert(geometry.vertices.end(), {x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1});
         const int faces[][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
         for (const auto& f : faces)
-            geometry.triangles.insert(geometry.triangles.end(), {base + f[0], base + f[2], base + f[1], base + f[0],
-                                                                 base + f[3], base + f[2]});
+            geometry.triangles.insert(geometry.triangles.end(),
+                                      {base + f[0], base + f[2], base + f[1], base + f[0], base + f[3], base + f[2]});
     }
     geometry.computeBounds();
     return geometry;

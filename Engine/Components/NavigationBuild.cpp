@@ -183,8 +183,7 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     recast.layers = rcAllocHeightfieldLayerSet();
     if (!recast.layers)
         return fail("buildNavigation: Out of memory 'lset'.");
-    if (!rcBuildHeightfieldLayers(context, *recast.compact, config.borderSize, config.walkableHeight,
-                                  *recast.layers))
+    if (!rcBuildHeightfieldLayers(context, *recast.compact, config.borderSize, config.walkableHeight, *recast.layers))
         return fail("buildNavigation: Could not build heighfield layers.");
 
     FastLZCompressor compressor;
@@ -447,8 +446,10 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     }
     if (result.droppedLayers > 0)
     {
-        const std::string dropped = std::to_string(result.droppedLayers) + " tile layers found no room in the tile "
-                                    "cache (capacity " + std::to_string(cacheParams.maxTiles) + ")";
+        const std::string dropped = std::to_string(result.droppedLayers) +
+                                    " tile layers found no room in the tile "
+                                    "cache (capacity " +
+                                    std::to_string(cacheParams.maxTiles) + ")";
         result.error = result.error.empty() ? dropped : result.error + "; " + dropped;
     }
     result.succeeded = result.error.empty();
