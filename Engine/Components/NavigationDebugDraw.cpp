@@ -8,8 +8,8 @@
 #include <OgreHighLevelGpuProgramManager.h>
 #include <OgreManualObject.h>
 #include <OgreMaterialManager.h>
-#include <OgreResourceGroupManager.h>
 #include <OgrePass.h>
+#include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreTechnique.h>
 

@@ -134,8 +134,6 @@ public:
     ComponentRegistry<NavMeshObstacle> obstacles; // not owned
 
 private:
-    // Builds a tile's navigation tiles from its layers, giving the allocator more room when a tile needs it.
-    void buildNavMeshTilesAt(int x, int y, NavigationBuildResult& result);
     // Every obstacle's reference belonged to the old cache: they are taken as not added, so the next update adds
     // them to the new one.
     void replaceTileCache(dtTileCache* cache);
