@@ -31,17 +31,23 @@ NavigationGeometry generateLevel(int cells)
             geometry.triangles.insert(geometry.triangles.end(), {a, c, b, b, c, d});
         }
     }
-    for (int wall = 30; wall + 10 < cells; wall += 60)
+    // Walls, and pillars every 12 units between them: holes, regions and contours in every tile, as in a town.
+    const auto block = [&](float x0, float z0, float x1, float z1, float top)
     {
         const int base = geometry.vertexCount();
-        const float x0 = float(wall), x1 = x0 + 2.0f, z0 = 10.0f, z1 = float(cells - 10);
-        for (float y : {-3.0f, 6.0f})
+        for (float y : {-3.0f, top})
             geometry.vertices.insert(geometry.vertices.end(), {x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1});
         const int faces[][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
         for (const auto& f : faces)
-            geometry.triangles.insert(geometry.triangles.end(), {base + f[0], base + f[2], base + f[1], base + f[0],
-                                                                 base + f[3], base + f[2]});
-    }
+            geometry.triangles.insert(geometry.triangles.end(),
+                                      {base + f[0], base + f[2], base + f[1], base + f[0], base + f[3], base + f[2]});
+    };
+    for (int wall = 30; wall + 10 < cells; wall += 60)
+        block(float(wall), 10.0f, float(wall) + 2.0f, float(cells - 10), 6.0f);
+    for (int z = 6; z + 6 < cells; z += 12)
+        for (int x = 6; x + 6 < cells; x += 12)
+            if (x % 60 < 24 || x % 60 > 36)
+                block(float(x), float(z), float(x) + 1.5f, float(z) + 1.5f, 6.0f);
     geometry.computeBounds();
     return geometry;
 }

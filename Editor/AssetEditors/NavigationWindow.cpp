@@ -56,7 +56,8 @@ void NavigationWindow::update()
         };
         for (const auto& row : rows)
         {
-            ImGui::BeginColumns("lightingWindowColumns1", 2, ImGuiOldColumnFlags_NoBorder | ImGuiOldColumnFlags_NoResize);
+            ImGui::BeginColumns("lightingWindowColumns1", 2,
+                                ImGuiOldColumnFlags_NoBorder | ImGuiOldColumnFlags_NoResize);
             ImGui::TextUnformatted(row.label);
             ImGui::NextColumn();
             ImGui::PushItemWidth(-1);
@@ -120,9 +121,8 @@ void NavigationWindow::buildNavMesh()
     }
     lastBuildFailed = !result.succeeded;
     if (result.succeeded)
-        lastResult = "Built " + std::to_string(result.navMeshTiles) + " tiles with " +
-                     std::to_string(result.polygons) + " polygons from " + std::to_string(result.triangles) +
-                     " triangles; saved to " + result.filePath;
+        lastResult = "Built " + std::to_string(result.navMeshTiles) + " tiles with " + std::to_string(result.polygons) +
+                     " polygons from " + std::to_string(result.triangles) + " triangles; saved to " + result.filePath;
     else
         lastResult = "The build failed: " + result.error;
 }

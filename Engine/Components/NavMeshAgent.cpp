@@ -68,15 +68,15 @@ NavMeshPath NavMeshAgent::findPath(const Ogre::Vector3& start, const Ogre::Vecto
         return result;
     std::vector<dtPolyRef> polygons(NavMeshPath::MAX_POINTS);
     int polygonCount = 0;
-    if (dtStatusFailed(query.findPath(startPoly, endPoly, startPoint, endPoint, &filter, polygons.data(),
-                                      &polygonCount, NavMeshPath::MAX_POINTS)) ||
+    if (dtStatusFailed(query.findPath(startPoly, endPoly, startPoint, endPoint, &filter, polygons.data(), &polygonCount,
+                                      NavMeshPath::MAX_POINTS)) ||
         polygonCount == 0)
         return result;
     // A partial path (the end cannot be reached) ends at the polygon nearest to it: walk there, not to the end.
     float pathEnd[3] = {endPoint[0], endPoint[1], endPoint[2]};
     if (polygons[static_cast<std::size_t>(polygonCount - 1)] != endPoly &&
-        dtStatusFailed(query.closestPointOnPoly(polygons[static_cast<std::size_t>(polygonCount - 1)], endPoint,
-                                                pathEnd, nullptr)))
+        dtStatusFailed(
+            query.closestPointOnPoly(polygons[static_cast<std::size_t>(polygonCount - 1)], endPoint, pathEnd, nullptr)))
         return result;
     std::vector<float> points(NavMeshPath::MAX_POINTS * 3);
     int pointCount = 0;
@@ -140,7 +140,8 @@ void NavMeshAgent::update()
             const float d = std::sqrt(d2);
             if (d < 0.0001f)
                 push += (i > static_cast<std::ptrdiff_t>(j) ? Ogre::Vector3(-dir.z, 0, dir.x)
-                                                            : Ogre::Vector3(dir.z, 0, -dir.x)) * 0.01f;
+                                                            : Ogre::Vector3(dir.z, 0, -dir.x)) *
+                        0.01f;
             else
             {
                 const float w = (1.0f / d) * ((r - d) * 0.5f) * 0.7f;

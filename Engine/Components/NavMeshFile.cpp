@@ -121,8 +121,8 @@ std::string damagedLayerField(const unsigned char* data, std::size_t size, const
     // into a buffer of that size and takes whatever came out, so a short or damaged block is refused here.
     const std::size_t cellBytes = static_cast<std::size_t>(header.width) * header.height * 3;
     std::vector<unsigned char> cells(cellBytes + 1);
-    const long produced = FastLZ::decompress(data + LAYER_HEADER_SIZE, size - LAYER_HEADER_SIZE, cells.data(),
-                                             cells.size());
+    const long produced =
+        FastLZ::decompress(data + LAYER_HEADER_SIZE, size - LAYER_HEADER_SIZE, cells.data(), cells.size());
     if (produced != static_cast<long>(cellBytes))
         return "cells";
     return std::string();

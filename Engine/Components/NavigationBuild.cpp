@@ -11,6 +11,7 @@
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
@@ -183,8 +184,7 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     recast.layers = rcAllocHeightfieldLayerSet();
     if (!recast.layers)
         return fail("buildNavigation: Out of memory 'lset'.");
-    if (!rcBuildHeightfieldLayers(context, *recast.compact, config.borderSize, config.walkableHeight,
-                                  *recast.layers))
+    if (!rcBuildHeightfieldLayers(context, *recast.compact, config.borderSize, config.walkableHeight, *recast.layers))
         return fail("buildNavigation: Could not build heighfield layers.");
 
     FastLZCompressor compressor;
@@ -218,6 +218,71 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     return result;
 }
 
+// The navigation tile of one compressed layer, made the way the tile cache makes it when no obstacle touches the
+// tile, with the caller's allocator, so that every worker assembles its own tiles. Null data for an empty tile.
+dtStatus buildNavMeshData(LinearAllocator& allocator, FastLZCompressor& compressor, MeshProcess& process,
+                          const dtTileCacheParams& params, unsigned char* layerData, int layerSize,
+                          unsigned char** navData, int* navDataSize)
+{
+    *navData = nullptr;
+    *navDataSize = 0;
+    allocator.reset();
+    dtTileCacheLayer* layer = nullptr;
+    dtTileCacheContourSet* contours = nullptr;
+    dtTileCachePolyMesh* mesh = nullptr;
+    const auto release = [&](dtStatus status)
+    {
+        dtFreeTileCachePolyMesh(&allocator, mesh);
+        dtFreeTileCacheContourSet(&allocator, contours);
+        dtFreeTileCacheLayer(&allocator, layer);
+        return status;
+    };
+    const int walkableClimb = static_cast<int>(params.walkableClimb / params.ch);
+    dtStatus status = dtDecompressTileCacheLayer(&allocator, &compressor, layerData, layerSize, &layer);
+    if (dtStatusFailed(status))
+        return release(status);
+    status = dtBuildTileCacheRegions(&allocator, *layer, walkableClimb);
+    if (dtStatusFailed(status))
+        return release(status);
+    contours = dtAllocTileCacheContourSet(&allocator);
+    if (!contours)
+        return release(DT_FAILURE | DT_OUT_OF_MEMORY);
+    status = dtBuildTileCacheContours(&allocator, *layer, walkableClimb, params.maxSimplificationError, *contours);
+    if (dtStatusFailed(status))
+        return release(status);
+    mesh = dtAllocTileCachePolyMesh(&allocator);
+    if (!mesh)
+        return release(DT_FAILURE | DT_OUT_OF_MEMORY);
+    status = dtBuildTileCachePolyMesh(&allocator, *contours, *mesh);
+    if (dtStatusFailed(status) || mesh->npolys == 0)
+        return release(status);
+
+    dtNavMeshCreateParams create;
+    std::memset(&create, 0, sizeof create);
+    create.verts = mesh->verts;
+    create.vertCount = mesh->nverts;
+    create.polys = mesh->polys;
+    create.polyAreas = mesh->areas;
+    create.polyFlags = mesh->flags;
+    create.polyCount = mesh->npolys;
+    create.nvp = DT_VERTS_PER_POLYGON;
+    create.walkableHeight = params.walkableHeight;
+    create.walkableRadius = params.walkableRadius;
+    create.walkableClimb = params.walkableClimb;
+    create.tileX = layer->header->tx;
+    create.tileY = layer->header->ty;
+    create.tileLayer = layer->header->tlayer;
+    create.cs = params.cs;
+    create.ch = params.ch;
+    create.buildBvTree = false;
+    dtVcopy(create.bmin, layer->header->bmin);
+    dtVcopy(create.bmax, layer->header->bmax);
+    process.process(&create, mesh->areas, mesh->flags);
+    if (!dtCreateNavMeshData(&create, navData, navDataSize))
+        return release(DT_FAILURE | DT_OUT_OF_MEMORY);
+    return release(DT_SUCCESS);
+}
+
 int tileBitsFor(int tiles)
 {
     const unsigned int power = dtNextPow2(static_cast<unsigned int>(std::max(tiles, 1)));
@@ -240,20 +305,6 @@ void NavigationManager::collectNavigationGeometry(NavigationGeometry& geometry) 
             collectTerrain(terrain, geometry);
     }
     geometry.computeBounds();
-}
-
-void NavigationManager::buildNavMeshTilesAt(int x, int y, NavigationBuildResult& result)
-{
-    dtStatus status = tileCache->buildNavMeshTilesAt(x, y, navMesh);
-    while (dtStatusFailed(status) && allocator->exhausted && allocator->grow())
-        status = tileCache->buildNavMeshTilesAt(x, y, navMesh);
-    if (dtStatusFailed(status))
-    {
-        ++result.failedTiles;
-        if (result.error.empty())
-            result.error = "the navigation tiles at (" + std::to_string(x) + ", " + std::to_string(y) +
-                           ") could not be built (status " + std::to_string(status) + ")";
-    }
 }
 
 NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeometry& geometry,
@@ -366,6 +417,8 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
         std::vector<int> doneInRow(static_cast<std::size_t>(th), 0);
         const auto work = [&]
         {
+            LinearAllocator scratch(ALLOCATOR_CAPACITY);
+            FastLZCompressor layerCompressor;
             for (int tile = next++; tile < total; tile = next++)
             {
                 const int x = tile % tw;
@@ -379,29 +432,48 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
                 {
                     built.error = "buildNavigation: Out of memory.";
                 }
-                int kept = 0, dropped = 0;
+                int kept = 0, dropped = 0, failed = 0;
+                dtStatus failure = 0;
+                for (Layer& layer : built.layers)
                 {
+                    // The navigation tile is made here, on the worker; only the additions are one at a time.
+                    unsigned char* navData = nullptr;
+                    int navDataSize = 0;
+                    dtStatus status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams, layer.data,
+                                                       layer.size, &navData, &navDataSize);
+                    while (dtStatusFailed(status) && scratch.exhausted && scratch.grow())
+                        status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams, layer.data,
+                                                  layer.size, &navData, &navDataSize);
                     std::lock_guard<std::mutex> lock(tileCacheLock);
-                    for (Layer& layer : built.layers)
+                    if (dtStatusFailed(
+                            tileCache->addTile(layer.data, layer.size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
                     {
-                        if (dtStatusSucceed(
-                                tileCache->addTile(layer.data, layer.size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
-                            ++kept;
-                        else
-                        {
-                            dtFree(layer.data);
-                            ++dropped;
-                        }
+                        dtFree(layer.data);
+                        dtFree(navData);
+                        ++dropped;
+                        continue;
+                    }
+                    ++kept;
+                    if (dtStatusSucceed(status) && navData)
+                        status = navMesh->addTile(navData, navDataSize, DT_TILE_FREE_DATA, 0, nullptr);
+                    if (dtStatusFailed(status))
+                    {
+                        dtFree(navData);
+                        ++failed;
+                        failure = status;
                     }
                 }
                 std::lock_guard<std::mutex> lock(doneLock);
                 result.layers += kept;
                 result.droppedLayers += dropped;
-                if (!built.error.empty())
+                if (!built.error.empty() || failed > 0)
                 {
                     ++result.failedTiles;
-                    if (result.error.empty())
+                    if (result.error.empty() && !built.error.empty())
                         result.error = built.error + " (tile " + std::to_string(x) + ", " + std::to_string(y) + ")";
+                    else if (result.error.empty())
+                        result.error = "the navigation tiles at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                       ") could not be built (status " + std::to_string(failure) + ")";
                 }
                 ++doneInRow[static_cast<std::size_t>(y)];
                 doneSignal.notify_one();
@@ -428,14 +500,6 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             worker.join();
     }
 
-    buildContext->startTimer(RC_TIMER_TOTAL);
-    for (int y = 0; y < th; ++y)
-    {
-        for (int x = 0; x < tw; ++x)
-            buildNavMeshTilesAt(x, y, result);
-    }
-    buildContext->stopTimer(RC_TIMER_TOTAL);
-
     for (int index = 0; index < navMesh->getMaxTiles(); ++index)
     {
         const dtMeshTile* tile = static_cast<const dtNavMesh*>(navMesh)->getTile(index);
@@ -447,8 +511,10 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     }
     if (result.droppedLayers > 0)
     {
-        const std::string dropped = std::to_string(result.droppedLayers) + " tile layers found no room in the tile "
-                                    "cache (capacity " + std::to_string(cacheParams.maxTiles) + ")";
+        const std::string dropped = std::to_string(result.droppedLayers) +
+                                    " tile layers found no room in the tile "
+                                    "cache (capacity " +
+                                    std::to_string(cacheParams.maxTiles) + ")";
         result.error = result.error.empty() ? dropped : result.error + "; " + dropped;
     }
     result.succeeded = result.error.empty();

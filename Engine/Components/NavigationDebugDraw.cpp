@@ -9,6 +9,7 @@
 #include <OgreManualObject.h>
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
+#include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreTechnique.h>
 
@@ -52,7 +53,10 @@ Ogre::MaterialPtr createMaterial()
 void NavigationManager::buildDebugMesh()
 {
     Ogre::SceneManager* scene = engine.sceneManager;
-    if (engine.runMode != Engine::EditorMode || !scene || !navMesh)
+    // The overlay's material belongs to the editor's group: an engine without the editor draws none.
+    Ogre::ResourceGroupManager* groups = Ogre::ResourceGroupManager::getSingletonPtr();
+    if (engine.runMode != Engine::EditorMode || !scene || !navMesh || !groups ||
+        !groups->resourceGroupExists(EDITOR_GROUP))
         return;
     clearDebugMesh();
     try
@@ -111,11 +115,12 @@ void NavigationManager::clearDebugMesh()
 {
     if (engine.runMode != Engine::EditorMode)
         return;
-    if (Ogre::MaterialManager* materials = Ogre::MaterialManager::getSingletonPtr())
-    {
-        if (materials->resourceExists(DEBUG_MATERIAL_NAME, EDITOR_GROUP))
-            materials->remove(DEBUG_MATERIAL_NAME, EDITOR_GROUP);
-    }
+    // Without the editor's group (an engine started without the editor) there is no material to remove.
+    Ogre::MaterialManager* materials = Ogre::MaterialManager::getSingletonPtr();
+    Ogre::ResourceGroupManager* groups = Ogre::ResourceGroupManager::getSingletonPtr();
+    if (materials && groups && groups->resourceGroupExists(EDITOR_GROUP) &&
+        materials->resourceExists(DEBUG_MATERIAL_NAME, EDITOR_GROUP))
+        materials->remove(DEBUG_MATERIAL_NAME, EDITOR_GROUP);
     Ogre::SceneManager* scene = engine.sceneManager;
     if (scene && scene->hasSceneNode(DEBUG_NODE_NAME))
         engine.destroySceneNode(scene->getSceneNode(DEBUG_NODE_NAME));

@@ -6,8 +6,8 @@
 // its terrains. Collected on the main thread before the tile workers start, then only read.
 struct NavigationGeometry
 {
-    std::vector<float> vertices; // x, y, z per vertex, world units
-    std::vector<int> triangles;  // three vertex indices per triangle
+    std::vector<float> vertices;        // x, y, z per vertex, world units
+    std::vector<int> triangles;         // three vertex indices per triangle
     float bmin[3] = {0.0f, 0.0f, 0.0f}; // bounds of every vertex; the origin when there is none
     float bmax[3] = {0.0f, 0.0f, 0.0f};
 

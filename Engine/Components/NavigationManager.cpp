@@ -18,13 +18,9 @@
 #include <fstream>
 #include <iterator>
 
-
 NavigationManager::NavigationManager()
-    : navMeshQuery(dtAllocNavMeshQuery()),
-      allocator(new LinearAllocator(ALLOCATOR_CAPACITY)),
-      compressor(new FastLZCompressor()),
-      meshProcess(new MeshProcess()),
-      buildContext(new BuildContext())
+    : navMeshQuery(dtAllocNavMeshQuery()), allocator(new LinearAllocator(ALLOCATOR_CAPACITY)),
+      compressor(new FastLZCompressor()), meshProcess(new MeshProcess()), buildContext(new BuildContext())
 {
     resetSettings();
 }

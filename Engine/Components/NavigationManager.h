@@ -19,21 +19,22 @@ class dtNavMeshQuery;
 class dtTileCache;
 struct NavigationGeometry;
 
-// What a navigation build did. A build that failed leaves no navigation mesh; a mesh that was built but whose file
-// could not be written is kept in memory and is still a failure, so nothing is shown as saved that is not.
+// What a navigation build did. A build whose settings or set-up fail leaves no navigation mesh; one that lost
+// layers or tiles, or whose file could not be written, keeps what it built in memory and is still a failure, so
+// nothing is shown as whole or saved that is not.
 struct NavigationBuildResult
 {
     bool succeeded = false;
-    std::string error;       // the first problem, empty on success
-    int tileColumns = 0;     // of 48 cells each
+    std::string error;   // the first problem, empty on success
+    int tileColumns = 0; // of 48 cells each
     int tileRows = 0;
-    int triangles = 0;       // input triangles
-    int layers = 0;          // compressed layers kept in the tile cache
-    int droppedLayers = 0;   // layers refused for want of room (tile cache or navigation mesh capacity)
-    int failedTiles = 0;     // tiles whose layers or navigation tiles could not be built
-    int navMeshTiles = 0;    // navigation tiles holding polygons
+    int triangles = 0;     // input triangles
+    int layers = 0;        // compressed layers kept in the tile cache
+    int droppedLayers = 0; // layers refused for want of room (tile cache or navigation mesh capacity)
+    int failedTiles = 0;   // tiles whose layers or navigation tiles could not be built
+    int navMeshTiles = 0;  // navigation tiles holding polygons
     int polygons = 0;
-    std::string filePath;    // the ".navmesh" written, empty when none was
+    std::string filePath; // the ".navmesh" written, empty when none was
 };
 
 // Owns the engine's one navigation mesh with its query, tile cache and Recast/Detour plug-ins, builds it from the
@@ -43,8 +44,8 @@ class NavigationManager
 {
 public:
     static constexpr std::size_t ALLOCATOR_CAPACITY = 32000; // bytes; grows when a tile needs more
-    static constexpr int TILE_CELLS = 48;                     // cells along a tile's side
-    static constexpr int QUERY_NODES = 2048;                  // search nodes of the path query
+    static constexpr int TILE_CELLS = 48;                    // cells along a tile's side
+    static constexpr int QUERY_NODES = 2048;                 // search nodes of the path query
     static constexpr int MAX_OBSTACLES = 128;
     static constexpr int MAX_LAYERS_PER_TILE = 32;
     static constexpr const char* DEBUG_MATERIAL_NAME = "NavMeshMaterial";
@@ -114,16 +115,16 @@ public:
     bool debugMeshDirty = false;
 
     // The build settings of the navigation window, in its order.
-    float walkableSlopeAngle = 45.0f;     // degrees; steepest walkable triangle
-    float walkableHeight = 2.0f;          // world units; agent height
-    float walkableClimb = 3.9f;           // world units; highest step an agent climbs
-    float walkableRadius = 1.6f;          // world units; agent radius (erosion)
-    float maxEdgeLength = 12.0f;          // world units
-    float maxSimplificationError = 3.0f;  // cells
-    float minRegionArea = 4.0f;           // cells; squared in the Recast configuration
-    float mergeRegionArea = 20.0f;        // cells; squared in the Recast configuration
-    float cellSize = 1.0f;                // world units; horizontal voxel size
-    float cellHeight = 0.2f;              // world units; vertical voxel size
+    float walkableSlopeAngle = 45.0f;    // degrees; steepest walkable triangle
+    float walkableHeight = 2.0f;         // world units; agent height
+    float walkableClimb = 3.9f;          // world units; highest step an agent climbs
+    float walkableRadius = 1.6f;         // world units; agent radius (erosion)
+    float maxEdgeLength = 12.0f;         // world units
+    float maxSimplificationError = 3.0f; // cells
+    float minRegionArea = 4.0f;          // cells; squared in the Recast configuration
+    float mergeRegionArea = 20.0f;       // cells; squared in the Recast configuration
+    float cellSize = 1.0f;               // world units; horizontal voxel size
+    float cellHeight = 0.2f;             // world units; vertical voxel size
 
     // Worker threads of a build; 0 for one per processor plus one.
     int workerCount = 0;
@@ -133,13 +134,11 @@ public:
     ComponentRegistry<NavMeshObstacle> obstacles; // not owned
 
 private:
-    // Builds a tile's navigation tiles from its layers, giving the allocator more room when a tile needs it.
-    void buildNavMeshTilesAt(int x, int y, NavigationBuildResult& result);
     // Every obstacle's reference belonged to the old cache: they are taken as not added, so the next update adds
     // them to the new one.
     void replaceTileCache(dtTileCache* cache);
     void report(const std::string& text) const;
 
-    std::mutex tileCacheLock; // the build's workers add layers under it
+    std::mutex tileCacheLock;  // the build's workers add layers under it
     bool updateFailed = false; // the last tile-cache update failed (reported once)
 };

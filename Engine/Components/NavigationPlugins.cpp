@@ -12,8 +12,7 @@ namespace
 {
 std::int64_t nowNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 }
@@ -123,8 +122,8 @@ dtStatus FastLZCompressor::compress(const unsigned char* buffer, const int buffe
     return DT_SUCCESS;
 }
 
-dtStatus FastLZCompressor::decompress(const unsigned char* compressed, const int compressedSize,
-                                      unsigned char* buffer, const int maxBufferSize, int* bufferSize)
+dtStatus FastLZCompressor::decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                                      const int maxBufferSize, int* bufferSize)
 {
     if (bufferSize)
         *bufferSize = 0;

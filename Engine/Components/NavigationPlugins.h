@@ -53,7 +53,7 @@ public:
     unsigned char* buffer = nullptr;
     std::size_t capacity = 0;
     std::size_t top = 0;
-    std::size_t high = 0; // the highest `top` seen at a reset
+    std::size_t high = 0;   // the highest `top` seen at a reset
     bool exhausted = false; // an allocation failed since the last reset
 };
 

@@ -86,8 +86,8 @@ TEST(NavigationBuild, progressIsReportedAfterEveryTileRow)
 {
     NavigationManager manager;
     std::vector<std::tuple<int, int, int>> reports;
-    const NavigationBuildResult result = manager.buildFromGeometry(
-        level(4, 3), [&](int percent, int total, int done) { reports.emplace_back(percent, total, done); });
+    const NavigationBuildResult result = manager.buildFromGeometry(level(4, 3), [&](int percent, int total, int done)
+                                                                   { reports.emplace_back(percent, total, done); });
     EXPECT_TRUE(result.succeeded) << result.error;
     EXPECT_EQ(result.tileColumns, 4);
     EXPECT_EQ(result.tileRows, 3);
@@ -159,7 +159,7 @@ TEST(NavigationBuild, aBuiltLevelIsWrittenWithItsParametersAndReloadsToTheSameTi
         std::size_t offset;
         float value;
     } floats[] = {{12, -20.0f}, {16, 0.0f}, {20, 7.0f}, {24, 48.0f}, {28, 48.0f}, {40, -20.0f}, {44, 0.0f},
-                  {48, 7.0f},   {52, 1.0f}, {56, 0.2f}, {68, 2.0f},  {72, 1.6f},  {76, 3.9f},  {80, 3.0f}};
+                  {48, 7.0f},   {52, 1.0f}, {56, 0.2f}, {68, 2.0f},  {72, 1.6f},  {76, 3.9f},   {80, 3.0f}};
     for (const auto& field : floats)
         EXPECT_EQ(get<float>(bytes, field.offset), field.value) << "offset " << field.offset;
     // 3 × 2 tiles × 4 layers = 24 cache tiles: 5 tile bits, so 32 mesh tiles of 2^17 polygons.
@@ -217,8 +217,9 @@ TEST(NavigationBuild, settingsThatCannotMakeAGridFailWithoutAMesh)
         {"zero cell size", 0.0f, 0.2f, "the cell size and the cell height must be above 0"},
         {"negative cell height", 1.0f, -0.2f, "the cell size and the cell height must be above 0"},
         {"not a number", NAN, 0.2f, "the cell size and the cell height must be above 0"},
-        {"too many tiles", 0.0001f, 0.2f, "the scene needs 100000000 tiles at this cell size; a larger cell size "
-                                          "makes fewer"},
+        {"too many tiles", 0.0001f, 0.2f,
+         "the scene needs 100000000 tiles at this cell size; a larger cell size "
+         "makes fewer"},
     };
     for (const auto& item : cases)
     {

@@ -28,8 +28,7 @@ std::vector<unsigned char> compress(FastLZCompressor& compressor, const std::vec
 {
     std::vector<unsigned char> block(static_cast<std::size_t>(compressor.maxCompressedSize(int(input.size()))));
     int size = 0;
-    EXPECT_EQ(compressor.compress(input.data(), int(input.size()), block.data(), int(block.size()), &size),
-              DT_SUCCESS);
+    EXPECT_EQ(compressor.compress(input.data(), int(input.size()), block.data(), int(block.size()), &size), DT_SUCCESS);
     block.resize(static_cast<std::size_t>(size));
     return block;
 }
@@ -157,8 +156,8 @@ TEST(NavigationCompressor, ADamagedBlockIsAnErrorNeverSuccess)
     for (const auto& item : cases)
     {
         produced = 7;
-        EXPECT_TRUE(dtStatusFailed(compressor.decompress(item.bytes.data(), int(item.bytes.size()), output.data(),
-                                                         item.capacity, &produced)))
+        EXPECT_TRUE(dtStatusFailed(
+            compressor.decompress(item.bytes.data(), int(item.bytes.size()), output.data(), item.capacity, &produced)))
             << item.name;
         EXPECT_EQ(produced, 0) << item.name;
     }

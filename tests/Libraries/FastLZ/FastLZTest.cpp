@@ -50,7 +50,14 @@ TEST(FastLZ, handMadeBlocksDecodeToTheirBytes)
         std::string expected;
     } cases[] = {
         {"one literal", {0x00, 'a'}, "a"},
-        {"literal run of 32", [] { Bytes b{31}; for (int i = 0; i < 32; ++i) b.push_back('a' + i % 26); return b; }(),
+        {"literal run of 32",
+         []
+         {
+             Bytes b{31};
+             for (int i = 0; i < 32; ++i)
+                 b.push_back('a' + i % 26);
+             return b;
+         }(),
          "abcdefghijklmnopqrstuvwxyzabcdef"},
         {"two literal runs", {0x01, 'a', 'b', 0x00, 'c'}, "abc"},
         // 001 = a match of 3, distance 2 + 1 = 3: "abc" again.
@@ -62,7 +69,8 @@ TEST(FastLZ, handMadeBlocksDecodeToTheirBytes)
         {"longest match", {0x00, 'q', 0xE0, 0xFF, 0x00}, std::string(265, 'q')},
         // The distance's high five bits sit in the first byte: ((1 << 8) + 0) + 1 = 257 back.
         {"far match",
-         [] {
+         []
+         {
              Bytes b;
              for (int run = 0; run < 8; ++run)
              {
@@ -74,7 +82,8 @@ TEST(FastLZ, handMadeBlocksDecodeToTheirBytes)
              b.push_back(0x21), b.push_back(0x00); // match of 3, 257 back: bytes 0, 1, 2
              return b;
          }(),
-         [] {
+         []
+         {
              std::string s;
              for (int i = 0; i < 256; ++i)
                  s.push_back(static_cast<char>(i));
