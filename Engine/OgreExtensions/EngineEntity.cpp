@@ -2,6 +2,7 @@
 
 #include "Engine/Scripting/ScriptGlobals.h"
 
+#include <OgreAnimationState.h>
 #include <OgreMeshManager.h>
 #include <OgreSubEntity.h>
 
@@ -28,6 +29,17 @@ EngineEntity::EngineEntity(const Ogre::String& name, const Ogre::MeshPtr& mesh) 
 
 EngineEntity::~EngineEntity()
 {
+    // OGRE 1.12 deletes an animation state without its blend mask, and bones driven by their nodes give the states
+    // of a skinned entity one each. A state set shared with other entities stays theirs.
+    Ogre::AnimationStateSet* states = getAllAnimationStates();
+    if (states && !sharesSkeletonInstance())
+    {
+        for (const auto& entry : states->getAnimationStates())
+        {
+            if (entry.second->hasBlendMask())
+                entry.second->destroyBlendMask();
+        }
+    }
     releaseSubEntityTwins();
     ManagedTwin::release(twin, twinHandle, attachedObjectPtrField);
 }

@@ -138,7 +138,8 @@ public:
     bool getAnimationLoop(Ogre::SceneNode* node, const std::string& clipName);
     // True while the clip plays, and for every clip of the list while a crossfade runs.
     bool isAnimationPlaying(Ogre::SceneNode* node, const std::string& clipName);
-    // Advances every playing clip below the root by the frame time (seconds), runs crossfades, reports clip ends.
+    // Advances every playing clip below the root by the frame time (seconds), runs crossfades, lets the bone nodes
+    // drive their skeletons' bones, then reports clip ends.
     void updateAnimations(Ogre::SceneNode* root, float frameTime);
     // Skeletal half of enableAnimation on the skinned entities of the node's subtree.
     void enableSkeletalAnimation(Ogre::SceneNode* node, AnimationList* list, const std::string& clipName,

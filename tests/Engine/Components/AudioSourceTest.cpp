@@ -188,8 +188,17 @@ TEST_F(AudioSourceTest, aLongOggClipStreamsThroughEveryBufferAndStopsAtItsEnd)
     EXPECT_TRUE(source->loaded) << "a finished clip can play again";
     EXPECT_TRUE(log.errors.empty()) << log.errors.front();
 
+    // Played again, from its first sample, on a 3D source: each fill of 65536 stereo bytes is heard as 32768
+    // bytes of mono.
+    source->setIs2D(false);
     source->play();
-    EXPECT_EQ(queuedBuffers(*source).size(), 4u) << "from its first sample again";
+    const std::vector<QueuedBuffer> again = queuedBuffers(*source);
+    ASSERT_EQ(again.size(), 4u);
+    for (const QueuedBuffer& buffer : again)
+    {
+        EXPECT_EQ(buffer.size, 32768);
+        EXPECT_EQ(buffer.channels, 1);
+    }
 }
 
 TEST_F(AudioSourceTest, aLoopingSourceGoesOnFromItsFirstSampleUntilItIsStopped)

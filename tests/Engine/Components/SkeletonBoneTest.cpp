@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,10 +219,13 @@ TEST_F(SkeletonBoneTest, duringPlaybackTheBonesFollowTheirNodesThroughClipsCross
     expectBoneFollows(body, "Knee", kneeNode);
     EXPECT_EQ(ended.size(), 1u);
 
-    // The engine's own frames advance the clips in runtime mode.
-    const float before = manager->getAnimationState(clipAnimationName(MODEL, "Rig", "Wave"))->getTimePosition();
-    host.renderFrame();
-    host.renderFrame();
-    EXPECT_GT(manager->getAnimationState(clipAnimationName(MODEL, "Rig", "Wave"))->getTimePosition(), before);
+    // The engine's own frames advance the clips in runtime mode. OGRE times frames in whole milliseconds, so a
+    // quick frame may count as none.
+    Ogre::AnimationState* wave = manager->getAnimationState(clipAnimationName(MODEL, "Rig", "Wave"));
+    const float before = wave->getTimePosition();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wave->getTimePosition() == before && std::chrono::steady_clock::now() < end)
+        host.renderFrame();
+    EXPECT_NE(wave->getTimePosition(), before) << "10 s of frames did not advance the clip";
     expectBoneFollows(body, "Hip", hipNode);
 }
