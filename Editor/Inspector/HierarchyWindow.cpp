@@ -394,8 +394,7 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
         const Ogre::Vector3 scale =
             scaleUnderNewParent(node->getScale(), oldParent ? oldParent->_getDerivedScale() : Ogre::Vector3::UNIT_SCALE,
                                 targetNode->_getDerivedScale());
-        if (oldParent)
-            oldParent->removeChild(node);
+        NodeOrder::detach(node);
         targetNode->addChild(node);
         node->_setDerivedPosition(position);
         node->setScale(scale);
@@ -430,7 +429,7 @@ void HierarchyWindow::onRowReordered(TreeNode* row, int index)
         Ogre::SceneNode* after = size_t(index) + 1 < siblings.size()
                                      ? findSceneNode(CodePageHelpers::utf8ToAcp(siblings[size_t(index) + 1]->alias))
                                      : nullptr;
-        parent->removeChild(node);
+        NodeOrder::detach(node);
         if (before && before->getParent() == parent)
             position = NodeOrder::positionAmongSiblings(before) + 1;
         else if (after && after->getParent() == parent)
