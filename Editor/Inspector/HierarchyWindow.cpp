@@ -339,8 +339,8 @@ void HierarchyWindow::updateToolbar()
 
 void HierarchyWindow::notifySelectionChanged()
 {
-    if (selectionManager && selectionManager->selectionChanged)
-        selectionManager->selectionChanged(selectionManager->getSelectedObjects(), nullptr);
+    if (selectionManager && selectionManager->onSelectionChanged)
+        selectionManager->onSelectionChanged(selectionManager->selection, nullptr);
 }
 
 void HierarchyWindow::onTreeSelectionChanged(std::vector<std::string> aliases, void* userData)
