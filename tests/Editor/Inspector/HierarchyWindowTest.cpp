@@ -522,3 +522,31 @@ TEST_F(Hierarchy, threeSelectedRowsReorderedTogetherKeepTheirOrder)
     EXPECT_EQ("D E A B C", children());
     EXPECT_EQ(3u, selectionManager->getSelectedObjects().size()) << "the moved rows stay selected";
 }
+
+TEST_F(Hierarchy, theShellsUndoStepsSkipNodesDeletedHereAndFollowNodesRenamedHere)
+{
+    Ogre::SceneNode* made = empty("Made");
+    editor.window->addCreatedObject(made); // the creation is an undo step
+    Ogre::SceneNode* kept = empty("Kept");
+    editor.turns(1);
+    const std::string madeName = made->getName();
+
+    // A transform step recorded by the shell, then a rename here: undoing the step finds the renamed node.
+    const Ogre::Vector3 start = kept->getPosition();
+    MainWindow::onTransformBegin({kept});
+    kept->setPosition(5, 0, 0);
+    MainWindow::onTransformEnd({kept});
+    row(kept)->name = "Renamed";
+    ASSERT_TRUE(hierarchyWindow->onRowNameEdited(row(kept), "Kept"));
+    EXPECT_EQ("Renamed", asGameObject(kept)->getAlias());
+    editor.window->undoEdit();
+    EXPECT_TRUE(kept->getPosition().positionEquals(start)) << "the step reached the renamed node";
+
+    // The creation's undo would take the node away: it is gone already, and the step passes over it.
+    hierarchyWindow->deleteNodes({madeName});
+    ASSERT_FALSE(engine.sceneManager->hasSceneNode(madeName));
+    editor.window->undoEdit();
+    editor.turns(1);
+    EXPECT_FALSE(engine.sceneManager->hasSceneNode(madeName));
+    EXPECT_EQ("Renamed", children());
+}
