@@ -12,6 +12,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/NodeOrder.h"
 #include "Engine/OgreExtensions/EngineLight.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
@@ -227,21 +228,22 @@ bool HierarchyWindow::rowsMatchScene()
         for (; levels.size() > depth + 1; levels.pop_back())
             if (!complete(levels.back()))
                 return false;
-        if (Engine::isEditorObject(node))
-            continue;
-        if (!getsRow(node))
+        Level& level = levels.back();
+        size_t& next = nextOf(level);
+        TreeNode* expected = next < level.row->children.size() ? level.row->children[next] : nullptr;
+        // A node that is the next row's is a user's node with a row: the common case needs no further test.
+        if (!expected || expected->alias != node->getName())
         {
+            if (Engine::isEditorObject(node))
+                continue;
+            if (getsRow(node))
+                return false;
             levels.push_back({treeView->root, 0, true});
             pushChildren(node, levels.size() - 1);
             continue;
         }
-        Level& level = levels.back();
-        size_t& next = nextOf(level);
-        if (next >= level.row->children.size())
-            return false;
-        TreeNode* row = level.row->children[next++];
-        if (row->alias != node->getName())
-            return false;
+        ++next;
+        TreeNode* row = expected;
         if (!row->editing)
         {
             // Names and the inactive alpha change without a change of structure.
@@ -261,12 +263,28 @@ bool HierarchyWindow::rowsMatchScene()
     return rootNext == treeView->root->children.size();
 }
 
+void HierarchyWindow::followScene()
+{
+    const auto* scene = dynamic_cast<const EngineSceneManager*>(engine.sceneManager);
+    const size_t nodeCount = scene ? scene->getSceneNodeCount() : 0;
+    if (nodeCount == checkedNodeCount && ++framesSinceCheck < checkInterval)
+        return;
+    // A gizmo drag parks the dragged nodes below its own root until the release; keep their rows meanwhile.
+    if (Ogre::SceneNode* gizmoRoot = findSceneNode("SelectionRoot_gizmo"))
+        for (Ogre::Node* child : gizmoRoot->getChildren())
+            if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
+                return;
+    checkedNodeCount = nodeCount;
+    framesSinceCheck = 0;
+    if (!rowsMatchScene())
+        refresh();
+}
+
 void HierarchyWindow::update()
 {
     if (!visible)
         return;
-    if (!rowsMatchScene())
-        refresh();
+    followScene();
     if (ImGui::Begin("Hierarchy", &visible, ImGuiWindowFlags_NoCollapse))
     {
         updateToolbar();
@@ -321,8 +339,8 @@ void HierarchyWindow::updateToolbar()
 
 void HierarchyWindow::notifySelectionChanged()
 {
-    if (selectionManager && selectionManager->selectionChanged)
-        selectionManager->selectionChanged(selectionManager->getSelectedObjects(), nullptr);
+    if (selectionManager && selectionManager->onSelectionChanged)
+        selectionManager->onSelectionChanged(selectionManager->selection, nullptr);
 }
 
 void HierarchyWindow::onTreeSelectionChanged(std::vector<std::string> aliases, void* userData)
@@ -376,8 +394,7 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
         const Ogre::Vector3 scale =
             scaleUnderNewParent(node->getScale(), oldParent ? oldParent->_getDerivedScale() : Ogre::Vector3::UNIT_SCALE,
                                 targetNode->_getDerivedScale());
-        if (oldParent)
-            oldParent->removeChild(node);
+        NodeOrder::detach(node);
         targetNode->addChild(node);
         node->_setDerivedPosition(position);
         node->setScale(scale);
@@ -412,7 +429,7 @@ void HierarchyWindow::onRowReordered(TreeNode* row, int index)
         Ogre::SceneNode* after = size_t(index) + 1 < siblings.size()
                                      ? findSceneNode(CodePageHelpers::utf8ToAcp(siblings[size_t(index) + 1]->alias))
                                      : nullptr;
-        parent->removeChild(node);
+        NodeOrder::detach(node);
         if (before && before->getParent() == parent)
             position = NodeOrder::positionAmongSiblings(before) + 1;
         else if (after && after->getParent() == parent)

@@ -60,10 +60,17 @@ private:
     void updateToolbar();
     // True while the rows still match the scene graph (structure and names); updates names and alpha on the way.
     bool rowsMatchScene();
+    // Compares the rows with the scene when its node count changed, and every `checkInterval` frames otherwise;
+    // not while a gizmo drag holds the selection under the gizmo's root.
+    void followScene();
     TreeNode* addRow(Ogre::SceneNode* node, TreeNode* parent);
     void addSubtree(Ogre::SceneNode* node);
     // Tells the shell that the selected nodes changed (new name, transform, none left).
     void notifySelectionChanged();
+
+    static constexpr int checkInterval = 30; // frames
+    size_t checkedNodeCount = 0;
+    int framesSinceCheck = checkInterval;
 };
 
 extern HierarchyWindow* hierarchyWindow;

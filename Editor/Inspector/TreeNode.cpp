@@ -13,7 +13,8 @@
 
 std::string generateUuidString()
 {
-    boost::uuids::random_generator generator;
+    // One generator per thread: making one reads the system's entropy, which a tree of many rows cannot afford.
+    thread_local boost::uuids::random_generator generator;
     return boost::uuids::to_string(generator());
 }
 

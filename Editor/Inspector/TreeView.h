@@ -126,6 +126,8 @@ private:
     // Drawing (TreeViewDrawing.cpp).
     void drawNode(TreeNode* topRow, bool& rowClicked);
     void drawRow(TreeNode* row, bool& rowClicked, bool& open);
+    // Takes the room of the rows skipped since the last drawn one.
+    void flushSkippedRows();
     std::vector<std::string> getRangeAliases(TreeNode* anchor, TreeNode* clicked);
     void deselectOnEmptyClick(bool rowClicked);
     void checkDescendants(TreeNode* row, bool value);
@@ -152,4 +154,5 @@ private:
     std::unordered_set<const TreeNode*> filteredSet; // the same rows as `filteredNodes`, for membership tests
     std::unordered_set<std::string> selectionLookup; // `selection` as of the start of this frame's drawing
     std::optional<DragPayload> pendingDrop;          // the dragged row of the recorded drop
+    float skippedHeight = 0;                         // pixels of rows outside the view not yet laid out
 };

@@ -50,6 +50,7 @@ void TreeView::update()
     const std::vector<TreeNode*> topRows = root->children;
     for (TreeNode* row : topRows)
         drawNode(row, rowClicked);
+    flushSkippedRows();
     ImGui::PopStyleVar();
 
     if (renameCandidate)
@@ -126,6 +127,14 @@ void TreeView::drawNode(TreeNode* topRow, bool& rowClicked)
     }
 }
 
+void TreeView::flushSkippedRows()
+{
+    if (skippedHeight <= 0)
+        return;
+    ImGui::Dummy(ImVec2(0, skippedHeight - ImGui::GetStyle().ItemSpacing.y));
+    skippedHeight = 0;
+}
+
 void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
 {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -137,8 +146,6 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
     if (columns || row->fullRow)
         flags |= ImGuiTreeNodeFlags_SpanAvailWidth;
     flags |= row->treeNodeFlags;
-    if (!row->editing && isSelected(row))
-        flags |= ImGuiTreeNodeFlags_Selected;
 
     // Rows outside the visible part of the window take their height only: a long tree costs little per frame.
     // Rows with state of their own this frame are always drawn in full.
@@ -146,15 +153,21 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
     const float top = window->DC.CursorPos.y;
     const bool plainRow = row->className == "TreeNode" && !row->editing && !row->showCheckbox && !twoColumns &&
                           row != scrollToNode && row != reorderLineNode && !dragging;
-    if (plainRow && (top + rowHeight < window->ClipRect.Min.y || top > window->ClipRect.Max.y))
+    if (plainRow &&
+        (top + skippedHeight + rowHeight < window->ClipRect.Min.y || top + skippedHeight > window->ClipRect.Max.y))
     {
-        ImGui::Dummy(ImVec2(0, rowHeight));
-        // As the tree item would: a leaf counts as open, and an open row pushes its tree level.
-        open = (row->expanded || (flags & ImGuiTreeNodeFlags_Leaf)) && !(flags & ImGuiTreeNodeFlags_NoTreePushOnOpen);
+        // Runs of such rows take their room with one item.
+        skippedHeight += rowHeight + ImGui::GetStyle().ItemSpacing.y;
+        // As the tree item would: an open row pushes its tree level (a leaf has nothing below to push for).
+        open = row->expanded && !row->children.empty() && !(flags & ImGuiTreeNodeFlags_NoTreePushOnOpen);
         if (open)
             ImGui::TreePush(row->alias.c_str());
         return;
     }
+    flushSkippedRows();
+
+    if (!row->editing && isSelected(row))
+        flags |= ImGuiTreeNodeFlags_Selected;
 
     if (row == reorderLineNode)
     {

@@ -26,4 +26,19 @@ void insertChildAt(Ogre::Node* parent, Ogre::Node* node, size_t position)
     for (Ogre::Node* child : later)
         parent->addChild(child);
 }
+
+void detach(Ogre::Node* node)
+{
+    Ogre::Node* parent = node->getParent();
+    if (!parent)
+        return;
+    const Ogre::Node::ChildNodeMap& children = parent->getChildren();
+    const auto at = std::find(children.begin(), children.end(), node);
+    std::vector<Ogre::Node*> later(at + 1, children.end());
+    for (Ogre::Node* child : later)
+        parent->removeChild(child);
+    parent->removeChild(node);
+    for (Ogre::Node* child : later)
+        parent->addChild(child);
+}
 }

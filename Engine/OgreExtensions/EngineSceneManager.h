@@ -14,6 +14,8 @@ public:
     // The first node in the scene manager's order whose alias equals the argument; null when none.
     // An empty alias is a programming error (OGRE's assertion exception).
     Ogre::SceneNode* getSceneNodeByAlias(const std::string& alias) const;
+    // Every scene node of the manager, the root and the editor's own included; constant time.
+    size_t getSceneNodeCount() const { return mSceneNodes.size(); }
 
     // Set by the deferred light pass to the mode of the light whose shadow maps it draws.
     int shadowLightMode = 0;

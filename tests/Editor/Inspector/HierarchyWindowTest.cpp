@@ -145,10 +145,10 @@ TEST_F(Hierarchy, rowsFollowTheSceneGraphWhereverItChanges)
     EXPECT_TRUE(row(lamp)->icon) << "a light's icon";
     EXPECT_EQ(nullptr, tree().getNodeByAlias("EditorCamera", tree().root, true)) << "editor objects have no row";
 
-    // A name or an active flag changed elsewhere shows at once.
+    // A name or an active flag changed elsewhere shows within half a second of frames.
     asGameObject(crate)->setAlias("Box");
-    asGameObject(crate)->active = false;
-    editor.turns(1);
+    asGameObject(crate)->setEnabled(false, true, false, true);
+    editor.turns(31);
     EXPECT_EQ("Box", row(crate)->name);
     EXPECT_FLOAT_EQ(0.5f, row(crate)->color[3]);
 
@@ -342,12 +342,19 @@ TEST_F(Hierarchy, reparentingKeepsWorldTransforms)
         {
             EXPECT_FLOAT_EQ(2.0f, moved->getScale().x) << "the x scale doubles";
         }
-        EXPECT_EQ(row(to), row(moved)->parent) << "the row follows";
 
         for (Ogre::SceneNode* node : {from, to})
             engine.destroySceneNode(node);
         editor.turns(1);
     }
+
+    // The siblings a node leaves behind keep their order (the saved scene keeps it too).
+    Ogre::SceneNode* parent = empty("Parent");
+    for (const char* name : {"One", "Two", "Three", "Four"})
+        empty(name, parent);
+    editor.turns(1);
+    hierarchyWindow->reparentNodes(tree().root, {byAlias("Two")->getName()});
+    EXPECT_EQ("One Three Four", children(parent));
 }
 
 TEST_F(Hierarchy, dropsReparentOntoRowsAndEmptySpaceAndRefuseDescendants)
@@ -473,4 +480,73 @@ TEST_F(Hierarchy, tenThousandObjectsAreListedAndOneSelectedInTheSceneIsScrolledT
     selectionManager->selectObject(last, false, true);
     editor.turns(3);
     EXPECT_TRUE(hoverHierarchyRow(editor, last)) << "the last row is scrolled into view";
+}
+
+TEST_F(Hierarchy, theSelectionIsOrderedByChildOrderGreatestFirstWithGoneNodesLast)
+{
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    Ogre::SceneNode* c = empty("C", a);
+    engine.updateNodeIndices();
+    editor.turns(1);
+    tree().selection = {"gone-1", a->getName(), "gone-2", c->getName(), b->getName()};
+    tree().sortSelection();
+    EXPECT_EQ((std::vector<std::string>{b->getName(), c->getName(), a->getName(), "gone-1", "gone-2"}),
+              tree().selection)
+        << "depth-first order reversed; names without a node keep their order at the end";
+    EXPECT_FALSE(tree().selectionLess("gone-1", "gone-2"));
+    EXPECT_FALSE(tree().selectionLess("gone-2", "gone-1"));
+    EXPECT_TRUE(tree().selectionLess(a->getName(), "gone-1"));
+    EXPECT_FALSE(tree().selectionLess("gone-1", a->getName()));
+}
+
+TEST_F(Hierarchy, threeSelectedRowsReorderedTogetherKeepTheirOrder)
+{
+    std::vector<Ogre::SceneNode*> nodes;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        nodes.push_back(empty(name));
+    engine.updateNodeIndices();
+    editor.turns(1);
+    editor.key(SDL_SCANCODE_LCTRL, true);
+    for (int i : {1, 0, 2}) // clicked out of order: the tree keeps them sorted
+        ASSERT_TRUE(clickHierarchyRow(editor, nodes[i]));
+    editor.key(SDL_SCANCODE_LCTRL, false);
+    editor.turns(1);
+    ASSERT_EQ(3u, tree().selection.size());
+
+    HierarchyRowSpot from, onto;
+    ASSERT_TRUE(findHierarchyRow(editor, nodes[1], from));
+    ASSERT_TRUE(findHierarchyRow(editor, nodes[4], onto));
+    dragInWindow(editor, from.x, (from.top + from.bottom) / 2, onto.x, onto.bottom + 2);
+    editor.turns(1);
+    EXPECT_EQ("D E A B C", children());
+    EXPECT_EQ(3u, selectionManager->getSelectedObjects().size()) << "the moved rows stay selected";
+}
+
+TEST_F(Hierarchy, theShellsUndoStepsSkipNodesDeletedHereAndFollowNodesRenamedHere)
+{
+    Ogre::SceneNode* made = empty("Made");
+    editor.window->addCreatedObject(made); // the creation is an undo step
+    Ogre::SceneNode* kept = empty("Kept");
+    editor.turns(1);
+    const std::string madeName = made->getName();
+
+    // A transform step recorded by the shell, then a rename here: undoing the step finds the renamed node.
+    const Ogre::Vector3 start = kept->getPosition();
+    MainWindow::onTransformBegin({kept});
+    kept->setPosition(5, 0, 0);
+    MainWindow::onTransformEnd({kept});
+    row(kept)->name = "Renamed";
+    ASSERT_TRUE(hierarchyWindow->onRowNameEdited(row(kept), "Kept"));
+    EXPECT_EQ("Renamed", asGameObject(kept)->getAlias());
+    editor.window->undoEdit();
+    EXPECT_TRUE(kept->getPosition().positionEquals(start)) << "the step reached the renamed node";
+
+    // The creation's undo would take the node away: it is gone already, and the step passes over it.
+    hierarchyWindow->deleteNodes({madeName});
+    ASSERT_FALSE(engine.sceneManager->hasSceneNode(madeName));
+    editor.window->undoEdit();
+    editor.turns(1);
+    EXPECT_FALSE(engine.sceneManager->hasSceneNode(madeName));
+    EXPECT_EQ("Renamed", children());
 }

@@ -428,6 +428,7 @@ TEST(TreeViewPayload, aDraggedRowTravelsAsACopyAndIsFoundWhileItExists)
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(400, 300);
+    io.IniFilename = nullptr;
     unsigned char* pixels;
     int width, height;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);

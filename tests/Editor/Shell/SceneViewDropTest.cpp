@@ -1,18 +1,18 @@
 #include "Support/Editor/EditorSession.h"
 
-#include "Editor/Inspector/TreeNode.h"
-#include "Editor/Inspector/TreeView.h"
 #include "Editor/Inspector/InspectorPanel.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/ObjectSummaryEditor.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/TestModels.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 
 #include <OgreCamera.h>
@@ -124,7 +124,8 @@ struct DropCase
     bool adds;         // a node under the mouse, selected
     const char* alias; // of the added node
     bool loadsTerrain;
-    InspectorPanel panel; // that the selection of the added node shows
+    InspectorPanel panel;        // that the selection of the added node shows
+    const char* tree = "Assets"; // the name of the tree the row is dragged from
 };
 }
 
@@ -168,6 +169,8 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
         {"Props/Crate.fbx", true, "Crate", false, InspectorPanel::Object},
         {"Prefabs/Gone.prefab", false, "", false, InspectorPanel::None},
         {"Textures/Rock.png", false, "", false, InspectorPanel::None},
+        // A row of another tree whose path reads like an asset's is no asset.
+        {"Prefabs/Lamp.prefab", false, "", false, InspectorPanel::None, "Hierarchy"},
         {"Ground.terrain", false, "", true, InspectorPanel::None},
     };
     for (const DropCase& entry : cases)
@@ -175,7 +178,7 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
         SCOPED_TRACE(entry.path);
         selectionManager->selectObject(nullptr, false, true);
         TreeView assets;
-        assets.name = "Assets";
+        assets.name = entry.tree;
         TreeNode* parent = assets.root;
         std::string rest = entry.path;
         for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1))
