@@ -1,12 +1,25 @@
 #include "Editor/Inspector/HierarchyWindow.h"
 
+#include "Editor/Assets/AssetsWindow.h"
+#include "Editor/Inspector/ImGuiWidgets.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/EditorIcons.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Engine/Assets/ResourceMap.h"
+#include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/NodeOrder.h"
+#include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
+#include <OgreMovableObject.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 
@@ -14,59 +27,461 @@ HierarchyWindow* hierarchyWindow = nullptr;
 
 namespace
 {
-bool hasVisibleChildren(const Ogre::SceneNode* node)
+// The user data of selections the hierarchy makes itself, so that the shell does not mirror them back.
+int hierarchyOrigin = 0;
+
+const std::array<float, 4> prefabColor = {0.41f, 0.69f, 0.90f, 1.0f};
+const std::array<float, 4> missingPrefabColor = {1.0f, 0.2f, 0.2f, 1.0f};
+constexpr float inactiveAlpha = 0.5f;
+
+// OGRE's lookup throws for a missing name; an alias that names no node any more is simply skipped.
+Ogre::SceneNode* findSceneNode(const std::string& name)
 {
-    for (const Ogre::Node* child : node->getChildren())
-        if (!Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(child)))
-            return true;
-    return false;
+    if (!engine.sceneManager || name.empty() || !engine.sceneManager->hasSceneNode(name))
+        return nullptr;
+    return engine.sceneManager->getSceneNode(name);
 }
 
-// The hierarchy's marker for selections it made itself, so that it does not select them again.
-int hierarchyOrigin = 0;
+bool getsRow(const Ogre::SceneNode* node)
+{
+    return node && !node->getName().empty() && !Engine::isEditorObject(node) && node->numAttachedObjects() > 0;
+}
+
+const char* iconFile(Ogre::SceneNode* node)
+{
+    const std::string& type = node->getAttachedObject(0)->getMovableType();
+    static const std::pair<const char*, const char*> icons[] = {
+        {"Entity", "Icons/Hierarchy/entity.png"},
+        {"Light", "Icons/Hierarchy/light.png"},
+        {"Empty", "Icons/Hierarchy/empty.png"},
+        {"Camera", "Icons/Hierarchy/camera.png"},
+        {"UICanvas", "Icons/Hierarchy/canvas.png"},
+        {"UIImage", "Icons/Hierarchy/image.png"},
+        {"UIText", "Icons/Hierarchy/text.png"},
+        {"UIButton", "Icons/Hierarchy/button.png"},
+        {"ParticleSystem", "Icons/Hierarchy/particles.png"},
+    };
+    for (const auto& [movableType, file] : icons)
+        if (type == movableType)
+            return file;
+    return nullptr;
+}
+
+std::array<float, 4> rowColor(const Ogre::SceneNode* node)
+{
+    std::array<float, 4> color = {1, 1, 1, 1};
+    const GameObject* object = asGameObject(node);
+    if (!object)
+        return color;
+    if (!object->prefabGuid.empty() || !object->prefabPath.empty())
+    {
+        std::string path = object->prefabGuid.empty() ? std::string() : ResourceMap::getPathByGuid(object->prefabGuid);
+        if (path.empty())
+            path = object->prefabPath;
+        color = FileSystemHelpers::fileExists(assetsPath + path) ? prefabColor : missingPrefabColor;
+    }
+    if (!object->active)
+        color[3] = inactiveAlpha;
+    return color;
+}
+
+std::string displayName(const Ogre::SceneNode* node)
+{
+    const GameObject* object = asGameObject(node);
+    return CodePageHelpers::acpToUtf8(object ? object->getAlias() : node->getName());
+}
+
+void markSceneModified()
+{
+    if (!mainWindow)
+        return;
+    mainWindow->sceneModified = true;
+    mainWindow->updateWindowTitle();
+}
+
+// Keeps a world scale through a change of parent, component by component; a zero parent scale allows none.
+Ogre::Vector3 scaleUnderNewParent(const Ogre::Vector3& local, const Ogre::Vector3& oldParent,
+                                  const Ogre::Vector3& newParent)
+{
+    Ogre::Vector3 scale = local;
+    for (int axis = 0; axis < 3; ++axis)
+        if (newParent[axis] != 0)
+            scale[axis] = local[axis] * oldParent[axis] / newParent[axis];
+    return scale;
+}
+}
+
+HierarchyWindow::HierarchyWindow() : treeView(new TreeView())
+{
+    treeView->name = "Hierarchy";
+    treeView->allowMove = true;
+    treeView->windowDrop = true;
+    treeView->allowReorder = true;
+    treeView->selectCallback = &HierarchyWindow::onTreeSelectionChanged;
+    treeView->onReorder = [this](TreeNode* row, int index) { onRowReordered(row, index); };
+    treeView->root->setSupportedFormats({"*.", "::SceneNode"});
+    treeView->root->setOnDropCallback([this](TreeNode* target, TreeNode* dropped) { onRowDropped(target, dropped); });
+}
+
+HierarchyWindow::~HierarchyWindow() = default;
+
+void HierarchyWindow::init()
+{
+    addIcon = EditorIcons::load("Icons/Toolbar/add.png");
+    closeIcon = EditorIcons::load("Icons/Hierarchy/close.png");
+}
+
+void HierarchyWindow::releaseIcons()
+{
+    treeView->clear();
+    addIcon.reset();
+    closeIcon.reset();
+}
+
+void HierarchyWindow::addNode(Ogre::SceneNode* node, const std::string& parentAlias)
+{
+    TreeNode* parent = parentAlias.empty() ? nullptr : treeView->getNodeByAlias(parentAlias, treeView->root, true);
+    addRow(node, parent ? parent : treeView->root);
+}
+
+TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
+{
+    if (!getsRow(node))
+        return nullptr;
+    TreeNode* row = new TreeNode(treeView.get());
+    row->alias = CodePageHelpers::acpToUtf8(node->getName());
+    row->name = displayName(node);
+    row->draggable = true;
+    row->dragFormat = "::SceneNode";
+    row->setSupportedFormats({"::SceneNode"});
+    row->setOnDropCallback([this](TreeNode* target, TreeNode* dropped) { onRowDropped(target, dropped); });
+    row->setOnEndEditCallback([this](TreeNode* edited, std::string oldName)
+                              { return onRowNameEdited(edited, oldName); });
+    row->setPopupMenu({"Rename", "Delete"}, [this](TreeNode* clicked, int item) { onPopupMenuItem(clicked, item); });
+    if (const char* file = iconFile(node))
+        row->icon = EditorIcons::load(file);
+    row->color = rowColor(node);
+    parent->addChild(row);
+    return row;
+}
+
+void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
+{
+    // Depth first as the scene graph orders its children; editor objects are skipped with their subtrees. The
+    // parent row is carried along rather than looked up, so a rebuild costs the same for every row.
+    std::vector<std::pair<Ogre::SceneNode*, TreeNode*>> pending;
+    for (auto child = node->getChildren().rbegin(); child != node->getChildren().rend(); ++child)
+        pending.emplace_back(static_cast<Ogre::SceneNode*>(*child), treeView->root);
+    while (!pending.empty())
+    {
+        const auto [current, parentRow] = pending.back();
+        pending.pop_back();
+        if (Engine::isEditorObject(current))
+            continue;
+        TreeNode* row = addRow(current, parentRow);
+        for (auto child = current->getChildren().rbegin(); child != current->getChildren().rend(); ++child)
+            pending.emplace_back(static_cast<Ogre::SceneNode*>(*child), row ? row : treeView->root);
+    }
+}
+
+void HierarchyWindow::refresh()
+{
+    const std::map<std::string, bool> expanded = treeView->getExpandedStates();
+    const std::string filter = treeView->filter;
+    treeView->setFilter("");
+    treeView->clear();
+    if (engine.sceneManager)
+        addSubtree(engine.sceneManager->getRootSceneNode());
+    treeView->setExpandedStates(expanded);
+    treeView->setFilter(filter);
+}
+
+bool HierarchyWindow::rowsMatchScene()
+{
+    if (!engine.sceneManager)
+        return treeView->root->children.empty();
+    // Walks the scene as `refresh` would and checks the rows on the way: a node's row must come next among the
+    // children of the closest ancestor that has a row (the top level when none has).
+    struct Level
+    {
+        TreeNode* row;
+        size_t next;     // the next child of `row` to meet
+        bool sharesRoot; // a node without a row: its children count on as the root's
+    };
+    size_t rootNext = 0;
+    std::vector<Level> levels{{treeView->root, 0, true}};
+    const auto nextOf = [&rootNext](Level& level) -> size_t& { return level.sharesRoot ? rootNext : level.next; };
+    const auto complete = [](const Level& level)
+    { return level.sharesRoot || level.next == level.row->children.size(); };
+    std::vector<std::pair<Ogre::SceneNode*, size_t>> pending; // node, index of its parent's level
+    const auto pushChildren = [&pending](Ogre::SceneNode* node, size_t level)
+    {
+        for (auto child = node->getChildren().rbegin(); child != node->getChildren().rend(); ++child)
+            pending.emplace_back(static_cast<Ogre::SceneNode*>(*child), level);
+    };
+    pushChildren(engine.sceneManager->getRootSceneNode(), 0);
+    while (!pending.empty())
+    {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        for (; levels.size() > depth + 1; levels.pop_back())
+            if (!complete(levels.back()))
+                return false;
+        if (Engine::isEditorObject(node))
+            continue;
+        if (!getsRow(node))
+        {
+            levels.push_back({treeView->root, 0, true});
+            pushChildren(node, levels.size() - 1);
+            continue;
+        }
+        Level& level = levels.back();
+        size_t& next = nextOf(level);
+        if (next >= level.row->children.size())
+            return false;
+        TreeNode* row = level.row->children[next++];
+        if (row->alias != node->getName())
+            return false;
+        if (!row->editing)
+        {
+            // Names and the inactive alpha change without a change of structure.
+            const GameObject* object = asGameObject(node);
+            const std::string& alias = object ? object->getAlias() : node->getName();
+            if (row->name != alias)
+                row->name = CodePageHelpers::acpToUtf8(alias);
+            if (object)
+                row->color[3] = object->active ? 1.0f : inactiveAlpha;
+        }
+        levels.push_back({row, 0, false});
+        pushChildren(node, levels.size() - 1);
+    }
+    for (; !levels.empty(); levels.pop_back())
+        if (!complete(levels.back()))
+            return false;
+    return rootNext == treeView->root->children.size();
 }
 
 void HierarchyWindow::update()
 {
     if (!visible)
         return;
-    if (ImGui::Begin("Hierarchy", &visible))
+    if (!rowsMatchScene())
+        refresh();
+    if (ImGui::Begin("Hierarchy", &visible, ImGuiWindowFlags_NoCollapse))
     {
-        ImGui::BeginChild("##HierarchyVS");
-        if (engine.sceneManager)
-            for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
-            {
-                Ogre::SceneNode* node = static_cast<Ogre::SceneNode*>(child);
-                if (!Engine::isEditorObject(node))
-                    drawNode(node);
-            }
+        updateToolbar();
+        ImGui::BeginChild("##HierarchyVS", ImVec2(0, 0), false, 0);
+        treeView->update();
         ImGui::EndChild();
+        treeView->updateDragDrop();
+
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Left) && ImGui::IsMouseDragging(ImGuiMouseButton_Left))
+            dragging = true;
+        const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+        if (ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) && released && !dragging &&
+            !ImGui::IsAnyItemHovered() && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))
+            treeView->selectNodes({}, true, nullptr);
+        if (released)
+            dragging = false;
     }
     ImGui::End();
 }
 
-void HierarchyWindow::drawNode(Ogre::SceneNode* node)
+void HierarchyWindow::updateToolbar()
 {
-    const std::vector<Ogre::SceneNode*> none;
-    const std::vector<Ogre::SceneNode*>& selected = selectionManager ? selectionManager->getSelectedObjects() : none;
-    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (!hasVisibleChildren(node))
-        flags |= ImGuiTreeNodeFlags_Leaf;
-    if (std::find(selected.begin(), selected.end(), node) != selected.end())
-        flags |= ImGuiTreeNodeFlags_Selected;
-
-    const GameObject* object = asGameObject(node);
-    const std::string& label = object ? object->getAlias() : node->getName();
-    const bool open = ImGui::TreeNodeEx(node, flags, "%s", label.empty() ? node->getName().c_str() : label.c_str());
-    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen() && selectionManager)
-        selectionManager->selectObject(node, ImGui::GetIO().KeyCtrl, true, &hierarchyOrigin);
-    if (!open)
-        return;
-    for (Ogre::Node* child : node->getChildren())
+    if (ImGui::ImageButtonWithID(EditorIcons::textureId(addIcon), ImVec2(16, 16), 1))
+        ImGui::OpenPopup("add_object_popup");
+    if (ImGui::BeginPopupContextItem("add_object_popup", ImGuiPopupFlags_MouseButtonLeft))
     {
-        Ogre::SceneNode* childNode = static_cast<Ogre::SceneNode*>(child);
-        if (!Engine::isEditorObject(childNode))
-            drawNode(childNode);
+        if (mainWindow)
+            mainWindow->createObjectMenu();
+        ImGui::EndPopup();
     }
-    ImGui::TreePop();
+
+    ImGui::SameLine();
+    std::string filter = treeView->filter;
+    const ImVec2 inputMin = ImGui::GetCursorScreenPos();
+    if (ImGui::InputText("##HierarchyFilter", &filter))
+        treeView->setFilter(filter);
+    if (!treeView->filter.empty())
+    {
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() - 5);
+        if (ImGui::ImageButtonWithID(EditorIcons::textureId(closeIcon), ImVec2(15, 15), 2))
+            treeView->setFilter("");
+    }
+    else
+    {
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(inputMin.x + 5, inputMin.y + ImGui::GetStyle().FramePadding.y));
+        ImGui::TextColored(ImVec4(1, 1, 1, 0.5f), "Search...");
+    }
+    ImGui::Separator();
+}
+
+void HierarchyWindow::notifySelectionChanged()
+{
+    if (selectionManager && selectionManager->selectionChanged)
+        selectionManager->selectionChanged(selectionManager->getSelectedObjects(), nullptr);
+}
+
+void HierarchyWindow::onTreeSelectionChanged(std::vector<std::string> aliases, void* userData)
+{
+    std::vector<Ogre::SceneNode*> nodes;
+    for (const std::string& alias : aliases)
+        if (Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias)))
+            nodes.push_back(node);
+    if (!userData && selectionManager)
+    {
+        if (nodes.empty())
+            selectionManager->clearSelection();
+        selectionManager->selectObjects(nodes, &hierarchyOrigin, true, true);
+    }
+    if (assetsWindow)
+        assetsWindow->clearSelection();
+}
+
+void HierarchyWindow::onRowDropped(TreeNode* target, TreeNode* dropped)
+{
+    if (!target || !dropped || dropped->tree != treeView.get())
+        return;
+    const std::vector<std::string>& saved = treeView->savedSelection;
+    const bool wasSelected = std::find(saved.begin(), saved.end(), dropped->alias) != saved.end();
+    reparentNodes(target, wasSelected ? saved : std::vector<std::string>{dropped->alias});
+}
+
+void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::string>& aliases)
+{
+    if (!engine.sceneManager || !target)
+        return;
+    Ogre::SceneNode* targetNode = target == treeView->root ? engine.sceneManager->getRootSceneNode()
+                                                           : findSceneNode(CodePageHelpers::utf8ToAcp(target->alias));
+    if (!targetNode)
+        return;
+    bool moved = false;
+    for (const std::string& alias : aliases)
+    {
+        Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias));
+        if (!node || node == targetNode || node->getParent() == targetNode)
+            continue;
+        bool underItself = false;
+        for (const Ogre::Node* above = targetNode->getParent(); above && !underItself; above = above->getParent())
+            underItself = above == node;
+        if (underItself)
+            continue;
+
+        Ogre::Node* oldParent = node->getParent();
+        const Ogre::Vector3 position = node->_getDerivedPosition();
+        const Ogre::Quaternion orientation = node->_getDerivedOrientation();
+        const Ogre::Vector3 scale =
+            scaleUnderNewParent(node->getScale(), oldParent ? oldParent->_getDerivedScale() : Ogre::Vector3::UNIT_SCALE,
+                                targetNode->_getDerivedScale());
+        if (oldParent)
+            oldParent->removeChild(node);
+        targetNode->addChild(node);
+        node->_setDerivedPosition(position);
+        node->setScale(scale);
+        node->_setDerivedOrientation(orientation);
+        moved = true;
+    }
+    if (!moved)
+        return;
+    markSceneModified();
+    treeView->deferAction(
+        [this](TreeView&)
+        {
+            engine.updateNodeIndices();
+            if (selectionManager && !selectionManager->getSelectedObjects().empty())
+                notifySelectionChanged();
+        });
+}
+
+void HierarchyWindow::onRowReordered(TreeNode* row, int index)
+{
+    Ogre::SceneNode* node = row ? findSceneNode(CodePageHelpers::utf8ToAcp(row->alias)) : nullptr;
+    Ogre::Node* parent = node ? node->getParent() : nullptr;
+    if (parent && row->parent)
+    {
+        // The row's index counts rows only; the node goes right after the node of the row before it, so that
+        // editor objects and nodes without a row keep their places.
+        const std::vector<TreeNode*>& siblings = row->parent->children;
+        size_t position = 0;
+        Ogre::SceneNode* before = index > 0 && size_t(index) <= siblings.size()
+                                      ? findSceneNode(CodePageHelpers::utf8ToAcp(siblings[size_t(index) - 1]->alias))
+                                      : nullptr;
+        Ogre::SceneNode* after = size_t(index) + 1 < siblings.size()
+                                     ? findSceneNode(CodePageHelpers::utf8ToAcp(siblings[size_t(index) + 1]->alias))
+                                     : nullptr;
+        parent->removeChild(node);
+        if (before && before->getParent() == parent)
+            position = NodeOrder::positionAmongSiblings(before) + 1;
+        else if (after && after->getParent() == parent)
+            position = NodeOrder::positionAmongSiblings(after);
+        else
+            position = index > 0 ? parent->numChildren() : 0;
+        NodeOrder::insertChildAt(parent, node, position);
+        markSceneModified();
+    }
+    treeView->deferAction([](TreeView&) { engine.updateNodeIndices(); });
+}
+
+void HierarchyWindow::onPopupMenuItem(TreeNode* row, int item)
+{
+    if (item == 0)
+    {
+        if (treeView->selection.size() <= 1)
+            row->setEditMode(true, false);
+        return;
+    }
+    if (item != 1)
+        return;
+    std::vector<std::string> aliases = treeView->selection;
+    if (aliases.empty())
+        aliases.push_back(row->alias);
+    treeView->deferAction([this, aliases](TreeView&) { deleteNodes(aliases); });
+    treeView->selection.clear();
+}
+
+void HierarchyWindow::deleteNodes(const std::vector<std::string>& aliases)
+{
+    // The selection lets go first: it must never name a destroyed node.
+    if (selectionManager)
+        selectionManager->clearSelection();
+    bool deleted = false;
+    for (const std::string& alias : aliases)
+    {
+        if (TreeNode* row = treeView->getNodeByAlias(alias, treeView->root, true); row && row != treeView->root)
+            treeView->deleteNode(row);
+        if (Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias)))
+        {
+            engine.destroySceneNode(node);
+            deleted = true;
+        }
+    }
+    notifySelectionChanged();
+    if (!engine.sceneManager)
+        return;
+    engine.updateNodeIndices();
+    refreshAllLightShadows();
+    if (deleted)
+        markSceneModified();
+}
+
+bool HierarchyWindow::onRowNameEdited(TreeNode* row, const std::string& oldName)
+{
+    (void)oldName;
+    if (row->name.empty())
+        return false;
+    Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(row->alias));
+    GameObject* object = node ? asGameObject(node) : nullptr;
+    if (!object)
+        return true;
+    const std::string alias = CodePageHelpers::utf8ToAcp(row->name);
+    if (object->getAlias() != alias)
+    {
+        object->setAlias(alias);
+        markSceneModified();
+    }
+    notifySelectionChanged();
+    return true;
 }

@@ -1,21 +1,69 @@
 #pragma once
 
+#include <OgreTexture.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TreeNode;
+class TreeView;
+
 namespace Ogre
 {
 class SceneNode;
 }
 
-// The "Hierarchy" window: the scene's nodes as a tree (the editor's own nodes left out), drawn from the scene
-// graph every frame. A click selects the node, Ctrl+click adds it to the selection.
+// The "Hierarchy" window. Each user node is one row, keyed by its unique name and placed as the scene graph
+// orders it. Clicking a row selects its node in the selection manager too; a row can be renamed where it stands,
+// deleted, dropped onto another row or the free area to change its parent (the node stays where it is in the
+// world) or moved between rows. Those edits change the scene straight away and leave the undo stack alone.
+// Whatever else changes the scene's shape (undo, loading, creating) makes the window build its rows anew.
 class HierarchyWindow
 {
 public:
+    HierarchyWindow();
+    ~HierarchyWindow();
+    HierarchyWindow(const HierarchyWindow&) = delete;
+    HierarchyWindow& operator=(const HierarchyWindow&) = delete;
+
+    // Loads the toolbar icons; needs the editor's resources.
+    void init();
+    // One row for `node` below the row `parentAlias`, or at the top without one. Editor nodes, unnamed nodes and
+    // nodes with nothing attached are skipped; the node's children are left to the caller.
+    void addNode(Ogre::SceneNode* node, const std::string& parentAlias);
+    // Throws the rows away and makes them again from the scene; open rows, filter text and selection survive.
+    void refresh();
     void update();
+    // Drops the rows and the icon textures while OGRE is still up; the next frame makes the rows again.
+    void releaseIcons();
+
+    // The tree's callbacks.
+    static void onTreeSelectionChanged(std::vector<std::string> aliases, void* userData);
+    void onRowDropped(TreeNode* target, TreeNode* dropped);
+    void onRowReordered(TreeNode* row, int index);
+    void onPopupMenuItem(TreeNode* row, int item);
+    bool onRowNameEdited(TreeNode* row, const std::string& oldName);
+    // Moves the nodes of the aliases under the target row's node (the scene's root for the tree's root), keeping
+    // their world transforms; a node is skipped when the move would put it under itself.
+    void reparentNodes(TreeNode* target, const std::vector<std::string>& aliases);
+    // Destroys the nodes of the aliases with their rows; run after the frame.
+    void deleteNodes(const std::vector<std::string>& aliases);
 
     bool visible = true;
+    bool dragging = false; // the left button is dragged
+    Ogre::TexturePtr addIcon;
+    Ogre::TexturePtr closeIcon;
+    std::unique_ptr<TreeView> treeView;
 
 private:
-    void drawNode(Ogre::SceneNode* node);
+    void updateToolbar();
+    // True while the rows still match the scene graph (structure and names); updates names and alpha on the way.
+    bool rowsMatchScene();
+    TreeNode* addRow(Ogre::SceneNode* node, TreeNode* parent);
+    void addSubtree(Ogre::SceneNode* node);
+    // Tells the shell that the selected nodes changed (new name, transform, none left).
+    void notifySelectionChanged();
 };
 
 extern HierarchyWindow* hierarchyWindow;

@@ -4,13 +4,17 @@
 #include "Editor/Shell/MainWindow.h"
 
 #include "Editor/Assets/AssetsWindow.h"
+#include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/ObjectSummaryEditor.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/NodeSnapshot.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
+#include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Services/Engine.h"
 #include "Platform/Clipboard.h"
 
@@ -263,6 +267,17 @@ void MainWindow::onSelectionChanged(std::vector<Ogre::SceneNode*> selection, voi
 {
     if (!userData && assetsWindow)
         assetsWindow->clearSelection();
+    // A selection made elsewhere shows in the hierarchy; one object selected in the scene is scrolled to.
+    if (!userData && hierarchyWindow)
+    {
+        TreeView& tree = *hierarchyWindow->treeView;
+        std::vector<std::string> aliases;
+        for (const Ogre::SceneNode* node : selection)
+            aliases.push_back(CodePageHelpers::acpToUtf8(node->getName()));
+        tree.selectNodes(aliases, false, nullptr);
+        if (aliases.size() == 1)
+            tree.scrollToNode = tree.getNodeByAlias(aliases.front(), tree.root, true);
+    }
     if (!inspectorWindow)
         return;
     if (selection.empty())

@@ -94,6 +94,7 @@ bool MainWindow::startUp()
         sceneViewInput.camera = editorCamera;
         setupDeferredShading();
         sceneViewWindow->init();
+        hierarchyWindow->init();
         openLastScene();
         // Frames wait for the display's refresh where the driver can; software GL ignores it.
         SDL_GL_SetSwapInterval(1);

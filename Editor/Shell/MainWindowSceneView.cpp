@@ -3,6 +3,8 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/Inspector/HierarchyWindow.h"
+
 #include "Engine/GUI/ImguiManager.h"
 
 #include "Editor/SceneTools/SceneObjectCreator.h"
@@ -214,6 +216,8 @@ void MainWindow::releaseSceneView()
     }
     if (sceneViewWindow)
         sceneViewWindow->releaseIcons();
+    if (hierarchyWindow)
+        hierarchyWindow->releaseIcons();
     delete selectionManager;
     selectionManager = nullptr;
     if (engine.deferredShadingSystem)

@@ -1,13 +1,16 @@
 #include "Support/Editor/HierarchyDriver.h"
 
-#include "Support/Editor/EditorSession.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Support/Editor/EditorSession.h"
 
+#include <OgreSceneNode.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,15 +28,22 @@ bool hoverRow(EditorSession& editor, const Ogre::SceneNode* node, int& atX, int&
     ImGuiWindow* window = rowsWindow();
     if (!window)
         return false;
-    // A top row's id is the node's address hashed under the region's own id.
-    const void* pointer = node;
-    const ImGuiID id = ImHashData(&pointer, sizeof(pointer), window->ID);
+    // A row's id is its alias (the node's name) hashed under its parent row's id, the region's own for a top row.
+    std::vector<const Ogre::SceneNode*> chain;
+    for (const Ogre::SceneNode* current = node; current && current->getParent();
+         current = current->getParentSceneNode())
+        if (current->numAttachedObjects() > 0)
+            chain.insert(chain.begin(), current);
+    ImGuiID id = window->ID;
+    for (const Ogre::SceneNode* row : chain)
+        id = ImHashStr(row->getName().c_str(), 0, id);
     const float step = 8.0f; // pixels; rows are taller than this
     // Below the last row there is nothing to find.
     const float end = std::min(window->Pos.y + window->Size.y, window->DC.CursorMaxPos.y + 2.0f);
     for (float y = window->Pos.y + 2.0f; y < end; y += step)
     {
-        const int x = int(window->Pos.x + 40.0f);
+        // Right of the label, well past the open arrow.
+        const int x = int(window->Pos.x + window->Size.x * 0.6f);
         SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, int(y));
         editor.turns(1);
         if (ImGui::GetCurrentContext()->HoveredId == id)
@@ -45,6 +55,46 @@ bool hoverRow(EditorSession& editor, const Ogre::SceneNode* node, int& atX, int&
     }
     return false;
 }
+}
+
+bool findHierarchyRow(EditorSession& editor, const Ogre::SceneNode* node, HierarchyRowSpot& spot)
+{
+    int x = 0, y = 0;
+    if (!hoverRow(editor, node, x, y))
+        return false;
+    const ImGuiID id = ImGui::GetCurrentContext()->HoveredId;
+    const auto hovers = [&](int atY)
+    {
+        SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, atY);
+        editor.turns(1);
+        return ImGui::GetCurrentContext()->HoveredId == id;
+    };
+    spot.x = x;
+    spot.top = y;
+    while (spot.top > 0 && hovers(spot.top - 1))
+        --spot.top;
+    spot.bottom = y;
+    while (hovers(spot.bottom + 1))
+        ++spot.bottom;
+    return true;
+}
+
+void dragInWindow(EditorSession& editor, int fromX, int fromY, int toX, int toY, const std::function<void()>& held)
+{
+    editor.hover(fromX, fromY);
+    editor.press(SDL_BUTTON_LEFT, fromX, fromY);
+    // In steps, past ImGui's drag threshold, with the real pointer so that ImGui hovers what lies below it.
+    for (int step = 1; step <= 6; ++step)
+    {
+        const int x = fromX + (toX - fromX) * step / 6, y = fromY + (toY - fromY) * step / 6;
+        SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
+        editor.motion(x, y);
+    }
+    editor.turns(2);
+    if (held)
+        held();
+    editor.release(SDL_BUTTON_LEFT, toX, toY);
+    editor.turns(2);
 }
 
 bool hoverHierarchyRow(EditorSession& editor, const Ogre::SceneNode* node)

@@ -1,0 +1,476 @@
+// The hierarchy window in the real editor: rows, selection, rename, delete, re-parenting and reordering, driven
+// with the display's pointer and SDL's keys.
+#include "Support/Editor/EditorSession.h"
+#include "Support/Editor/HierarchyDriver.h"
+
+#include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
+#include "Editor/SceneTools/SceneObjectCreator.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+
+namespace
+{
+class Hierarchy : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(editor.start());
+        editor.turns(2);
+    }
+    void TearDown() override { editor.stop(); }
+
+    Ogre::SceneNode* empty(const std::string& alias, Ogre::SceneNode* parent = nullptr)
+    {
+        Ogre::SceneNode* node = SceneObjectCreator::createEmpty(engine.sceneManager);
+        asGameObject(node)->setAlias(alias);
+        if (parent)
+        {
+            node->getParent()->removeChild(node);
+            parent->addChild(node);
+        }
+        return node;
+    }
+    TreeView& tree() { return *hierarchyWindow->treeView; }
+    TreeNode* row(const Ogre::SceneNode* node) { return tree().getNodeByAlias(node->getName(), tree().root, true); }
+    // The aliases of the user's nodes under `parent`, in child order.
+    std::string children(Ogre::SceneNode* parent = nullptr)
+    {
+        if (!parent)
+            parent = engine.sceneManager->getRootSceneNode();
+        std::string text;
+        for (Ogre::Node* child : parent->getChildren())
+            if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
+                text += (text.empty() ? "" : " ") + asGameObject(child)->getAlias();
+        return text;
+    }
+    void typeText(const char* text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+        SDL_PushEvent(&event);
+        editor.turns(1);
+    }
+    void pressKey(SDL_Scancode key)
+    {
+        editor.key(key, true);
+        editor.turns(1);
+        editor.key(key, false);
+        editor.turns(1);
+    }
+    // Opens the row's context menu and picks an item by its text.
+    bool chooseFromRowMenu(const Ogre::SceneNode* node, const char* item)
+    {
+        HierarchyRowSpot spot;
+        if (!findHierarchyRow(editor, node, spot))
+            return false;
+        const int y = (spot.top + spot.bottom) / 2;
+        editor.press(SDL_BUTTON_RIGHT, spot.x, y);
+        editor.release(SDL_BUTTON_RIGHT, spot.x, y);
+        editor.turns(1);
+        // The popup opens at the pointer; its items are told apart by the order in which they hover.
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (g.OpenPopupStack.empty() || !g.OpenPopupStack.back().Window)
+            return false;
+        const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+        const int wanted = std::strcmp(item, "Rename") == 0 ? 0 : 1;
+        const int x = int(popup->Pos.x + popup->Size.x / 2);
+        std::vector<ImGuiID> seen;
+        for (int y = int(popup->Pos.y) + 1; y < int(popup->Pos.y + popup->Size.y); y += 3)
+        {
+            editor.hover(x, y);
+            const ImGuiID hovered = g.HoveredId;
+            if (!hovered || (!seen.empty() && seen.back() == hovered))
+                continue;
+            seen.push_back(hovered);
+            if (int(seen.size()) == wanted + 1)
+            {
+                editor.press(SDL_BUTTON_LEFT, x, y);
+                editor.release(SDL_BUTTON_LEFT, x, y);
+                editor.turns(2);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Saves the scene and opens it again, so that what was saved is what the scene holds.
+    void saveAndReopen()
+    {
+        const std::string path = editor.project + "Assets/Saved.scene";
+        ASSERT_TRUE(editor.window->writeSceneFile(path));
+        editor.window->openScene(path);
+        editor.turns(2);
+    }
+    Ogre::SceneNode* byAlias(const std::string& alias)
+    {
+        Ogre::SceneNode* found = nullptr;
+        std::vector<Ogre::SceneNode*> nodes;
+        Engine::collectChildNodes(engine.sceneManager->getRootSceneNode(), nodes);
+        for (Ogre::SceneNode* node : nodes)
+            if (!Engine::isEditorObject(node) && asGameObject(node) && asGameObject(node)->getAlias() == alias)
+                found = found ? nullptr : node; // one and only one
+        return found;
+    }
+
+    EditorSession editor;
+};
+}
+
+TEST_F(Hierarchy, rowsFollowTheSceneGraphWhereverItChanges)
+{
+    Ogre::SceneNode* crates = empty("Crates");
+    Ogre::SceneNode* crate = empty("Crate", crates);
+    Ogre::SceneNode* lamp = SceneObjectCreator::createLight(engine.sceneManager, 1);
+    editor.turns(1);
+    ASSERT_NE(nullptr, row(crates));
+    ASSERT_NE(nullptr, row(crate));
+    EXPECT_EQ(row(crates), row(crate)->parent);
+    EXPECT_EQ("Crate", row(crate)->name);
+    EXPECT_EQ("::SceneNode", row(crate)->dragFormat);
+    EXPECT_TRUE(row(crate)->draggable);
+    EXPECT_EQ((std::vector<std::string>{"Rename", "Delete"}), row(crate)->popupItems);
+    EXPECT_TRUE(row(lamp)->icon) << "a light's icon";
+    EXPECT_EQ(nullptr, tree().getNodeByAlias("EditorCamera", tree().root, true)) << "editor objects have no row";
+
+    // A name or an active flag changed elsewhere shows at once.
+    asGameObject(crate)->setAlias("Box");
+    asGameObject(crate)->active = false;
+    editor.turns(1);
+    EXPECT_EQ("Box", row(crate)->name);
+    EXPECT_FLOAT_EQ(0.5f, row(crate)->color[3]);
+
+    // A prefab instance whose file is gone shows red.
+    asGameObject(crates)->prefabPath = "Prefabs/Gone.prefab";
+    hierarchyWindow->refresh();
+    EXPECT_FLOAT_EQ(1.0f, row(crates)->color[0]);
+    EXPECT_FLOAT_EQ(0.2f, row(crates)->color[1]);
+
+    // The shell's own commands reach the rows too: a delete and its undo.
+    const std::string name = crates->getName();
+    editor.window->destroyNodes({name});
+    editor.turns(1);
+    EXPECT_EQ(nullptr, tree().getNodeByAlias(name, tree().root, true));
+    editor.window->undoEdit();
+    editor.turns(2);
+    ASSERT_NE(nullptr, tree().getNodeByAlias(name, tree().root, true));
+    EXPECT_EQ(1u, tree().getNodeByAlias(name, tree().root, true)->children.size());
+}
+
+TEST_F(Hierarchy, clicksSelectInTheSceneAndEmptySpaceClearsTheSelection)
+{
+    Ogre::SceneNode* a = empty("Alpha");
+    Ogre::SceneNode* b = empty("Beta");
+    editor.turns(1);
+    ASSERT_TRUE(clickHierarchyRow(editor, a));
+    editor.turns(1);
+    EXPECT_EQ((std::vector<Ogre::SceneNode*>{a}), selectionManager->getSelectedObjects());
+
+    editor.key(SDL_SCANCODE_LCTRL, true);
+    ASSERT_TRUE(clickHierarchyRow(editor, b));
+    editor.key(SDL_SCANCODE_LCTRL, false);
+    editor.turns(1);
+    EXPECT_EQ(2u, selectionManager->getSelectedObjects().size());
+    EXPECT_EQ(2u, tree().selection.size());
+
+    // The scene view's selection shows in the hierarchy.
+    selectionManager->selectObject(a, false, true);
+    editor.turns(1);
+    EXPECT_EQ((std::vector<std::string>{a->getName()}), tree().selection);
+
+    HierarchyRowSpot spot;
+    ASSERT_TRUE(findHierarchyRow(editor, b, spot));
+    const int emptyY = spot.bottom + 60;
+    editor.hover(spot.x, emptyY);
+    editor.press(SDL_BUTTON_LEFT, spot.x, emptyY);
+    editor.release(SDL_BUTTON_LEFT, spot.x, emptyY);
+    editor.turns(2);
+    EXPECT_TRUE(tree().selection.empty());
+    EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+}
+
+TEST_F(Hierarchy, renameReachesTheNodeAndTheSavedSceneAndAnEmptyNameIsRefused)
+{
+    Ogre::SceneNode* first = empty("First");
+    Ogre::SceneNode* second = empty("Second");
+    editor.turns(1);
+    const struct
+    {
+        Ogre::SceneNode* node;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {first, "Same", "Same"},
+        {second, "Same", "Same"}, // display names need not be unique
+        {first, "Crates/Small", "Crates/Small"},
+        {second, "Kiste \xC3\xA4\xC3\xB6\xC3\xBC \xC3\x9F", "Kiste \xC3\xA4\xC3\xB6\xC3\xBC \xC3\x9F"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.typed);
+        ASSERT_TRUE(chooseFromRowMenu(entry.node, "Rename"));
+        ASSERT_TRUE(row(entry.node)->editing);
+        editor.turns(1);
+        typeText(entry.typed); // the field opens with its text selected: typing replaces it
+        if (entry.node == second && std::strcmp(entry.typed, "Same") != 0)
+            editor.saveWindow(screenshotFolder() + "hierarchy-rename.png");
+        pressKey(SDL_SCANCODE_RETURN);
+        editor.turns(1);
+        EXPECT_FALSE(row(entry.node)->editing);
+        EXPECT_EQ(entry.expected, asGameObject(entry.node)->getAlias());
+        EXPECT_EQ(entry.expected, row(entry.node)->name);
+    }
+    EXPECT_TRUE(editor.window->sceneModified);
+
+    // Emptied: the old name stays on the row and the node.
+    ASSERT_TRUE(chooseFromRowMenu(first, "Rename"));
+    editor.turns(1);
+    pressKey(SDL_SCANCODE_BACKSPACE);
+    pressKey(SDL_SCANCODE_RETURN);
+    editor.turns(1);
+    EXPECT_EQ("Crates/Small", asGameObject(first)->getAlias());
+    EXPECT_EQ("Crates/Small", row(first)->name);
+
+    const std::string firstName = first->getName();
+    saveAndReopen();
+    ASSERT_TRUE(engine.sceneManager->hasSceneNode(firstName));
+    EXPECT_EQ("Crates/Small", asGameObject(engine.sceneManager->getSceneNode(firstName))->getAlias());
+    EXPECT_NE(nullptr, byAlias("Kiste \xC3\xA4\xC3\xB6\xC3\xBC \xC3\x9F"));
+}
+
+TEST_F(Hierarchy, renameIsRefusedWhileSeveralRowsAreSelected)
+{
+    Ogre::SceneNode* a = empty("Alpha");
+    Ogre::SceneNode* b = empty("Beta");
+    editor.turns(1);
+    tree().selectNodes({a->getName(), b->getName()}, false, nullptr);
+    ASSERT_TRUE(chooseFromRowMenu(a, "Rename"));
+    EXPECT_FALSE(row(a)->editing);
+}
+
+TEST_F(Hierarchy, deleteDestroysTheSelectedNodesOnceAndTheSavedSceneLacksThem)
+{
+    Ogre::SceneNode* parent = empty("Parent");
+    Ogre::SceneNode* child = empty("Child", parent);
+    Ogre::SceneNode* keep = empty("Keep");
+    editor.turns(1);
+    const std::string parentName = parent->getName(), childName = child->getName();
+    tree().selectNodes({parentName, childName}, true, nullptr);
+    editor.turns(1);
+    ASSERT_EQ(2u, selectionManager->getSelectedObjects().size());
+    ASSERT_TRUE(chooseFromRowMenu(parent, "Delete"));
+    editor.turns(1);
+    EXPECT_FALSE(engine.sceneManager->hasSceneNode(parentName));
+    EXPECT_FALSE(engine.sceneManager->hasSceneNode(childName));
+    EXPECT_EQ(nullptr, tree().getNodeByAlias(childName, tree().root, true));
+    EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
+    EXPECT_TRUE(tree().selection.empty());
+    EXPECT_EQ("Keep", children());
+
+    const std::string keepName = keep->getName();
+    saveAndReopen();
+    EXPECT_EQ("Keep", children());
+    EXPECT_TRUE(engine.sceneManager->hasSceneNode(keepName));
+}
+
+namespace
+{
+struct ReparentCase
+{
+    const char* what;
+    Ogre::Vector3 parentPosition, parentScale, targetScale;
+    Ogre::Degree parentYaw, targetRoll;
+};
+}
+
+TEST_F(Hierarchy, reparentingKeepsWorldTransforms)
+{
+    const ReparentCase cases[] = {
+        {"plain parents", {1, 2, 3}, {1, 1, 1}, {1, 1, 1}, Ogre::Degree(0), Ogre::Degree(0)},
+        {"scaled 2 in x onto unscaled", {0, 0, 0}, {2, 1, 1}, {1, 1, 1}, Ogre::Degree(0), Ogre::Degree(0)},
+        {"unscaled onto scaled", {0, 0, 0}, {1, 1, 1}, {4, 2, 0.5f}, Ogre::Degree(0), Ogre::Degree(0)},
+        {"rotated onto rotated", {5, 0, -2}, {1, 1, 1}, {1, 1, 1}, Ogre::Degree(90), Ogre::Degree(-30)},
+        {"rotated and scaled onto scaled",
+         {-3, 1, 0},
+         {3, 3, 3},
+         {1.5f, 1.5f, 1.5f},
+         Ogre::Degree(45),
+         Ogre::Degree(10)},
+    };
+    for (const ReparentCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        Ogre::SceneNode* from = empty("From");
+        from->setPosition(entry.parentPosition);
+        from->setScale(entry.parentScale);
+        from->yaw(entry.parentYaw);
+        Ogre::SceneNode* to = empty("To");
+        to->setPosition(-2, 4, 1);
+        to->setScale(entry.targetScale);
+        to->roll(entry.targetRoll);
+        Ogre::SceneNode* moved = empty("Moved", from);
+        moved->setPosition(1, -1, 2);
+        moved->pitch(Ogre::Degree(20));
+        moved->setScale(1, 2, 3);
+        editor.turns(1);
+        const Ogre::Vector3 position = moved->_getDerivedPosition();
+        const Ogre::Quaternion orientation = moved->_getDerivedOrientation();
+        const Ogre::Vector3 scale = moved->_getDerivedScale();
+
+        hierarchyWindow->reparentNodes(row(to), {moved->getName()});
+        editor.turns(1);
+        EXPECT_EQ(to, moved->getParent());
+        EXPECT_TRUE(position.positionEquals(moved->_getDerivedPosition(), 1e-4f)) << moved->_getDerivedPosition();
+        EXPECT_TRUE(orientation.equals(moved->_getDerivedOrientation(), Ogre::Degree(0.01f)));
+        if (entry.parentYaw == Ogre::Degree(0) && entry.targetRoll == Ogre::Degree(0))
+        {
+            EXPECT_TRUE(scale.positionEquals(moved->_getDerivedScale(), 1e-4f)) << moved->_getDerivedScale();
+        }
+        if (std::string(entry.what) == "scaled 2 in x onto unscaled")
+        {
+            EXPECT_FLOAT_EQ(2.0f, moved->getScale().x) << "the x scale doubles";
+        }
+        EXPECT_EQ(row(to), row(moved)->parent) << "the row follows";
+
+        for (Ogre::SceneNode* node : {from, to})
+            engine.destroySceneNode(node);
+        editor.turns(1);
+    }
+}
+
+TEST_F(Hierarchy, dropsReparentOntoRowsAndEmptySpaceAndRefuseDescendants)
+{
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    Ogre::SceneNode* bChild = empty("BChild", b);
+    b->setPosition(10, 0, 0);
+    b->setScale(2, 2, 2);
+    editor.turns(1);
+    row(b)->expanded = true;
+    row(bChild)->expanded = true;
+    editor.turns(2);
+
+    HierarchyRowSpot from, to;
+    ASSERT_TRUE(findHierarchyRow(editor, a, from));
+    ASSERT_TRUE(findHierarchyRow(editor, bChild, to));
+    const Ogre::Vector3 world = a->_getDerivedPosition();
+    dragInWindow(editor, from.x, (from.top + from.bottom) / 2, to.x, (to.top + to.bottom) / 2);
+    EXPECT_EQ(bChild, a->getParent()) << "dropped onto a row";
+    EXPECT_TRUE(world.positionEquals(a->_getDerivedPosition(), 1e-4f));
+    EXPECT_EQ(bChild->getName(), row(a)->parent->alias);
+    EXPECT_EQ((std::vector<std::string>{}), tree().selection) << "the selection before the drag comes back";
+
+    // B onto its own grandchild A: nothing moves.
+    editor.turns(1);
+    ASSERT_TRUE(findHierarchyRow(editor, b, from));
+    ASSERT_TRUE(findHierarchyRow(editor, a, to));
+    dragInWindow(editor, from.x, (from.top + from.bottom) / 2, to.x, (to.top + to.bottom) / 2);
+    EXPECT_EQ(engine.sceneManager->getRootSceneNode(), b->getParent());
+    EXPECT_EQ("B", children());
+
+    // A onto the empty space below the rows: back under the scene's root, where it was.
+    ASSERT_TRUE(findHierarchyRow(editor, a, from));
+    dragInWindow(editor, from.x, (from.top + from.bottom) / 2, from.x, from.bottom + 80);
+    EXPECT_EQ(engine.sceneManager->getRootSceneNode(), a->getParent());
+    EXPECT_TRUE(world.positionEquals(a->_getDerivedPosition(), 1e-4f));
+    EXPECT_EQ("B A", children());
+}
+
+TEST_F(Hierarchy, aDropOnTheReorderLineReordersTheSceneAndTheSavedScene)
+{
+    Ogre::SceneNode* first = empty("First");
+    empty("Second");
+    Ogre::SceneNode* third = empty("Third");
+    editor.turns(1);
+    HierarchyRowSpot from, onto;
+    ASSERT_TRUE(findHierarchyRow(editor, third, from));
+    ASSERT_TRUE(findHierarchyRow(editor, first, onto));
+    // Just below the first row's item: the yellow line between it and the next row.
+    dragInWindow(editor, from.x, (from.top + from.bottom) / 2, onto.x, onto.bottom + 2,
+                 [&]
+                 {
+                     editor.saveWindow(screenshotFolder() + "hierarchy-reorder-line.png");
+                     EXPECT_TRUE(tree().dragging);
+                 });
+    editor.turns(1);
+    EXPECT_EQ("First Third Second", children());
+    EXPECT_EQ((std::vector<std::string>{third->getName()}), tree().selection) << "the moved row is selected";
+    EXPECT_EQ("First", tree().root->children[0]->name);
+    EXPECT_EQ("Third", tree().root->children[1]->name);
+
+    saveAndReopen();
+    EXPECT_EQ("First Third Second", children());
+}
+
+TEST_F(Hierarchy, theFilterShowsMatchesWithTheirParentsAndTheClearButtonEmptiesIt)
+{
+    Ogre::SceneNode* lights = empty("Lights");
+    empty("Point Light", lights);
+    empty("Crate");
+    Ogre::SceneNode* selected = empty("Barrel");
+    editor.turns(1);
+    row(lights)->expanded = true;
+    selectionManager->selectObject(selected, false, true);
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "hierarchy-selection.png");
+
+    tree().setFilter("LIGHT");
+    editor.turns(2);
+    EXPECT_EQ(2u, tree().filteredNodes.size());
+    EXPECT_FALSE(hoverHierarchyRow(editor, selected)) << "hidden by the filter";
+    EXPECT_TRUE(hoverHierarchyRow(editor, lights));
+    editor.saveWindow(screenshotFolder() + "hierarchy-filter.png");
+
+    // A refresh keeps the filter.
+    hierarchyWindow->refresh();
+    EXPECT_EQ("LIGHT", tree().filter);
+    EXPECT_EQ(2u, tree().filteredNodes.size());
+
+    // The clear button right of the filter: found along the toolbar by its id, then clicked.
+    ImGuiWindow* rows = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->WasActive && std::string(window->Name).find("/##HierarchyVS_") != std::string::npos)
+            rows = window;
+    ASSERT_NE(nullptr, rows);
+    const int clearId = 2;
+    const ImGuiID id = ImHashStr("#image", 0, ImHashData(&clearId, sizeof(clearId), rows->ParentWindow->ID));
+    const int y = int(rows->Pos.y) - 14;
+    bool clicked = false;
+    for (int x = int(rows->Pos.x); x < int(rows->Pos.x + rows->Size.x) && !clicked; x += 4)
+    {
+        editor.hover(x, y);
+        if (ImGui::GetCurrentContext()->HoveredId != id)
+            continue;
+        editor.press(SDL_BUTTON_LEFT, x, y);
+        editor.release(SDL_BUTTON_LEFT, x, y);
+        clicked = true;
+    }
+    ASSERT_TRUE(clicked) << "the clear button shows while the filter is set";
+    editor.turns(1);
+    EXPECT_EQ("", tree().filter);
+    EXPECT_TRUE(hoverHierarchyRow(editor, selected));
+}
+
+TEST_F(Hierarchy, tenThousandObjectsAreListedAndOneSelectedInTheSceneIsScrolledTo)
+{
+    Ogre::SceneNode* last = nullptr;
+    for (int i = 0; i < 10000; ++i)
+        last = empty("Object " + std::to_string(i));
+    editor.turns(1);
+    EXPECT_EQ(10000u, tree().root->children.size());
+    selectionManager->selectObject(last, false, true);
+    editor.turns(3);
+    EXPECT_TRUE(hoverHierarchyRow(editor, last)) << "the last row is scrolled into view";
+}
