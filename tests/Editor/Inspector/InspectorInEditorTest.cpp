@@ -1,5 +1,7 @@
 #include "Support/Editor/EditorSession.h"
+#include "Support/Editor/HierarchyDriver.h"
 
+#include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/ObjectSummaryEditor.h"
 #include "Editor/Inspector/PropEditorHost.h"
@@ -8,6 +10,7 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/MainWindow.h"
 #include "Engine/Components/AudioListener.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
@@ -16,6 +19,8 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -135,5 +140,59 @@ TEST(InspectorInEditor, theShownPanelsOpenRowsSurviveARestart)
     ASSERT_NE(nullptr, inspectorWindow->currentEditor);
     PropertyEditor& again = *inspectorWindow->currentEditor;
     EXPECT_FALSE(again.treeView->getNodeByPath("Transform", again.treeView->root)->expanded);
+    editor.stop();
+}
+
+// An object field takes a row dragged from the hierarchy, as the panels that refer to other objects set it up.
+TEST(InspectorInEditor, anObjectFieldTakesARowDraggedFromTheHierarchy)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneNode* crate = SceneObjectCreator::createEmpty(engine.sceneManager);
+    asGameObject(crate)->setAlias("Crate");
+    hierarchyWindow->refresh();
+    selectionManager->selectObject(crate, false, true);
+    editor.turns(2);
+
+    PropertyEditor* panel = new PropertyEditor();
+    auto* target = new PropGameObject(panel, "Target", nullptr);
+    target->setSupportedFormats({"::SceneNode"});
+    target->setOnDropCallback(
+        [target](TreeNode*, TreeNode* dropped)
+        {
+            if (engine.sceneManager->hasSceneNode(dropped->alias))
+                target->setValue(engine.sceneManager->getSceneNode(dropped->alias));
+        });
+    panel->addProperty(target);
+    inspectorWindow->setEditor(panel);
+    editor.turns(2);
+
+    HierarchyRowSpot spot;
+    ASSERT_TRUE(findHierarchyRow(editor, crate, spot));
+    ImGuiWindow* inspector = ImGui::FindWindowByName("Inspector");
+    ASSERT_NE(nullptr, inspector);
+    const int toX = int(inspector->InnerRect.Max.x - 40);
+    const int fromY = (spot.top + spot.bottom) / 2;
+    editor.hover(spot.x, fromY);
+    editor.press(SDL_BUTTON_LEFT, spot.x, fromY);
+    const auto moveTo = [&editor](int x, int y)
+    {
+        SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
+        editor.motion(x, y);
+    };
+    int y = int(inspector->InnerRect.Min.y);
+    for (int step = 1; step <= 6; ++step)
+        moveTo(spot.x + (toX - spot.x) * step / 6, fromY + (y - fromY) * step / 6);
+    // Down the inspector until a line accepts the dragged row: the field's is the only one that does.
+    while (y < inspector->InnerRect.Min.y + 120 && GImGui->DragDropAcceptIdPrev == 0)
+        moveTo(toX, y += 2);
+    ASSERT_NE(0u, GImGui->DragDropAcceptIdPrev) << "no line of the inspector takes the row";
+    editor.saveWindow(screenshotFolder() + "Inspector-object-drop.png");
+    editor.release(SDL_BUTTON_LEFT, toX, y);
+    editor.turns(2);
+    ASSERT_EQ(panel, inspectorWindow->currentEditor);
+    EXPECT_EQ(crate, target->value);
+    EXPECT_EQ("Crate", target->displayText());
     editor.stop();
 }
