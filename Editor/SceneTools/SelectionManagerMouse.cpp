@@ -222,21 +222,20 @@ void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vec
     volume.planes.push_back(Ogre::Plane(topRight.getOrigin(), topRight.getPoint(10), bottomRight.getPoint(10)));
 
     volumeQuery->setVolumes(Ogre::PlaneBoundedVolumeList{volume});
-    const Ogre::SceneQueryResult& result = volumeQuery->execute();
-    const std::vector<Ogre::MovableObject*> objects(result.movables.begin(), result.movables.end());
+    const Ogre::SceneQueryResultMovableList& objects = volumeQuery->execute().movables;
 
     // Each node is toggled once, however many of its parts the rectangle holds; the helpers and the gizmo follow
     // once for the whole rectangle.
-    std::unordered_set<Ogre::SceneNode*> reached;
-    std::unordered_set<Ogre::SceneNode*> selected(selection.begin(), selection.end());
+    std::unordered_set<Ogre::SceneNode*> reached(objects.size() * 2);
+    std::unordered_set<Ogre::SceneNode*> selected(selection.begin(), selection.end(), selection.size() * 2);
     std::unordered_set<Ogre::SceneNode*> removed;
     for (Ogre::MovableObject* object : objects)
     {
         Ogre::SceneNode* node = object->getParentSceneNode();
-        if (!node || node->getName().empty() || !Engine::isUserObject(node))
+        if (!node || node->getName().empty())
             continue;
         const std::string& type = object->getMovableType();
-        if (type == "Empty" || type == "Camera")
+        if (type == "Empty" || type == "Camera" || !Engine::isUserObject(node))
             continue;
         Ogre::SceneNode* target = rectangleTarget(node);
         if (!reached.insert(target).second)
