@@ -136,7 +136,7 @@ public:
     Ogre::SceneNode* gizmoRoot = nullptr;
     Ogre::SceneManager* sceneManager = nullptr;
     RayPicker* rayPicker = nullptr;
-    SelectionBox* selectionBox = nullptr;
+    SelectionBox* selectionBox = nullptr; // owned; hangs on "SelectionBox_node_gizmo"
     Ogre::PlaneBoundedVolumeListSceneQuery* volumeQuery = nullptr;
     SelectionCallback onSelectionChanged = nullptr;
     TransformCallback onTransformChanged = nullptr;
