@@ -202,6 +202,9 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
             updateGizmoTransform();
         }
     }
+    // A press and release on a handle without a move began no undo step: an end would overwrite the redo of the
+    // step before it.
+    const bool began = transformBegun;
     if (reparented)
     {
         reparented = false;
@@ -209,7 +212,7 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
         detachFromGizmo();
         refreshAllLightShadows();
     }
-    if (ImGuizmo::IsUsing())
+    if (ImGuizmo::IsUsing() && began)
     {
         if (onTransformChanged)
             onTransformChanged(selection);

@@ -208,6 +208,38 @@ TEST_F(TransformGizmo, withoutSnappingAMoveFollowsThePointerAndTheSelectTool)
     EXPECT_EQ(steps, Undo::getStepCount());
 }
 
+TEST_F(TransformGizmo, aPressAndReleaseOnAHandleWithoutAMoveLeavesTheUndoStepsAlone)
+{
+    selectionManager->snapStep = 0.5f;
+    selectionManager->snapEnabled = true;
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    drag(X * 0.55f * length, X * 0.55f * length + Ogre::Vector3(1.3f, 0, 0));
+    ASSERT_NEAR(1.5f, box->getPosition().x, 1e-4f);
+    const int steps = Undo::getStepCount();
+
+    Ogre::SceneNode* other = cube("Other", {0, 0, 3}, 1);
+    selectionManager->selectObject(other, false, true);
+    editor.turns(2);
+    const Ogre::Vector2 onHandle = screenOf(other->getPosition() + X * 0.55f * handleLength(other->getPosition()));
+    const int x = int(std::lround(onHandle.x)), y = int(std::lround(onHandle.y));
+    editor.hover(x, y);
+    editor.motion(x, y);
+    editor.press(SDL_BUTTON_LEFT, x, y);
+    EXPECT_TRUE(ImGuizmo::IsUsing()) << "the press caught the handle";
+    editor.release(SDL_BUTTON_LEFT, x, y);
+    editor.turns(1);
+    EXPECT_EQ(steps, Undo::getStepCount());
+    expectVectorNear({0, 0, 3}, other->getPosition(), 1e-5f);
+
+    // The move of the box undoes and redoes as it was recorded.
+    editor.window->undoEdit();
+    editor.turns(1);
+    expectVectorNear(Ogre::Vector3::ZERO, box->getPosition(), 1e-5f);
+    editor.window->redoEdit();
+    editor.turns(1);
+    expectVectorNear({1.5f, 0, 0}, box->getPosition(), 1e-4f);
+}
+
 TEST_F(TransformGizmo, eachToolIsDrawnOnTheSelectionWithItsHandleUnderThePointerLit)
 {
     const float length = handleLength(Ogre::Vector3::ZERO);
