@@ -156,6 +156,8 @@ public:
 private:
     void notifySelection(void* userData);
     void cancelRectangle();
+    // Returns the dragged nodes to their parents and ends the drag's undo step.
+    void endDrag();
     // The node the prefab rule selects for a clicked node: its nearest prefab instance root unless that is
     // selected already (or the node is a root itself).
     Ogre::SceneNode* clickTarget(Ogre::SceneNode* hit) const;

@@ -202,8 +202,14 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
             updateGizmoTransform();
         }
     }
-    // A press and release on a handle without a move began no undo step: an end would overwrite the redo of the
-    // step before it.
+    endDrag();
+    cancelRectangle();
+}
+
+void SelectionManager::endDrag()
+{
+    // The end goes with the begin: a press and release on a handle without a move began no undo step (an end
+    // would overwrite the redo of the step before), and a drag dropped by a camera button still ends its step.
     const bool began = transformBegun;
     if (reparented)
     {
@@ -212,14 +218,13 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
         detachFromGizmo();
         refreshAllLightShadows();
     }
-    if (ImGuizmo::IsUsing() && began)
+    if (began)
     {
         if (onTransformChanged)
             onTransformChanged(selection);
         if (onTransformEnd)
             onTransformEnd(selection);
     }
-    cancelRectangle();
 }
 
 void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b)
