@@ -4,7 +4,8 @@
 //     click (pick and selection change);
 //   - rectangle selections over a tenth, a half and the whole view, with the helpers and the gizmo placed once
 //     for the rectangle, and the gizmo's placement on the resulting selection alone.
-// Each figure is the median of several runs.
+// Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
+// machine stretches the median.
 //   SelectionBench [entities]
 // Needs an X server (DISPLAY), like the editor's tests.
 
@@ -33,6 +34,8 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
+double fastest = 0; // of the last medianMilliseconds, for a loaded machine
+
 double medianMilliseconds(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;
@@ -43,6 +46,7 @@ double medianMilliseconds(int runs, const std::function<void()>& work)
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
+    fastest = times.front();
     return times[times.size() / 2];
 }
 }
@@ -113,18 +117,19 @@ int main(int argc, char** argv)
         const Ogre::Vector2 a(0.5f - rectangle.share / 2, 0.5f - rectangle.share / 2);
         const Ogre::Vector2 b(0.5f + rectangle.share / 2, 0.5f + rectangle.share / 2);
         size_t selected = 0;
-        const double time = medianMilliseconds(7,
+        const double time = medianMilliseconds(15,
                                                [&]
                                                {
                                                    selection.selection.clear();
                                                    selection.selectInRectangle(a, b);
                                                    selected = selection.getSelectedObjects().size();
                                                });
-        const double placing = medianMilliseconds(7, [&] { selection.updateGizmoTransform(); });
-        const double query = medianMilliseconds(7, [&] { selection.volumeQuery->execute(); });
-        std::printf("  rectangle over %-20s %8.3f ms for %zu objects (OGRE's volume query %.3f ms), gizmo placement "
-                    "%.3f ms\n",
-                    rectangle.name, time, selected, query, placing);
+        const double fastestTime = fastest;
+        const double placing = medianMilliseconds(15, [&] { selection.updateGizmoTransform(); });
+        const double query = medianMilliseconds(15, [&] { selection.volumeQuery->execute(); });
+        std::printf("  rectangle over %-20s %8.3f ms (fastest %.3f) for %zu objects; of it OGRE's volume query %.3f ms "
+                    "and the gizmo's placement %.3f ms\n",
+                    rectangle.name, time, fastestTime, selected, query, placing);
     }
     selection.clearSelection();
     editor.stop();
