@@ -87,6 +87,10 @@ SelectionManager::~SelectionManager()
     if (volumeQuery && sceneManager)
         sceneManager->destroyQuery(volumeQuery);
     delete rayPicker;
+    // The box was made with new, not by the scene manager, which therefore never deletes it.
+    if (selectionBox && selectionBox->getParentSceneNode())
+        selectionBox->getParentSceneNode()->detachObject(selectionBox);
+    delete selectionBox;
 }
 
 void SelectionManager::init(Ogre::SceneManager* manager, Ogre::Camera* editorCamera)

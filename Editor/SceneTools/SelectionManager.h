@@ -136,7 +136,7 @@ public:
     Ogre::SceneNode* gizmoRoot = nullptr;
     Ogre::SceneManager* sceneManager = nullptr;
     RayPicker* rayPicker = nullptr;
-    SelectionBox* selectionBox = nullptr;
+    SelectionBox* selectionBox = nullptr; // owned; hangs on "SelectionBox_node_gizmo"
     Ogre::PlaneBoundedVolumeListSceneQuery* volumeQuery = nullptr;
     SelectionCallback onSelectionChanged = nullptr;
     TransformCallback onTransformChanged = nullptr;
@@ -156,6 +156,8 @@ public:
 private:
     void notifySelection(void* userData);
     void cancelRectangle();
+    // Returns the dragged nodes to their parents and ends the drag's undo step.
+    void endDrag();
     // The node the prefab rule selects for a clicked node: its nearest prefab instance root unless that is
     // selected already (or the node is a root itself).
     Ogre::SceneNode* clickTarget(Ogre::SceneNode* hit) const;

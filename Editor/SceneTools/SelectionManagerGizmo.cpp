@@ -124,6 +124,9 @@ void SelectionManager::update()
     const bool leftReleased = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
     if (leftReleased)
     {
+        // A release the scene view did not hear of (a camera button took the drag) still puts the nodes back.
+        if (reparented || transformBegun)
+            endDrag();
         gizmoAllowed = true;
         leftHeld = false;
         bonesReleased = false;

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace
 {
@@ -49,6 +48,26 @@ Ogre::SceneNode* rectangleTarget(Ogre::SceneNode* node)
         return node;
     Ogre::SceneNode* prefab = nearestPrefabAncestor(node);
     return prefab ? prefab : node;
+}
+
+// The list without repeats, each node where it first appears.
+std::vector<Ogre::SceneNode*> firstOfEach(const std::vector<Ogre::SceneNode*>& nodes)
+{
+    std::vector<std::pair<Ogre::SceneNode*, size_t>> sorted;
+    sorted.reserve(nodes.size());
+    for (size_t index = 0; index < nodes.size(); ++index)
+        sorted.emplace_back(nodes[index], index);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<char> first(nodes.size(), 0);
+    for (size_t at = 0; at < sorted.size(); ++at)
+        if (at == 0 || sorted[at].first != sorted[at - 1].first)
+            first[sorted[at].second] = 1;
+    std::vector<Ogre::SceneNode*> result;
+    result.reserve(nodes.size());
+    for (size_t index = 0; index < nodes.size(); ++index)
+        if (first[index])
+            result.push_back(nodes[index]);
+    return result;
 }
 
 double rectangleArea(const Ogre::Vector2& a, const Ogre::Vector2& b)
@@ -183,6 +202,15 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
             updateGizmoTransform();
         }
     }
+    endDrag();
+    cancelRectangle();
+}
+
+void SelectionManager::endDrag()
+{
+    // The end goes with the begin: a press and release on a handle without a move began no undo step (an end
+    // would overwrite the redo of the step before), and a drag dropped by a camera button still ends its step.
+    const bool began = transformBegun;
     if (reparented)
     {
         reparented = false;
@@ -190,14 +218,13 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
         detachFromGizmo();
         refreshAllLightShadows();
     }
-    if (ImGuizmo::IsUsing())
+    if (began)
     {
         if (onTransformChanged)
             onTransformChanged(selection);
         if (onTransformEnd)
             onTransformEnd(selection);
     }
-    cancelRectangle();
 }
 
 void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b)
@@ -222,36 +249,43 @@ void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vec
     volume.planes.push_back(Ogre::Plane(topRight.getOrigin(), topRight.getPoint(10), bottomRight.getPoint(10)));
 
     volumeQuery->setVolumes(Ogre::PlaneBoundedVolumeList{volume});
-    const Ogre::SceneQueryResult& result = volumeQuery->execute();
-    const std::vector<Ogre::MovableObject*> objects(result.movables.begin(), result.movables.end());
+    const Ogre::SceneQueryResultMovableList& objects = volumeQuery->execute().movables;
 
     // Each node is toggled once, however many of its parts the rectangle holds; the helpers and the gizmo follow
-    // once for the whole rectangle.
-    std::unordered_set<Ogre::SceneNode*> reached;
-    std::unordered_set<Ogre::SceneNode*> selected(selection.begin(), selection.end());
-    std::unordered_set<Ogre::SceneNode*> removed;
+    // once for the whole rectangle. Sorted lists rather than hash sets: a rectangle may hold every object.
+    std::vector<Ogre::SceneNode*> reached;
+    reached.reserve(objects.size());
     for (Ogre::MovableObject* object : objects)
     {
         Ogre::SceneNode* node = object->getParentSceneNode();
-        if (!node || node->getName().empty() || !Engine::isUserObject(node))
+        if (!node || node->getName().empty())
             continue;
         const std::string& type = object->getMovableType();
-        if (type == "Empty" || type == "Camera")
+        if (type == "Empty" || type == "Camera" || !Engine::isUserObject(node))
             continue;
-        Ogre::SceneNode* target = rectangleTarget(node);
-        if (!reached.insert(target).second)
-            continue;
-        if (selected.count(target))
-            removed.insert(target);
-        else
-            selection.push_back(target);
+        reached.push_back(rectangleTarget(node));
     }
     if (reached.empty())
         return;
+    const std::vector<Ogre::SceneNode*> targets = firstOfEach(reached);
+    std::vector<Ogre::SceneNode*> selected = selection;
+    std::sort(selected.begin(), selected.end());
+    std::vector<Ogre::SceneNode*> removed;
+    for (Ogre::SceneNode* target : targets)
+    {
+        if (std::binary_search(selected.begin(), selected.end(), target))
+            removed.push_back(target);
+        else
+            selection.push_back(target);
+    }
     if (!removed.empty())
+    {
+        std::sort(removed.begin(), removed.end());
         selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                       [&removed](Ogre::SceneNode* node) { return removed.count(node) != 0; }),
+                                       [&removed](Ogre::SceneNode* node)
+                                       { return std::binary_search(removed.begin(), removed.end(), node); }),
                         selection.end());
+    }
     rebuildGizmos(true);
     updateGizmoTransform();
 }

@@ -9,12 +9,13 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace
 {
 // Nodes of the editor's own helpers (grid, camera, gizmo widgets): skipped by saving, picking and the
-// hierarchy.
-const std::array<const char*, 19> EDITOR_NODE_NAMES = {
+// hierarchy. Views, so that a comparison looks at the lengths first: every node of a rectangle selection is tested.
+const std::array<std::string_view, 19> EDITOR_NODE_NAMES = {
     "Gizmo",         "EditorGrid",    "EditorGrid_2",   "EditorCamera",   "SelectionRoot_gizmo",
     "SelectionBox_node_gizmo", "move_widget_z", "move_widget_x", "move_widget_y", "move_widget_xz",
     "move_widget_xy", "move_widget_zy", "rot_widget_x",  "rot_widget_y",   "rot_widget_z",
@@ -33,9 +34,9 @@ bool Engine::isEditorObject(const Ogre::SceneNode* node)
     const std::string& name = node->getName();
     if (name.find("_gizmo") != std::string::npos)
         return true;
-    for (const char* editorName : EDITOR_NODE_NAMES)
+    for (std::string_view editorName : EDITOR_NODE_NAMES)
     {
-        if (name == editorName)
+        if (std::string_view(name) == editorName)
             return true;
     }
     return false;

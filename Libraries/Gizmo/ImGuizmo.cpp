@@ -256,6 +256,8 @@ Handle pickHandle(OPERATION operation, const Vec3& origin, const ImVec2& centre)
     }
     if (best != Handle::None || operation != TRANSLATE)
         return best;
+    // Plane squares may overlap on screen: the one seen most squarely wins.
+    float bestFacing = 0;
     for (int axis = 0; axis < 3; ++axis)
     {
         if (!planeUsable(origin, axis))
@@ -263,10 +265,14 @@ Handle pickHandle(OPERATION operation, const Vec3& origin, const ImVec2& centre)
         ImVec2 quad[4];
         bool visible = false;
         planeQuad(origin, axis, quad, visible);
-        if (visible && insideQuad(mouse, quad))
-            return planeHandle(axis);
+        const float facing = std::fabs(Math::dot(viewDirectionAt(origin), state.axes[axis]));
+        if (visible && insideQuad(mouse, quad) && facing > bestFacing)
+        {
+            bestFacing = facing;
+            best = planeHandle(axis);
+        }
     }
-    return Handle::None;
+    return best;
 }
 
 // The plane the pointer slides on while an axis is dragged: through the axis, as square to the view as it can be.

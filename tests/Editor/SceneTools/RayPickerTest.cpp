@@ -226,6 +226,8 @@ TEST_F(RayPickerTest, meshInformationPlacesTheVerticesAndOffsetsEachSubmeshsIndi
     own->useSharedVertices = false;
     own->vertexData = makeVertexData({{2, 0, 0}, {2, 1, 0}, {2, 0, 1}});
     setIndices(own, {2, 1, 0}, 0, 3);
+    // Loaded, so that the mesh manager's clean-up unloads its parts.
+    mesh->load();
 
     std::vector<Ogre::Vector3> vertices;
     std::vector<uint32_t> indices;

@@ -208,6 +208,74 @@ TEST_F(TransformGizmo, withoutSnappingAMoveFollowsThePointerAndTheSelectTool)
     EXPECT_EQ(steps, Undo::getStepCount());
 }
 
+TEST_F(TransformGizmo, aPressAndReleaseOnAHandleWithoutAMoveLeavesTheUndoStepsAlone)
+{
+    selectionManager->snapStep = 0.5f;
+    selectionManager->snapEnabled = true;
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    drag(X * 0.55f * length, X * 0.55f * length + Ogre::Vector3(1.3f, 0, 0));
+    ASSERT_NEAR(1.5f, box->getPosition().x, 1e-4f);
+    const int steps = Undo::getStepCount();
+
+    Ogre::SceneNode* other = cube("Other", {0, 0, 3}, 1);
+    selectionManager->selectObject(other, false, true);
+    editor.turns(2);
+    const Ogre::Vector2 onHandle = screenOf(other->getPosition() + X * 0.55f * handleLength(other->getPosition()));
+    const int x = int(std::lround(onHandle.x)), y = int(std::lround(onHandle.y));
+    editor.hover(x, y);
+    editor.motion(x, y);
+    editor.press(SDL_BUTTON_LEFT, x, y);
+    EXPECT_TRUE(ImGuizmo::IsUsing()) << "the press caught the handle";
+    editor.release(SDL_BUTTON_LEFT, x, y);
+    editor.turns(1);
+    EXPECT_EQ(steps, Undo::getStepCount());
+    expectVectorNear({0, 0, 3}, other->getPosition(), 1e-5f);
+
+    // The move of the box undoes and redoes as it was recorded.
+    editor.window->undoEdit();
+    editor.turns(1);
+    expectVectorNear(Ogre::Vector3::ZERO, box->getPosition(), 1e-5f);
+    editor.window->redoEdit();
+    editor.turns(1);
+    expectVectorNear({1.5f, 0, 0}, box->getPosition(), 1e-4f);
+}
+
+TEST_F(TransformGizmo, aCameraButtonDropsTheDragWhichStaysOneStepThatUndoesAndRedoes)
+{
+    selectionManager->snapStep = 0.5f;
+    selectionManager->snapEnabled = true;
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    const Ogre::Vector2 from = screenOf(X * 0.55f * length);
+    const Ogre::Vector2 to = screenOf(X * 0.55f * length + Ogre::Vector3(1.3f, 0, 0));
+    const int x0 = int(std::lround(from.x)), y0 = int(std::lround(from.y));
+    const int x1 = int(std::lround(to.x)), y1 = int(std::lround(to.y));
+    const int steps = Undo::getStepCount();
+    editor.hover(x0, y0);
+    editor.motion(x0, y0);
+    editor.press(SDL_BUTTON_LEFT, x0, y0);
+    editor.motion((x0 + x1) / 2, (y0 + y1) / 2);
+    editor.motion(x1, y1);
+    ASSERT_TRUE(ImGuizmo::IsUsing());
+    pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x1, y1);
+    editor.turns(1);
+    EXPECT_FALSE(ImGuizmo::IsUsing()) << "the camera takes the mouse";
+    pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, x1, y1);
+    editor.turns(1);
+    editor.release(SDL_BUTTON_LEFT, x1, y1);
+    editor.turns(1);
+
+    EXPECT_EQ(engine.sceneManager->getRootSceneNode(), box->getParent());
+    const Ogre::Vector3 moved = box->getPosition();
+    EXPECT_NEAR(1.5f, moved.x, 1e-4f);
+    EXPECT_EQ(steps + 1, Undo::getStepCount());
+    editor.window->undoEdit();
+    editor.turns(1);
+    expectVectorNear(Ogre::Vector3::ZERO, box->getPosition(), 1e-5f);
+    editor.window->redoEdit();
+    editor.turns(1);
+    expectVectorNear(moved, box->getPosition(), 1e-5f);
+}
+
 TEST_F(TransformGizmo, eachToolIsDrawnOnTheSelectionWithItsHandleUnderThePointerLit)
 {
     const float length = handleLength(Ogre::Vector3::ZERO);

@@ -1,0 +1,137 @@
+// Runs the real editor in this process on a scene of 10,000 cube entities in a 100 by 100 grid, seen from above,
+// and prints the milliseconds of the scene view's selection work against the 16.7 ms of a 60 Hz frame:
+//   - a click's ray pick at the image's centre (ray query, then the triangles of each candidate), and the whole
+//     click (pick and selection change);
+//   - rectangle selections over a tenth, a half and the whole view, with the helpers and the gizmo placed once
+//     for the rectangle, and the gizmo's placement on the resulting selection alone.
+// Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
+// machine stretches the median.
+//   SelectionBench [entities]
+// Needs an X server (DISPLAY), like the editor's tests.
+
+#include "Editor/SceneTools/RayPicker.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
+#include "Engine/Services/Engine.h"
+#include "Support/Editor/EditorSession.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreViewport.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double fastest = 0; // of the last medianMilliseconds, for a loaded machine
+
+double medianMilliseconds(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+    {
+        const Clock::time_point start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    fastest = times.front();
+    return times[times.size() / 2];
+}
+}
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    EditorSession editor;
+    if (!editor.start())
+    {
+        std::fprintf(stderr, "SelectionBench: the editor does not start\n");
+        return 1;
+    }
+    editor.turns(3);
+
+    Ogre::SceneManager* scene = engine.sceneManager;
+    const float spacing = 2.0f; // world units between cube centres
+    for (int index = 0; index < count; ++index)
+    {
+        const std::string name = "Cube_" + std::to_string(index);
+        Ogre::Entity* entity = scene->createEntity(name, Ogre::SceneManager::PT_CUBE);
+        entity->setQueryFlags(2);
+        Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode(name);
+        node->setPosition((float(index % side) - side / 2.0f) * spacing, 0,
+                          (float(index / side) - side / 2.0f) * spacing);
+        node->setScale(Ogre::Vector3(0.01f));
+        node->attachObject(entity);
+    }
+    engine.updateNodeIndices();
+    // From above, so the whole grid fills the view.
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(0, side * spacing * 1.1f, 0.01f);
+    cameraNode->lookAt(Ogre::Vector3::ZERO, Ogre::Node::TS_WORLD);
+    editor.turns(3);
+
+    const Ogre::Viewport* viewport = editorCamera->getViewport();
+    const float width = float(viewport->getActualWidth());
+    const float height = float(viewport->getActualHeight());
+    SelectionManager& selection = *selectionManager;
+    selection.onSelectionChanged = nullptr;
+
+    std::printf("SelectionBench: %d entities, view %.0f x %.0f pixels, a 60 Hz frame is 16.7 ms\n", count, width,
+                height);
+    const double pick = medianMilliseconds(21,
+                                           [&]
+                                           {
+                                               float distance = -1;
+                                               selection.rayPicker->raycastFromScreen(width / 2, height / 2, distance);
+                                           });
+    std::printf("  ray pick at the centre          %8.3f ms\n", pick);
+    const double click = medianMilliseconds(21,
+                                            [&]
+                                            {
+                                                selection.clickArmed = true;
+                                                selection.onMouseUp(width / 2, height / 2, false);
+                                            });
+    std::printf("  click (pick and select)         %8.3f ms\n", click);
+
+    const struct
+    {
+        const char* name;
+        float share; // of the view's width and height
+    } rectangles[] = {
+        {"a tenth of the view", std::sqrt(0.1f)}, {"half of the view", std::sqrt(0.5f)}, {"the whole view", 1.0f}};
+    for (const auto& rectangle : rectangles)
+    {
+        const Ogre::Vector2 a(0.5f - rectangle.share / 2, 0.5f - rectangle.share / 2);
+        const Ogre::Vector2 b(0.5f + rectangle.share / 2, 0.5f + rectangle.share / 2);
+        size_t selected = 0;
+        const double time = medianMilliseconds(15,
+                                               [&]
+                                               {
+                                                   selection.selection.clear();
+                                                   selection.selectInRectangle(a, b);
+                                                   selected = selection.getSelectedObjects().size();
+                                               });
+        const double fastestTime = fastest;
+        const double placing = medianMilliseconds(15, [&] { selection.updateGizmoTransform(); });
+        const double query = medianMilliseconds(15, [&] { selection.volumeQuery->execute(); });
+        std::printf("  rectangle over %-20s %8.3f ms (fastest %.3f) for %zu objects; of it OGRE's volume query %.3f ms "
+                    "and the gizmo's placement %.3f ms\n",
+                    rectangle.name, time, fastestTime, selected, query, placing);
+    }
+    selection.clearSelection();
+    editor.stop();
+    return 0;
+}
