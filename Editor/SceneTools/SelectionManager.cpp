@@ -1,126 +1,417 @@
 #include "Editor/SceneTools/SelectionManager.h"
 
+#include "Editor/SceneTools/RayPicker.h"
+#include "Editor/SceneTools/SelectionBox.h"
+#include "Engine/Components/SkeletonBone.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
+#include "Libraries/Gizmo/ImGuizmo.h"
 
 #include <OgreCamera.h>
+#include <OgreManualObject.h>
+#include <OgreMaterialManager.h>
 #include <OgreMovableObject.h>
+#include <OgrePass.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSceneQuery.h>
+#include <OgreTechnique.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 SelectionManager* selectionManager = nullptr;
 
 namespace
 {
-// A release farther than this from its press is a drag, not a click (pixels).
-const int CLICK_TOLERANCE = 3;
+const char* const EDITOR_GROUP = "Editor";
+
+bool isPointObject(const std::string& type)
+{
+    return type == "Empty" || type == "Camera" || type == "Light" || type == "ParticleSystem";
+}
+
+void mergePoint(Ogre::AxisAlignedBox& box, const Ogre::Vector3& point)
+{
+    if (box.isInfinite())
+        return;
+    if (box.isNull())
+        box.setExtents(point, point);
+    else
+        box.merge(point);
+}
+
+// What every helper material's pass shares: the translucent programs with their colour and alpha blending.
+void configurePass(Ogre::Pass* pass, const Ogre::ColourValue& colour)
+{
+    pass->setVertexProgram("transparent_vs", true);
+    pass->setFragmentProgram("transparent_fs", true);
+    pass->removeAllTextureUnitStates();
+    pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
+    pass->getFragmentProgramParameters()->setNamedConstant("color", colour);
+}
+
+void lightingOffEverywhere(const Ogre::MaterialPtr& material)
+{
+    for (Ogre::Technique* technique : material->getTechniques())
+        technique->setLightingEnabled(false);
+}
+
+Ogre::MaterialPtr newMaterial(const char* name)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    // The editor can start again in one process: the old material goes with its settings.
+    if (materials.resourceExists(name, EDITOR_GROUP))
+        materials.remove(name, EDITOR_GROUP);
+    Ogre::MaterialPtr material = materials.create(name, EDITOR_GROUP);
+    material->setReceiveShadows(false);
+    return material;
+}
+
+// Leaves the material one pass in one technique named "Forward".
+Ogre::Pass* replaceTechniques(const Ogre::MaterialPtr& material, const char* techniqueName)
+{
+    material->removeAllTechniques();
+    Ogre::Technique* technique = material->createTechnique();
+    technique->setName(techniqueName);
+    return technique->createPass();
+}
+}
+
+SelectionManager::SelectionManager()
+{
+    std::fill(std::begin(gizmoMatrix), std::end(gizmoMatrix), 0.0f);
 }
 
 SelectionManager::~SelectionManager()
 {
-    if (rayQuery && sceneManager)
-        sceneManager->destroyQuery(rayQuery);
+    if (volumeQuery && sceneManager)
+        sceneManager->destroyQuery(volumeQuery);
+    delete rayPicker;
 }
 
 void SelectionManager::init(Ogre::SceneManager* manager, Ogre::Camera* editorCamera)
 {
-    sceneManager = manager;
     camera = editorCamera;
-    rayQuery = sceneManager->createRayQuery(Ogre::Ray());
-    rayQuery->setSortByDistance(true);
+    sceneManager = manager;
+    rayPicker = new RayPicker(sceneManager, camera);
+
+    Ogre::SceneNode* root = sceneManager->getRootSceneNode();
+    gizmoRoot = root->createChildSceneNode("SelectionRoot_gizmo", Ogre::Vector3::ZERO, Ogre::Quaternion::IDENTITY);
+
+    selectionBox = new SelectionBox("SelectionBox_gizmo");
+    Ogre::SceneNode* boxNode = root->createChildSceneNode("SelectionBox_node_gizmo");
+    boxNode->attachObject(selectionBox);
+    boxNode->_setDerivedPosition(Ogre::Vector3::ZERO);
+    boxNode->_setDerivedOrientation(Ogre::Quaternion::IDENTITY);
+    selectionBox->setVisible(false);
+
+    volumeQuery = sceneManager->createPlaneBoundedVolumeQuery(Ogre::PlaneBoundedVolumeList(), 0xFFFFFFFF);
+    gizmoList.clear();
+
+    wireframeMaterial = newMaterial("WireframeMaterial");
+    wireframeMaterial->setLightingEnabled(false);
+    {
+        Ogre::Pass* pass = replaceTechniques(wireframeMaterial, "Forward");
+        configurePass(pass, Ogre::ColourValue(1, 1, 1, 0.45f));
+        pass->setPolygonMode(Ogre::PM_WIREFRAME);
+        pass->setLineWidth(1.0f);
+    }
+
+    hingeJointMaterial = newMaterial("HingeJointMaterial");
+    {
+        Ogre::Technique* technique = hingeJointMaterial->getTechnique(0);
+        technique->setName("Forward");
+        Ogre::Pass* pass = technique->getPass(0);
+        configurePass(pass, Ogre::ColourValue(1, 1, 0, 0.8f));
+        pass->setPointSize(7.0f);
+        pass->setDepthCheckEnabled(false);
+        pass->setDepthWriteEnabled(false);
+        hingeJointMaterial->createTechnique()->createPass();
+        lightingOffEverywhere(hingeJointMaterial);
+    }
+
+    boneMaterial = newMaterial("BoneMaterial");
+    {
+        Ogre::Pass* pass = boneMaterial->getTechnique(0)->getPass(0);
+        configurePass(pass, Ogre::ColourValue(0, 0, 1, 0.8f));
+        pass->setLineWidth(2.0f);
+        pass->setPointSize(5.0f);
+        pass->setDepthCheckEnabled(false);
+        pass->setDepthWriteEnabled(false);
+        Ogre::Technique* second = boneMaterial->createTechnique();
+        second->setName("Forward");
+        second->createPass();
+        lightingOffEverywhere(boneMaterial);
+    }
+
+    colliderMaterial = newMaterial("ColliderMaterial");
+    colliderMaterial->setLightingEnabled(false);
+    {
+        Ogre::Pass* pass = replaceTechniques(colliderMaterial, "Forward");
+        configurePass(pass, Ogre::ColourValue(0, 1, 0, 0.8f));
+        pass->setPolygonMode(Ogre::PM_WIREFRAME);
+        pass->setLineWidth(1.0f);
+        pass->setDepthCheckEnabled(false);
+        pass->setDepthWriteEnabled(false);
+    }
+
+    lineMaterial = newMaterial("LineMaterial_gizmo");
+    {
+        Ogre::Pass* pass = replaceTechniques(lineMaterial, "Forward");
+        configurePass(pass, Ogre::ColourValue(1, 1, 1, 0.8f));
+        pass->setPointSize(1.0f);
+        pass->setCullingMode(Ogre::CULL_NONE);
+        lightingOffEverywhere(lineMaterial);
+    }
+
+    {
+        Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+        if (materials.resourceExists("LineMaterialYellow_gizmo", EDITOR_GROUP))
+            materials.remove("LineMaterialYellow_gizmo", EDITOR_GROUP);
+        lineMaterialYellow = lineMaterial->clone("LineMaterialYellow_gizmo");
+        lineMaterialYellow->getTechnique(0)->getPass(0)->getFragmentProgramParameters()->setNamedConstant(
+            "color", Ogre::ColourValue(1, 1, 0, 0.8f));
+    }
+
+    terrainBrushMaterial = newMaterial("TerrainBrushMaterial");
+    terrainBrushMaterial->setLightingEnabled(false);
+    {
+        Ogre::Pass* pass = replaceTechniques(terrainBrushMaterial, "Forward");
+        configurePass(pass, Ogre::ColourValue(1, 1, 1, 0.3f));
+        pass->setLineWidth(1.5f);
+        pass->setCullingMode(Ogre::CULL_NONE);
+        pass->setDepthCheckEnabled(false);
+        pass->setDepthWriteEnabled(false);
+    }
+
+    obstacleMaterial = newMaterial("ObstacleMaterial");
+    {
+        Ogre::Pass* pass = replaceTechniques(obstacleMaterial, "");
+        configurePass(pass, Ogre::ColourValue(0.4f, 0.8f, 1, 0.8f));
+        pass->setPolygonMode(Ogre::PM_WIREFRAME);
+        pass->setLineWidth(2.0f);
+        pass->setPointSize(5.0f);
+        pass->setDepthCheckEnabled(false);
+        pass->setDepthWriteEnabled(false);
+        lightingOffEverywhere(obstacleMaterial);
+    }
+
+    rebuildGizmos(false);
+    ImGuizmo::Enable(false);
+    gizmoShown = false;
+    updateGizmoTransform();
 }
 
 void SelectionManager::notifySelection(void* userData)
 {
-    if (selectionChanged)
-        selectionChanged(selection, userData);
+    if (onSelectionChanged)
+        onSelectionChanged(selection, userData);
 }
 
 void SelectionManager::selectObject(Ogre::SceneNode* node, bool additive, bool notify, void* userData)
 {
     if (!additive)
         selection.clear();
-    if (node && Engine::isUserObject(node))
+    if (node)
     {
-        auto found = std::find(selection.begin(), selection.end(), node);
-        if (found == selection.end())
-            selection.push_back(node);
-        else
-            selection.erase(found);
+        // Helpers and the engine's own nodes are never selected; the helpers are still rebuilt.
+        if (Engine::isUserObject(node))
+        {
+            auto found = std::find(selection.begin(), selection.end(), node);
+            if (found == selection.end())
+                selection.push_back(node);
+            else
+                selection.erase(found);
+        }
+        rebuildGizmos(true);
     }
-    if (notify)
-        notifySelection(userData);
+    else if (!additive)
+    {
+        rebuildGizmos(false);
+        selection.clear();
+    }
+    updateGizmoTransform();
+    if (!notify)
+        return;
+    if (!selection.empty())
+    {
+        ImGuizmo::Enable(true);
+        gizmoShown = true;
+    }
+    else
+    {
+        rebuildGizmos(false);
+        ImGuizmo::Enable(false);
+        gizmoShown = false;
+    }
+    updateGizmoTransform();
+    notifySelection(userData);
 }
 
-void SelectionManager::selectObjects(const std::vector<Ogre::SceneNode*>& nodes, void* userData, bool notify, bool)
+void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* userData, bool notify,
+                                     bool rebuildHelpers)
 {
     selection.clear();
     for (Ogre::SceneNode* node : nodes)
-        if (node && Engine::isUserObject(node) &&
-            std::find(selection.begin(), selection.end(), node) == selection.end())
+        if (Engine::isUserObject(node))
             selection.push_back(node);
+    updateGizmoTransform();
+    if (selection.empty())
+    {
+        rebuildGizmos(false);
+        ImGuizmo::Enable(false);
+        gizmoShown = false;
+    }
+    else
+    {
+        ImGuizmo::Enable(true);
+        gizmoShown = true;
+    }
+    updateGizmoTransform();
     if (notify)
         notifySelection(userData);
+    if (rebuildHelpers)
+        rebuildGizmos(!selection.empty());
 }
 
 void SelectionManager::clearSelection()
 {
+    rebuildGizmos(false);
     selection.clear();
+    updateGizmoTransform();
+    ImGuizmo::Enable(false);
+    gizmoShown = false;
+    updateGizmoTransform();
 }
 
-void SelectionManager::setPivotMode(int mode)
+void SelectionManager::clearGizmoList()
+{
+    gizmoList.clear();
+}
+
+void SelectionManager::hideGizmo()
+{
+    rebuildGizmos(false);
+    ImGuizmo::Enable(false);
+    gizmoShown = false;
+    updateGizmoTransform();
+}
+
+void SelectionManager::setPivotMode(PivotMode mode)
 {
     pivotMode = mode;
+    selectObjects(selection, nullptr, false, true);
+}
+
+Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::SceneNode*>& nodes) const
+{
+    if (nodes.empty())
+        return Ogre::Vector3::ZERO;
+    if (pivotMode == PivotMode::Pivot)
+    {
+        Ogre::Vector3 sum = Ogre::Vector3::ZERO;
+        for (Ogre::SceneNode* node : nodes)
+            sum += node->_getDerivedPosition();
+        return sum * (1.0f / float(nodes.size()));
+    }
+    Ogre::AxisAlignedBox box;
+    Ogre::SceneNode* first = nodes.front();
+    if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")
+        mergePoint(box, first->_getDerivedPosition());
+    for (Ogre::SceneNode* node : nodes)
+        mergeBounds(node, box);
+    if (!box.isFinite())
+        return Ogre::Vector3::ZERO;
+    return (box.getMinimum() + box.getMaximum()) * 0.5f;
 }
 
 void SelectionManager::mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& box)
 {
-    node->_updateBounds();
-    for (Ogre::MovableObject* object : node->getAttachedObjects())
-        box.merge(object->getWorldBoundingBox(true));
+    if (Engine::isEditorObject(node))
+        return;
+    // A node without objects is not a game object, but a point at its place is what the gizmo can stand on.
+    if (node->numAttachedObjects() == 0 || isPointObject(node->getAttachedObject(0)->getMovableType()))
+        mergePoint(box, node->_getDerivedPosition());
+    else
+        box.merge(node->getAttachedObject(0)->getWorldBoundingBox(false));
     for (Ogre::Node* child : node->getChildren())
         mergeBounds(static_cast<Ogre::SceneNode*>(child), box);
 }
 
-Ogre::SceneNode* SelectionManager::pick(float x, float y)
+void SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
 {
-    if (!rayQuery || viewRect.width <= 0 || viewRect.height <= 0)
-        return nullptr;
-    rayQuery->setRay(camera->getCameraToViewportRay(x / viewRect.width, y / viewRect.height));
-    for (const Ogre::RaySceneQueryResultEntry& entry : rayQuery->execute())
+    Ogre::SceneNode* current = node->getParentSceneNode();
+    if (remember)
+        parentsBeforeDrag[node] = current;
+    const Ogre::Vector3 position = node->_getDerivedPosition();
+    const Ogre::Quaternion orientation = node->_getDerivedOrientation();
+    Ogre::Vector3 scale = node->getScale();
+    if (current)
+        scale *= current->_getDerivedScale();
+    scale /= parent->_getDerivedScale();
+    if (current)
+        current->removeChild(node);
+    parent->addChild(node);
+    node->_setDerivedPosition(position);
+    node->setScale(scale);
+    node->_setDerivedOrientation(orientation);
+}
+
+void SelectionManager::detachFromGizmo()
+{
+    std::vector<Ogre::SceneNode*> children;
+    for (Ogre::Node* child : gizmoRoot->getChildren())
+        children.push_back(static_cast<Ogre::SceneNode*>(child));
+    for (Ogre::SceneNode* child : children)
     {
-        Ogre::MovableObject* object = entry.movable;
-        if (!object || !object->isVisible() || !object->getParentSceneNode())
-            continue;
-        const std::string& type = object->getMovableType();
-        if (type != "Entity" && type != "BillboardSet")
-            continue;
-        Ogre::SceneNode* node = object->getParentSceneNode();
-        // A billboard marks its owner: selecting the mark selects the light or camera.
-        if (type == "BillboardSet" && node->getParentSceneNode())
-            node = node->getParentSceneNode();
-        if (Engine::isUserObject(node))
-            return node;
+        auto remembered = parentsBeforeDrag.find(child);
+        // A node that came under the root without a remembered parent goes back to the scene's root.
+        Ogre::SceneNode* parent =
+            remembered != parentsBeforeDrag.end() ? remembered->second : sceneManager->getRootSceneNode();
+        attachToGizmo(child, parent, false);
+        parentsBeforeDrag.erase(child);
     }
-    return nullptr;
+    for (Ogre::SceneNode* child : children)
+    {
+        Ogre::SceneNode* parent = child->getParentSceneNode();
+        if (!parent)
+            continue;
+        std::vector<Ogre::Node*> siblings(parent->getChildren().begin(), parent->getChildren().end());
+        std::stable_sort(siblings.begin(), siblings.end(),
+                         [](Ogre::Node* a, Ogre::Node* b)
+                         {
+                             const auto* first = dynamic_cast<const GameObject*>(a);
+                             const auto* second = dynamic_cast<const GameObject*>(b);
+                             return (first ? first->childOrderIndex : 0) < (second ? second->childOrderIndex : 0);
+                         });
+        parent->removeAllChildren();
+        for (Ogre::Node* sibling : siblings)
+            parent->addChild(sibling);
+    }
 }
 
-void SelectionManager::onMouseDown(int x, int y)
+void SelectionManager::collectSubtree(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& list)
 {
-    pressX = x;
-    pressY = y;
-    pressed = true;
+    if (node->getName().find("_gizmo") == std::string::npos && std::find(list.begin(), list.end(), node) == list.end())
+        list.push_back(node);
+    for (Ogre::Node* child : node->getChildren())
+        collectSubtree(static_cast<Ogre::SceneNode*>(child), list);
 }
 
-void SelectionManager::onMouseUp(int x, int y, bool additive)
+void addBoneLines(Ogre::SceneNode* root, Ogre::SceneNode* node, Ogre::ManualObject* lines)
 {
-    if (!pressed)
-        return;
-    pressed = false;
-    if (std::abs(x - pressX) > CLICK_TOLERANCE || std::abs(y - pressY) > CLICK_TOLERANCE)
-        return;
-    selectObject(pick(float(x), float(y)), additive, true);
+    const Ogre::Quaternion inverse = root->_getDerivedOrientation().Inverse();
+    const Ogre::Vector3 origin = root->_getDerivedPosition();
+    const Ogre::Vector3 scale = root->_getDerivedScale();
+    for (Ogre::Node* child : node->getChildren())
+    {
+        auto* childNode = static_cast<Ogre::SceneNode*>(child);
+        const auto* gameObject = dynamic_cast<const GameObject*>(childNode);
+        if (gameObject && gameObject->getComponent(SkeletonBone::COMPONENT_TYPE))
+        {
+            lines->position(inverse * (node->_getDerivedPosition() - origin) / scale);
+            lines->position(inverse * (childNode->_getDerivedPosition() - origin) / scale);
+        }
+        addBoneLines(root, childNode, lines);
+    }
 }

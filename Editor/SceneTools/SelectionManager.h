@@ -1,75 +1,173 @@
 #pragma once
 
-#include <functional>
+#include <OgreMaterial.h>
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace Ogre
 {
 class AxisAlignedBox;
 class Camera;
-class RaySceneQuery;
+class ManualObject;
+class PlaneBoundedVolumeListSceneQuery;
 class SceneManager;
 class SceneNode;
 }
 
-// The editor's selection of scene nodes and the scene view's click picking. Only the user's objects
-// (`Engine::isUserObject`) are ever selected or picked.
+class RayPicker;
+class SelectionBox;
+
+enum class TransformTool : int32_t
+{
+    Select = 0, // no gizmo
+    Move = 1,
+    Rotate = 2,
+    Scale = 3,
+};
+
+enum class GizmoSpace : int32_t
+{
+    Local = 0,
+    World = 1,
+};
+
+enum class PivotMode : int32_t
+{
+    Center = 0, // the gizmo sits at the centre of the selection's merged world bounds
+    Pivot = 1,  // the gizmo sits at the mean of the selected nodes' positions
+};
+
+// The editor's one selection of scene nodes, and what the scene view needs to show and edit it: the gizmo root
+// under which a drag moves the selection, the rectangle box, the ray picker, the helper materials and the
+// wireframe nodes. The shell learns of changes through the callbacks. Main thread only.
 class SelectionManager
 {
 public:
-    using SelectionCallback = std::function<void(std::vector<Ogre::SceneNode*> nodes, void* userData)>;
-    using TransformCallback = std::function<void(std::vector<Ogre::SceneNode*> nodes)>;
+    // `userData` tells where a change came from: null for the scene view and the shell, the hierarchy's own
+    // marker for its changes.
+    using SelectionCallback = void (*)(std::vector<Ogre::SceneNode*> nodes, void* userData);
+    using TransformCallback = void (*)(std::vector<Ogre::SceneNode*> nodes);
 
-    struct Rect
-    {
-        float x = 0, y = 0, width = 0, height = 0; // pixels of the editor window
-    };
-
-    SelectionManager() = default;
+    SelectionManager();
     ~SelectionManager();
     SelectionManager(const SelectionManager&) = delete;
     SelectionManager& operator=(const SelectionManager&) = delete;
 
+    // Makes the gizmo root, the selection box, the rectangle query and the helper materials. Once.
     void init(Ogre::SceneManager* sceneManager, Ogre::Camera* camera);
 
-    // Without additive the selection is emptied first; the node is then toggled. A null node only empties.
+    // Without additive the selection is emptied first; then the node is toggled. Editor and engine nodes are
+    // refused; a null node with additive changes nothing.
     void selectObject(Ogre::SceneNode* node, bool additive, bool notify, void* userData = nullptr);
-    void selectObjects(const std::vector<Ogre::SceneNode*>& nodes, void* userData, bool notify, bool rebuildHelpers);
+    // Replaces the selection with the list in its order, without the editor's and engine's nodes.
+    void selectObjects(std::vector<Ogre::SceneNode*> nodes, void* userData, bool notify, bool rebuildHelpers);
+    // Destroys the helpers, empties the selection and hides the gizmo; tells no one.
     void clearSelection();
-    void setPivotMode(int mode);
-    // Merges the world bounds of the node and its subtree into the box.
+    // Forgets the helper nodes without destroying them, for when the scene took them away already.
+    void clearGizmoList();
+    // Hides the gizmo and the helpers; the selection stays.
+    void hideGizmo();
+    void setPivotMode(PivotMode mode);
+    // The gizmo's place for the nodes under the pivot mode; (0,0,0) for none.
+    Ogre::Vector3 getSelectionCenter(const std::vector<Ogre::SceneNode*>& nodes) const;
+    // Grows the box by the world bounds of the node and its subtree; lights, cameras, empties, particle systems
+    // and nodes without objects count as the point of their position. Editor subtrees count for nothing.
     static void mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& box);
-    // The nearest node whose object a ray through the scene-image point (pixels) hits; null over nothing.
-    Ogre::SceneNode* pick(float x, float y);
+    // Moves the node under `parent` keeping its world place, size and direction; `remember` keeps the old parent
+    // for `detachFromGizmo`.
+    void attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember);
+    // Returns every node under the gizmo root to its remembered parent, in its old sibling order.
+    void detachFromGizmo();
+    // Appends the node and its subtree in child order, without repeats and without "_gizmo" nodes.
+    static void collectSubtree(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& list);
 
-    // Press and release in scene-image pixels; a release near its press is a click that picks.
-    void onMouseDown(int x, int y);
-    void onMouseUp(int x, int y, bool additive);
+    // Places the gizmo root and the gizmo on the selection.
+    void updateGizmoTransform();
+    // Once per frame inside the scene view window, after its image: gizmo manipulation and the view cube.
+    void update();
+
+    // Scene view mouse events, in pixels of the scene image; the shell sends moves only while the left button
+    // alone is held.
+    void onMouseDown(float x, float y);
+    void onMouseMove(float x, float y);
+    void onMouseUp(float x, float y, bool additive);
+    // Adds (toggling) what lies inside the rectangle of two normalised viewport corners, prefab roots for parts.
+    void selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b);
+
+    // Tears the helper wireframes down, and with `rebuild` makes them again for the selection.
+    void rebuildGizmos(bool rebuild);
 
     const std::vector<Ogre::SceneNode*>& getSelectedObjects() const { return selection; }
 
-    int transformTool = 0; // 0 Select, 1 Move, 2 Rotate, 3 Scale
-    int gizmoSpace = 0;    // 0 Local, 1 World
-    int pivotMode = 0;     // 0 Center, 1 Pivot
-    bool snapToGrid = false;
-    float snapStep = 1.0f; // scene units
-    bool sceneViewHovered = false;
-    Rect viewRect;
-    Rect pickRect;
-    SelectionCallback selectionChanged;
-    TransformCallback transformBegin;
-    TransformCallback transformChanged;
-    TransformCallback transformEnd;
+    struct Rect
+    {
+        float x = 0, y = 0, width = 0, height = 0; // window pixels
+    };
+
+    Ogre::Camera* camera = nullptr;
+    Rect gizmoRect;     // the scene image; written by the shell every frame
+    Rect gizmoClipRect; // where the gizmo may draw; written by the shell every frame
+    bool gizmoShown = false;
+    bool rectSelecting = false;
+    bool clickArmed = true;
+    Ogre::Vector2 rectStart = Ogre::Vector2::ZERO; // normalised viewport position of the press
+    Ogre::Vector2 rectEnd = Ogre::Vector2::ZERO;
+    bool reparented = false;
+    bool transformBegun = false;
+    TransformTool tool = TransformTool::Move;
+    GizmoSpace space = GizmoSpace::World;
+    PivotMode pivotMode = PivotMode::Center; // changed through `setPivotMode`
+    float snapStep = 0.0f;                   // world units (moves), degrees (rotations) or factor (scales)
+    bool snapEnabled = false;
+    bool gizmoAllowed = true;
+    bool sceneImageHovered = false; // written by the shell every frame
+    bool leftHeld = false;
+    bool bonesReleased = false;
+    bool pressOnViewCube = false;
+    // The right or the middle button holds the camera.
+    bool cameraLookRight = false;
+    bool cameraLookMiddle = false;
+    float gizmoMatrix[16]; // the gizmo's model matrix, column-major
+
+    std::vector<Ogre::SceneNode*> selection; // selection order; not owned
+    Ogre::SceneNode* gizmoRoot = nullptr;
+    Ogre::SceneManager* sceneManager = nullptr;
+    RayPicker* rayPicker = nullptr;
+    SelectionBox* selectionBox = nullptr;
+    Ogre::PlaneBoundedVolumeListSceneQuery* volumeQuery = nullptr;
+    SelectionCallback onSelectionChanged = nullptr;
+    TransformCallback onTransformChanged = nullptr;
+    TransformCallback onTransformBegin = nullptr;
+    TransformCallback onTransformEnd = nullptr;
+    std::vector<Ogre::SceneNode*> gizmoList; // helper nodes of the last `rebuildGizmos`; the scene owns them
+    std::map<Ogre::SceneNode*, Ogre::SceneNode*> parentsBeforeDrag;
+    Ogre::MaterialPtr wireframeMaterial;
+    Ogre::MaterialPtr terrainBrushMaterial;
+    Ogre::MaterialPtr colliderMaterial;
+    Ogre::MaterialPtr hingeJointMaterial;
+    Ogre::MaterialPtr boneMaterial;
+    Ogre::MaterialPtr obstacleMaterial;
+    Ogre::MaterialPtr lineMaterial;
+    Ogre::MaterialPtr lineMaterialYellow;
 
 private:
     void notifySelection(void* userData);
+    void cancelRectangle();
+    // The node the prefab rule selects for a clicked node: its nearest prefab instance root unless that is
+    // selected already (or the node is a root itself).
+    Ogre::SceneNode* clickTarget(Ogre::SceneNode* hit) const;
 
-    Ogre::SceneManager* sceneManager = nullptr;
-    Ogre::Camera* camera = nullptr;
-    Ogre::RaySceneQuery* rayQuery = nullptr;
-    std::vector<Ogre::SceneNode*> selection;
-    int pressX = 0, pressY = 0; // pixels
-    bool pressed = false;
+    Ogre::Vector2 pressPixel = Ogre::Vector2::ZERO; // scene image pixels of the left press
 };
+
+// Adds to the line list the bone segments below `node`, from each node to each child that has a skeleton bone,
+// in the frame of `root`.
+void addBoneLines(Ogre::SceneNode* root, Ogre::SceneNode* node, Ogre::ManualObject* lines);
+
+// The rotation about Z, then Y, then X (degrees), composed as Z * Y * X.
+Ogre::Quaternion eulerToQuaternion(float x, float y, float z);
 
 extern SelectionManager* selectionManager;

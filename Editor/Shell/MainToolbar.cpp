@@ -173,33 +173,33 @@ void MainToolbar::update(MainWindow& window, float top)
         const char* toolNames[] = {"Select", "Move", "Rotate", "Scale"};
         for (int tool = 0; tool < 4; ++tool)
         {
-            if (button(tools[tool], toolNames[tool], selectionManager->transformTool == tool))
-                selectionManager->transformTool = tool;
+            if (button(tools[tool], toolNames[tool], selectionManager->tool == TransformTool(tool)))
+                selectionManager->tool = TransformTool(tool);
             if (tool < 3)
                 ImGui::SameLine();
         }
         separator();
         for (int mode = 0; mode < 2; ++mode)
         {
-            if (button(mode == 0 ? Center : Pivot, mode == 0 ? "Center" : "Pivot", selectionManager->pivotMode == mode))
+            if (button(mode == 0 ? Center : Pivot, mode == 0 ? "Center" : "Pivot", selectionManager->pivotMode == PivotMode(mode)))
             {
-                selectionManager->setPivotMode(mode);
+                selectionManager->setPivotMode(PivotMode(mode));
                 changeSettings([mode](EditorSettings& settings) { settings.pivotMode = mode; });
             }
             if (mode == 0)
                 ImGui::SameLine();
         }
         separator();
-        if (button(Local, "Local", selectionManager->gizmoSpace == 0))
-            selectionManager->gizmoSpace = 0;
+        if (button(Local, "Local", selectionManager->space == GizmoSpace::Local))
+            selectionManager->space = GizmoSpace::Local;
         ImGui::SameLine();
-        if (button(World, "World", selectionManager->gizmoSpace == 1))
-            selectionManager->gizmoSpace = 1;
+        if (button(World, "World", selectionManager->space == GizmoSpace::World))
+            selectionManager->space = GizmoSpace::World;
         separator();
-        if (button(Magnet, "Snap to grid", selectionManager->snapToGrid))
+        if (button(Magnet, "Snap to grid", selectionManager->snapEnabled))
         {
-            selectionManager->snapToGrid = !selectionManager->snapToGrid;
-            changeSettings([](EditorSettings& settings) { settings.snapToGrid = selectionManager->snapToGrid; });
+            selectionManager->snapEnabled = !selectionManager->snapEnabled;
+            changeSettings([](EditorSettings& settings) { settings.snapToGrid = selectionManager->snapEnabled; });
         }
         ImGui::SameLine();
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() - 7.0f);

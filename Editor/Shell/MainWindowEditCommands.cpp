@@ -154,9 +154,9 @@ std::vector<Ogre::SceneNode*> topmostNodes(const std::vector<Ogre::SceneNode*>& 
 
 void MainWindow::installSelectionHandlers()
 {
-    selectionManager->selectionChanged = &MainWindow::onSelectionChanged;
-    selectionManager->transformBegin = &MainWindow::onTransformBegin;
-    selectionManager->transformEnd = &MainWindow::onTransformEnd;
+    selectionManager->onSelectionChanged = &MainWindow::onSelectionChanged;
+    selectionManager->onTransformBegin = &MainWindow::onTransformBegin;
+    selectionManager->onTransformEnd = &MainWindow::onTransformEnd;
 }
 
 void MainWindow::addCreatedObject(Ogre::SceneNode* node)

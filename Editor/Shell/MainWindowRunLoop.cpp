@@ -122,9 +122,9 @@ bool MainWindow::startUp()
     navigationWindow->visible = settings.showNavigation;
     terrainEditorWindow->visible = settings.showTerrain;
     previewWindow->visible = settings.showPreview;
-    selectionManager->snapToGrid = settings.snapToGrid;
+    selectionManager->snapEnabled = settings.snapToGrid;
     selectionManager->snapStep = settings.snapStep;
-    selectionManager->setPivotMode(settings.pivotMode != 0 ? 1 : 0);
+    selectionManager->setPivotMode(settings.pivotMode != 0 ? PivotMode::Pivot : PivotMode::Center);
 
     int width = 0;
     int height = 0;
@@ -324,11 +324,14 @@ void MainWindow::handleShortcut(int keycode)
         return;
     switch (keycode)
     {
-    case SDLK_q: selectionManager->transformTool = 0; break;
-    case SDLK_w: selectionManager->transformTool = 1; break;
-    case SDLK_e: selectionManager->transformTool = 2; break;
-    case SDLK_r: selectionManager->transformTool = 3; break;
-    case SDLK_t: selectionManager->gizmoSpace = selectionManager->gizmoSpace != 1 ? 1 : 0; break;
+    case SDLK_q: selectionManager->tool = TransformTool::Select; break;
+    case SDLK_w: selectionManager->tool = TransformTool::Move; break;
+    case SDLK_e: selectionManager->tool = TransformTool::Rotate; break;
+    case SDLK_r: selectionManager->tool = TransformTool::Scale; break;
+    case SDLK_t:
+        selectionManager->space =
+            selectionManager->space != GizmoSpace::World ? GizmoSpace::World : GizmoSpace::Local;
+        break;
     case SDLK_f: frameSelection(); break;
     case SDLK_F5: addDeferredAction([this]() { play(); }); break;
     default: break;

@@ -75,7 +75,7 @@ void SceneViewInput::onKeyUp(int scancode)
 void SceneViewInput::onLeftDown(int x, int y)
 {
     if (selectionManager && !rightDrag && !middleDrag)
-        selectionManager->onMouseDown(x, y);
+        selectionManager->onMouseDown(float(x), float(y));
     // A second button ends the drag in progress and starts none.
     if (rightDrag)
         rightDrag = false;
@@ -87,7 +87,7 @@ void SceneViewInput::onLeftDown(int x, int y)
 void SceneViewInput::onLeftUp(int x, int y)
 {
     if (selectionManager)
-        selectionManager->onMouseUp(x, y, ctrlHeld);
+        selectionManager->onMouseUp(float(x), float(y), ctrlHeld);
     leftDrag = middleDrag = rightDrag = false;
 }
 
@@ -117,6 +117,8 @@ void SceneViewInput::onRightUp(int, int)
 
 void SceneViewInput::onMouseMove(int x, int y)
 {
+    if (selectionManager && leftDrag && !rightDrag && !middleDrag)
+        selectionManager->onMouseMove(float(x), float(y));
     const float dx = float(x) - lastMouseX;
     const float dy = float(y) - lastMouseY;
     if (camera && rightDrag)

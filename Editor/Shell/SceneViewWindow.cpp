@@ -164,10 +164,11 @@ void SceneViewWindow::update()
         ImGui::SetCursorScreenPos(origin);
         updateToolbar();
 
-        selectionManager->sceneViewHovered = imageHovered;
-        selectionManager->viewRect = {imageX, imageY, imageWidth, imageHeight};
-        selectionManager->pickRect = {imageX, imageY + getToolbarHeight(), imageWidth,
-                                      imageHeight - getToolbarHeight()};
+        selectionManager->sceneImageHovered = imageHovered;
+        selectionManager->gizmoRect = {imageX, imageY, imageWidth, imageHeight};
+        selectionManager->gizmoClipRect = {imageX, imageY + getToolbarHeight(), imageWidth,
+                                           imageHeight - getToolbarHeight()};
+        selectionManager->update();
     }
     ImGui::End();
 }

@@ -239,21 +239,23 @@ TEST(SceneCameraInput, flyingKeysAreToolShortcutsOnlyWithoutTheRightButton)
     const struct
     {
         SDL_Scancode key;
-        int tool; // 0 Select, 1 Move, 2 Rotate
-    } cases[] = {{SDL_SCANCODE_W, 1}, {SDL_SCANCODE_E, 2}, {SDL_SCANCODE_Q, 0}};
+        TransformTool tool;
+    } cases[] = {{SDL_SCANCODE_W, TransformTool::Move},
+                 {SDL_SCANCODE_E, TransformTool::Rotate},
+                 {SDL_SCANCODE_Q, TransformTool::Select}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(SDL_GetScancodeName(c.key));
-        selectionManager->transformTool = 3;
+        selectionManager->tool = TransformTool::Scale;
         editor.press(SDL_BUTTON_RIGHT, x, y);
         editor.key(c.key, true);
         editor.key(c.key, false);
         editor.release(SDL_BUTTON_RIGHT, x, y);
-        EXPECT_EQ(3, selectionManager->transformTool);
+        EXPECT_EQ(TransformTool::Scale, selectionManager->tool);
 
         editor.key(c.key, true);
         editor.key(c.key, false);
-        EXPECT_EQ(c.tool, selectionManager->transformTool);
+        EXPECT_EQ(c.tool, selectionManager->tool);
     }
 }
 

@@ -1,0 +1,257 @@
+// The scene view's mouse selection: clicks pick with the ray picker, drags draw a rectangle, and the drags of the
+// gizmo hang the selection under the gizmo root until the release.
+#include "Editor/SceneTools/SelectionManager.h"
+
+#include "Editor/SceneTools/RayPicker.h"
+#include "Editor/SceneTools/SelectionBox.h"
+#include "Engine/Components/SkeletonBone.h"
+#include "Engine/GUI/UIManager.h"
+#include "Engine/OgreExtensions/EngineLight.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+#include "Libraries/Gizmo/ImGuizmo.h"
+
+#include <OgreCamera.h>
+#include <OgreMovableObject.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSceneQuery.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace
+{
+// A press that moves no farther than this (pixels) is still a click: hands shake.
+const float DRAG_THRESHOLD = 3.0f;
+// Rectangles of a smaller share of the view select nothing and leave the selection alone.
+const double MINIMUM_RECTANGLE_AREA = 0.0001;
+
+bool hasPrefabLink(const Ogre::SceneNode* node)
+{
+    const auto* gameObject = dynamic_cast<const GameObject*>(node);
+    return gameObject && (!gameObject->prefabPath.empty() || !gameObject->prefabGuid.empty());
+}
+
+Ogre::SceneNode* nearestPrefabAncestor(Ogre::SceneNode* node)
+{
+    for (Ogre::SceneNode* at = node->getParentSceneNode(); at; at = at->getParentSceneNode())
+        if (hasPrefabLink(at))
+            return at;
+    return nullptr;
+}
+
+// The prefab instance a rectangle reaches through one of its parts.
+Ogre::SceneNode* rectangleTarget(Ogre::SceneNode* node)
+{
+    if (hasPrefabLink(node))
+        return node;
+    Ogre::SceneNode* prefab = nearestPrefabAncestor(node);
+    return prefab ? prefab : node;
+}
+
+double rectangleArea(const Ogre::Vector2& a, const Ogre::Vector2& b)
+{
+    return std::fabs(double(b.x) - double(a.x)) * std::fabs(double(b.y) - double(a.y));
+}
+}
+
+Ogre::SceneNode* SelectionManager::clickTarget(Ogre::SceneNode* hit) const
+{
+    if (hasPrefabLink(hit))
+        return hit;
+    Ogre::SceneNode* prefab = nearestPrefabAncestor(hit);
+    if (!prefab)
+        return hit;
+    const bool prefabSelected = std::find(selection.begin(), selection.end(), prefab) != selection.end();
+    return prefabSelected ? hit : prefab;
+}
+
+void SelectionManager::cancelRectangle()
+{
+    rectSelecting = false;
+    if (selectionBox)
+    {
+        selectionBox->setVisible(false);
+        selectionBox->clear();
+    }
+}
+
+void SelectionManager::onMouseDown(float x, float y)
+{
+    const Ogre::Vector2 size = UIManager::getScreenSize(camera->getViewport());
+    rectStart = Ogre::Vector2(x / size.x, y / size.y);
+    pressPixel = Ogre::Vector2(x, y);
+}
+
+void SelectionManager::onMouseMove(float x, float y)
+{
+    if (!leftHeld)
+        return;
+    const Ogre::Vector2 size = UIManager::getScreenSize(camera->getViewport());
+    const bool beyondThreshold =
+        std::fabs(x - pressPixel.x) > DRAG_THRESHOLD || std::fabs(y - pressPixel.y) > DRAG_THRESHOLD;
+    if (!ImGuizmo::IsOver() && !pressOnViewCube && !rectSelecting && clickArmed && !cameraLookRight &&
+        !cameraLookMiddle && beyondThreshold)
+    {
+        rectSelecting = true;
+        selectionBox->setVisible(true);
+    }
+    if (rectSelecting && clickArmed)
+    {
+        rectEnd = Ogre::Vector2(x / size.x, y / size.y);
+        selectionBox->setCorners(rectStart, rectEnd);
+    }
+    if (!selection.empty() && ImGuizmo::IsUsing())
+    {
+        reparented = true;
+        if (!transformBegun)
+        {
+            transformBegun = true;
+            if (onTransformBegin)
+                onTransformBegin(selection);
+            for (Ogre::SceneNode* node : selection)
+                attachToGizmo(node, gizmoRoot, true);
+        }
+    }
+    if (ImGuizmo::IsUsing())
+    {
+        if (onTransformChanged)
+            onTransformChanged(selection);
+        for (Ogre::SceneNode* node : selection)
+        {
+            auto parent = parentsBeforeDrag.find(node);
+            SkeletonBone::updateBonesFromNodes(node, true, parent != parentsBeforeDrag.end() ? parent->second : nullptr,
+                                               true);
+        }
+    }
+}
+
+void SelectionManager::onMouseUp(float x, float y, bool additive)
+{
+    if (!ImGuizmo::IsUsing() && !pressOnViewCube && !rectSelecting && !cameraLookRight && !cameraLookMiddle &&
+        clickArmed)
+    {
+        rayPicker->setQueryMask(2);
+        float distance = -1.0f;
+        Ogre::MovableObject* object = rayPicker->raycastFromScreen(x, y, distance);
+        Ogre::SceneNode* node = object ? object->getParentSceneNode() : nullptr;
+        if (node)
+        {
+            if (!node->getName().empty())
+            {
+                ImGuizmo::Enable(true);
+                gizmoShown = true;
+                updateGizmoTransform();
+                selectObject(clickTarget(node), additive, true, nullptr);
+            }
+        }
+        else if (!additive)
+        {
+            rebuildGizmos(false);
+            selection.clear();
+            notifySelection(nullptr);
+            hideGizmo();
+        }
+    }
+    if (rectSelecting)
+    {
+        // A rectangle too thin to hold anything is a slip of the hand: the selection stays as it was.
+        const bool tiny = rectangleArea(rectStart, rectEnd) < MINIMUM_RECTANGLE_AREA;
+        if (!tiny)
+        {
+            if (!additive)
+                selection.clear();
+            selectInRectangle(rectStart, rectEnd);
+        }
+        cancelRectangle();
+        if (!tiny && !selection.empty())
+        {
+            ImGuizmo::Enable(true);
+            gizmoShown = true;
+            updateGizmoTransform();
+            notifySelection(nullptr);
+        }
+        else if (!tiny && !additive)
+        {
+            rebuildGizmos(false);
+            selection.clear();
+            notifySelection(nullptr);
+            ImGuizmo::Enable(false);
+            gizmoShown = false;
+            updateGizmoTransform();
+        }
+    }
+    if (reparented)
+    {
+        reparented = false;
+        transformBegun = false;
+        detachFromGizmo();
+        refreshAllLightShadows();
+    }
+    if (ImGuizmo::IsUsing())
+    {
+        if (onTransformChanged)
+            onTransformChanged(selection);
+        if (onTransformEnd)
+            onTransformEnd(selection);
+    }
+    cancelRectangle();
+}
+
+void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b)
+{
+    const float left = std::min(a.x, b.x);
+    const float right = std::max(a.x, b.x);
+    const float top = std::min(a.y, b.y);
+    const float bottom = std::max(a.y, b.y);
+    if ((double(bottom) - double(top)) * (double(right) - double(left)) < MINIMUM_RECTANGLE_AREA)
+        return;
+
+    const Ogre::Ray topLeft = camera->getCameraToViewportRay(left, top);
+    const Ogre::Ray topRight = camera->getCameraToViewportRay(right, top);
+    const Ogre::Ray bottomLeft = camera->getCameraToViewportRay(left, bottom);
+    const Ogre::Ray bottomRight = camera->getCameraToViewportRay(right, bottom);
+
+    Ogre::PlaneBoundedVolume volume;
+    volume.planes.push_back(Ogre::Plane(topLeft.getOrigin(), topRight.getOrigin(), bottomRight.getOrigin()));
+    volume.planes.push_back(Ogre::Plane(topLeft.getOrigin(), topLeft.getPoint(10), topRight.getPoint(10)));
+    volume.planes.push_back(Ogre::Plane(topLeft.getOrigin(), bottomLeft.getPoint(10), topLeft.getPoint(10)));
+    volume.planes.push_back(Ogre::Plane(bottomLeft.getOrigin(), bottomRight.getPoint(10), bottomLeft.getPoint(10)));
+    volume.planes.push_back(Ogre::Plane(topRight.getOrigin(), topRight.getPoint(10), bottomRight.getPoint(10)));
+
+    volumeQuery->setVolumes(Ogre::PlaneBoundedVolumeList{volume});
+    const Ogre::SceneQueryResult& result = volumeQuery->execute();
+    const std::vector<Ogre::MovableObject*> objects(result.movables.begin(), result.movables.end());
+
+    // Each node is toggled once, however many of its parts the rectangle holds; the helpers and the gizmo follow
+    // once for the whole rectangle.
+    std::unordered_set<Ogre::SceneNode*> reached;
+    std::unordered_set<Ogre::SceneNode*> selected(selection.begin(), selection.end());
+    std::unordered_set<Ogre::SceneNode*> removed;
+    for (Ogre::MovableObject* object : objects)
+    {
+        Ogre::SceneNode* node = object->getParentSceneNode();
+        if (!node || node->getName().empty() || !Engine::isUserObject(node))
+            continue;
+        const std::string& type = object->getMovableType();
+        if (type == "Empty" || type == "Camera")
+            continue;
+        Ogre::SceneNode* target = rectangleTarget(node);
+        if (!reached.insert(target).second)
+            continue;
+        if (selected.count(target))
+            removed.insert(target);
+        else
+            selection.push_back(target);
+    }
+    if (reached.empty())
+        return;
+    if (!removed.empty())
+        selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                       [&removed](Ogre::SceneNode* node) { return removed.count(node) != 0; }),
+                        selection.end());
+    rebuildGizmos(true);
+    updateGizmoTransform();
+}
