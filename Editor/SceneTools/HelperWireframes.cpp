@@ -5,7 +5,6 @@
 
 #include "Engine/GUI/UIManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
-#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
