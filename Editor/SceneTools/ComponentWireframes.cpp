@@ -3,6 +3,8 @@
 
 #include "Editor/SceneTools/HelperWireframes.h"
 
+#include "Editor/SceneTools/SelectionManager.h"
+
 #include "Engine/Components/BoxCollider.h"
 #include "Engine/Components/CapsuleCollider.h"
 #include "Engine/Components/Joint.h"
@@ -92,26 +94,6 @@ void buildJoint(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::S
     helperNode->createChildSceneNode(helperName(kind + "2_", node->getName()))->attachObject(second);
 }
 
-// Lines from each node to each child that is a bone, down the whole subtree, in the root's frame.
-void addBoneLines(Ogre::SceneNode* root, Ogre::SceneNode* parent, Ogre::ManualObject* object)
-{
-    auto toRoot = [root](const Ogre::Vector3& p) {
-        return (root->_getDerivedOrientation().Inverse() * (p - root->_getDerivedPosition())) /
-               root->_getDerivedScale();
-    };
-    for (Ogre::Node* childNode : parent->getChildren())
-    {
-        auto* child = static_cast<Ogre::SceneNode*>(childNode);
-        const GameObject* childObject = asGameObject(child);
-        if (childObject && childObject->getComponent(SkeletonBone::COMPONENT_TYPE))
-        {
-            object->position(toRoot(parent->_getDerivedPosition()));
-            object->position(toRoot(child->_getDerivedPosition()));
-        }
-        addBoneLines(root, child, object);
-    }
-}
-
 void buildSkeleton(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::SceneNode* helperNode)
 {
     Ogre::SceneNode* boneNode = helperNode->createChildSceneNode(helperName("skeletonBone_", node->getName()));
@@ -161,12 +143,13 @@ void buildVehicle(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre:
             sceneManager->createManualObject(helperName("WireframeObject_spotLight_", node->getName()));
         circle->setCastShadows(false);
         circle->begin("HingeJointMaterial", Ogre::RenderOperation::OT_LINE_LIST, EDITOR_GROUP);
-        const float pi = 3.14159274f, step = pi / 35.0f, fullTurn = 2.0f * pi;
-        for (float t = 0.0f; t <= fullTurn; t += step)
-        {
-            circle->position(turn * Ogre::Vector3(r * std::cos(t), r * std::sin(t), 0.0f) + c);
-            circle->position(turn * Ogre::Vector3(r * std::cos(t - step), r * std::sin(t - step), 0.0f) + c);
-        }
+        forEachCircleSegment(35.0f,
+                             [&](float from, float to)
+                             {
+                                 circle->position(turn * Ogre::Vector3(r * std::cos(from), r * std::sin(from), 0.0f) +
+                                                  c);
+                                 circle->position(turn * Ogre::Vector3(r * std::cos(to), r * std::sin(to), 0.0f) + c);
+                             });
         circle->end();
         helperNode->attachObject(circle);
     }

@@ -1,21 +1,18 @@
 #include "Editor/SceneTools/HelperWireframes.h"
 
+#include "Editor/SceneTools/RayPicker.h"
+#include "Editor/SceneTools/SelectionManager.h"
+
 #include "Engine/GUI/UIManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
-#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreManualObject.h>
-#include <OgreMaterialManager.h>
 #include <OgreMeshManager.h>
-#include <OgrePass.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
-#include <OgreSubMesh.h>
-#include <OgreTechnique.h>
-#include <OgreTextureUnitState.h>
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -28,77 +25,6 @@ namespace HelperWireframes
 namespace
 {
 const char* const EDITOR_GROUP = "Editor";
-
-struct MaterialSpec
-{
-    const char* name;
-    Ogre::ColourValue colour;
-    bool wireframe;
-    float lineWidth;  // pixels; 0 keeps OGRE's default
-    float pointSize;  // pixels; 0 keeps OGRE's default
-    bool depthTest;   // check and write
-    bool cullNone;    // both sides
-    bool forwardName; // the first technique is named "Forward"
-};
-
-const MaterialSpec MATERIALS[] = {
-    {"WireframeMaterial", Ogre::ColourValue(1.0f, 1.0f, 1.0f, 0.45f), true, 1.0f, 0.0f, true, false, true},
-    {"HingeJointMaterial", Ogre::ColourValue(1.0f, 1.0f, 0.0f, 0.8f), false, 0.0f, 7.0f, false, false, true},
-    {"BoneMaterial", Ogre::ColourValue(0.0f, 0.0f, 1.0f, 0.8f), false, 2.0f, 5.0f, false, false, true},
-    {"ColliderMaterial", Ogre::ColourValue(0.0f, 1.0f, 0.0f, 0.8f), true, 1.0f, 0.0f, false, false, true},
-    {"LineMaterial_gizmo", Ogre::ColourValue(1.0f, 1.0f, 1.0f, 0.8f), false, 0.0f, 1.0f, true, true, true},
-    {"LineMaterialYellow_gizmo", Ogre::ColourValue(1.0f, 1.0f, 0.0f, 0.8f), false, 0.0f, 1.0f, true, true, true},
-    {"ObstacleMaterial", Ogre::ColourValue(0.4f, 0.8f, 1.0f, 0.8f), true, 2.0f, 5.0f, false, false, false},
-};
-
-void createMaterial(const MaterialSpec& spec)
-{
-    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-    if (materials.resourceExists(spec.name, EDITOR_GROUP))
-        return;
-    Ogre::MaterialPtr material = materials.create(spec.name, EDITOR_GROUP);
-    material->setReceiveShadows(false);
-    Ogre::Technique* technique = material->getTechnique(0);
-    if (spec.forwardName)
-        technique->setName("Forward");
-    Ogre::Pass* pass = technique->getPass(0);
-    pass->setLightingEnabled(false);
-    pass->setFog(true, Ogre::FOG_NONE);
-    pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
-    // Unlit fixed function ignores the material colours, so a texture stage supplies colour and alpha.
-    Ogre::TextureUnitState* unit = pass->createTextureUnitState();
-    unit->setColourOperationEx(Ogre::LBX_SOURCE1, Ogre::LBS_MANUAL, Ogre::LBS_CURRENT, spec.colour);
-    unit->setAlphaOperation(Ogre::LBX_SOURCE1, Ogre::LBS_MANUAL, Ogre::LBS_CURRENT, spec.colour.a);
-    if (spec.wireframe)
-        pass->setPolygonMode(Ogre::PM_WIREFRAME);
-    if (spec.lineWidth > 0.0f)
-        pass->setLineWidth(spec.lineWidth);
-    if (spec.pointSize > 0.0f)
-        pass->setPointSize(spec.pointSize);
-    if (!spec.depthTest)
-    {
-        pass->setDepthCheckEnabled(false);
-        pass->setDepthWriteEnabled(false);
-    }
-    if (spec.cullNone)
-    {
-        pass->setCullingMode(Ogre::CULL_NONE);
-        pass->setManualCullingMode(Ogre::MANUAL_CULL_NONE);
-    }
-    material->load();
-}
-
-// The points of a circle of radius r drawn as line segments: the angle runs from 0 while it is not past a full
-// turn, in steps of π/divisor, each step adding the segment back to the previous angle. In single precision
-// divisor 35 gives 70 segments (a closed circle), 15 gives 31 (the last lies on the first).
-void forEachCircleSegment(float divisor, const std::function<void(float from, float to)>& segment)
-{
-    const float pi = 3.14159274f;
-    const float step = pi / divisor;
-    const float fullTurn = 2.0f * pi;
-    for (float angle = 0.0f; angle <= fullTurn; angle += step)
-        segment(angle, angle - step);
-}
 
 Ogre::ManualObject* beginLines(Ogre::SceneManager* sceneManager, const std::string& name, const char* material)
 {
@@ -122,58 +48,6 @@ void addSegment(Ogre::ManualObject* object, const ScaleCompensation& compensate,
     object->position(compensate(to));
 }
 
-// The vertex positions (mesh space) and triangle indices of every submesh.
-void getMeshTriangles(const Ogre::MeshPtr& mesh, std::vector<Ogre::Vector3>& positions, std::vector<uint32_t>& indices)
-{
-    bool sharedAdded = false;
-    size_t sharedOffset = 0;
-    for (const Ogre::SubMesh* subMesh : mesh->getSubMeshes())
-    {
-        const Ogre::VertexData* vertexData = subMesh->useSharedVertices ? mesh->sharedVertexData : subMesh->vertexData;
-        if (!vertexData)
-            continue;
-        size_t offset = positions.size();
-        if (subMesh->useSharedVertices && sharedAdded)
-            offset = sharedOffset;
-        else
-        {
-            const Ogre::VertexElement* element =
-                vertexData->vertexDeclaration->findElementBySemantic(Ogre::VES_POSITION);
-            if (!element)
-                continue;
-            Ogre::HardwareVertexBufferSharedPtr buffer =
-                vertexData->vertexBufferBinding->getBuffer(element->getSource());
-            Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
-            const unsigned char* vertex =
-                static_cast<const unsigned char*>(lock.pData) + vertexData->vertexStart * buffer->getVertexSize();
-            for (size_t i = 0; i < vertexData->vertexCount; ++i, vertex += buffer->getVertexSize())
-            {
-                float* point = nullptr;
-                element->baseVertexPointerToElement(const_cast<unsigned char*>(vertex), &point);
-                positions.emplace_back(point[0], point[1], point[2]);
-            }
-            if (subMesh->useSharedVertices)
-            {
-                sharedAdded = true;
-                sharedOffset = offset;
-            }
-        }
-        const Ogre::IndexData* indexData = subMesh->indexData;
-        if (!indexData || !indexData->indexBuffer || indexData->indexCount == 0)
-            continue;
-        Ogre::HardwareIndexBufferSharedPtr buffer = indexData->indexBuffer;
-        Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
-        const bool wide = buffer->getType() == Ogre::HardwareIndexBuffer::IT_32BIT;
-        for (size_t i = 0; i < indexData->indexCount; ++i)
-        {
-            const size_t at = indexData->indexStart + i;
-            const uint32_t index =
-                wide ? static_cast<const uint32_t*>(lock.pData)[at] : static_cast<const uint16_t*>(lock.pData)[at];
-            indices.push_back(uint32_t(offset) + index);
-        }
-    }
-}
-
 void buildMeshOutline(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::Entity* entity,
                       Ogre::SceneNode* helperNode)
 {
@@ -184,7 +58,8 @@ void buildMeshOutline(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, O
     std::vector<Ogre::Vector3> positions;
     std::vector<uint32_t> indices;
     if (entity->getMesh())
-        getMeshTriangles(entity->getMesh(), positions, indices);
+        RayPicker::getMeshInformation(entity->getMesh().get(), positions, indices, Ogre::Vector3::ZERO,
+                                      Ogre::Quaternion::IDENTITY, Ogre::Vector3::UNIT_SCALE);
     object->begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, EDITOR_GROUP);
     // Every triangle gets its own three vertices, so the outline needs no index buffer.
     for (size_t i = 0; i + 2 < indices.size(); i += 3)
@@ -302,17 +177,6 @@ void buildObjectHelper(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, 
         buildCameraFrustum(sceneManager, node, static_cast<Ogre::Camera*>(first), helperNode, compensate);
 }
 
-// The node and its subtree in pre-order, helpers' and other "_gizmo" nodes left out (their children are still
-// visited), each node once.
-void collectSubtree(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& nodes)
-{
-    if (node->getName().find("_gizmo") == std::string::npos &&
-        std::find(nodes.begin(), nodes.end(), node) == nodes.end())
-        nodes.push_back(node);
-    for (Ogre::Node* child : node->getChildren())
-        collectSubtree(static_cast<Ogre::SceneNode*>(child), nodes);
-}
-
 bool isActive(const Ogre::SceneNode* node)
 {
     const GameObject* object = asGameObject(node);
@@ -320,15 +184,18 @@ bool isActive(const Ogre::SceneNode* node)
 }
 }
 
+void forEachCircleSegment(float divisor, const std::function<void(float from, float to)>& segment)
+{
+    const float pi = 3.14159274f;
+    const float step = pi / divisor;
+    const float fullTurn = 2.0f * pi;
+    for (float angle = 0.0f; angle <= fullTurn; angle += step)
+        segment(angle, angle - step);
+}
+
 std::string helperName(const std::string& prefix, const std::string& nodeName, const std::string& suffix)
 {
     return prefix + nodeName + "_" + boost::uuids::to_string(boost::uuids::random_generator()()) + suffix;
-}
-
-void createMaterials()
-{
-    for (const MaterialSpec& spec : MATERIALS)
-        createMaterial(spec);
 }
 
 void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& helperNodes)
@@ -376,11 +243,10 @@ void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>
 {
     if (selection.empty())
         return;
-    createMaterials();
     for (Ogre::SceneNode* selected : selection)
     {
         std::vector<Ogre::SceneNode*> nodes;
-        collectSubtree(selected, nodes);
+        SelectionManager::collectSubtree(selected, nodes);
         for (Ogre::SceneNode* node : nodes)
         {
             if (!isActive(node))

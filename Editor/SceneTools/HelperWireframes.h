@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ class SceneNode;
 // shapes, joint anchors, skeleton bones, obstacle boxes and vehicle wheels. Helpers are snapshots, never updated
 // in place: whoever changes what one shows builds them all again (`SelectionManager::rebuildGizmos`).
 //
-// Every selected node's active subtree gets one helper node per node, a child named
+// The helpers draw with the selection manager's materials of group "Editor". Every selected node's active subtree
+// gets one helper node per node, a child named
 // "WireframeObject_<node>_<uuid>_gizmo", which carries that node's helpers and follows its transform.
 namespace HelperWireframes
 {
@@ -28,9 +30,10 @@ void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>
 // prefix + node name + "_" + a fresh version-4 uuid (36 lower-case characters) + suffix.
 std::string helperName(const std::string& prefix, const std::string& nodeName, const std::string& suffix = "_gizmo");
 
-// The helper materials of group "Editor" that do not exist yet: "WireframeMaterial", "HingeJointMaterial",
-// "BoneMaterial", "ColliderMaterial", "LineMaterial_gizmo", "LineMaterialYellow_gizmo", "ObstacleMaterial".
-void createMaterials();
+// A circle as line segments: the angle (radians) runs from 0 while it is not past a full turn, in steps of
+// π/divisor, each step giving the segment back to the previous angle. In single precision divisor 35 gives 70
+// segments (a closed circle), 15 gives 31 (the last lies on the first).
+void forEachCircleSegment(float divisor, const std::function<void(float from, float to)>& segment);
 
 // The helpers of the node's colliders, joints, skeleton, obstacle and vehicle, under its helper node.
 void buildComponentHelpers(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::SceneNode* helperNode);

@@ -355,6 +355,8 @@ void RagdollBuilder::addBoneJoints()
         joint->setConnectedObjectName(record->parent->node->getName());
         joint->limitMin = record->limitMin;
         joint->limitMax = record->limitMax;
+        // Neighbouring bones' shapes overlap at the joint; colliding, they would push the joint apart.
+        joint->linkedBodiesCollision = false;
     }
 }
 

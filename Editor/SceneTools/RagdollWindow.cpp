@@ -1,6 +1,7 @@
 #include "Editor/SceneTools/RagdollWindow.h"
 
 #include "Editor/Inspector/TreeNode.h"
+#include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/GameObject.h"
 
@@ -92,5 +93,8 @@ bool RagdollWindow::createRagdoll()
         return false;
     if (mainWindow)
         mainWindow->sceneModified = true;
+    // The new colliders and joints show on the selection at once.
+    if (selectionManager)
+        selectionManager->rebuildGizmos(true);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "Editor/SceneTools/SceneObjectCreator.h"
 
+#include "Editor/SceneTools/RayPicker.h"
+
 #include "Engine/Components/AudioListener.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/GUI/UIButton.h"
@@ -342,20 +344,14 @@ Ogre::Vector3 getPointUnderMouse(Ogre::SceneManager* sceneManager, float x, floa
         return Ogre::Vector3::ZERO;
     const Ogre::Ray ray =
         sceneManager->getCamera(EDITOR_CAMERA)->getCameraToViewportRay(x / imageWidth, y / imageHeight);
-    Ogre::RaySceneQuery* query = sceneManager->createRayQuery(ray);
-    query->setSortByDistance(true);
+    // Only the user's pickable entities, at the triangle the ray meets first.
+    RayPicker picker(sceneManager, sceneManager->getCamera(EDITOR_CAMERA));
+    picker.setTypeMask(Ogre::SceneManager::ENTITY_TYPE_MASK);
+    picker.setQueryMask(2);
+    float distance = -1.0f;
     Ogre::Vector3 point = ray.getPoint(FALLBACK_DISTANCE);
-    for (const Ogre::RaySceneQueryResultEntry& entry : query->execute())
-    {
-        Ogre::MovableObject* object = entry.movable;
-        if (object && object->getMovableType() == "Entity" && object->isVisible() && object->getParentSceneNode() &&
-            Engine::isUserObject(object->getParentSceneNode()))
-        {
-            point = ray.getPoint(entry.distance);
-            break;
-        }
-    }
-    sceneManager->destroyQuery(query);
+    if (picker.raycast(ray, distance))
+        point = ray.getPoint(distance);
     return point;
 }
 }

@@ -1,7 +1,10 @@
 #include "Editor/SceneTools/SelectionManager.h"
 
-void SelectionManager::rebuildGizmos(bool)
+#include "Editor/SceneTools/HelperWireframes.h"
+
+void SelectionManager::rebuildGizmos(bool rebuild)
 {
-    // No helper wireframes are made yet, so there is nothing to tear down but the list.
-    gizmoList.clear();
+    HelperWireframes::destroy(sceneManager, gizmoList);
+    if (rebuild)
+        HelperWireframes::build(sceneManager, selection, gizmoList);
 }

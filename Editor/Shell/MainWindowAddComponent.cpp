@@ -40,6 +40,8 @@ void removeAdded(Undo::Command* half)
     }
     if (engine.navigationManager)
         engine.navigationManager->debugMeshDirty = true;
+    // The selection's helpers show the colliders, joints and obstacles that came or went.
+    selectionManager->rebuildGizmos(true);
 }
 
 void addAgain(Undo::Command* half)
@@ -51,6 +53,8 @@ void addAgain(Undo::Command* half)
             AddComponentCommand::addTo(scene->getSceneNode(place.first), added->kind);
     if (engine.navigationManager)
         engine.navigationManager->debugMeshDirty = true;
+    // The selection's helpers show the colliders, joints and obstacles that came or went.
+    selectionManager->rebuildGizmos(true);
 }
 }
 
@@ -71,6 +75,7 @@ void MainWindow::addComponent(ComponentKind kind)
         engine.navigationManager->debugMeshDirty = true;
     if (added->places.empty())
         return;
+    selectionManager->rebuildGizmos(true);
     auto redo = std::make_unique<AddedComponents>(*added);
     recordEdit(Undo::Command::with<AddedComponents>(removeAdded, added.release()),
                Undo::Command::with<AddedComponents>(addAgain, redo.release()));

@@ -395,3 +395,39 @@ TEST_F(HelperWireframesTest, aLightACameraAndAColliderShowTheirHelpersInTheScene
     EXPECT_GT(green, 50u);
     EXPECT_GT(yellow, 50u);
 }
+
+TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteAndUndoLeaveNoneBehind)
+{
+    Ogre::SceneNode* crate = makeBox(scene, "Crate");
+    asGameObject(crate)->addComponent(new BoxCollider(crate));
+    Ogre::SceneNode* lamp = makeLight(scene, "Lamp", Ogre::Light::LT_SPOTLIGHT);
+    static_cast<Ogre::Light*>(lamp->getAttachedObject(0))->setAttenuation(10.0f, 1.0f, 0.0f, 0.0f);
+    static_cast<Ogre::Light*>(lamp->getAttachedObject(0))->setCastShadows(false);
+    selectionManager->selectObject(crate, false, true);
+    selectionManager->selectObject(lamp, true, true);
+    ASSERT_EQ(2u, selectionManager->gizmoList.size());
+    EXPECT_EQ(1u, countEditorChildren(crate, "WireframeObject_Crate_"));
+    EXPECT_EQ(1u, countEditorChildren(lamp, "WireframeObject_Lamp_"));
+
+    // Deselecting the lamp takes its helper away and rebuilds the crate's.
+    const std::string crateHelper = selectionManager->gizmoList[0]->getName();
+    selectionManager->selectObject(lamp, true, true);
+    ASSERT_EQ(1u, selectionManager->gizmoList.size());
+    EXPECT_EQ(0u, countEditorChildren(lamp, "WireframeObject_"));
+    EXPECT_NE(crateHelper, selectionManager->gizmoList[0]->getName());
+
+    // Delete takes the selection's helpers down before the nodes; undo brings the crate back, selected, with
+    // helpers of its own and none copied from before.
+    editor.window->deleteSelection();
+    editor.turns(2);
+    EXPECT_FALSE(scene->hasSceneNode("Crate"));
+    EXPECT_TRUE(selectionManager->gizmoList.empty());
+    editor.window->undoEdit();
+    editor.turns(2);
+    ASSERT_TRUE(scene->hasSceneNode("Crate"));
+    Ogre::SceneNode* back = scene->getSceneNode("Crate");
+    ASSERT_EQ(std::vector<Ogre::SceneNode*>{back}, selectionManager->getSelectedObjects());
+    ASSERT_EQ(1u, selectionManager->gizmoList.size());
+    EXPECT_EQ(back, selectionManager->gizmoList[0]->getParent());
+    EXPECT_EQ(1u, countEditorChildren(back, "WireframeObject_"));
+}

@@ -148,6 +148,7 @@ TEST_F(RagdollBuilderTest, theBonesShareTheTotalMassAndGetShapesAndJointsFromThe
     EXPECT_EQ("LeftHip", knee->getConnectedObjectName());
     EXPECT_TRUE(knee->connectedAnchor.positionEquals(Ogre::Vector3(0.0f, -0.4f, 0.05f), 1e-5f));
     EXPECT_EQ(Ogre::Vector3::ZERO, knee->anchor);
+    EXPECT_FALSE(knee->linkedBodiesCollision);
     EXPECT_TRUE(knee->limitMin.positionEquals(degrees(0, 0, -100)));
     CharacterJoint* leftElbow = only<CharacterJoint>(S::LeftElbow);
     CharacterJoint* rightElbow = only<CharacterJoint>(S::RightElbow);
