@@ -1,6 +1,7 @@
 #include "Editor/SceneTools/RagdollWindow.h"
 
 #include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -31,9 +32,8 @@ void RagdollWindow::drawSlot(int slot)
     if (ImGui::BeginDragDropTarget())
     {
         // A hierarchy row's alias is its node's unique name; rows of other trees name no node and are refused.
-        const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("DND_TreeView");
-        if (payload && payload->DataSize == int(sizeof(TreeNode*)))
-            builder.setSlot(slot, (*static_cast<TreeNode* const*>(payload->Data))->getAlias());
+        if (const auto payload = TreeView::readDragPayload(ImGui::AcceptDragDropPayload("DND_TreeView")))
+            builder.setSlot(slot, payload->alias);
         ImGui::EndDragDropTarget();
     }
 }

@@ -3,6 +3,7 @@
 #include "Support/Editor/MenuDriver.h"
 
 #include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/RagdollWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Components/RigidBody.h"
@@ -54,8 +55,8 @@ private:
         const TreeNode* row = self->row.get();
         if (row && ImGui::BeginDragDropSource())
         {
-            ImGui::SetDragDropPayload("DND_TreeView", &row, sizeof(row));
-            ImGui::TextUnformatted(row->getAlias().c_str());
+            TreeView::setDragPayload(row);
+            ImGui::TextUnformatted(row->alias.c_str());
             ImGui::EndDragDropSource();
         }
         ImGui::End();
@@ -64,6 +65,15 @@ private:
     float x, y;
     ImGuiID hookId = 0;
 };
+
+// A row outside any tree, as a drag carries it: its alias is what a slot takes.
+std::unique_ptr<TreeNode> rowNamed(const std::string& alias)
+{
+    auto row = std::make_unique<TreeNode>(nullptr);
+    row->name = alias;
+    row->alias = alias;
+    return row;
+}
 
 // Where each item of the window lies: the pointer goes down the window's middle and notes the item ImGui reports
 // under it.
@@ -126,13 +136,13 @@ TEST(RagdollWindow, bonesDraggedFromTheHierarchyFillTheSlotsAndCreateBuildsTheRa
     for (int slot = 0; slot < RagdollBuilder::SlotCount; ++slot)
     {
         SCOPED_TRACE(RagdollBuilder::slotLabel(slot));
-        source.row.reset(new TreeNode(bones[size_t(slot)]->getName(), nullptr));
+        source.row = rowNamed(bones[size_t(slot)]->getName());
         const auto at = items.at(window->GetID(("##" + std::to_string(slot + 1)).c_str()));
         drag(editor, source, at.first, at.second);
         EXPECT_EQ(bones[size_t(slot)], ragdollWindow->builder.slotNode(slot));
     }
     // A row that names no node (an asset's) leaves the slot as it was.
-    source.row.reset(new TreeNode("Textures", nullptr));
+    source.row = rowNamed("Textures");
     const auto headSlot = items.at(window->GetID("##11"));
     drag(editor, source, headSlot.first, headSlot.second);
     EXPECT_EQ(bones[RagdollBuilder::Head], ragdollWindow->builder.slotNode(RagdollBuilder::Head));
