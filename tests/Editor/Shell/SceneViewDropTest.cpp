@@ -1,16 +1,16 @@
 #include "Support/Editor/EditorSession.h"
 
-#include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/InspectorPanel.h"
 #include "Editor/Inspector/PropertiesWindow.h"
+#include "Editor/Inspector/TreeNode.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Import/TestModels.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 
 #include <OgreCamera.h>
@@ -128,7 +128,7 @@ protected:
         editor.folder.writeFile("Project/Assets/Props/Crate.fbx",
                                 TestModels::binaryFbx(*TestModels::cubeScene(false, false)));
         editor.folder.writeFile("Project/Assets/Textures/Rock.png", "not looked at");
-        ASSERT_TRUE(editor.start());
+        ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.back());
         std::filesystem::create_directories(assetsPath + "Prefabs");
         std::filesystem::create_directories(assetsPath + "Meshes");
         writePrefab(assetsPath + "Prefabs/Lamp.prefab");
@@ -140,7 +140,7 @@ protected:
         engine.vegetationManager->removeTerrain();
         // Found in the assets' resources as a project that holds them from the start finds them.
         editor.stop();
-        ASSERT_TRUE(editor.start());
+        ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.back());
         editor.turns(2);
     }
     void TearDown() override { editor.stop(); }
