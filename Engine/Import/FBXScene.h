@@ -118,8 +118,9 @@ public:
     // The cache of the model as read: an import in the editor takes it instead of the file while its stamp
     // matches the file's size and time, and writes it after reading the file.
     std::string getSourceCacheFileName() const;
-    // The cache of the built static meshes (OGRE's own mesh format), read and written with the data cache, from
-    // which a warm instantiation takes a mesh instead of building it.
+    // The cache of the built meshes (OGRE's own mesh format; skinned ones with their bone assignments) and of the
+    // skeleton (OGRE's skeleton format), read and written with the data cache, from which a warm instantiation
+    // takes them instead of building them.
     std::string getMeshCacheFileName() const;
     // Forgets everything converted and cached (and deletes the data and source cache files and the skeleton), so
     // that the next instantiation reads the file again.

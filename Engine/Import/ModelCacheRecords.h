@@ -94,7 +94,7 @@ constexpr const char* ANIMATION_SUFFIX = "_anim";
 constexpr const char* SKELETAL_ANIMATION_SUFFIX = "_skelanim";
 // The model as read (see ModelSourceCache), which lets a later import skip the model file.
 constexpr const char* SOURCE_SUFFIX = "_source";
-// The built static meshes, in OGRE's mesh format.
+// The built meshes and the skeleton, in OGRE's mesh and skeleton formats.
 constexpr const char* MESH_SUFFIX = "_meshes";
 
 // "Models/" below `cacheFolder` (which ends in "/"), then the lower-case MD5 of a key followed by `suffix`, then

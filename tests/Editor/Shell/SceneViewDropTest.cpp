@@ -138,7 +138,7 @@ protected:
         editor.folder.writeFile("Project/Assets/Props/Crate.fbx",
                                 TestModels::binaryFbx(*TestModels::cubeScene(false, false)));
         editor.folder.writeFile("Project/Assets/Textures/Rock.png", "not looked at");
-        ASSERT_TRUE(editor.start());
+        ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.back());
         std::filesystem::create_directories(assetsPath + "Prefabs");
         std::filesystem::create_directories(assetsPath + "Meshes");
         writePrefab(assetsPath + "Prefabs/Lamp.prefab");
@@ -150,7 +150,7 @@ protected:
         engine.vegetationManager->removeTerrain();
         // Found in the assets' resources as a project that holds them from the start finds them.
         editor.stop();
-        ASSERT_TRUE(editor.start());
+        ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.back());
         editor.turns(2);
     }
     void TearDown() override { editor.stop(); }
