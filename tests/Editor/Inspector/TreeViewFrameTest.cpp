@@ -513,3 +513,46 @@ TEST_F(TreeFrames, aRowOfAnotherTreeIsIgnoredByTheWindowDrop)
     EXPECT_EQ("A", layout());
     EXPECT_EQ(1u, other.root->children.size());
 }
+
+TEST_F(TreeFrames, theDragTooltipNamesTheFirstFourSelectedRows)
+{
+    std::map<std::string, RecordingRow*> rows;
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
+    {
+        rows[name] = add(tree.root, name);
+        rows[name]->draggable = true;
+    }
+    idle(2);
+    const struct
+    {
+        std::vector<std::string> selected;
+        const char* tooltip;
+    } cases[] = {
+        {{"A", "B", "C", "D", "E", "F"}, "A\nB\nC\nD\n..."},
+        {{"A", "gone", "B"}, "A\nB\n"},
+    };
+    for (const auto& entry : cases)
+    {
+        tree.selectNodes(entry.selected, false, nullptr);
+        const ImVec2 from = rows["A"]->center();
+        frame(from, false);
+        frame(from, true);
+        frame(ImVec2(from.x + 20, from.y + 30), true);
+        // ImGui's log takes the text drawn from here on; the tooltip's window ends it and puts it on the clipboard.
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(from.x + 24, from.y + 34);
+        io.MouseDown[0] = true;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 500));
+        ImGui::Begin("Tree", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::LogToClipboard();
+        tree.update();
+        ImGui::End();
+        ImGui::Render();
+        const std::string logged = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+        EXPECT_NE(std::string::npos, logged.find(entry.tooltip)) << logged;
+        frame(ImVec2(300, 450), false);
+        idle(1);
+    }
+}

@@ -6,7 +6,6 @@
 #include <imgui.h>
 
 #include <memory>
-#include <regex>
 
 namespace
 {
@@ -26,6 +25,21 @@ void runDeferredActions()
     actions.swap(deferredActions);
     for (auto& action : actions)
         action();
+}
+
+// 8-4-4-4-12 lower-case hexadecimal digits, version 4, RFC 4122 variant.
+bool isUuidText(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (hyphen != (c == '-') || (!hyphen && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))))
+            return false;
+    }
+    return text[14] == '4' && std::string("89ab").find(text[19]) != std::string::npos;
 }
 
 std::vector<std::string> names(const std::vector<TreeNode*>& rows)
@@ -87,16 +101,16 @@ protected:
 TEST(TreeNodeText, uuidIsVersionFourInLowerCaseGroupsAndFreshEachTime)
 {
     const std::string a = generateUuidString(), b = generateUuidString();
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    EXPECT_TRUE(isUuidText(a)) << a;
+    EXPECT_FALSE(isUuidText("123e4567-e89b-12d3-a456-426614174000")) << "version 1";
     EXPECT_NE(a, b);
     TreeView tree;
     TreeNode row(&tree);
-    EXPECT_TRUE(std::regex_match(row.uuid, form));
-    EXPECT_TRUE(std::regex_match(tree.root->alias, form));
+    EXPECT_TRUE(isUuidText(row.uuid));
+    EXPECT_TRUE(isUuidText(tree.root->alias));
     row.setNameWithNewAlias("Mass");
     EXPECT_EQ("Mass", row.name);
-    EXPECT_TRUE(std::regex_match(row.alias, form));
+    EXPECT_TRUE(isUuidText(row.alias));
 }
 
 TEST_F(TreeViewStructure, lookupsByNameAndAliasSearchDepthFirstFromTheStart)
