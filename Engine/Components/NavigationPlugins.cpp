@@ -73,14 +73,15 @@ void LinearAllocator::reset()
 
 void* LinearAllocator::alloc(const std::size_t size)
 {
-    if (!buffer || size > capacity - top)
+    // Detour keeps structures with pointers in these blocks: each starts on the platform's largest alignment.
+    const std::size_t start = (top + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+    if (!buffer || start > capacity || size > capacity - start)
     {
         exhausted = true;
         return nullptr;
     }
-    unsigned char* memory = buffer + top;
-    top += size;
-    return memory;
+    top = start + size;
+    return buffer + start;
 }
 
 bool LinearAllocator::grow()

@@ -43,12 +43,14 @@ public:
     LinearAllocator& operator=(const LinearAllocator&) = delete;
 
     void reset() override;
-    void* alloc(const std::size_t size) override; // null when the buffer cannot take `size` more bytes
-    void free(void*) override {}                  // memory comes back at the next reset
+    // An aligned block; null when the buffer cannot take `size` more bytes.
+    void* alloc(const std::size_t size) override;
+    void free(void*) override {} // memory comes back at the next reset
     // A buffer twice as large (nothing allocated from the old one may be in use); false at the limit.
     bool grow();
 
     static constexpr std::size_t MAX_CAPACITY = std::size_t(64) << 20; // bytes
+    static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
 
     unsigned char* buffer = nullptr;
     std::size_t capacity = 0;

@@ -217,21 +217,32 @@ TEST(NavigationCompressor, DetourTileCacheBuildsAndReadsBackALayerThroughIt)
     dtFree(data);
 }
 
-TEST(NavigationLinearAllocator, HandsOutItsBufferInOrderAndStartsAgainAtAReset)
+// Detour puts structures with pointers in these blocks, so each one starts aligned (a misaligned one is undefined
+// behaviour that the sanitizer build reports).
+TEST(NavigationLinearAllocator, HandsOutAlignedBlocksInOrderAndStartsAgainAtAReset)
 {
-    LinearAllocator allocator(100);
+    constexpr std::size_t align = LinearAllocator::ALIGNMENT;
+    LinearAllocator allocator(100 + align);
     void* first = allocator.alloc(60);
     ASSERT_EQ(first, allocator.buffer);
-    EXPECT_EQ(allocator.alloc(30), allocator.buffer + 60);
-    EXPECT_EQ(allocator.alloc(11), nullptr) << "past the capacity";
-    EXPECT_EQ(allocator.top, 90u);
+    void* second = allocator.alloc(30);
+    EXPECT_EQ(second, allocator.buffer + (60 + align - 1) / align * align);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % align, 0u);
+    EXPECT_EQ(allocator.alloc(align * 4), nullptr) << "past the capacity";
+    EXPECT_TRUE(allocator.exhausted);
+    const std::size_t top = allocator.top;
     allocator.free(first); // nothing comes back before the reset
-    EXPECT_EQ(allocator.top, 90u);
+    EXPECT_EQ(allocator.top, top);
     allocator.reset();
     EXPECT_EQ(allocator.top, 0u);
-    EXPECT_EQ(allocator.high, 90u);
-    EXPECT_EQ(allocator.alloc(100), allocator.buffer);
+    EXPECT_EQ(allocator.high, top);
+    EXPECT_FALSE(allocator.exhausted);
+    EXPECT_EQ(allocator.alloc(100 + align), allocator.buffer);
     EXPECT_EQ(allocator.alloc(1), nullptr);
+    // A larger buffer when a tile needs one.
+    ASSERT_TRUE(allocator.grow());
+    EXPECT_GE(allocator.capacity, 2 * (100 + align));
+    EXPECT_EQ(allocator.top, 0u);
 }
 
 TEST(NavigationMeshProcess, GivesPolygonsTheirFlagsByArea)

@@ -6,6 +6,7 @@
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Terrain/VegetationManager.h"
 
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
@@ -18,6 +19,7 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <Terrain/OgreTerrain.h>
 
 #include <gtest/gtest.h>
 
@@ -367,4 +369,39 @@ TEST_F(NavigationScene, anAgentWithoutANavigationMeshKeepsItsTargetAndHasNoPath)
     EXPECT_EQ(agent.getTargetPosition(), Ogre::Vector3(5, 0, 5));
     EXPECT_EQ(agent.path.count(), 0);
     EXPECT_FALSE(agent.isMoving());
+}
+
+// A terrain's samples become two triangles per cell, each corner a vertex of its own, with row 0 at the far edge
+// (the largest z) and column 0 at the smallest x.
+TEST(NavigationTerrain, aTerrainIsCollectedCellByCellFromItsHeights)
+{
+    TempFolder folder{"orvik-navigation-terrain"};
+    EngineTestHost host{folder.path()};
+    ASSERT_TRUE(host.startWithResources()) << host.error;
+    VegetationManager& vegetation = *engine.vegetationManager;
+    vegetation.loadTerrain(0, 0, folder.path() + "Assets/Ground.terrain");
+    Ogre::Terrain* terrain = vegetation.getTerrain();
+    ASSERT_NE(terrain, nullptr);
+    const int n = terrain->getSize();
+    // Raise the sample of row 1, column 2 of the height data.
+    terrain->getHeightData()[1 * n + 2] = 7.5f;
+
+    NavigationGeometry geometry;
+    engine.navigationManager->collectNavigationGeometry(geometry);
+    ASSERT_EQ(geometry.triangleCount(), (n - 1) * (n - 1) * 2);
+    ASSERT_EQ(geometry.vertexCount(), (n - 1) * (n - 1) * 6);
+    const Ogre::AxisAlignedBox box = terrain->getWorldAABB();
+    const float step = terrain->getWorldSize() / float(n - 1);
+    // The first cell (rows 0 and 1, columns 0 and 1): corners (0,0), (0,1), (1,0), then (0,1), (1,1), (1,0).
+    const float* v = geometry.vertices.data();
+    EXPECT_FLOAT_EQ(v[0], box.getMinimum().x);
+    EXPECT_FLOAT_EQ(v[2], box.getMaximum().z);
+    EXPECT_FLOAT_EQ(v[3], box.getMinimum().x + step);
+    EXPECT_FLOAT_EQ(v[8], box.getMaximum().z - step);
+    // The second cell's (columns 1 and 2) fifth corner is sample (1, 2): the raised one.
+    const float* raised = v + (6 + 4) * 3;
+    EXPECT_FLOAT_EQ(raised[0], box.getMinimum().x + 2 * step);
+    EXPECT_FLOAT_EQ(raised[1], 7.5f);
+    EXPECT_FLOAT_EQ(raised[2], box.getMaximum().z - step);
+    host.shutdown();
 }
