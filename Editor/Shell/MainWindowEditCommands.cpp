@@ -71,6 +71,9 @@ void applyTransformSnapshot(Undo::Command* half)
         node->setOrientation(entry.orientation);
         node->setScale(entry.scale);
     }
+    // The gizmo is placed only when the selection or a drag moves it; an undone drag moves the nodes alone.
+    if (selectionManager)
+        selectionManager->updateGizmoTransform();
 }
 
 void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)

@@ -183,9 +183,13 @@ TEST_F(TransformGizmo, dragsOnTheHandlesMoveTurnAndScaleInStepsAndEachIsOneUndoS
         expectVectorNear(Ogre::Vector3::ZERO, box->getPosition(), 1e-5f);
         EXPECT_TRUE(box->getOrientation().equals(c.start, Ogre::Degree(0.01f)));
         expectVectorNear(Ogre::Vector3(0.01f), box->getScale(), 1e-6f);
+        expectVectorNear(selectionManager->getSelectionCenter({box}),
+                         selectionManager->gizmoRoot->_getDerivedPosition(), 1e-4f);
         editor.window->redoEdit();
         editor.turns(1);
         expectVectorNear(c.position, box->getPosition(), 1e-3f);
+        expectVectorNear(selectionManager->getSelectionCenter({box}),
+                         selectionManager->gizmoRoot->_getDerivedPosition(), 1e-4f);
     }
 }
 
