@@ -17,6 +17,7 @@
 #include "Engine/Core/NodeOrder.h"
 #include "Engine/Core/RotationHelpers.h"
 #include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/AssetPaths.h"
 #include "Engine/Scene/ProjectSettings.h"
@@ -606,7 +607,8 @@ void ObjectEditor2::revertPrefab(const std::string& path)
     NodeOrder::detach(instance);
     engine.destroySceneNode(instance);
 
-    asGameObject(loaded)->rename(instanceName);
+    if (EngineSceneManager* manager = asEngineSceneManager(engine.sceneManager))
+        manager->renameSceneNode(loaded, instanceName);
     NodeOrder::detach(loaded);
     NodeOrder::insertChildAt(parent, loaded, index);
     loaded->setPosition(position);

@@ -28,8 +28,7 @@ public:
     // An empty alias falls back to the node's name.
     void setAlias(const std::string& value);
     const std::string& getAlias() const { return alias; }
-    // Gives the node another scene-node name; the caller keeps names unique. OGRE's scene manager finds nodes by
-    // comparing names, so the node is found under the new one at once.
+    // Only for `EngineSceneManager::renameSceneNode`, which keeps the manager's name index with it.
     void rename(const std::string& name) { mName = name; }
 
     // Takes ownership.

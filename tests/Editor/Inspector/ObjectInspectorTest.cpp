@@ -400,3 +400,178 @@ TEST_F(ObjectInspector, aTransformIsCopiedAndPastedOntoOtherObjects)
     EXPECT_EQ(Ogre::Vector3(1, 2, 3), static_cast<PropVector3*>(row("Transform/Position"))->value)
         << "the rows are built again after the paste";
 }
+
+namespace
+{
+bool consoleHas(const std::string& part)
+{
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        if (message.text.find(part) != std::string::npos && message.type == ConsoleWindow::Error)
+            return true;
+    return false;
+}
+
+class PrefabInstance : public ObjectInspector
+{
+protected:
+    // The prefab header's buttons, left to right: "Break", "Revert", "Apply".
+    bool headerButtons(int& y, std::vector<int>& xs)
+    {
+        ImGuiWindow* window = inspector();
+        const int x = int(window->Pos.x + ImGui::GetStyle().WindowPadding.x + 8);
+        // The buttons' line lies just above the first row, below the separator.
+        int firstRow = 0;
+        if (!rowLine(row("Enabled"), firstRow))
+            return false;
+        y = -1;
+        for (int at = firstRow - 12; at > firstRow - 40 && y < 0; at -= 2)
+        {
+            editor.hover(x, at);
+            if (hovered())
+                y = at - 3;
+        }
+        if (y < 0)
+            return false;
+        xs.clear();
+        ImGuiID previous = 0;
+        for (int at = int(window->Pos.x) + 2; at < int(window->Pos.x + window->Size.x / 2); at += 4)
+        {
+            editor.hover(at, y); // two frames: a button's hover settles in the second
+            if (hovered() && hovered() != previous)
+                xs.push_back(at + 6);
+            if (hovered())
+                previous = hovered();
+        }
+        return xs.size() == 3;
+    }
+    bool clickHeader(int button)
+    {
+        int y = 0;
+        std::vector<int> xs;
+        if (!headerButtons(y, xs))
+            return false;
+        click(xs[button], y);
+        editor.turns(2);
+        return true;
+    }
+
+    void SetUp() override
+    {
+        ObjectInspector::SetUp();
+        crate = empty("Crate");
+        lid = empty("Lid", crate);
+        lid->setPosition(0, 1, 0);
+        FileSystemHelpers::createDirectory(assetsPath + "Prefabs", true);
+        SceneSerializer().SavePrefab(crate, assetsPath + "Prefabs/Crate.prefab");
+        ASSERT_EQ("Prefabs/Crate.prefab", asGameObject(crate)->prefabPath);
+        // The instance stands somewhere else, second among its siblings, with a name of its own.
+        before = empty("Before");
+        crate->getParent()->removeChild(crate);
+        engine.sceneManager->getRootSceneNode()->addChild(crate);
+        crate->setPosition(5, 0, -2);
+        crate->setScale(2, 2, 2);
+        hierarchyWindow->refresh();
+        select({crate});
+    }
+
+    Ogre::SceneNode* crate = nullptr;
+    Ogre::SceneNode* lid = nullptr;
+    Ogre::SceneNode* before = nullptr;
+};
+}
+
+TEST_F(PrefabInstance, revertReplacesTheInstanceWithTheFileKeepingItsNamePlaceAndTransform)
+{
+    const std::string name = crate->getName();
+    asGameObject(crate)->setAlias("Changed");
+    asGameObject(lid)->setAlias("Changed lid");
+    editor.saveWindow(screenshotFolder() + "ObjectInspector-prefab.png");
+    editor.turns(1);
+    ASSERT_TRUE(clickHeader(1)) << "no Revert button";
+    editor.turns(2);
+
+    ASSERT_TRUE(engine.sceneManager->hasSceneNode(name));
+    Ogre::SceneNode* reverted = engine.sceneManager->getSceneNode(name);
+    EXPECT_EQ("Crate", asGameObject(reverted)->getAlias()) << "named after the prefab file";
+    EXPECT_EQ(Ogre::Vector3(5, 0, -2), reverted->getPosition());
+    EXPECT_EQ(Ogre::Vector3(2, 2, 2), reverted->getScale());
+    std::vector<std::string> children;
+    for (Ogre::Node* child : reverted->getChildren())
+        if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
+            children.push_back(asGameObject(child)->getAlias());
+    EXPECT_EQ((std::vector<std::string>{"Lid"}), children) << "the file's child, not the changed one";
+    EXPECT_EQ(nullptr, byAlias("Changed lid"));
+    EXPECT_EQ((std::vector<Ogre::SceneNode*>{reverted}), selectionManager->getSelectedObjects());
+    ASSERT_NE(nullptr, panel());
+    EXPECT_EQ(reverted, panel()->sceneNodes.front());
+    // Its place among its siblings: right after "Before", as the instance was.
+    std::vector<std::string> order;
+    for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
+        if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
+            order.push_back(asGameObject(child)->getAlias());
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ("Before", order[order.size() - 2]);
+    EXPECT_EQ("Crate", order.back());
+}
+
+TEST_F(PrefabInstance, aPrefabThatDoesNotLoadLeavesTheInstanceAsItWasAndSaysSo)
+{
+    editor.folder.writeFile("Project/Assets/Prefabs/Broken.prefab", "not a prefab at all");
+    ASSERT_TRUE(FileSystemHelpers::fileExists(assetsPath + "Prefabs/Broken.prefab")) << assetsPath;
+    asGameObject(crate)->prefabGuid.clear();
+    asGameObject(crate)->prefabPath = "Prefabs/Broken.prefab";
+    const size_t nodesBefore = engine.sceneManager->getRootSceneNode()->numChildren();
+    ASSERT_TRUE(clickHeader(1));
+    editor.turns(2);
+    EXPECT_EQ((std::vector<Ogre::SceneNode*>{crate}), selectionManager->getSelectedObjects());
+    EXPECT_EQ("Crate", asGameObject(crate)->getAlias());
+    EXPECT_EQ(lid, crate->getChild(0));
+    EXPECT_EQ(nodesBefore, engine.sceneManager->getRootSceneNode()->numChildren()) << "no placeholder is left";
+    EXPECT_TRUE(consoleHas("Prefabs/Broken.prefab cannot be loaded"));
+}
+
+TEST_F(PrefabInstance, applyWritesTheInstanceOverItsFileOnlyInsideTheAssetsFolder)
+{
+    empty("Handle", crate);
+    ASSERT_TRUE(clickHeader(2)) << "no Apply button";
+    Ogre::SceneNode* fresh =
+        SceneSerializer().LoadPrefab(engine.sceneManager, assetsPath + "Prefabs/Crate.prefab", false);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(2u, fresh->numChildren()) << "the added child is in the file";
+    engine.destroySceneNode(fresh);
+
+    // Paths that leave the assets folder or name another kind of file are refused.
+    const struct
+    {
+        const char* path;
+        const char* written; // relative to the project folder
+    } refused[] = {{"../Outside.prefab", "Outside.prefab"}, {"Prefabs/Crate.scene", "Assets/Prefabs/Crate.scene"}};
+    for (const auto& entry : refused)
+    {
+        asGameObject(crate)->prefabGuid.clear();
+        asGameObject(crate)->prefabPath = entry.path;
+        editor.turns(1);
+        ASSERT_TRUE(clickHeader(2)) << entry.path;
+        EXPECT_FALSE(FileSystemHelpers::fileExists(editor.project + entry.written)) << entry.path;
+        EXPECT_TRUE(consoleHas(std::string("\"") + entry.path + "\" is not a .prefab file")) << entry.path;
+    }
+}
+
+TEST_F(PrefabInstance, breakAsksThenClearsBothLinks)
+{
+    int withHeader = 0;
+    ASSERT_TRUE(rowLine(row("Enabled"), withHeader));
+    ASSERT_TRUE(clickHeader(0)) << "no Break button";
+    EXPECT_EQ("Break prefab?", modalTitle().substr(0, 13));
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ("Prefabs/Crate.prefab", asGameObject(crate)->prefabPath) << "No keeps the link";
+
+    ASSERT_TRUE(clickHeader(0));
+    ASSERT_TRUE(answer(true));
+    editor.turns(2);
+    EXPECT_TRUE(asGameObject(crate)->prefabPath.empty());
+    EXPECT_TRUE(asGameObject(crate)->prefabGuid.empty());
+    int withoutHeader = 0;
+    ASSERT_TRUE(rowLine(row("Enabled"), withoutHeader));
+    EXPECT_GT(withHeader - withoutHeader, 30) << "the header is gone and the rows move up";
+}
