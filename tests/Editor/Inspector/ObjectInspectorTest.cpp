@@ -67,6 +67,13 @@ protected:
         ImGuiWindow* window = inspector();
         if (!window || !target)
             return false;
+        // Its groups are opened as a click on their arrows would.
+        bool opened = false;
+        for (TreeNode* group = target->parent; group && group != group->tree->root; group = group->parent)
+            if (!group->expanded)
+                opened = group->expanded = true;
+        if (opened)
+            editor.turns(2);
         // An open row's children are hashed under its id, a top row under the window's.
         std::vector<TreeNode*> chain;
         for (TreeNode* current = target; current && current != current->tree->root; current = current->parent)
@@ -196,9 +203,14 @@ protected:
     bool chooseFromRowMenu(const std::string& path, int item)
     {
         int y = 0;
-        if (!rowLine(row(path), y))
+        TreeNode* target = row(path);
+        if (!rowLine(target, y))
             return false;
-        click(int(inspector()->Pos.x + 40), y, SDL_BUTTON_RIGHT);
+        int depth = 0;
+        for (TreeNode* up = target; up->parent && up->parent != up->tree->root; up = up->parent)
+            ++depth;
+        // On the label, right of the row's icon.
+        click(int(inspector()->Pos.x + 56 + 14 * depth), y, SDL_BUTTON_RIGHT);
         return clickInPopup(0.5f, item);
     }
     // The modal question's buttons sit on one line: "Yes" left, "No" right.
@@ -574,4 +586,84 @@ TEST_F(PrefabInstance, breakAsksThenClearsBothLinks)
     int withoutHeader = 0;
     ASSERT_TRUE(rowLine(row("Enabled"), withoutHeader));
     EXPECT_GT(withHeader - withoutHeader, 30) << "the header is gone and the rows move up";
+}
+
+namespace
+{
+std::vector<std::string> typesOf(Ogre::SceneNode* node)
+{
+    std::vector<std::string> types;
+    for (Ogre::Component* component : asGameObject(node)->components)
+        types.push_back(component->getComponentTypeName());
+    return types;
+}
+}
+
+TEST_F(ObjectInspector, theComponentsGroupShowsOnlyForMatchingListsAndCopiesPastesAndRemoves)
+{
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    Ogre::SceneNode* c = empty("C");
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        asGameObject(node)->addComponent(new RigidBody(node));
+        asGameObject(node)->addComponent(new BoxCollider(node));
+    }
+    asGameObject(c)->addComponent(new BoxCollider(c));
+
+    select({a, b});
+    TreeNode* group = row("Components");
+    ASSERT_NE(nullptr, group);
+    ASSERT_EQ(2u, group->children.size());
+    EXPECT_EQ("Rigidbody", group->children[0]->name);
+    EXPECT_EQ("BoxCollider", group->children[1]->name);
+    EXPECT_EQ(1, std::any_cast<int>(group->children[1]->userData));
+    EXPECT_TRUE(group->children[1]->icon) << "each component has its icon";
+    select({a, c});
+    EXPECT_EQ(nullptr, row("Components")) << "different lists: no group";
+
+    // Copy on A, paste on C: a copy is appended, also beside one of its type.
+    select({a});
+    ASSERT_TRUE(chooseFromRowMenu("Components/BoxCollider", 0));
+    EXPECT_EQ(asGameObject(a)->components[1], ObjectEditor2::copiedComponent);
+    select({c});
+    ASSERT_TRUE(chooseFromRowMenu("Components", 0));
+    editor.turns(2);
+    EXPECT_EQ((std::vector<std::string>{"BoxCollider", "BoxCollider"}), typesOf(c));
+    EXPECT_NE(asGameObject(a)->components[1], asGameObject(c)->components[1]);
+    ASSERT_NE(nullptr, row("Components"));
+    EXPECT_EQ(2u, row("Components")->children.size()) << "the rows are built again";
+    editor.saveWindow(screenshotFolder() + "ObjectInspector-components.png");
+    editor.turns(1);
+
+    // Remove on both of a matching pair, the copied one among them: the clipboard is emptied.
+    select({a, b});
+    ASSERT_TRUE(chooseFromRowMenu("Components/BoxCollider", 1));
+    editor.turns(3);
+    EXPECT_EQ((std::vector<std::string>{"Rigidbody"}), typesOf(a));
+    EXPECT_EQ((std::vector<std::string>{"Rigidbody"}), typesOf(b));
+    EXPECT_EQ(nullptr, ObjectEditor2::copiedComponent);
+    EXPECT_EQ(1u, row("Components")->children.size());
+
+    // A node destroyed by other means takes its copied component with it: a paste then does nothing.
+    select({b});
+    ASSERT_TRUE(chooseFromRowMenu("Components/Rigidbody", 0));
+    ASSERT_NE(nullptr, ObjectEditor2::copiedComponent);
+    selectionManager->selectObject(nullptr, false, true);
+    editor.turns(1);
+    engine.destroySceneNode(b);
+    hierarchyWindow->refresh();
+    select({c});
+    ASSERT_TRUE(chooseFromRowMenu("Components", 0));
+    editor.turns(2);
+    EXPECT_EQ((std::vector<std::string>{"BoxCollider", "BoxCollider"}), typesOf(c));
+    EXPECT_EQ(nullptr, ObjectEditor2::copiedComponent);
+
+    // The shell's Delete empties the whole clipboard.
+    select({a});
+    ASSERT_TRUE(chooseFromRowMenu("Components/Rigidbody", 0));
+    ASSERT_TRUE(chooseFromRowMenu("Transform", 0));
+    editor.window->deleteSelection();
+    EXPECT_EQ(nullptr, ObjectEditor2::copiedComponent);
+    EXPECT_FALSE(ObjectEditor2::transformCopied);
 }
