@@ -28,6 +28,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,7 +64,7 @@ protected:
     }
 
     // The middle line of the row's tree item; false when the window shows no such row.
-    bool rowLine(TreeNode* target, int& atY)
+    bool rowLine(TreeNode* target, int& atY, bool scrolled = false)
     {
         ImGuiWindow* window = inspector();
         if (!window || !target)
@@ -92,7 +94,14 @@ protected:
                 break;
         }
         if (first < 0)
-            return false;
+        {
+            // Beyond the window's edge: scrolled to the other end, as the wheel would, and looked for once more.
+            if (scrolled || window->ScrollMax.y <= 0)
+                return false;
+            inspectorWindow->pendingScrollY = window->Scroll.y > 0 ? 0 : window->ScrollMax.y;
+            editor.turns(2);
+            return rowLine(target, atY, true);
+        }
         atY = (first + last) / 2;
         return true;
     }
@@ -666,4 +675,167 @@ TEST_F(ObjectInspector, theComponentsGroupShowsOnlyForMatchingListsAndCopiesPast
     editor.window->deleteSelection();
     EXPECT_EQ(nullptr, ObjectEditor2::copiedComponent);
     EXPECT_FALSE(ObjectEditor2::transformCopied);
+}
+
+namespace
+{
+class ScriptsSection : public ObjectInspector
+{
+protected:
+    // Writes the script and lets the editor compile it as it does when its window gets the focus again.
+    void compile(const std::string& file, const std::string& source)
+    {
+        editor.folder.writeFile("Project/Assets/Scripts/" + file, source);
+        bool seen = false;
+        for (int attempt = 0; attempt < 500 && !seen; ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
+            seen = editor.window->scriptsChanged;
+        }
+        ASSERT_TRUE(seen) << "waited 5 s for the watcher to report " << file;
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        event.window.windowID = SDL_GetWindowID(editor.window->getSdlWindow());
+        SDL_PushEvent(&event);
+        editor.turns(2);
+        ASSERT_NE(nullptr, engine.scriptRuntime->findScriptClass(file.substr(0, file.size() - 3)))
+            << engine.scriptRuntime->compileOutput;
+    }
+    // An assets row of a C# file, as the assets window drags it.
+    static TreeNode* scriptFile(TreeView& tree, const std::string& name)
+    {
+        auto* file = new TreeNode(&tree);
+        file->name = name;
+        file->dragFormat = "cs";
+        return file;
+    }
+    ScriptFieldInfo saved(Ogre::SceneNode* node, const std::string& field)
+    {
+        const ScriptInstance* script = asGameObject(node)->scriptInstances.at(0);
+        const auto found = script->savedFields.find(field);
+        return found == script->savedFields.end() ? ScriptFieldInfo() : found->second;
+    }
+    ScriptFieldInfo current(Ogre::SceneNode* node, const std::string& field)
+    {
+        for (const ScriptFieldInfo& info :
+             engine.scriptRuntime->getScriptFields(asGameObject(node)->scriptInstances.at(0)))
+            if (info.name == field)
+                return info;
+        return ScriptFieldInfo();
+    }
+};
+
+const char* const moverSource = "using OrvikEngine;\n"
+                                "public class Mover : MonoBehaviour\n"
+                                "{\n"
+                                "    public int count = 3;\n"
+                                "    public float speed = 1.5f;\n"
+                                "    public bool loop = false;\n"
+                                "    public string label = \"start\";\n"
+                                "    public Vector2 size;\n"
+                                "    public Vector3 offset;\n"
+                                "    public Vector4 plane;\n"
+                                "    public GameObject target;\n"
+                                "}\n";
+}
+
+TEST_F(ScriptsSection, fieldsOfEveryKindAreEditedOnEveryScriptAndSavedInTheSceneFile)
+{
+    compile("Mover.cs", moverSource);
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    Ogre::SceneNode* goal = empty("Goal");
+    select({a, b});
+    TreeView files;
+    std::unique_ptr<TreeNode> file(scriptFile(files, "Mover.cs"));
+    panel()->onScriptDropped(file.get());
+    editor.turns(2);
+    ASSERT_EQ(1u, asGameObject(a)->scriptInstances.size());
+    ASSERT_EQ(1u, asGameObject(b)->scriptInstances.size());
+    ASSERT_NE(nullptr, row("Scripts/Mover")) << "one row for the matching scripts";
+    EXPECT_EQ(9u, row("Scripts/Mover")->children.size()) << "Enabled and the eight fields";
+
+    editRow("Scripts/Mover/count", 0, "42");
+    editRow("Scripts/Mover/speed", 0, "2.25");
+    toggleRow("Scripts/Mover/loop");
+    editRow("Scripts/Mover/label", 0, "finish", 5);
+    editRow("Scripts/Mover/size", 1, "7");
+    editRow("Scripts/Mover/offset", 2, "-3");
+    editRow("Scripts/Mover/plane", 3, "9");
+    panel()->onScriptGameObjectDropped(
+        row("Scripts/Mover/target"),
+        hierarchyWindow->treeView->getNodeByAlias(goal->getName(), hierarchyWindow->treeView->root, true));
+    editor.saveWindow(screenshotFolder() + "ObjectInspector-scripts.png");
+    editor.turns(1);
+
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        EXPECT_EQ(42, current(node, "count").value.intValue);
+        EXPECT_FLOAT_EQ(2.25f, current(node, "speed").value.floatValue);
+        EXPECT_TRUE(current(node, "loop").value.boolValue);
+        EXPECT_EQ("finish", current(node, "label").value.stringValue);
+        EXPECT_EQ(Ogre::Vector2(0, 7), current(node, "size").value.vector2Value);
+        EXPECT_EQ(Ogre::Vector3(0, 0, -3), current(node, "offset").value.vector3Value);
+        EXPECT_EQ(Ogre::Vector4(0, 0, 0, 9), current(node, "plane").value.vector4Value);
+        EXPECT_EQ(goal->getName(), current(node, "target").value.objectName);
+    }
+    // A saved entry holds its own value and the defaults in every other member.
+    const ScriptFieldInfo speed = saved(a, "speed");
+    EXPECT_EQ("System.Single", speed.typeName);
+    EXPECT_FLOAT_EQ(2.25f, speed.value.floatValue);
+    EXPECT_EQ("", speed.value.stringValue);
+    EXPECT_EQ("Game Object [None]", speed.value.objectName);
+    EXPECT_EQ(Ogre::Vector3::ZERO, speed.value.vector3Value);
+
+    const std::string nameA = a->getName();
+    const std::string goalName = goal->getName();
+    saveAndReopen();
+    ASSERT_TRUE(engine.sceneManager->hasSceneNode(nameA));
+    Ogre::SceneNode* loaded = engine.sceneManager->getSceneNode(nameA);
+    ASSERT_EQ(1u, asGameObject(loaded)->scriptInstances.size());
+    EXPECT_EQ(42, current(loaded, "count").value.intValue);
+    EXPECT_FLOAT_EQ(2.25f, current(loaded, "speed").value.floatValue);
+    EXPECT_TRUE(current(loaded, "loop").value.boolValue);
+    EXPECT_EQ("finish", current(loaded, "label").value.stringValue);
+    EXPECT_EQ(Ogre::Vector2(0, 7), current(loaded, "size").value.vector2Value);
+    EXPECT_EQ(Ogre::Vector3(0, 0, -3), current(loaded, "offset").value.vector3Value);
+    EXPECT_EQ(Ogre::Vector4(0, 0, 0, 9), current(loaded, "plane").value.vector4Value);
+    EXPECT_EQ(goalName, saved(loaded, "target").value.objectName);
+}
+
+TEST_F(ScriptsSection, anUnknownClassIsReportedAndScriptsAreCopiedPastedAndRemoved)
+{
+    compile("Mover.cs", moverSource);
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    select({a});
+    TreeView files;
+    std::unique_ptr<TreeNode> missing(scriptFile(files, "Missing.cs"));
+    panel()->onScriptDropped(missing.get());
+    ASSERT_EQ(1u, editor.messageBoxes.size());
+    EXPECT_EQ("Can't find class \"Missing\". Check if the class name of this script is correspond to its file name "
+              "and class is derived from MonoBehaviour.",
+              editor.messageBoxes.front().substr(editor.messageBoxes.front().find("Can't")));
+    EXPECT_TRUE(asGameObject(a)->scriptInstances.empty());
+
+    std::unique_ptr<TreeNode> mover(scriptFile(files, "Mover.cs"));
+    panel()->onScriptDropped(mover.get());
+    editor.turns(2);
+    ASSERT_TRUE(chooseFromRowMenu("Scripts/Mover", 0));
+    EXPECT_EQ(asGameObject(a)->scriptInstances.front(), ObjectEditor2::copiedScript);
+    select({a, b});
+    EXPECT_EQ(nullptr, row("Scripts")) << "different script lists: no group";
+    select({b});
+    ASSERT_TRUE(chooseFromRowMenu("Scripts", 0));
+    editor.turns(2);
+    ASSERT_EQ(1u, asGameObject(b)->scriptInstances.size());
+    EXPECT_NE(nullptr, asGameObject(b)->scriptInstances.front()->managedObject);
+
+    select({a});
+    ASSERT_TRUE(chooseFromRowMenu("Scripts/Mover", 1));
+    editor.turns(2);
+    EXPECT_TRUE(asGameObject(a)->scriptInstances.empty());
+    EXPECT_EQ(nullptr, ObjectEditor2::copiedScript) << "the removed script was the copied one";
 }
