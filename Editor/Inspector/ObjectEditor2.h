@@ -124,6 +124,4 @@ private:
     void queueForPanel(std::function<void(ObjectEditor2&)> action);
     // Writes one field record into the script at the row's index of every node: the saved map and the object.
     void storeScriptField(TreeNode* row, const std::function<void(ScriptFieldInfo&)>& setValue);
-
-    bool breakPopupRequested = false;
 };
