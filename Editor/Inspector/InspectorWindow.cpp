@@ -1,6 +1,7 @@
 #include "Editor/Inspector/InspectorWindow.h"
 
 #include "Editor/Inspector/InspectorTreeStates.h"
+#include "Editor/Inspector/ObjectEditor2.h"
 #include "Editor/Inspector/PropEditorHost.h"
 #include "Editor/Inspector/PropertyEditor.h"
 #include "Editor/Inspector/TreeView.h"
@@ -98,6 +99,12 @@ void InspectorWindow::collectRows(TreeNode* row, std::vector<TreeNode*>& out)
         out.push_back(child);
         collectRows(child, out);
     }
+}
+
+void InspectorWindow::updateObjectEditorTransform()
+{
+    if (auto* panel = dynamic_cast<ObjectEditor2*>(currentEditor))
+        panel->updateTransform();
 }
 
 void InspectorWindow::saveTreeState()

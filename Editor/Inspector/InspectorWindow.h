@@ -28,6 +28,8 @@ public:
     void setEditor(PropertyEditor* editor);
     // Asks the shown panel to build its rows again (after components were added, assets reloaded).
     void updateCurrentEditor();
+    // Refreshes the transform rows of a shown object panel while the gizmo moves the selection.
+    void updateObjectEditorTransform();
 
     // The shown panel's open rows, by row path, into the saved states and back.
     void saveTreeState();

@@ -172,6 +172,7 @@ public:
     // when the change came from the hierarchy.
     static void onSelectionChanged(std::vector<Ogre::SceneNode*> selection, void* userData);
     static void onTransformBegin(std::vector<Ogre::SceneNode*> nodes);
+    static void onTransformChanged(std::vector<Ogre::SceneNode*> nodes);
     static void onTransformEnd(std::vector<Ogre::SceneNode*> nodes);
 
     // Create Object menu (MainWindowCreateMenu.cpp); the items act at once.

@@ -6,6 +6,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectEditor2.h"
 #include "Editor/Inspector/ObjectSummaryEditor.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
@@ -164,6 +165,7 @@ void MainWindow::installSelectionHandlers()
 {
     selectionManager->onSelectionChanged = &MainWindow::onSelectionChanged;
     selectionManager->onTransformBegin = &MainWindow::onTransformBegin;
+    selectionManager->onTransformChanged = &MainWindow::onTransformChanged;
     selectionManager->onTransformEnd = &MainWindow::onTransformEnd;
 }
 
@@ -215,6 +217,7 @@ void MainWindow::duplicateSelection()
 
 void MainWindow::deleteSelection()
 {
+    ObjectEditor2::resetClipboard();
     std::vector<std::string> names;
     for (Ogre::SceneNode* node : selectionManager->getSelectedObjects())
         names.push_back(node->getName());
@@ -288,9 +291,7 @@ void MainWindow::onSelectionChanged(std::vector<Ogre::SceneNode*> selection, voi
         inspectorWindow->setEditor(nullptr);
         return;
     }
-    ObjectSummaryEditor* panel = new ObjectSummaryEditor(chooseInspectorPanel(selection));
-    panel->init(selection);
-    inspectorWindow->setEditor(panel);
+    inspectorWindow->setEditor(createObjectPanel(selection));
 }
 
 void MainWindow::onTransformBegin(std::vector<Ogre::SceneNode*> nodes)
@@ -298,6 +299,12 @@ void MainWindow::onTransformBegin(std::vector<Ogre::SceneNode*> nodes)
     mainWindow->recordEdit(Undo::Command::with<TransformSnapshot>(applyTransformSnapshot,
                                                                   new TransformSnapshot(takeTransforms(nodes))),
                            Undo::Command{});
+}
+
+void MainWindow::onTransformChanged(std::vector<Ogre::SceneNode*>)
+{
+    if (inspectorWindow)
+        inspectorWindow->updateObjectEditorTransform();
 }
 
 void MainWindow::onTransformEnd(std::vector<Ogre::SceneNode*> nodes)

@@ -401,6 +401,9 @@ void MainWindow::shutDown()
         ImGui_ImplSDL2_Shutdown();
     // OGRE's root must be gone before the GL context and the window it draws into.
     ToastNotifications::shutdown();
+    // The shown panel's rows hold textures and scene nodes of the engine.
+    if (inspectorWindow)
+        inspectorWindow->setEditor(nullptr);
     releaseSceneView();
     sceneViewInput.camera = nullptr;
     engine.shutdown();

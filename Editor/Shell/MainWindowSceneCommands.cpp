@@ -1,6 +1,7 @@
 // MainWindow: the scene commands (New, Open, Save, Save As), the question before a modified scene is dropped
 // (by these, by Exit and by closing the window), and the window title and last scene that follow the open scene.
 
+#include "Editor/Inspector/ObjectEditor2.h"
 #include "Editor/Shell/MainWindow.h"
 
 #include "Editor/Assets/AssetsWindow.h"
@@ -151,6 +152,7 @@ void MainWindow::openSceneDialog()
 
 void MainWindow::openScene(const std::string& path)
 {
+    ObjectEditor2::resetClipboard();
     if (selectionManager)
         selectionManager->selectObject(nullptr, false, true);
     Undo::clear();

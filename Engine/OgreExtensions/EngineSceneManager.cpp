@@ -5,9 +5,7 @@
 
 #include <OgreRoot.h>
 
-EngineSceneManager::EngineSceneManager(const Ogre::String& name) : Ogre::OctreeSceneManager(name)
-{
-}
+EngineSceneManager::EngineSceneManager(const Ogre::String& name) : Ogre::OctreeSceneManager(name) {}
 
 Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl()
 {
@@ -90,4 +88,15 @@ void EngineScenePlugin::uninstall()
 EngineSceneManager* asEngineSceneManager(Ogre::SceneManager* sceneManager)
 {
     return dynamic_cast<EngineSceneManager*>(sceneManager);
+}
+
+bool EngineSceneManager::renameSceneNode(Ogre::SceneNode* node, const Ogre::String& name)
+{
+    GameObject* object = asGameObject(node);
+    if (!object || node->getCreator() != this || name.empty() || mNamedNodes.count(name))
+        return false;
+    mNamedNodes.erase(node->getName());
+    object->rename(name);
+    mNamedNodes[name] = node;
+    return true;
 }

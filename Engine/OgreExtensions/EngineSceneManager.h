@@ -16,6 +16,9 @@ public:
     Ogre::SceneNode* getSceneNodeByAlias(const std::string& alias) const;
     // Every scene node of the manager, the root and the editor's own included; constant time.
     size_t getSceneNodeCount() const { return mSceneNodes.size(); }
+    // Gives a node of this manager another name, which no other node may have; false, with nothing changed,
+    // when one has it. Name lookups find the node under the new name at once.
+    bool renameSceneNode(Ogre::SceneNode* node, const Ogre::String& name);
 
     // Set by the deferred light pass to the mode of the light whose shadow maps it draws.
     int shadowLightMode = 0;

@@ -28,6 +28,8 @@ public:
     // An empty alias falls back to the node's name.
     void setAlias(const std::string& value);
     const std::string& getAlias() const { return alias; }
+    // Only for `EngineSceneManager::renameSceneNode`, which keeps the manager's name index with it.
+    void rename(const std::string& name) { mName = name; }
 
     // Takes ownership.
     void addComponent(Ogre::Component* component);

@@ -163,53 +163,61 @@ void ScriptRuntime::writeSavedFields(ScriptInstance* script) const
 {
     if (!script || !script->managedObject || !isLoaded())
         return;
+    for (const auto& entry : script->savedFields)
+        writeField(script, entry.second);
+}
+
+bool ScriptRuntime::writeField(ScriptInstance* script, const ScriptFieldInfo& info) const
+{
+    if (!script || !script->managedObject || !isLoaded())
+        return false;
     MonoObject* object = script->managedObject;
     MonoClass* objectClass = mono_object_get_class(object);
-    for (const auto& entry : script->savedFields)
+    MonoClassField* field =
+        objectClass ? mono_class_get_field_from_name(objectClass, CodePageHelpers::acpToUtf8(info.name).c_str())
+                    : nullptr;
+    // The lookup takes the first field of that name up the class chain; a base-class field that a derived
+    // field of another type hides must not be written with the other type's bytes.
+    if (!field || !isPublicInstanceField(field) || typeNameOf(field) != info.typeName)
+        return false;
+    const ScriptFieldValue& value = info.value;
+    const std::string& type = info.typeName;
+    if (type == "System.Int32")
     {
-        const ScriptFieldInfo& info = entry.second;
-        MonoClassField* field =
-            objectClass ? mono_class_get_field_from_name(objectClass, CodePageHelpers::acpToUtf8(info.name).c_str())
-                        : nullptr;
-        // The lookup takes the first field of that name up the class chain; a base-class field that a derived
-        // field of another type hides must not be written with the other type's bytes.
-        if (!field || !isPublicInstanceField(field) || typeNameOf(field) != info.typeName)
-            continue;
-        const ScriptFieldValue& value = info.value;
-        const std::string& type = info.typeName;
-        if (type == "System.Int32")
-        {
-            int32_t number = value.intValue;
-            mono_field_set_value(object, field, &number);
-        }
-        else if (type == "System.Single")
-        {
-            float number = value.floatValue;
-            mono_field_set_value(object, field, &number);
-        }
-        else if (type == "System.Boolean")
-        {
-            MonoBoolean flag = value.boolValue ? 1 : 0;
-            mono_field_set_value(object, field, &flag);
-        }
-        else if (type == "System.String")
-            mono_field_set_value(object, field,
-                                 mono_string_new(domain, CodePageHelpers::acpToUtf8(value.stringValue).c_str()));
-        else if (type == "OrvikEngine.GameObject")
-        {
-            if (value.objectName == noGameObject || !sceneManager || !sceneManager->hasSceneNode(value.objectName))
-                continue;
-            GameObject* node = asGameObject(sceneManager->getSceneNode(value.objectName));
-            if (node && node->gameObjectTwin)
-                mono_field_set_value(object, field, node->gameObjectTwin);
-        }
-        else if (type == "OrvikEngine.Vector2")
-            writeVector(domain, object, field, vector2Class, vector2Fields, 2, value.vector2Value.ptr());
-        else if (type == "OrvikEngine.Vector3")
-            writeVector(domain, object, field, vector3Class, vector3Fields, 3, value.vector3Value.ptr());
-        else if (type == "OrvikEngine.Vector4")
-            writeVector(domain, object, field, vector4Class, vector4Fields, 4, value.vector4Value.ptr());
+        int32_t number = value.intValue;
+        mono_field_set_value(object, field, &number);
     }
+    else if (type == "System.Single")
+    {
+        float number = value.floatValue;
+        mono_field_set_value(object, field, &number);
+    }
+    else if (type == "System.Boolean")
+    {
+        MonoBoolean flag = value.boolValue ? 1 : 0;
+        mono_field_set_value(object, field, &flag);
+    }
+    else if (type == "System.String")
+        mono_field_set_value(object, field,
+                             mono_string_new(domain, CodePageHelpers::acpToUtf8(value.stringValue).c_str()));
+    else if (type == "OrvikEngine.GameObject")
+    {
+        if (value.objectName == noGameObject || !sceneManager || !sceneManager->hasSceneNode(value.objectName))
+            return false;
+        GameObject* node = asGameObject(sceneManager->getSceneNode(value.objectName));
+        if (!node || !node->gameObjectTwin)
+            return false;
+        mono_field_set_value(object, field, node->gameObjectTwin);
+    }
+    else if (type == "OrvikEngine.Vector2")
+        writeVector(domain, object, field, vector2Class, vector2Fields, 2, value.vector2Value.ptr());
+    else if (type == "OrvikEngine.Vector3")
+        writeVector(domain, object, field, vector3Class, vector3Fields, 3, value.vector3Value.ptr());
+    else if (type == "OrvikEngine.Vector4")
+        writeVector(domain, object, field, vector4Class, vector4Fields, 4, value.vector4Value.ptr());
+    else
+        return false;
+    return true;
 }
 
 void ScriptRuntime::applyNodeScriptFields(Ogre::Node* node) const

@@ -96,6 +96,9 @@ public:
     // Writes every saved value into the managed object's field of that name and type; values whose field is gone
     // or of another type are left in the map and not written.
     void writeSavedFields(ScriptInstance* script) const;
+    // Writes one value into the managed object's field of that name and type. False, with nothing written, when
+    // the object, the field or (for a game object) the referenced node's twin is missing, or the type has no value.
+    bool writeField(ScriptInstance* script, const ScriptFieldInfo& info) const;
     // applyScriptFields for every script of the node and of all its descendants, depth first.
     void applyNodeScriptFields(Ogre::Node* node) const;
     // Before an unload: notes every scene script's class name (for a script without a class, the name it kept).

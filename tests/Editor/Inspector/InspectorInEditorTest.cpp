@@ -41,8 +41,8 @@ PropString* stringRow(PropertyEditor& panel, const std::string& path)
 }
 }
 
-// The shell's selection shows the read-only object panel, named for the kind, that follows the node as it moves.
-TEST(InspectorInEditor, theSelectionShowsItsPanelWhichFollowsTheNode)
+// The shell's selection shows the object panel, named for the kind, whose transform rows follow the gizmo.
+TEST(InspectorInEditor, theSelectionShowsItsPanelWhichFollowsTheGizmo)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -55,21 +55,33 @@ TEST(InspectorInEditor, theSelectionShowsItsPanelWhichFollowsTheNode)
     ASSERT_NE(nullptr, inspectorWindow->currentEditor);
     PropertyEditor& panel = *inspectorWindow->currentEditor;
     EXPECT_EQ("LightEditor", panel.name);
-    EXPECT_EQ((std::vector<std::string>{"Name", "Transform", "Light"}), topRowNames(panel));
+    const std::vector<std::string> objectRows = {
+        "Enabled",           "Name",      "Tag",     "Layer",     "Static batching", "Lightmap Static",
+        "Navigation Static", "Transform", "Scripts", "Components"};
+    std::vector<std::string> expected = objectRows;
+    expected.push_back("Light");
+    EXPECT_EQ(expected, topRowNames(panel));
     EXPECT_EQ("Desk Lamp", stringRow(panel, "Name")->value);
-    EXPECT_EQ("1.000  2.000  3.000", stringRow(panel, "Transform/Position")->value);
+    auto* position =
+        static_cast<PropVector3*>(panel.treeView->getNodeByPath("Transform/Position", panel.treeView->root));
+    EXPECT_EQ(Ogre::Vector3(1, 2, 3), position->value);
 
+    // The shell hands the gizmo's moves on to the panel.
     lamp->setPosition(-4, 0.5f, 0);
+    selectionManager->onTransformChanged(selectionManager->getSelectedObjects());
     editor.turns(1);
-    EXPECT_EQ("-4.000  0.500  0.000", stringRow(panel, "Transform/Position")->value);
+    EXPECT_EQ(Ogre::Vector3(-4, 0.5f, 0), position->value);
 
     // Components added by the shell come in with the rebuild it asks for.
     asGameObject(lamp)->addComponent(new AudioListener(lamp));
     inspectorWindow->updateCurrentEditor();
     editor.turns(2);
     ASSERT_NE(nullptr, inspectorWindow->currentEditor);
-    EXPECT_EQ((std::vector<std::string>{"Name", "Transform", "Light", "AudioListener"}),
-              topRowNames(*inspectorWindow->currentEditor));
+    PropertyEditor& rebuilt = *inspectorWindow->currentEditor;
+    EXPECT_EQ(expected, topRowNames(rebuilt));
+    TreeNode* components = rebuilt.treeView->getNodeByPath("Components", rebuilt.treeView->root);
+    ASSERT_EQ(1u, components->children.size());
+    EXPECT_EQ("AudioListener", components->children.front()->name);
     editor.saveWindow(screenshotFolder() + "Inspector-light.png");
     editor.turns(1);
 

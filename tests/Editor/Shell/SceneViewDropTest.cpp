@@ -35,8 +35,9 @@ namespace
 // The kind of the inspector's panel; None when it shows none.
 InspectorPanel shownPanel()
 {
-    auto* panel = dynamic_cast<ObjectSummaryEditor*>(inspectorWindow->currentEditor);
-    return panel ? panel->kind : InspectorPanel::None;
+    if (auto* panel = dynamic_cast<ObjectSummaryEditor*>(inspectorWindow->currentEditor))
+        return panel->kind;
+    return dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor) ? InspectorPanel::Object : InspectorPanel::None;
 }
 
 // A window drawn at the start of every editor frame with one button that drags the row as the assets tree does.
