@@ -395,6 +395,23 @@ TEST_F(Hierarchy, dropsReparentOntoRowsAndEmptySpaceAndRefuseDescendants)
     EXPECT_EQ("B A", children());
 }
 
+// A slow frame holds the press together with the moves after it: the drag still starts on the pressed row.
+TEST_F(Hierarchy, aDragWhoseEventsCameInTwoSlowTurnsReparentsTheDraggedRow)
+{
+    Ogre::SceneNode* cube = empty("Cube");
+    Ogre::SceneNode* light = empty("Light");
+    editor.turns(1);
+    selectionManager->selectObject(light, false, true);
+    editor.turns(2);
+    HierarchyRowSpot from, onto;
+    ASSERT_TRUE(findHierarchyRow(editor, light, from));
+    ASSERT_TRUE(findHierarchyRow(editor, cube, onto));
+    dragInTwoTurns(editor, from.x, (from.top + from.bottom) / 2, onto.x, (onto.top + onto.bottom) / 2);
+    editor.turns(3);
+    EXPECT_EQ(cube, light->getParent()) << "the light was not dropped onto the cube";
+    EXPECT_EQ((std::vector<std::string>{light->getName()}), tree().selection) << "the drag selected another row";
+}
+
 TEST_F(Hierarchy, aDropOnTheReorderLineReordersTheSceneAndTheSavedScene)
 {
     Ogre::SceneNode* first = empty("First");
