@@ -57,11 +57,17 @@ void SdlMouseTracker::onEvent(const SDL_Event& event)
 
 void SdlMouseTracker::push(const Step& step)
 {
-    // Moves in a row need only the last of them.
-    if (step.button < 0 && !steps.empty() && steps.back().button < 0)
-        steps.back() = step;
-    else
-        steps.push_back(step);
+    if (step.button < 0)
+    {
+        // Moves in a row need only the last of them.
+        if (!steps.empty() && steps.back().button < 0)
+            steps.pop_back();
+        // A move to where the pointer already is would only hold the next change back a frame.
+        const Step& last = steps.empty() ? current : steps.back();
+        if (step.known == last.known && (!step.known || (step.x == last.x && step.y == last.y)))
+            return;
+    }
+    steps.push_back(step);
 }
 
 bool SdlMouseTracker::lastDown(int button) const

@@ -80,6 +80,10 @@ TEST(SdlMouseTracker, theEventsOfASlowFrameReachImGuiInTheirOrder)
         {"a press repeated without its release",
          {button(true, SDL_BUTTON_LEFT, 1000, 5, 5), button(true, SDL_BUTTON_LEFT, 1100, 7, 7), motion(9, 9)},
          {"5,5 100", "9,9 100", "9,9 100"}},
+        {"moves that end where the pointer is",
+         {button(true, SDL_BUTTON_LEFT, 1000, 20, 20), motion(20, 20), motion(25, 25), motion(20, 20),
+          button(false, SDL_BUTTON_LEFT, 1100, 20, 20)},
+         {"20,20 100", "20,20 000"}},
         {"the pointer leaving the window", {motion(30, 30), leave()}, {"? 000", "? 000"}},
     };
     for (const Case& test : cases)
