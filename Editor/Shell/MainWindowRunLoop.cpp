@@ -214,7 +214,8 @@ void MainWindow::requestFramesForMotion()
         held = held || down;
     // Particle systems move in the scene view on their own.
     const bool particles = engine.sceneManager && !engine.sceneManager->getMovableObjects("ParticleSystem").empty();
-    if (held || particles)
+    // Pointer events that a slow frame held are handed to ImGui in the frames after it.
+    if (held || particles || mouseTracker.hasPending())
         Redraw::request(1);
     if (io.WantTextInput)
         Redraw::requestWithin(CURSOR_BLINK_STEP_MS, SDL_GetTicks());

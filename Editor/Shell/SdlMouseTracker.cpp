@@ -17,49 +17,85 @@ void SdlMouseTracker::onEvent(const SDL_Event& event)
     switch (event.type)
     {
     case SDL_MOUSEMOTION:
-        known = true;
-        x = float(event.motion.x);
-        y = float(event.motion.y);
+    {
+        Step move;
+        move.known = true;
+        move.x = float(event.motion.x);
+        move.y = float(event.motion.y);
+        push(move);
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     {
-        known = true;
-        x = float(event.button.x);
-        y = float(event.button.y);
+        Step change;
+        change.known = true;
+        change.x = float(event.button.x);
+        change.y = float(event.button.y);
+        change.time = event.button.timestamp;
         const int index = buttonIndex(event.button.button);
-        if (index < 0)
-            break;
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        std::deque<Change>& queue = changes[index];
-        const bool last = queue.empty() ? shown[index] : queue.back().down;
-        if (down != last)
-            queue.push_back(Change{down, event.button.timestamp});
+        change.down = event.type == SDL_MOUSEBUTTONDOWN;
+        // A button ImGui does not know, or one that is already so, still tells where the pointer is.
+        if (index >= 0 && change.down != lastDown(index))
+            change.button = index;
+        push(change);
         break;
     }
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_LEAVE)
-            known = false;
+        {
+            Step left = steps.empty() ? current : steps.back();
+            left.known = false;
+            left.button = -1;
+            push(left);
+        }
         break;
     default:
         break;
     }
 }
 
+void SdlMouseTracker::push(const Step& step)
+{
+    if (step.button < 0)
+    {
+        // Moves in a row need only the last of them.
+        if (!steps.empty() && steps.back().button < 0)
+            steps.pop_back();
+        // A move to where the pointer already is would only hold the next change back a frame.
+        const Step& last = steps.empty() ? current : steps.back();
+        if (step.known == last.known && (!step.known || (step.x == last.x && step.y == last.y)))
+            return;
+    }
+    steps.push_back(step);
+}
+
+bool SdlMouseTracker::lastDown(int button) const
+{
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+        if (step->button == button)
+            return step->down;
+    return shown[button];
+}
+
 void SdlMouseTracker::apply(ImGuiIO& io)
 {
-    if (known)
-        io.MousePos = ImVec2(x, y);
-    for (int index = 0; index < 3; ++index)
+    if (!steps.empty())
     {
-        std::deque<Change>& queue = changes[index];
-        if (!queue.empty())
+        // A change waits for a frame of its own when moves come before it: ImGui then hovers, and accepts a drop,
+        // where the pointer is before the button acts there.
+        const Step step = steps.front();
+        steps.pop_front();
+        current = step;
+        if (step.button >= 0)
         {
-            shown[index] = queue.front().down;
-            if (index == 0 && shown[index])
-                pressSeconds = queue.front().time / 1000.0;
-            queue.pop_front();
+            shown[step.button] = step.down;
+            if (step.button == 0 && step.down)
+                pressSeconds = step.time / 1000.0;
         }
-        io.MouseDown[index] = shown[index];
     }
+    if (current.known)
+        io.MousePos = ImVec2(current.x, current.y);
+    for (int index = 0; index < 3; ++index)
+        io.MouseDown[index] = shown[index];
 }

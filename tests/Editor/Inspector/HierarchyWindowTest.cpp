@@ -1,5 +1,6 @@
 // The hierarchy window in the real editor: rows, selection, rename, delete, re-parenting and reordering, driven
 // with the display's pointer and SDL's keys.
+#include "Support/Editor/DisplayPointer.h"
 #include "Support/Editor/EditorSession.h"
 #include "Support/Editor/HierarchyDriver.h"
 
@@ -393,6 +394,60 @@ TEST_F(Hierarchy, dropsReparentOntoRowsAndEmptySpaceAndRefuseDescendants)
     EXPECT_EQ(engine.sceneManager->getRootSceneNode(), a->getParent());
     EXPECT_TRUE(world.positionEquals(a->_getDerivedPosition(), 1e-4f));
     EXPECT_EQ("B A", children());
+}
+
+// A slow frame holds the press together with the moves after it: the drag still starts on the pressed row.
+TEST_F(Hierarchy, aDragWhoseEventsCameInTwoSlowTurnsReparentsTheDraggedRow)
+{
+    Ogre::SceneNode* cube = empty("Cube");
+    Ogre::SceneNode* light = empty("Light");
+    editor.turns(1);
+    selectionManager->selectObject(light, false, true);
+    editor.turns(2);
+    HierarchyRowSpot from, onto;
+    ASSERT_TRUE(findHierarchyRow(editor, light, from));
+    ASSERT_TRUE(findHierarchyRow(editor, cube, onto));
+    dragInTwoTurns(editor, from.x, (from.top + from.bottom) / 2, onto.x, (onto.top + onto.bottom) / 2);
+    editor.turns(3);
+    EXPECT_EQ(cube, light->getParent()) << "the light was not dropped onto the cube";
+    EXPECT_EQ((std::vector<std::string>{light->getName()}), tree().selection) << "the drag selected another row";
+}
+
+// The display's own pointer, its events batched as a slow editor reads them: the press with the moves after it,
+// the last moves with the release.
+TEST_F(Hierarchy, aRowDraggedWithTheDisplaysPointerIsDroppedOntoAnotherRow)
+{
+    Ogre::SceneNode* cube = empty("Cube");
+    Ogre::SceneNode* light = empty("Light");
+    editor.turns(1);
+    selectionManager->selectObject(light, false, true);
+    editor.turns(2);
+    DisplayPointer pointer(editor.window->getSdlWindow());
+    ASSERT_TRUE(pointer.available()) << "the display has no XTest extension";
+    HierarchyRowSpot from, onto;
+    ASSERT_TRUE(findHierarchyRow(editor, light, from));
+    ASSERT_TRUE(findHierarchyRow(editor, cube, onto));
+    const int x = from.x, fromY = (from.top + from.bottom) / 2, toY = (onto.top + onto.bottom) / 2;
+    const int midY = (fromY + toY) / 2, steps = 5;
+    pointer.moveTo(x, fromY);
+    pointer.sync();
+    editor.turns(2);
+
+    pointer.left(true);
+    for (int step = 1; step <= steps; ++step)
+        pointer.moveTo(x, fromY + (midY - fromY) * step / steps);
+    pointer.sync();
+    SDL_Delay(50); // for the events to reach the editor's connection before its next turn reads them
+    editor.turns(2);
+    EXPECT_TRUE(tree().dragging) << "the drag did not start on the pressed row";
+    for (int step = 1; step <= steps; ++step)
+        pointer.moveTo(x, midY + (toY - midY) * step / steps);
+    pointer.left(false);
+    pointer.sync();
+    SDL_Delay(50);
+    editor.turns(4);
+    EXPECT_EQ(cube, light->getParent()) << "the light was not dropped onto the cube";
+    EXPECT_EQ((std::vector<std::string>{light->getName()}), tree().selection) << "the drag selected another row";
 }
 
 TEST_F(Hierarchy, aDropOnTheReorderLineReordersTheSceneAndTheSavedScene)

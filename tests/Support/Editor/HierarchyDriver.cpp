@@ -97,6 +97,30 @@ void dragInWindow(EditorSession& editor, int fromX, int fromY, int toX, int toY,
     editor.turns(2);
 }
 
+void dragInTwoTurns(EditorSession& editor, int fromX, int fromY, int toX, int toY)
+{
+    const auto move = [&](int x, int y)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    };
+    editor.hover(fromX, fromY);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, fromX, fromY);
+    const int steps = 6, midX = (fromX + toX) / 2, midY = (fromY + toY) / 2;
+    for (int step = 1; step <= steps; ++step)
+        move(fromX + (midX - fromX) * step / steps, fromY + (midY - fromY) * step / steps);
+    SDL_WarpMouseInWindow(editor.window->getSdlWindow(), midX, midY);
+    editor.turns(1);
+    for (int step = 1; step <= steps; ++step)
+        move(midX + (toX - midX) * step / steps, midY + (toY - midY) * step / steps);
+    SDL_WarpMouseInWindow(editor.window->getSdlWindow(), toX, toY);
+    pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, toX, toY);
+    editor.turns(1);
+}
+
 bool hoverHierarchyRow(EditorSession& editor, const Ogre::SceneNode* node)
 {
     int x = 0, y = 0;

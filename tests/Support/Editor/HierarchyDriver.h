@@ -24,3 +24,6 @@ bool findHierarchyRow(EditorSession& editor, const Ogre::SceneNode* node, Hierar
 // Presses at one point, drags in steps to another and releases there; `held` runs just before the release.
 void dragInWindow(EditorSession& editor, int fromX, int fromY, int toX, int toY,
                   const std::function<void()>& held = {});
+// The same drag as a slow editor gets it from the display: the press comes in one turn with the moves after it,
+// and the release in one turn with the moves before it.
+void dragInTwoTurns(EditorSession& editor, int fromX, int fromY, int toX, int toY);
