@@ -61,4 +61,6 @@ ImDrawList* drawList();
 // The pointer may act on the gizmo: it is inside the clip rectangle and over the gizmo's window.
 bool pointerAvailable();
 bool insideRect(const ImVec2& point, const ImVec4& rect);
+// The point lies inside the convex quad, whichever way round its corners go.
+bool insideQuad(const ImVec2& point, const ImVec2 (&quad)[4]);
 }

@@ -109,25 +109,6 @@ float screenDistance(const ImVec2& a, const ImVec2& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 
-bool insideQuad(const ImVec2& p, const ImVec2 (&quad)[4])
-{
-    int sign = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        const ImVec2& a = quad[i];
-        const ImVec2& b = quad[(i + 1) % 4];
-        const float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-        const int s = side > 0 ? 1 : side < 0 ? -1 : 0;
-        if (s == 0)
-            continue;
-        if (sign == 0)
-            sign = s;
-        else if (s != sign)
-            return false;
-    }
-    return true;
-}
-
 Handle axisHandle(int axis)
 {
     return Handle(int(Handle::AxisX) + axis);
@@ -532,6 +513,25 @@ ImDrawList* drawList()
 bool insideRect(const ImVec2& point, const ImVec4& rect)
 {
     return point.x >= rect.x && point.y >= rect.y && point.x < rect.x + rect.z && point.y < rect.y + rect.w;
+}
+
+bool insideQuad(const ImVec2& p, const ImVec2 (&quad)[4])
+{
+    int sign = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const ImVec2& a = quad[i];
+        const ImVec2& b = quad[(i + 1) % 4];
+        const float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        const int s = side > 0 ? 1 : side < 0 ? -1 : 0;
+        if (s == 0)
+            continue;
+        if (sign == 0)
+            sign = s;
+        else if (s != sign)
+            return false;
+    }
+    return true;
 }
 
 bool pointerAvailable()

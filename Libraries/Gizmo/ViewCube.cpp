@@ -77,25 +77,6 @@ void cellQuad(const CubeView& cube, const Face& f, int a, int b, ImVec2 (&quad)[
     quad[3] = projectCube(cube, base + f.u * u0 + f.v * v1);
 }
 
-bool insideQuad(const ImVec2& p, const ImVec2 (&quad)[4])
-{
-    int sign = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        const ImVec2& a = quad[i];
-        const ImVec2& b = quad[(i + 1) % 4];
-        const float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-        const int s = side > 0 ? 1 : side < 0 ? -1 : 0;
-        if (s == 0)
-            continue;
-        if (sign == 0)
-            sign = s;
-        else if (s != sign)
-            return false;
-    }
-    return true;
-}
-
 // A view matrix that looks from `eye` at `target`.
 Mat4 lookAt(const Vec3& eye, const Vec3& target, const Vec3& upHint)
 {

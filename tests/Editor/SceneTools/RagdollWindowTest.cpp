@@ -1,6 +1,7 @@
 #include "Editor/SceneTools/SceneFixtures.h"
 #include "Support/Editor/EditorSession.h"
 #include "Support/Editor/MenuDriver.h"
+#include "Support/Editor/RowDragSource.h"
 
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
@@ -21,51 +22,6 @@
 
 namespace
 {
-// A window drawn at the start of every editor frame with one button that drags a row as the hierarchy does: the
-// row's alias is the node's unique name.
-class DragSource
-{
-public:
-    DragSource(float x, float y) : x(x), y(y)
-    {
-        ImGuiContextHook hook;
-        hook.Type = ImGuiContextHookType_NewFramePost;
-        hook.Callback = &DragSource::draw;
-        hook.UserData = this;
-        hookId = ImGui::AddContextHook(ImGui::GetCurrentContext(), &hook);
-    }
-    ~DragSource() { ImGui::RemoveContextHook(ImGui::GetCurrentContext(), hookId); }
-    DragSource(const DragSource&) = delete;
-    DragSource& operator=(const DragSource&) = delete;
-
-    int buttonX() const { return int(x) + 40; }
-    int buttonY() const { return int(y) + 20; }
-
-    std::unique_ptr<TreeNode> row;
-
-private:
-    static void draw(ImGuiContext*, ImGuiContextHook* hook)
-    {
-        DragSource* self = static_cast<DragSource*>(hook->UserData);
-        ImGui::SetNextWindowPos(ImVec2(self->x, self->y));
-        ImGui::SetNextWindowSize(ImVec2(120, 60));
-        ImGui::Begin("Bone source", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::SetCursorPos(ImVec2(0, 0));
-        ImGui::Button("bone", ImVec2(120, 60));
-        const TreeNode* row = self->row.get();
-        if (row && ImGui::BeginDragDropSource())
-        {
-            TreeView::setDragPayload(row);
-            ImGui::TextUnformatted(row->alias.c_str());
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    }
-
-    float x, y;
-    ImGuiID hookId = 0;
-};
-
 // A row outside any tree, as a drag carries it: its alias is what a slot takes.
 std::unique_ptr<TreeNode> rowNamed(const std::string& alias)
 {
@@ -91,16 +47,6 @@ std::map<ImGuiID, std::pair<int, int>> findItems(EditorSession& editor, ImGuiWin
     return found;
 }
 
-void drag(EditorSession& editor, const DragSource& source, int x, int y)
-{
-    editor.hover(source.buttonX(), source.buttonY());
-    editor.press(SDL_BUTTON_LEFT, source.buttonX(), source.buttonY());
-    editor.motion(source.buttonX() + 12, source.buttonY() + 12);
-    SDL_WarpMouseInWindow(editor.window->getSdlWindow(), x, y);
-    editor.motion(x, y);
-    editor.motion(x, y);
-    editor.release(SDL_BUTTON_LEFT, x, y);
-}
 }
 
 TEST(RagdollWindow, bonesDraggedFromTheHierarchyFillTheSlotsAndCreateBuildsTheRagdoll)
@@ -132,21 +78,24 @@ TEST(RagdollWindow, bonesDraggedFromTheHierarchyFillTheSlotsAndCreateBuildsTheRa
     const std::map<ImGuiID, std::pair<int, int>> buttons = findItems(editor, window, window->Pos.x + 150.0f);
     EXPECT_FALSE(buttons.count(window->GetID("Create")));
 
-    DragSource source(40.0f, size.y - 200.0f);
+    RowDragSource source(40.0f, size.y - 200.0f);
+    std::unique_ptr<TreeNode> held;
     for (int slot = 0; slot < RagdollBuilder::SlotCount; ++slot)
     {
         SCOPED_TRACE(RagdollBuilder::slotLabel(slot));
-        source.row = rowNamed(bones[size_t(slot)]->getName());
+        held = rowNamed(bones[size_t(slot)]->getName());
+        source.row = held.get();
         const auto at = items.at(window->GetID(("##" + std::to_string(slot + 1)).c_str()));
-        drag(editor, source, at.first, at.second);
+        dragRowTo(editor, source, at.first, at.second);
         EXPECT_EQ(bones[size_t(slot)], ragdollWindow->builder.slotNode(slot));
     }
     // A row that names no node (an asset's) leaves the slot as it was.
-    source.row = rowNamed("Textures");
+    held = rowNamed("Textures");
+    source.row = held.get();
     const auto headSlot = items.at(window->GetID("##11"));
-    drag(editor, source, headSlot.first, headSlot.second);
+    dragRowTo(editor, source, headSlot.first, headSlot.second);
     EXPECT_EQ(bones[RagdollBuilder::Head], ragdollWindow->builder.slotNode(RagdollBuilder::Head));
-    source.row.reset();
+    source.row = nullptr;
     EXPECT_EQ("", ragdollWindow->validate());
     editor.turns(2);
     editor.saveWindow(screenshotFolder() + "SceneTools-RagdollWindow-Filled.png");

@@ -1,4 +1,5 @@
 #include "Support/Editor/EditorSession.h"
+#include "Support/Editor/RowDragSource.h"
 
 #include "Editor/Inspector/InspectorPanel.h"
 #include "Editor/Inspector/InspectorWindow.h"
@@ -38,60 +39,6 @@ InspectorPanel shownPanel()
     if (auto* panel = dynamic_cast<ObjectSummaryEditor*>(inspectorWindow->currentEditor))
         return panel->kind;
     return dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor) ? InspectorPanel::Object : InspectorPanel::None;
-}
-
-// A window drawn at the start of every editor frame with one button that drags the row as the assets tree does.
-class DragSource
-{
-public:
-    DragSource(float x, float y) : x(x), y(y)
-    {
-        ImGuiContextHook hook;
-        hook.Type = ImGuiContextHookType_NewFramePost;
-        hook.Callback = &DragSource::draw;
-        hook.UserData = this;
-        hookId = ImGui::AddContextHook(ImGui::GetCurrentContext(), &hook);
-    }
-    ~DragSource() { ImGui::RemoveContextHook(ImGui::GetCurrentContext(), hookId); }
-    DragSource(const DragSource&) = delete;
-    DragSource& operator=(const DragSource&) = delete;
-
-    int buttonX() const { return int(x) + 40; }
-    int buttonY() const { return int(y) + 20; }
-
-    const TreeNode* node = nullptr;
-
-private:
-    static void draw(ImGuiContext*, ImGuiContextHook* hook)
-    {
-        DragSource* self = static_cast<DragSource*>(hook->UserData);
-        ImGui::SetNextWindowPos(ImVec2(self->x, self->y));
-        ImGui::SetNextWindowSize(ImVec2(120, 60));
-        ImGui::Begin("Drag source", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::SetCursorPos(ImVec2(0, 0));
-        ImGui::Button("asset", ImVec2(120, 60));
-        if (self->node && ImGui::BeginDragDropSource())
-        {
-            TreeView::setDragPayload(self->node);
-            ImGui::TextUnformatted(self->node->name.c_str());
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    }
-
-    float x, y;
-    ImGuiID hookId = 0;
-};
-
-// Drags the source's button onto the window point and lets go there.
-void dragTo(EditorSession& editor, const DragSource& source, int x, int y)
-{
-    editor.hover(source.buttonX(), source.buttonY());
-    editor.press(SDL_BUTTON_LEFT, source.buttonX(), source.buttonY());
-    editor.motion(source.buttonX() + 12, source.buttonY() + 12);
-    editor.motion(x, y);
-    editor.motion(x, y);
-    editor.release(SDL_BUTTON_LEFT, x, y);
 }
 
 size_t countUserNodes()
@@ -163,7 +110,7 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
 {
     const int dropX = editor.sceneCentreX(), dropY = editor.sceneCentreY();
     // Drawn in front of the scene image, away from its centre; it leaves before the editor stops.
-    DragSource source(sceneViewWindow->getImageX() + 20, sceneViewWindow->getImageY() + 60);
+    RowDragSource source(sceneViewWindow->getImageX() + 20, sceneViewWindow->getImageY() + 60);
     const DropCase cases[] = {
         {"Prefabs/Lamp.prefab", true, "Lamp", false, InspectorPanel::Light},
         {"Meshes/Tile.mesh", true, "Tile", false, InspectorPanel::Entity},
@@ -193,13 +140,13 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
         row.name = row.alias = rest;
         parent->addChild(&row);
         ASSERT_EQ(entry.path, row.getPath());
-        source.node = &row;
+        source.row = &row;
         const size_t before = countUserNodes();
         // Nothing under the image's centre: the asset lands 30 units along the camera's ray.
         const Ogre::Vector3 expected = editorCamera->getCameraToViewportRay(0.5f, 0.5f).getPoint(30.0f);
 
-        dragTo(editor, source, dropX, dropY);
-        source.node = nullptr;
+        dragRowTo(editor, source, dropX, dropY);
+        source.row = nullptr;
 
         EXPECT_EQ(entry.loadsTerrain, engine.vegetationManager->getTerrain() != nullptr);
         const auto& selected = selectionManager->getSelectedObjects();
