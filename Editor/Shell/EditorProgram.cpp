@@ -24,6 +24,8 @@ void useProjectFolder(std::string folder)
 
 int EditorProgram::run(const std::vector<std::string>& arguments)
 {
+    // OGRE's GL render system draws through GLX: a failed X connection must not fall through to another driver.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
     {
         std::printf("Error: %s\n", SDL_GetError());

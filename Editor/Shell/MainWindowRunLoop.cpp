@@ -82,12 +82,12 @@ bool MainWindow::startUp()
                                  SDL_WINDOWPOS_CENTERED, 1280, 800,
                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED);
     glContext = sdlWindow ? SDL_GL_CreateContext(sdlWindow) : nullptr;
-    if (!glContext)
+    // OGRE's render window adopts the current context; without one it would fail later with a less helpful text.
+    if (!glContext || SDL_GL_MakeCurrent(sdlWindow, glContext) != 0)
     {
         Platform::MessageBox::show("Error", std::string("The editor window cannot be opened: ") + SDL_GetError());
         return false;
     }
-    SDL_GL_MakeCurrent(sdlWindow, glContext);
     // Grey splash while the engine starts.
     glClearColor(150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

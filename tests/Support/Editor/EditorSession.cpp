@@ -5,6 +5,7 @@
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Services/Engine.h"
 #include "Platform/MessageBox.h"
+#include "Support/Engine/EngineTestHost.h"
 
 #include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
@@ -21,6 +22,7 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <iostream>
 
 namespace
 {
@@ -67,14 +69,20 @@ EditorSession::~EditorSession()
 
 bool EditorSession::start()
 {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0)
+    if (!initSdlVideo())
         return false;
     projectPath = project;
     projectName = "Project";
     window = new MainWindow();
     // The program's folder holds the editor's resources; the tests run from the build's "tests/".
     window->editorFolder = ORVIK_BUILD_DIR;
-    return window->startUp();
+    const size_t messagesBefore = messageBoxes.size();
+    if (window->startUp())
+        return true;
+    // The editor tells a failed start in a message box, which the recorder kept from the screen.
+    for (size_t i = messagesBefore; i < messageBoxes.size(); ++i)
+        std::cerr << "The editor did not start: " << messageBoxes[i] << '\n';
+    return false;
 }
 
 void EditorSession::turns(int count)

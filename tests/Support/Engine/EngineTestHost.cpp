@@ -14,6 +14,7 @@
 #include <boost/filesystem.hpp>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,7 +24,7 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
     boost::filesystem::create_directories(projectPath + "Settings");
     // The engine writes its log into the working folder; tests run side by side, each in its project.
     boost::filesystem::current_path(projectPath);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0)
+    if (!initSdlVideo())
         throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -33,7 +34,8 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
     context = SDL_GL_CreateContext(window);
     if (!context)
         throw std::runtime_error(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
-    SDL_GL_MakeCurrent(window, context);
+    if (SDL_GL_MakeCurrent(window, context) != 0)
+        throw std::runtime_error(std::string("SDL_GL_MakeCurrent: ") + SDL_GetError());
 
     // The engine outlives the host: what an earlier test changed goes back to the engine's defaults.
     engine.pluginFolder = ORVIK_OGRE_PLUGIN_FOLDER;
@@ -114,6 +116,23 @@ void EngineTestHost::shutdown()
         SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
+}
+
+bool initSdlVideo()
+{
+    // Without the hint a failed connection would fall through to SDL's other drivers, whose GL contexts GLX
+    // cannot see.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const int tries = 10;
+    for (int attempt = 1; attempt <= tries; ++attempt)
+    {
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0)
+            return true;
+        if (attempt < tries)
+            SDL_Delay(100);
+    }
+    std::cerr << "SDL_Init failed " << tries << " times: " << SDL_GetError() << '\n';
+    return false;
 }
 
 std::string readWholeFile(const std::string& path)

@@ -36,5 +36,10 @@ private:
     size_t hookIndex = 0; // of the host's scene-manager hook in the engine's list
 };
 
+// SDL_Init of the timer and video on X11, which OGRE's GL render system draws through. On a loaded machine a test
+// process's later connection to the X server now and then fails at once and succeeds a moment after, so this tries
+// a few times; false, with SDL's reason on stderr, when every try failed.
+bool initSdlVideo();
+
 // The text of a file, or empty when it cannot be read.
 std::string readWholeFile(const std::string& path);
