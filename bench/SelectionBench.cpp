@@ -127,9 +127,10 @@ int main(int argc, char** argv)
         const double fastestTime = fastest;
         const double placing = medianMilliseconds(15, [&] { selection.updateGizmoTransform(); });
         const double query = medianMilliseconds(15, [&] { selection.volumeQuery->execute(); });
-        std::printf("  rectangle over %-20s %8.3f ms (fastest %.3f) for %zu objects; of it OGRE's volume query %.3f ms "
-                    "and the gizmo's placement %.3f ms\n",
-                    rectangle.name, time, fastestTime, selected, query, placing);
+        const double helpers = medianMilliseconds(15, [&] { selection.rebuildGizmos(true); });
+        std::printf("  rectangle over %-20s %8.3f ms (fastest %.3f) for %zu objects; of it OGRE's volume query %.3f ms, "
+                    "the gizmo's placement %.3f ms, the helper wireframes' teardown and build %.3f ms\n",
+                    rectangle.name, time, fastestTime, selected, query, placing, helpers);
     }
     selection.clearSelection();
     editor.stop();

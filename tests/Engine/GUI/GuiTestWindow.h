@@ -6,6 +6,7 @@
 
 #include "Engine/Services/Engine.h"
 #include "Engine/GUI/ImguiManager.h"
+#include "Support/Engine/EngineTestHost.h"
 
 #include <Ogre.h>
 #include <OgreLogManager.h>
@@ -31,7 +32,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_TRUE(initSdlVideo()) << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         sdlWindow = SDL_CreateWindow("Orvik GUI test", 0, 0, width, height, SDL_WINDOW_OPENGL);
