@@ -15,6 +15,7 @@
 #include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
+#include "Engine/OgreExtensions/EngineWorkQueue.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Engine/Scene/ProjectSettings.h"
@@ -166,6 +167,7 @@ bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitl
     // No plug-in file: a "plugins.cfg" lying in the working folder must not load code into the editor.
     // The plug-ins the engine needs are loaded by name below.
     root = new Ogre::Root("", "ogre.cfg", "Ogre.log");
+    installEngineWorkQueue(*root);
 
     // Without its render system the engine cannot start: this one's failure goes to the caller.
     root->loadPlugin(pluginFolder + GL_RENDER_SYSTEM_PLUGIN);

@@ -6,6 +6,7 @@
 
 #include "Engine/Services/Engine.h"
 #include "Engine/GUI/ImguiManager.h"
+#include "Engine/OgreExtensions/EngineWorkQueue.h"
 #include "Support/Engine/EngineTestHost.h"
 
 #include <Ogre.h>
@@ -44,6 +45,7 @@ protected:
         logManager = new Ogre::LogManager();
         logManager->createLog("EngineGUITests.log", true, false, false);
         root = new Ogre::Root("", "", "");
+        installEngineWorkQueue(*root);
         root->loadPlugin(ORVIK_OGRE_PLUGIN_FOLDER "RenderSystem_GL");
         root->loadPlugin(ORVIK_OGRE_PLUGIN_FOLDER "Codec_STBI");
         Ogre::RenderSystem* renderSystem = root->getRenderSystemByName("OpenGL Rendering Subsystem");
