@@ -190,25 +190,22 @@ void ObjectEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     nameRow->setOnChangeCallback([this](Property*, std::string text) { onNameChanged(text); });
     addProperty(nameRow);
 
-    auto* tagRow = new PropComboBox(this, "Tag", tags);
-    tagRow->currentItem = tag;
-    tagRow->setOnChangeIndexCallback(
-        [this](Property*, int index)
-        {
-            for (Ogre::SceneNode* node : sceneNodes)
-                asGameObject(node)->tag = index;
-        });
-    addProperty(tagRow);
-
-    auto* layerRow = new PropComboBox(this, "Layer", layers);
-    layerRow->currentItem = layer;
-    layerRow->setOnChangeIndexCallback(
-        [this](Property*, int index)
-        {
-            for (Ogre::SceneNode* node : sceneNodes)
-                asGameObject(node)->layer = index;
-        });
-    addProperty(layerRow);
+    // A pick sets the index on every selected object.
+    const auto addIndexRow = [this](const char* label, const std::vector<std::string>& items, int shown,
+                                    int GameObject::*member)
+    {
+        auto* row = new PropComboBox(this, label, items);
+        row->currentItem = shown;
+        row->setOnChangeIndexCallback(
+            [this, member](Property*, int index)
+            {
+                for (Ogre::SceneNode* node : sceneNodes)
+                    asGameObject(node)->*member = index;
+            });
+        addProperty(row);
+    };
+    addIndexRow("Tag", tags, tag, &GameObject::tag);
+    addIndexRow("Layer", layers, layer, &GameObject::layer);
 
     const std::pair<const char*, StaticFlag> flags[] = {{"Static batching", StaticFlag::Batching},
                                                         {"Lightmap Static", StaticFlag::Lightmap},
