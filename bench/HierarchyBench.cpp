@@ -1,6 +1,7 @@
 // Runs the real editor in this process and prints what the Hierarchy window costs per frame with 1,000, 10,000
 // and 50,000 game objects (one in ten a group holding the next nine), with the groups collapsed and expanded,
-// without and with a filter, and what one selection change costs, from the scene view and from the hierarchy.
+// without and with a filter, what a rebuild of the rows with every group open costs, and what one selection change
+// costs, from the scene view and from the hierarchy.
 //   HierarchyBench [frames] [largest count]
 // The window's own frame: its update (the check against the scene graph, the toolbar and the rows) inside an
 // ImGui frame of 1600 x 1000 pixels, with the window 300 x 900 pixels; rendering is not part of it.
@@ -127,6 +128,10 @@ int main(int argc, char** argv)
         }
 
         setExpanded(true);
+        // What every change of the node count costs while the groups are open: the rows made again from the scene,
+        // each taking back its open state.
+        const double openRebuild = millisecondsOf([] { hierarchyWindow->refresh(); });
+        std::printf("%6zu objects  rebuild with every group open  %8.3f ms\n", count, openRebuild);
         Ogre::SceneNode* last = nodes.back();
         const double fromScene = millisecondsOf([&] { selectionManager->selectObject(last, false, true); });
         hierarchyFrame();

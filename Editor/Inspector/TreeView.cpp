@@ -206,15 +206,20 @@ std::string TreeView::getNodePath(const TreeNode* row) const
 void TreeView::selectNodes(std::vector<std::string> aliases, bool notify, void* userData)
 {
     selection = aliases;
-    for (const std::string& alias : selection)
+    // One walk finds every selected row, so selecting thousands of rows does not search the tree once each.
+    std::unordered_set<std::string> wanted(selection.begin(), selection.end());
+    std::vector<TreeNode*> pending{root};
+    while (!pending.empty() && !wanted.empty())
     {
-        TreeNode* row = getNodeByAlias(alias, root, true);
-        if (row && row != root && row->parent)
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        if (wanted.erase(row->alias) && row != root && row->parent)
         {
             if (row->parent != root)
                 row->parent->expanded = true;
             expandAncestors(row->parent);
         }
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
     }
     if (notify && selectCallback)
         selectCallback(std::move(aliases), userData);
@@ -270,9 +275,19 @@ std::map<std::string, bool> TreeView::getExpandedStates() const
 
 void TreeView::setExpandedStates(const std::map<std::string, bool>& states)
 {
-    for (const auto& [alias, expanded] : states)
-        if (TreeNode* row = getNodeByAlias(alias, root, true))
-            row->expanded = expanded;
+    // One walk over the rows rather than one search per saved state: a rebuild of a large tree with its groups
+    // open stays linear. As with `getNodeByAlias`, only the first row in pre-order takes an alias's state.
+    std::unordered_set<std::string> applied;
+    std::vector<TreeNode*> pending{root};
+    while (!pending.empty())
+    {
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        const auto state = states.find(row->alias);
+        if (state != states.end() && applied.insert(row->alias).second)
+            row->expanded = state->second;
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+    }
 }
 
 void TreeView::expandAncestors(TreeNode* row)

@@ -260,6 +260,36 @@ TEST_F(TreeViewStructure, expandedStatesRoundTripByAlias)
     EXPECT_TRUE(again->expanded);
 }
 
+// The walk that applies saved states and the per-state search it replaced agree on every row: nested rows, states
+// for rows that are gone, and an alias that two rows share (only the first row in pre-order takes its state).
+TEST_F(TreeViewStructure, expandedStatesReachTheSameRowsAsASearchPerState)
+{
+    TreeNode* shared = addRow(tree, light, "Shared", "dup");
+    TreeNode* sharedLater = addRow(tree, tree.root, "Shared later", "dup");
+    lights->expanded = true;
+    const std::map<std::string, bool> states{{"l", true}, {"ls", false}, {"dup", true}, {"p", true}, {"gone", true}};
+
+    std::vector<TreeNode*> rows;
+    for (std::vector<TreeNode*> pending{tree.root}; !pending.empty();)
+    {
+        rows.push_back(pending.back());
+        pending.pop_back();
+        pending.insert(pending.end(), rows.back()->children.begin(), rows.back()->children.end());
+    }
+    std::map<const TreeNode*, bool> expected;
+    for (const TreeNode* row : rows)
+        expected[row] = row->expanded;
+    for (const auto& [alias, expanded] : states)
+        if (TreeNode* row = tree.getNodeByAlias(alias, tree.root, true))
+            expected[row] = expanded;
+
+    tree.setExpandedStates(states);
+    for (const TreeNode* row : rows)
+        EXPECT_EQ(expected[row], row->expanded) << row->name << " (" << row->alias << ")";
+    EXPECT_TRUE(shared->expanded);
+    EXPECT_FALSE(sharedLater->expanded);
+}
+
 TEST_F(TreeViewStructure, visibleRowsFollowTheExpandedRows)
 {
     std::vector<TreeNode*> rows;
