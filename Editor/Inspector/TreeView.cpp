@@ -146,6 +146,22 @@ TreeNode* TreeView::findNode(const std::string& key, bool byAlias, TreeNode* sta
     return nullptr;
 }
 
+std::unordered_map<std::string, TreeNode*> TreeView::findRowsByAlias(const std::vector<std::string>& aliases) const
+{
+    std::unordered_map<std::string, TreeNode*> found;
+    std::unordered_set<std::string> wanted(aliases.begin(), aliases.end());
+    std::vector<TreeNode*> pending{root};
+    while (!pending.empty() && !wanted.empty())
+    {
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        if (wanted.erase(row->alias))
+            found.emplace(row->alias, row);
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+    }
+    return found;
+}
+
 TreeNode* TreeView::getNodeByName(const std::string& key, TreeNode* start, bool recursive) const
 {
     return findNode(key, false, start, recursive);
@@ -206,21 +222,13 @@ std::string TreeView::getNodePath(const TreeNode* row) const
 void TreeView::selectNodes(std::vector<std::string> aliases, bool notify, void* userData)
 {
     selection = aliases;
-    // One walk finds every selected row, so selecting thousands of rows does not search the tree once each.
-    std::unordered_set<std::string> wanted(selection.begin(), selection.end());
-    std::vector<TreeNode*> pending{root};
-    while (!pending.empty() && !wanted.empty())
-    {
-        TreeNode* row = pending.back();
-        pending.pop_back();
-        if (wanted.erase(row->alias) && row != root && row->parent)
+    for (const auto& [alias, row] : findRowsByAlias(selection))
+        if (row != root && row->parent)
         {
             if (row->parent != root)
                 row->parent->expanded = true;
             expandAncestors(row->parent);
         }
-        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
-    }
     if (notify && selectCallback)
         selectCallback(std::move(aliases), userData);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -120,6 +121,8 @@ public:
 
 private:
     TreeNode* findNode(const std::string& key, bool byAlias, TreeNode* start, bool recursive) const;
+    // The row `getNodeByAlias` would find for each alias that has one, from one walk of the tree.
+    std::unordered_map<std::string, TreeNode*> findRowsByAlias(const std::vector<std::string>& aliases) const;
     // Nulls every row reference that points into `row`'s subtree.
     void forgetRows(const TreeNode* row);
 

@@ -90,8 +90,8 @@ void TreeView::deselectOnEmptyClick(bool rowClicked)
         return;
     if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) || ImGui::IsAnyItemHovered())
         return;
-    for (const std::string& alias : selection)
-        if (const TreeNode* row = getNodeByAlias(alias, root, true); row && row->editing)
+    for (const auto& [alias, row] : findRowsByAlias(selection))
+        if (row->editing)
             return;
     if (ctrlHeld() || shiftHeld())
         return;
