@@ -32,7 +32,10 @@ ScriptRuntime::DestroyRecord::DestroyRecord(ScriptRuntime& host_) : host(host_)
 ScriptRuntime::DestroyRecord::~DestroyRecord()
 {
     if (--host.destroyRecords == 0)
+    {
         host.freedNodes.clear();
+        host.destroyedNodes.clear();
+    }
 }
 
 bool ScriptRuntime::isQueuedForDestroy(const Ogre::Node* node) const
@@ -70,12 +73,8 @@ void ScriptRuntime::callMethodInAllScripts(const std::string& methodName, void**
 {
     if (engine.currentScenePath.empty() || !sceneManager)
         return;
-    {
-        DestroyRecord record(*this);
-        visitScripts(sceneManager->getRootSceneNode(), methodName, arguments, signature);
-    }
-    if (destroyRecords == 0)
-        destroyedNodes.clear();
+    DestroyRecord record(*this);
+    visitScripts(sceneManager->getRootSceneNode(), methodName, arguments, signature);
 }
 
 void ScriptRuntime::visitScripts(Ogre::Node* node, const std::string& methodName, void** arguments,

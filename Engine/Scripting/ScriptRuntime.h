@@ -212,7 +212,8 @@ public:
     std::string sceneToLoad; // a scene that a script asked for; loading it belongs to the game player
     // Nodes that scripts asked to destroy; destroyed by the flush that follows the script call.
     std::vector<Ogre::SceneNode*> pendingDestroyNodes;
-    // The queued nodes that flushes destroyed during the current callMethodInAllScripts.
+    // The queued nodes that flushes destroyed during the current callMethodInAllScripts (or while a DestroyRecord
+    // lives); emptied when it ends.
     std::vector<Ogre::SceneNode*> destroyedNodes;
 
     // Class cache, all in the namespace OrvikEngine, resolved at every load.

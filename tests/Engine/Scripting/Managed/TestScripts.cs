@@ -257,6 +257,30 @@ namespace Calls
         {
         }
     }
+
+    // A user-interface script: of its methods only OnPlay can be an event handler.
+    public class MenuScript : MonoBehaviour
+    {
+        void Start()
+        {
+        }
+
+        void Update()
+        {
+        }
+
+        public void OnPlay()
+        {
+        }
+    }
+
+    public class FailingScript : MonoBehaviour
+    {
+        public void Act()
+        {
+            throw new InvalidOperationException("Act fails on purpose");
+        }
+    }
 }
 
 namespace Calls
