@@ -100,6 +100,8 @@ TEST(CompileScripts, aFailedCompileSaysSoAndThePreviousAssemblysObjectsGoOnWithT
                             "public class Broken : OrvikEngine.MonoBehaviour { int x = \"text\"; }\n");
     editor.window->compileScripts();
     editor.turns(1);
+    // The console's error line and the toast, as the user sees them.
+    editor.saveWindow(screenshotFolder() + "CompileFailed.png");
     EXPECT_EQ(lastToast(), "Compiling failed");
     EXPECT_TRUE(consoleHas("The scripts did not compile (exit code 1); the game assembly of the previous compile is "
                            "kept",
