@@ -1,6 +1,8 @@
 #include "ScriptingTestSupport.h"
 
+#include "Engine/Components/AnimationList.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/LoadAnimation.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Scripting/ManagedCalls.h"
@@ -10,6 +12,9 @@
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
+#include <OgreAnimation.h>
+#include <OgreAnimationTrack.h>
+#include <OgreKeyFrame.h>
 #include <OgreSceneManager.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
@@ -384,4 +389,39 @@ TEST_F(ScriptCalls, aSceneBuiltInTheRuntimeStartsItsScriptsAfterTheirSavedValues
     clearCalls();
     ASSERT_NE(SceneSerializer().LoadPrefab(engine.sceneManager, prefabPath, false), nullptr);
     EXPECT_EQ(calls(), "savedStarter.Start;");
+}
+
+TEST_F(ScriptCalls, aClipEndAnswerThatDestroysAnotherAnimatedNodeSkipsThatNodesClipEnd)
+{
+    // Clips built as a model import would: one unit per frame over (end - start + 1) frames.
+    setAnimationClipLoader([](AnimationList& list, const AnimationData& clip, const std::string& name) {
+        Ogre::SceneManager* manager = list.parent->getCreator();
+        const float length = static_cast<float>(clip.endFrame - clip.startFrame + 1);
+        Ogre::NodeAnimationTrack* track = manager->createAnimation(name, length)->createNodeTrack(0, list.parent);
+        track->createNodeKeyFrame(0.0f);
+        track->createNodeKeyFrame(length);
+        manager->createAnimationState(name);
+    });
+    engine.runMode = Engine::RuntimeMode;
+    std::vector<std::string> ended;
+    // Answers the way a script's CallOnEnded that destroys a game object does: the destroy is flushed after it.
+    engine.animationEndedCallback = [&](AnimationList& list, const std::string& clip) {
+        ended.push_back(list.parent->getName() + ":" + clip);
+        if (list.parent->getName() == "First")
+            runtime->pendingDestroyNodes.push_back(engine.sceneManager->getSceneNode("Second"));
+        runtime->flushPendingDestroys();
+    };
+    for (const char* name : {"First", "Second"})
+    {
+        Ogre::SceneNode* walker = node(name);
+        auto* list = new AnimationList(walker);
+        list->addAnimation("Walk", "Models/hero.fbx", 0, 2, false, 1.0f);
+        asGameObject(walker)->addComponent(list);
+        engine.playAnimation(walker, "Walk", true, 0.0f, 2, 2, 2);
+    }
+    engine.updateAnimations(root, 1.0f); // both clips reach their end in this frame
+    engine.animationEndedCallback = nullptr;
+    setAnimationClipLoader({});
+    EXPECT_EQ(ended, (std::vector<std::string>{"First:Walk"}));
+    EXPECT_FALSE(exists("Second"));
 }
