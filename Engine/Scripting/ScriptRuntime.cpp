@@ -7,7 +7,6 @@
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptInstance.h"
-#include "Engine/Services/Engine.h"
 #include "Platform/ProgramPaths.h"
 
 #include <OgreLogManager.h>
@@ -123,40 +122,40 @@ const CachedClass cachedClasses[] = {
 std::vector<ScriptRuntime::CachedField> ScriptRuntime::cachedFields()
 {
     std::vector<CachedField> fields = {
-        {&monoBehaviourNativePtrField, monoBehaviourClass, "native_ptr"},
-        {&monoBehaviourScriptPtrField, monoBehaviourClass, "script_ptr"},
-        {&transformNativePtrField, transformClass, "native_ptr"},
-        {&gameObjectNativePtrField, gameObjectClass, "native_ptr"},
-        {&componentThisPtrField, componentClass, "this_ptr"},
-        {&componentNativePtrField, componentClass, "native_ptr"},
-        {&postEffectPtrField, postEffectClass, "posteffect_ptr"},
-        {&postEffectInstancePtrField, postEffectClass, "posteffect_instance_ptr"},
-        {&postEffectTechniquePtrField, postEffectTechniqueClass, "technique_ptr"},
-        {&postEffectTechniqueFinalPassField, postEffectTechniqueClass, "finalPass"},
-        {&postEffectTexturePtrField, postEffectTextureClass, "texture_ptr"},
-        {&postEffectPassPtrField, postEffectPassClass, "pass_ptr"},
-        {&postEffectTargetPassPtrField, postEffectTargetPassClass, "pass_ptr"},
-        {&postEffectListenerPtrField, postEffectClass, "listener_ptr"},
-        {&assetPtrField, assetClass, "asset_ptr"},
-        {&attachedObjectObjectPtrField, attachedObjectClass, "object_ptr"},
-        {&subEntitySubentityPtrField, subEntityClass, "subentity_ptr"},
-        {&passPtrField, passClass, "pass_ptr"},
+        {&monoBehaviourNativePtrField, &ScriptRuntime::monoBehaviourClass, "native_ptr"},
+        {&monoBehaviourScriptPtrField, &ScriptRuntime::monoBehaviourClass, "script_ptr"},
+        {&transformNativePtrField, &ScriptRuntime::transformClass, "native_ptr"},
+        {&gameObjectNativePtrField, &ScriptRuntime::gameObjectClass, "native_ptr"},
+        {&componentThisPtrField, &ScriptRuntime::componentClass, "this_ptr"},
+        {&componentNativePtrField, &ScriptRuntime::componentClass, "native_ptr"},
+        {&postEffectPtrField, &ScriptRuntime::postEffectClass, "posteffect_ptr"},
+        {&postEffectInstancePtrField, &ScriptRuntime::postEffectClass, "posteffect_instance_ptr"},
+        {&postEffectTechniquePtrField, &ScriptRuntime::postEffectTechniqueClass, "technique_ptr"},
+        {&postEffectTechniqueFinalPassField, &ScriptRuntime::postEffectTechniqueClass, "finalPass"},
+        {&postEffectTexturePtrField, &ScriptRuntime::postEffectTextureClass, "texture_ptr"},
+        {&postEffectPassPtrField, &ScriptRuntime::postEffectPassClass, "pass_ptr"},
+        {&postEffectTargetPassPtrField, &ScriptRuntime::postEffectTargetPassClass, "pass_ptr"},
+        {&postEffectListenerPtrField, &ScriptRuntime::postEffectClass, "listener_ptr"},
+        {&assetPtrField, &ScriptRuntime::assetClass, "asset_ptr"},
+        {&attachedObjectObjectPtrField, &ScriptRuntime::attachedObjectClass, "object_ptr"},
+        {&subEntitySubentityPtrField, &ScriptRuntime::subEntityClass, "subentity_ptr"},
+        {&passPtrField, &ScriptRuntime::passClass, "pass_ptr"},
     };
     const char* const xyzw[] = {"x", "y", "z", "w"};
     const char* const rgba[] = {"r", "g", "b", "a"};
     const char* const collision[] = {"other", "point", "normal"};
     for (int i = 0; i < 2; ++i)
-        fields.push_back({&vector2Fields[i], vector2Class, xyzw[i]});
+        fields.push_back({&vector2Fields[i], &ScriptRuntime::vector2Class, xyzw[i]});
     for (int i = 0; i < 3; ++i)
-        fields.push_back({&vector3Fields[i], vector3Class, xyzw[i]});
+        fields.push_back({&vector3Fields[i], &ScriptRuntime::vector3Class, xyzw[i]});
     for (int i = 0; i < 4; ++i)
-        fields.push_back({&vector4Fields[i], vector4Class, xyzw[i]});
+        fields.push_back({&vector4Fields[i], &ScriptRuntime::vector4Class, xyzw[i]});
     for (int i = 0; i < 4; ++i)
-        fields.push_back({&quaternionFields[i], quaternionClass, xyzw[i]});
+        fields.push_back({&quaternionFields[i], &ScriptRuntime::quaternionClass, xyzw[i]});
     for (int i = 0; i < 4; ++i)
-        fields.push_back({&colorFields[i], colorClass, rgba[i]});
+        fields.push_back({&colorFields[i], &ScriptRuntime::colorClass, rgba[i]});
     for (int i = 0; i < 3; ++i)
-        fields.push_back({&collisionFields[i], collisionClass, collision[i]});
+        fields.push_back({&collisionFields[i], &ScriptRuntime::collisionClass, collision[i]});
     return fields;
 }
 
@@ -175,7 +174,7 @@ std::vector<std::pair<std::string, MonoClassField*>> ScriptRuntime::fieldCache()
     {
         std::string owner;
         for (const CachedClass& candidate : cachedClasses)
-            if (this->*candidate.member == entry.owner && entry.owner)
+            if (candidate.member == entry.owner)
                 owner = candidate.name;
         fields.emplace_back(owner + "." + entry.name, *entry.slot);
     }
@@ -464,11 +463,12 @@ bool ScriptRuntime::cacheClassesAndFields()
     for (const CachedField& entry : cachedFields())
     {
         // A missing class is reported already; its fields stay null.
-        *entry.slot = entry.owner ? mono_class_get_field_from_name(entry.owner, entry.name) : nullptr;
-        if (entry.owner && !*entry.slot)
+        MonoClass* owner = this->*entry.owner;
+        *entry.slot = owner ? mono_class_get_field_from_name(owner, entry.name) : nullptr;
+        if (owner && !*entry.slot)
         {
             log(LogError, std::string("ScriptRuntime::loadAssemblies: the engine assembly lacks the field ") +
-                              engineNamespace + "." + mono_class_get_name(entry.owner) + "." + entry.name);
+                              engineNamespace + "." + mono_class_get_name(owner) + "." + entry.name);
             complete = false;
         }
     }

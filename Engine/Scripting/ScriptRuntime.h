@@ -298,7 +298,7 @@ private:
     struct CachedField
     {
         MonoClassField** slot;
-        MonoClass* owner;
+        MonoClass* ScriptRuntime::*owner;
         const char* name;
     };
     std::vector<CachedField> cachedFields();
