@@ -183,12 +183,15 @@ void MainWindow::compileScripts()
     ScriptRuntime* scripts = engine.scriptRuntime;
     if (!scripts || !engine.sceneManager)
         return;
-    // Each instance keeps its class name and saved field values, so it takes the new class after the compile.
-    scripts->rememberScriptClasses();
     consoleWindow->clear();
+    // The status callback shows "Compiling finished" or "Compiling failed"; the output callback logs every compiler
+    // line. The compile comes before the unload: after a failed one the loaded assembly and the scripts' objects,
+    // with the values they hold, go on as they were.
+    if (!scripts->compileScripts(0, true) && scripts->isLoaded())
+        return;
+    // Each instance keeps its class name and saved field values, so it takes the new class after the load.
+    scripts->rememberScriptClasses();
     scripts->unloadAssemblies();
-    // The status callback shows "Compiling finished"; the output callback logs every compiler line.
-    scripts->compileScripts(0, true);
     scripts->loadAssemblies();
     scripts->recreateScriptInstances();
     scripts->applyNodeScriptFields(engine.sceneManager->getRootSceneNode());

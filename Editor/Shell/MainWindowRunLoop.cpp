@@ -19,6 +19,7 @@
 #include "Editor/Shell/Undo.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/GUI/ImguiManager.h"
@@ -143,6 +144,9 @@ bool MainWindow::startUp()
     }
 
     ToastNotifications::init();
+    // The start-up's compile ran before there were toasts; a failure is worth one all the same.
+    if (engine.scriptRuntime && engine.scriptRuntime->lastCompileFailed)
+        ToastNotifications::addToast("Compiling failed", ToastNotifications::CompileIcon);
     SDL_ShowWindow(sdlWindow);
     ImGui_ImplSDL2_InitForOpenGL(sdlWindow, glContext);
     // Each project keeps its own layout, beside its "Editor.settings".

@@ -166,13 +166,14 @@ void MainWindow::initEngine()
             consoleWindow->log(text, type);
     };
     ScriptRuntime* scripts = engine.scriptRuntime;
-    scripts->engineAssemblyPath = editorFolder + "OrvikEngine.dll";
+    scripts->engineAssemblySource = editorFolder + "OrvikEngine.dll";
     scripts->logSink = [](int type, const std::string& text) { consoleWindow->log(text, type); };
     // The compile blocks the loop, so no frame shows a "Compiling scripts..." line while it runs; logged, it would
     // stand in the console as if the compile went on. Its end is told by a toast.
-    scripts->setLogCallback([](const std::string& text) {
+    scripts->setLogCallback([scripts](const std::string& text) {
         if (text == "--Done--")
-            ToastNotifications::addToast("Compiling finished", ToastNotifications::CompileIcon);
+            ToastNotifications::addToast(scripts->lastCompileFailed ? "Compiling failed" : "Compiling finished",
+                                         ToastNotifications::CompileIcon);
     });
     scripts->setCompilerOutputCallback(
         [](const std::string& line) { consoleWindow->log(line, ConsoleWindow::CompilerOutput); });

@@ -427,6 +427,9 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     engine.updateMaterials();
     if (engine.runMode == Engine::RuntimeMode)
         startComponents(nodes, nullptr);
+    // After the saved field values: a script's Start sees what the scene stored.
+    if (engine.runMode == Engine::RuntimeMode && engine.scriptRuntime)
+        engine.scriptRuntime->callMethodInAllScripts("Start", nullptr, "");
     if (FBXSceneManager* models = FBXSceneManager::getSingletonPtr())
         for (const auto& model : models->getResourceIterator())
             static_cast<FBXScene*>(model.second.get())->saveCache();

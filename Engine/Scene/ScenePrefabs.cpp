@@ -124,6 +124,16 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     GameObject* top = asGameObject(root);
     top->prefabPath = FileSystemHelpers::removeSubstring(path, engine.getAssetsPath());
     top->prefabGuid = ResourceMap::getGuidByPath(top->prefabPath);
+    if (!preview && engine.runMode == Engine::RuntimeMode && engine.scriptRuntime)
+    {
+        std::vector<Ogre::SceneNode*> created;
+        for (const NodeEntry& entry : nodes)
+            created.push_back(entry.node);
+        // A Start may destroy nodes of the prefab, the root too; the caller gets no freed root.
+        engine.scriptRuntime->callMethodInNodes(created, "Start", nullptr, "");
+        if (created.empty() || created.front() != root)
+            return nullptr;
+    }
     return root;
 }
 

@@ -3,6 +3,17 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+namespace
+{
+std::string fullTypeName(MonoObject* object)
+{
+    char* name = mono_type_get_name(mono_class_get_type(mono_object_get_class(object)));
+    std::string result = name ? name : "";
+    mono_free(name);
+    return result;
+}
+}
+
 namespace ManagedCalls
 {
 MonoObject* runDefaultConstructor(MonoObject* object)
@@ -46,9 +57,7 @@ std::string describeException(MonoObject* exception)
 {
     if (!exception)
         return std::string();
-    char* typeName = mono_type_get_name(mono_class_get_type(mono_object_get_class(exception)));
-    std::string report = std::string("Exception: ") + (typeName ? typeName : "") + "\n";
-    mono_free(typeName);
+    std::string report = "Exception: " + fullTypeName(exception) + "\n";
     for (const char* property : {"Message", "Source", "StackTrace"})
     {
         std::string text = stringProperty(exception, property);
@@ -56,5 +65,16 @@ std::string describeException(MonoObject* exception)
             report += text + "\n";
     }
     return report;
+}
+
+std::string exceptionSummary(MonoObject* exception)
+{
+    if (!exception)
+        return std::string();
+    std::string summary = fullTypeName(exception) + ": " + stringProperty(exception, "Message");
+    const std::string stackTrace = stringProperty(exception, "StackTrace");
+    if (!stackTrace.empty())
+        summary += "\n" + stackTrace;
+    return summary;
 }
 }

@@ -17,6 +17,8 @@ std::string toUtf8(MonoString* text);
 // The report of a managed exception: "Exception: " + the full type name, then the Message, Source and
 // StackTrace texts that are not empty, each on a line of its own.
 std::string describeException(MonoObject* exception);
+// "<full type name>: <Message>", then the StackTrace on the following lines when there is one.
+std::string exceptionSummary(MonoObject* exception);
 // The text of a string property of the object (its getter is called); "" when it has none or it is null.
 std::string stringProperty(MonoObject* object, const char* propertyName);
 }

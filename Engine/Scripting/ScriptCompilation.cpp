@@ -4,6 +4,8 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Platform/ChildProcess.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -13,26 +15,54 @@ void collectScripts(const std::string& folder, std::vector<std::string>& scripts
 {
     if (!FileSystemHelpers::isDirectory(folder))
         return;
+    // getExtension folds the case, so "Enemy.CS" is a script too.
     FileSystemHelpers::listFiles(folder, true, {}, [&](const std::string& parent, const std::string& name) {
         if (FileSystemHelpers::getExtension(name) == "cs")
             scripts.push_back(parent + name);
     });
 }
+
+// What a compile leaves of its output: a compile that writes nothing leaves the file as it was.
+struct OutputStamp
+{
+    bool exists = false;
+    struct timespec time = {};
+    off_t size = 0;
+
+    explicit OutputStamp(const std::string& path)
+    {
+        struct stat status;
+        exists = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        if (exists)
+        {
+            time = status.st_mtim;
+            size = status.st_size;
+        }
+    }
+    bool differsFrom(const OutputStamp& other) const
+    {
+        return exists != other.exists || time.tv_sec != other.time.tv_sec || time.tv_nsec != other.time.tv_nsec ||
+               size != other.size;
+    }
+};
 }
 
-void ScriptRuntime::compileScripts(int configuration, bool report)
+bool ScriptRuntime::compileScripts(int configuration, bool report)
 {
     if (report && logCallback)
         logCallback("Compiling scripts...");
     const bool release = configuration == 1;
     const std::string outputFolder = scriptProjectPath + "bin/" + (release ? "Release/" : "Debug/");
+    const std::string output = outputFolder + "MainAssembly.dll";
     FileSystemHelpers::createDirectory(scriptProjectPath + "bin/Debug/", true);
     FileSystemHelpers::createDirectory(scriptProjectPath + "bin/Release/", true);
 
     // The C# project keeps its own copy of the engine assembly; a project made before it existed gets one.
     const std::string engineCopy = scriptProjectPath + "OrvikEngine.dll";
     if (!FileSystemHelpers::fileExists(engineCopy))
-        FileSystemHelpers::copyFile(engineAssemblyPath, engineCopy);
+        FileSystemHelpers::copyFile(engineAssemblySource, engineCopy);
+    // The copy replaces the file (a new one renamed over it), so an engine assembly that a load has open keeps
+    // the bytes it mapped.
     FileSystemHelpers::copyFile(engineCopy, outputFolder + "OrvikEngine.dll");
 
     std::vector<std::string> sources;
@@ -46,8 +76,10 @@ void ScriptRuntime::compileScripts(int configuration, bool report)
             compilerOutputCallback(line);
         compileOutput += line + "\n";
     };
+    std::string failure;
     if (!sources.empty())
     {
+        const OutputStamp before(output);
         // Each path is one argument and absolute (it starts with "/"), so no file name can act as an option.
         std::vector<std::string> arguments = {monoPath + "lib/mono/4.5/mcs.exe",
                                               "-codepage:utf8",
@@ -55,16 +87,32 @@ void ScriptRuntime::compileScripts(int configuration, bool report)
                                               release ? "-debug-" : "-debug+",
                                               "-r:" + engineCopy,
                                               "-target:library",
-                                              "-out:" + outputFolder + "MainAssembly.dll"};
+                                              "-out:" + output};
         arguments.insert(arguments.end(), sources.begin(), sources.end());
         const Platform::ChildProcess::Result result =
             Platform::ChildProcess::run(monoPath + "bin/mono", arguments, addLine, std::string(), compileTimeLimit);
         if (!result.started)
+        {
             addLine("The C# compiler " + result.error);
+            failure = "the compiler could not be started";
+        }
         else if (result.timedOut)
+        {
             addLine("The C# compiler did not finish within " + std::to_string(compileTimeLimit.count()) +
                     " s and was stopped");
+            failure = "the compiler was stopped after " + std::to_string(compileTimeLimit.count()) + " s";
+        }
+        else if (result.exitCode != 0)
+            failure = "exit code " + std::to_string(result.exitCode);
+        else if (const OutputStamp after(output); !after.exists || !after.differsFrom(before))
+            failure = "the compiler wrote no " + output;
     }
+    lastCompileFailed = !failure.empty();
+    if (lastCompileFailed)
+        log(LogError, "The scripts did not compile (" + failure + "); " +
+                          (FileSystemHelpers::fileExists(output) ? "the game assembly of the previous compile is kept"
+                                                                 : "there is no game assembly yet"));
     if (report && logCallback)
         logCallback("--Done--");
+    return !lastCompileFailed;
 }

@@ -16,6 +16,9 @@ extern MonoClass* entityClass;
 extern MonoClass* cameraClass;
 extern MonoClass* subEntityClass;
 extern MonoClass* monoBehaviourClass;               // read by ScriptInstance
+extern MonoClass* textClass;                        // the runtime user-interface elements' twins
+extern MonoClass* imageClass;
+extern MonoClass* buttonClass;
 extern MonoClassField* componentThisPtrField;       // Component.this_ptr
 extern MonoClassField* componentNativePtrField;     // Component.native_ptr
 extern MonoClassField* gameObjectNativePtrField;    // GameObject.native_ptr

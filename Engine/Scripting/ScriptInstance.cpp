@@ -2,6 +2,7 @@
 
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -25,8 +26,17 @@ void ScriptInstance::createInstance()
         return;
     gcHandle = mono_gchandle_new(managedObject, 1);
     // A constructor or field initialiser that throws leaves the object as far as it got; the script still
-    // counts as created.
-    ManagedCalls::runDefaultConstructor(managedObject);
+    // counts as created, and the user learns why its fields may hold no values.
+    if (MonoObject* exception = ManagedCalls::runDefaultConstructor(managedObject))
+    {
+        const std::string report = "The script " + std::string(mono_class_get_name(scriptClass)) +
+                                   " threw in its constructor or a field initialiser: " +
+                                   ManagedCalls::exceptionSummary(exception);
+        if (ScriptRuntime* host = ScriptRuntime::running())
+            host->log(ScriptRuntime::LogError, report);
+        else
+            ScriptRuntime::defaultLogSink(ScriptRuntime::LogError, report);
+    }
     ManagedTwin::setAddress(managedObject, monoBehaviourNativePtrField, owner);
     ManagedTwin::setAddress(managedObject, monoBehaviourScriptPtrField, this);
 }

@@ -1,7 +1,9 @@
 #include "Engine/Scripting/ScriptRuntime.h"
 
 #include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/InternalCalls.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptInstance.h"
@@ -16,6 +18,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/image.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
@@ -63,12 +66,125 @@ bool isMonoPrefix(const std::string& prefix)
 {
     return fileExists(prefix + "lib/mono/4.5/mscorlib.dll");
 }
+
+// The class cache in member order.
+struct CachedClass
+{
+    MonoClass* ScriptRuntime::*member;
+    const char* name;
+};
+const CachedClass cachedClasses[] = {
+    {&ScriptRuntime::monoBehaviourClass, "MonoBehaviour"},
+    {&ScriptRuntime::transformClass, "Transform"},
+    {&ScriptRuntime::rigidbodyClass, "Rigidbody"},
+    {&ScriptRuntime::vector2Class, "Vector2"},
+    {&ScriptRuntime::vector3Class, "Vector3"},
+    {&ScriptRuntime::vector4Class, "Vector4"},
+    {&ScriptRuntime::colorClass, "Color"},
+    {&ScriptRuntime::quaternionClass, "Quaternion"},
+    {&ScriptRuntime::inputClass, "Input"},
+    {&ScriptRuntime::gameObjectClass, "GameObject"},
+    {&ScriptRuntime::animationClass, "Animation"},
+    {&ScriptRuntime::audioSourceClass, "AudioSource"},
+    {&ScriptRuntime::audioListenerClass, "AudioListener"},
+    {&ScriptRuntime::navMeshAgentClass, "NavMeshAgent"},
+    {&ScriptRuntime::navMeshObstacleClass, "NavMeshObstacle"},
+    {&ScriptRuntime::componentClass, "Component"},
+    {&ScriptRuntime::fontClass, "Font"},
+    {&ScriptRuntime::postEffectClass, "PostEffect"},
+    {&ScriptRuntime::postEffectTechniqueClass, "PostEffectTechnique"},
+    {&ScriptRuntime::postEffectTextureClass, "PostEffectTexture"},
+    {&ScriptRuntime::postEffectPassClass, "PostEffectPass"},
+    {&ScriptRuntime::postEffectTargetPassClass, "PostEffectTargetPass"},
+    {&ScriptRuntime::assetClass, "Asset"},
+    {&ScriptRuntime::materialClass, "Material"},
+    {&ScriptRuntime::passClass, "Pass"},
+    {&ScriptRuntime::shaderClass, "Shader"},
+    {&ScriptRuntime::attachedObjectClass, "AttachedObject"},
+    {&ScriptRuntime::cameraClass, "Camera"},
+    {&ScriptRuntime::entityClass, "Entity"},
+    {&ScriptRuntime::subEntityClass, "SubEntity"},
+    {&ScriptRuntime::uiElementClass, "UIElement"},
+    {&ScriptRuntime::textClass, "Text"},
+    {&ScriptRuntime::imageClass, "Image"},
+    {&ScriptRuntime::buttonClass, "Button"},
+    {&ScriptRuntime::texture2DClass, "Texture2D"},
+    {&ScriptRuntime::collisionClass, "Collision"},
+    {&ScriptRuntime::colliderClass, "Collider"},
+    {&ScriptRuntime::meshColliderClass, "MeshCollider"},
+    {&ScriptRuntime::boxColliderClass, "BoxCollider"},
+    {&ScriptRuntime::sphereColliderClass, "SphereCollider"},
+    {&ScriptRuntime::capsuleColliderClass, "CapsuleCollider"},
+    {&ScriptRuntime::vehicleClass, "Vehicle"},
+};
+}
+
+std::vector<ScriptRuntime::CachedField> ScriptRuntime::cachedFields()
+{
+    std::vector<CachedField> fields = {
+        {&monoBehaviourNativePtrField, &ScriptRuntime::monoBehaviourClass, "native_ptr"},
+        {&monoBehaviourScriptPtrField, &ScriptRuntime::monoBehaviourClass, "script_ptr"},
+        {&transformNativePtrField, &ScriptRuntime::transformClass, "native_ptr"},
+        {&gameObjectNativePtrField, &ScriptRuntime::gameObjectClass, "native_ptr"},
+        {&componentThisPtrField, &ScriptRuntime::componentClass, "this_ptr"},
+        {&componentNativePtrField, &ScriptRuntime::componentClass, "native_ptr"},
+        {&postEffectPtrField, &ScriptRuntime::postEffectClass, "posteffect_ptr"},
+        {&postEffectInstancePtrField, &ScriptRuntime::postEffectClass, "posteffect_instance_ptr"},
+        {&postEffectTechniquePtrField, &ScriptRuntime::postEffectTechniqueClass, "technique_ptr"},
+        {&postEffectTechniqueFinalPassField, &ScriptRuntime::postEffectTechniqueClass, "finalPass"},
+        {&postEffectTexturePtrField, &ScriptRuntime::postEffectTextureClass, "texture_ptr"},
+        {&postEffectPassPtrField, &ScriptRuntime::postEffectPassClass, "pass_ptr"},
+        {&postEffectTargetPassPtrField, &ScriptRuntime::postEffectTargetPassClass, "pass_ptr"},
+        {&postEffectListenerPtrField, &ScriptRuntime::postEffectClass, "listener_ptr"},
+        {&assetPtrField, &ScriptRuntime::assetClass, "asset_ptr"},
+        {&attachedObjectObjectPtrField, &ScriptRuntime::attachedObjectClass, "object_ptr"},
+        {&subEntitySubentityPtrField, &ScriptRuntime::subEntityClass, "subentity_ptr"},
+        {&passPtrField, &ScriptRuntime::passClass, "pass_ptr"},
+    };
+    const char* const xyzw[] = {"x", "y", "z", "w"};
+    const char* const rgba[] = {"r", "g", "b", "a"};
+    const char* const collision[] = {"other", "point", "normal"};
+    for (int i = 0; i < 2; ++i)
+        fields.push_back({&vector2Fields[i], &ScriptRuntime::vector2Class, xyzw[i]});
+    for (int i = 0; i < 3; ++i)
+        fields.push_back({&vector3Fields[i], &ScriptRuntime::vector3Class, xyzw[i]});
+    for (int i = 0; i < 4; ++i)
+        fields.push_back({&vector4Fields[i], &ScriptRuntime::vector4Class, xyzw[i]});
+    for (int i = 0; i < 4; ++i)
+        fields.push_back({&quaternionFields[i], &ScriptRuntime::quaternionClass, xyzw[i]});
+    for (int i = 0; i < 4; ++i)
+        fields.push_back({&colorFields[i], &ScriptRuntime::colorClass, rgba[i]});
+    for (int i = 0; i < 3; ++i)
+        fields.push_back({&collisionFields[i], &ScriptRuntime::collisionClass, collision[i]});
+    return fields;
+}
+
+std::vector<std::pair<std::string, MonoClass*>> ScriptRuntime::classCache() const
+{
+    std::vector<std::pair<std::string, MonoClass*>> classes;
+    for (const CachedClass& entry : cachedClasses)
+        classes.emplace_back(entry.name, this->*entry.member);
+    return classes;
+}
+
+std::vector<std::pair<std::string, MonoClassField*>> ScriptRuntime::fieldCache() const
+{
+    std::vector<std::pair<std::string, MonoClassField*>> fields;
+    for (const CachedField& entry : const_cast<ScriptRuntime*>(this)->cachedFields())
+    {
+        std::string owner;
+        for (const CachedClass& candidate : cachedClasses)
+            if (candidate.member == entry.owner)
+                owner = candidate.name;
+        fields.emplace_back(owner + "." + entry.name, *entry.slot);
+    }
+    return fields;
 }
 
 ScriptRuntime::ScriptRuntime(const std::string& monoPath_, const std::string& mainAssemblyPath_, LogSink logSink_)
     : mainAssemblyPath(mainAssemblyPath_), logSink(std::move(logSink_))
 {
-    engineAssemblyPath = Platform::programFolder() + "OrvikEngine.dll";
+    engineAssemblySource = Platform::programFolder() + "OrvikEngine.dll";
     if (runningHost)
     {
         log(LogError, "ScriptRuntime: a script host already runs in this process; Mono starts once per process, "
@@ -181,7 +297,8 @@ bool ScriptRuntime::loadAssemblies()
     // 2. Internal calls before any assembly is opened.
     registerInternalCalls();
 
-    // 3. The engine assembly.
+    // 3. The engine assembly, the copy beside the game assembly.
+    const std::string engineAssemblyPath = engineAssemblyFile();
     engineAssembly =
         fileExists(engineAssemblyPath) ? mono_domain_assembly_open(domain, engineAssemblyPath.c_str()) : nullptr;
     if (!engineAssembly)
@@ -200,7 +317,7 @@ bool ScriptRuntime::loadAssemblies()
     else
         openGameAssembly();
 
-    // 5. The entry point, 6. the caches, 8. the published handles.
+    // 5. The entry point, 6. the caches, 7. the script classes, 8. the published handles.
     if (!engineImage)
     {
         clearCaches();
@@ -209,6 +326,7 @@ bool ScriptRuntime::loadAssemblies()
     }
     runEntryPoint();
     bool complete = cacheClassesAndFields();
+    scriptClasses = mainImage ? collectScriptClasses(mainImage) : std::list<MonoClass*>();
     publishHandles();
     return complete;
 }
@@ -218,6 +336,7 @@ void ScriptRuntime::unloadAssemblies()
     if (!started || domain == rootDomain || !domain)
         return;
     mono_thread_attach(domain);
+    scriptClasses.clear();
     // The scripts' objects belong to this compile; recreateScriptInstances gives them new ones after the next load.
     destroyAllScriptInstances();
     // Nothing is closed: the retired domain keeps its assemblies, so objects of its classes (twins, scripts
@@ -266,21 +385,45 @@ void ScriptRuntime::openGameAssembly()
         log(LogError, "ScriptRuntime::loadAssemblies: mono_assembly_get_image failed: " + mainAssemblyPath);
 }
 
+std::string ScriptRuntime::engineAssemblyFile() const
+{
+    return FileSystemHelpers::getFilePath(mainAssemblyPath) + "OrvikEngine.dll";
+}
+
 MonoClass* ScriptRuntime::findScriptClass(const std::string& name) const
 {
-    if (!mainImage || !monoBehaviourClass || name.empty())
-        return nullptr;
-    MonoClass* found = mono_class_from_name(mainImage, "", name.c_str());
-    if (!found || found == monoBehaviourClass || !mono_class_is_subclass_of(found, monoBehaviourClass, false))
-        return nullptr;
-    return found;
+    for (MonoClass* scriptClass : scriptClasses)
+        if (name == mono_class_get_name(scriptClass))
+            return scriptClass;
+    return nullptr;
+}
+
+std::list<MonoClass*> ScriptRuntime::collectScriptClasses(MonoImage* image) const
+{
+    std::list<MonoClass*> classes;
+    if (!image || !monoBehaviourClass)
+        return classes;
+    const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+    const int rows = types ? mono_table_info_get_rows(types) : 0;
+    for (int row = 0; row < rows; ++row)
+    {
+        uint32_t columns[MONO_TYPEDEF_SIZE];
+        mono_metadata_decode_row(types, row, columns, MONO_TYPEDEF_SIZE);
+        const char* name = mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAME]);
+        const char* nameSpace = mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAMESPACE]);
+        // Nested classes are not found by namespace and name, so they are not scripts.
+        MonoClass* candidate = mono_class_from_name(image, nameSpace, name);
+        if (!candidate || std::string(name) == "<Module>" || std::string(name) == "MonoBehaviour")
+            continue;
+        if (mono_class_is_subclass_of(candidate, monoBehaviourClass, false))
+            classes.push_back(candidate);
+    }
+    return classes;
 }
 
 void ScriptRuntime::registerInternalCalls()
 {
-    // The script API's calls are bound here, one per managed method, as
-    //   mono_add_internal_call("OrvikEngine.<Class>::<method>", reinterpret_cast<const void*>(&function));
-    // No call is bound yet.
+    InternalCalls::registerAll();
 }
 
 void ScriptRuntime::runEntryPoint()
@@ -296,7 +439,7 @@ void ScriptRuntime::runEntryPoint()
         return;
     }
     MonoArray* arguments = mono_array_new(domain, mono_get_string_class(), 1);
-    mono_array_setref(arguments, 0, mono_string_new(domain, engineAssemblyPath.c_str()));
+    mono_array_setref(arguments, 0, mono_string_new(domain, engineAssemblyFile().c_str()));
     MonoObject* exception = nullptr;
     mono_runtime_exec_main(entry, arguments, &exception);
     if (exception)
@@ -306,58 +449,29 @@ void ScriptRuntime::runEntryPoint()
 bool ScriptRuntime::cacheClassesAndFields()
 {
     bool complete = true;
-    auto findClass = [&](const char* name)
+    for (const CachedClass& entry : cachedClasses)
     {
-        MonoClass* found = mono_class_from_name(engineImage, engineNamespace, name);
-        if (!found)
+        MonoClass*& slot = this->*entry.member;
+        slot = mono_class_from_name(engineImage, engineNamespace, entry.name);
+        if (!slot)
         {
             log(LogError, std::string("ScriptRuntime::loadAssemblies: the engine assembly lacks the class ") +
-                              engineNamespace + "." + name);
+                              engineNamespace + "." + entry.name);
             complete = false;
         }
-        return found;
-    };
-    auto findField = [&](MonoClass* owner, const char* name) -> MonoClassField*
+    }
+    for (const CachedField& entry : cachedFields())
     {
-        if (!owner)
-            return nullptr; // the missing class is reported already
-        MonoClassField* found = mono_class_get_field_from_name(owner, name);
-        if (!found)
+        // A missing class is reported already; its fields stay null.
+        MonoClass* owner = this->*entry.owner;
+        *entry.slot = owner ? mono_class_get_field_from_name(owner, entry.name) : nullptr;
+        if (owner && !*entry.slot)
         {
             log(LogError, std::string("ScriptRuntime::loadAssemblies: the engine assembly lacks the field ") +
-                              mono_class_get_name(owner) + "." + name);
+                              engineNamespace + "." + mono_class_get_name(owner) + "." + entry.name);
             complete = false;
         }
-        return found;
-    };
-
-    monoBehaviourClass = findClass("MonoBehaviour");
-    transformClass = findClass("Transform");
-    vector2Class = findClass("Vector2");
-    vector3Class = findClass("Vector3");
-    vector4Class = findClass("Vector4");
-    gameObjectClass = findClass("GameObject");
-    componentClass = findClass("Component");
-    attachedObjectClass = findClass("AttachedObject");
-    cameraClass = findClass("Camera");
-    entityClass = findClass("Entity");
-    subEntityClass = findClass("SubEntity");
-
-    monoBehaviourNativePtrField = findField(monoBehaviourClass, "native_ptr");
-    monoBehaviourScriptPtrField = findField(monoBehaviourClass, "script_ptr");
-    transformNativePtrField = findField(transformClass, "native_ptr");
-    gameObjectNativePtrField = findField(gameObjectClass, "native_ptr");
-    componentThisPtrField = findField(componentClass, "this_ptr");
-    componentNativePtrField = findField(componentClass, "native_ptr");
-    attachedObjectObjectPtrField = findField(attachedObjectClass, "object_ptr");
-    subEntitySubentityPtrField = findField(subEntityClass, "subentity_ptr");
-    const char* const componentNames[] = {"x", "y", "z", "w"};
-    for (int i = 0; i < 2; ++i)
-        vector2Fields[i] = findField(vector2Class, componentNames[i]);
-    for (int i = 0; i < 3; ++i)
-        vector3Fields[i] = findField(vector3Class, componentNames[i]);
-    for (int i = 0; i < 4; ++i)
-        vector4Fields[i] = findField(vector4Class, componentNames[i]);
+    }
     return complete;
 }
 
@@ -371,6 +485,9 @@ void ScriptRuntime::publishHandles()
     ::cameraClass = cameraClass;
     ::subEntityClass = subEntityClass;
     ::monoBehaviourClass = monoBehaviourClass;
+    ::textClass = textClass;
+    ::imageClass = imageClass;
+    ::buttonClass = buttonClass;
     ::componentThisPtrField = componentThisPtrField;
     ::componentNativePtrField = componentNativePtrField;
     ::gameObjectNativePtrField = gameObjectNativePtrField;
@@ -383,17 +500,10 @@ void ScriptRuntime::publishHandles()
 
 void ScriptRuntime::clearCaches()
 {
-    monoBehaviourClass = transformClass = vector2Class = vector3Class = vector4Class = nullptr;
-    gameObjectClass = componentClass = attachedObjectClass = cameraClass = entityClass = subEntityClass = nullptr;
-    monoBehaviourNativePtrField = monoBehaviourScriptPtrField = transformNativePtrField = nullptr;
-    gameObjectNativePtrField = componentThisPtrField = componentNativePtrField = nullptr;
-    attachedObjectObjectPtrField = subEntitySubentityPtrField = nullptr;
-    for (MonoClassField*& field : vector2Fields)
-        field = nullptr;
-    for (MonoClassField*& field : vector3Fields)
-        field = nullptr;
-    for (MonoClassField*& field : vector4Fields)
-        field = nullptr;
+    for (const CachedField& entry : cachedFields())
+        *entry.slot = nullptr;
+    for (const CachedClass& entry : cachedClasses)
+        this->*entry.member = nullptr;
 }
 
 bool ScriptRuntime::callMethod(MonoObject* object, const std::string& methodName, void** arguments,
@@ -414,7 +524,10 @@ bool ScriptRuntime::callMethod(MonoObject* object, const std::string& methodName
     mono_runtime_invoke(method, object, arguments, &exception);
     if (exception)
     {
-        log(LogError, ManagedCalls::describeException(exception));
+        // Standard output reaches the editor's console when the game player runs the scripts.
+        const std::string report = ManagedCalls::describeException(exception);
+        std::cout << report << std::endl;
+        log(LogError, report);
         return false;
     }
     return true;
@@ -472,6 +585,11 @@ void ScriptRuntime::recreateScriptInstances()
                            script->scriptClass = findScriptClass(CodePageHelpers::acpToUtf8(name));
                            script->createInstance();
                        });
+}
+
+ScriptRuntime* ScriptRuntime::running()
+{
+    return runningHost;
 }
 
 void ScriptRuntime::log(int type, const std::string& text) const

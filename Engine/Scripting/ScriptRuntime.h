@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 typedef struct _MonoAssembly MonoAssembly;
@@ -57,11 +60,12 @@ public:
     // An application domain is current and the engine assembly is open.
     bool isLoaded() const { return domain && engineImage; }
 
-    // Creates a fresh application domain, registers the internal calls, opens the engine assembly and, when
-    // the file exists, the game assembly (read afresh, so a new compile takes effect), runs the entry
-    // OrvikEngine.EntryPoint:Main, resolves the class and field caches and publishes them to ScriptGlobals.h.
-    // Returns true when the engine assembly opened and every cached class and field resolved; what is missing
-    // is logged. Loading over a loaded state unloads first.
+    // Creates a fresh application domain, registers the internal calls, opens the engine assembly that lies beside
+    // the game assembly (engineAssemblyFile) and, when the file exists, the game assembly (read afresh, so a new
+    // compile takes effect), runs the entry OrvikEngine.EntryPoint:Main, resolves the class and field caches, lists
+    // the script classes and publishes the handles to ScriptGlobals.h. Returns true when the engine assembly opened
+    // and every cached class and field resolved; each missing one is logged by name. Loading over a loaded state
+    // unloads first.
     bool loadAssemblies();
     // Releases the scene scripts' managed objects (destroyAllScriptInstances), then clears the published globals
     // and the caches. The application domain is retired, neither unloaded nor
@@ -72,14 +76,58 @@ public:
     // Each retired domain stays in memory until the process ends.
     void unloadAssemblies();
 
+    // The engine assembly that loadAssemblies opens: "OrvikEngine.dll" in the folder of the game assembly, the copy
+    // that the compile placed there.
+    std::string engineAssemblyFile() const;
+
     // Invokes the method "<class simple name>:<methodName>(<signature>)" declared by the object's own class
-    // with the argument array (null when there are none). A managed exception is written to the log sink as
-    // "Exception: <type>" and its Message, Source and StackTrace lines, and does not propagate. Returns true
-    // when the method was found and returned normally.
+    // with the argument array (null when there are none). A managed exception is written to standard output and
+    // to the log sink as "Exception: <type>" and its Message, Source and StackTrace lines, and does not
+    // propagate. Returns true when the method was found and returned normally.
     bool callMethod(MonoObject* object, const std::string& methodName, void** arguments, const std::string& signature);
-    // The script class (a MonoBehaviour of the game assembly) of that simple name; null when the game assembly
-    // is not open or has no such script.
+    // The first of scriptClasses with that simple name, whatever its namespace; null when there is none.
     MonoClass* findScriptClass(const std::string& name) const;
+    // The subclasses of the engine's MonoBehaviour that the image defines, in the order of its type-definition
+    // table, in any namespace; a class named "MonoBehaviour" and "<Module>" are left out.
+    std::list<MonoClass*> collectScriptClasses(MonoImage* image) const;
+
+    // Calls into the scene's scripts. Nothing is called while no scene is open (engine's current scene path
+    // empty). After every call the nodes that the script queued in pendingDestroyNodes are destroyed.
+    //
+    // Sends the method to every enabled script of every active node, depth first from the scene root, a node's
+    // scripts before its children. "Start" reaches each script once. A node destroyed by a script is never
+    // visited afterwards, nor is any node of its subtree.
+    void callMethodInAllScripts(const std::string& methodName, void** arguments, const std::string& signature);
+    // Sends the method to the node's enabled scripts (className empty), or to its first script of that class
+    // simple name when that one is enabled. Nothing for an absent or inactive node.
+    void callMethodInNode(Ogre::SceneNode* node, const std::string& methodName, const std::string& className,
+                          void** arguments, const std::string& signature);
+    // callMethodInNode with an empty class name for each node of the list in order, skipping the nodes that an
+    // earlier call destroyed; afterwards the list holds only the nodes that are left.
+    void callMethodInNodes(std::vector<Ogre::SceneNode*>& nodes, const std::string& methodName, void** arguments,
+                           const std::string& signature);
+    // Destroys every node of pendingDestroyNodes with its subtree (Engine::destroySceneNode), in the order queued,
+    // and empties the queue. A node queued twice, or after one of its ancestors, is destroyed once.
+    void flushPendingDestroys();
+    // Whether a flush destroyed the node while a DestroyRecord is alive; callers that hold node pointers across
+    // several script calls ask this before they touch a node again.
+    bool wasDestroyed(const Ogre::Node* node) const { return freedNodes.count(node) != 0; }
+    // While one lives, the nodes that flushes destroy are remembered for wasDestroyed; the record is forgotten when
+    // the outermost one ends (a freed address may be given to a new node afterwards).
+    class DestroyRecord
+    {
+    public:
+        explicit DestroyRecord(ScriptRuntime& host);
+        ~DestroyRecord();
+        DestroyRecord(const DestroyRecord&) = delete;
+        DestroyRecord& operator=(const DestroyRecord&) = delete;
+
+    private:
+        ScriptRuntime& host;
+    };
+    // (class simple name, method name) for every method that the classes of the node's scripts declare themselves,
+    // script by script, except ".ctor", "BeginFrame", "EndFrame", "Start", "OnGUI", "Update" and "FixedUpdate".
+    std::vector<std::pair<std::string, std::string>> getScriptMethods(Ogre::SceneNode* node) const;
     // Releases the managed object of every script instance in the scene, walking from the root of `sceneManager`
     // depth first; the instances stay on their nodes until the nodes are destroyed.
     void destroyAllScriptInstances();
@@ -111,19 +159,24 @@ public:
     static void findNodeByGameObject(Ogre::Node* start, MonoObject* gameObject, Ogre::SceneNode*& found);
 
     // Compiles the game assembly with Mono's C# compiler, run with an argument vector: every ".cs" file below the
-    // engine's assets folder and the C# project's "Main.cs" (when present), against the C# project's copy of the
-    // engine assembly, into scriptProjectPath + "bin/Debug/" (configuration 0) or "bin/Release/" (1) +
-    // "MainAssembly.dll". Blocks until the compiler has ended, at most `compileTimeLimit`. With `report`,
-    // "Compiling scripts..." and "--Done--" go to the status callback and every compiler line to the output
-    // callback; `compileOutput` gets every line followed by "\n" in any case. A compiler that cannot be started,
-    // or that is stopped at the time limit, is one more output line; without sources the compiler is not run.
-    void compileScripts(int configuration, bool report);
+    // engine's assets folder (whatever the case of the extension) and the C# project's "Main.cs" (when present),
+    // against the C# project's copy of the engine assembly, into scriptProjectPath + "bin/Debug/" (configuration 0)
+    // or "bin/Release/" (1) + "MainAssembly.dll". Blocks until the compiler has ended, at most `compileTimeLimit`.
+    // With `report`, "Compiling scripts..." and "--Done--" go to the status callback and every compiler line to
+    // the output callback; `compileOutput` gets every line followed by "\n" in any case. A compiler that cannot be
+    // started, or that is stopped at the time limit, is one more output line; without sources the compiler is not
+    // run. Returns (and leaves in lastCompileFailed, before "--Done--") whether the compiler ended with exit code 0
+    // and wrote its output; a failure is also logged as an error, saying whether an earlier compile's assembly is
+    // still there. A failed compile leaves the earlier output as it was.
+    bool compileScripts(int configuration, bool report);
     void setLogCallback(std::function<void(const std::string&)> callback) { logCallback = std::move(callback); }
     void setCompilerOutputCallback(std::function<void(const std::string&)> callback)
     {
         compilerOutputCallback = std::move(callback);
     }
 
+    // The host that owns the running JIT, or null; for code that reports without reaching the engine.
+    static ScriptRuntime* running();
     // Writes one message to logSink (or the default sink when it is empty).
     void log(int type, const std::string& text) const;
     static void defaultLogSink(int type, const std::string& text);
@@ -141,46 +194,114 @@ public:
     Ogre::SceneManager* sceneManager = nullptr; // set by the engine right after it creates the host
     std::string monoPath;                       // the Mono prefix in use, ending in "/"
     std::string mainAssemblyPath;
-    std::string engineAssemblyPath; // default: the program's folder + "OrvikEngine.dll"
+    // The editor's own engine assembly; a C# project without its copy gets one from here at the compile.
+    // Default: the program's folder + "OrvikEngine.dll".
+    std::string engineAssemblySource;
     LogSink logSink;
     std::string scriptProjectPath; // the project's C# project folder ("Project/"), ending in "/"
     std::function<void(const std::string&)> logCallback;            // compile status
     std::function<void(const std::string&)> compilerOutputCallback; // one compiler line per call
     std::string compileOutput;                                      // the last compile's lines
+    bool lastCompileFailed = false;                                 // the last compile's result
     // A compiler still running after this long is stopped: far longer than any real compile takes, it only
     // keeps a compiler that hangs from freezing the editor for good.
     std::chrono::seconds compileTimeLimit{300};
 
-    // Class cache, all in the namespace OrvikEngine.
+    // The game assembly's script classes (collectScriptClasses), replaced at every load, emptied at an unload.
+    std::list<MonoClass*> scriptClasses;
+    std::string sceneToLoad; // a scene that a script asked for; loading it belongs to the game player
+    // Nodes that scripts asked to destroy; destroyed by the flush that follows the script call.
+    std::vector<Ogre::SceneNode*> pendingDestroyNodes;
+    // The queued nodes that flushes destroyed during the current callMethodInAllScripts (or while a DestroyRecord
+    // lives); emptied when it ends.
+    std::vector<Ogre::SceneNode*> destroyedNodes;
+
+    // Class cache, all in the namespace OrvikEngine, resolved at every load.
     MonoClass* monoBehaviourClass = nullptr;
     MonoClass* transformClass = nullptr;
+    MonoClass* rigidbodyClass = nullptr;
     MonoClass* vector2Class = nullptr;
     MonoClass* vector3Class = nullptr;
     MonoClass* vector4Class = nullptr;
+    MonoClass* colorClass = nullptr;
+    MonoClass* quaternionClass = nullptr;
+    MonoClass* inputClass = nullptr;
     MonoClass* gameObjectClass = nullptr;
+    MonoClass* animationClass = nullptr;
+    MonoClass* audioSourceClass = nullptr;
+    MonoClass* audioListenerClass = nullptr;
+    MonoClass* navMeshAgentClass = nullptr;
+    MonoClass* navMeshObstacleClass = nullptr;
     MonoClass* componentClass = nullptr;
+    MonoClass* fontClass = nullptr;
+    MonoClass* postEffectClass = nullptr;
+    MonoClass* postEffectTechniqueClass = nullptr;
+    MonoClass* postEffectTextureClass = nullptr;
+    MonoClass* postEffectPassClass = nullptr;
+    MonoClass* postEffectTargetPassClass = nullptr;
+    MonoClass* assetClass = nullptr;
+    MonoClass* materialClass = nullptr;
+    MonoClass* passClass = nullptr;
+    MonoClass* shaderClass = nullptr;
     MonoClass* attachedObjectClass = nullptr;
     MonoClass* cameraClass = nullptr;
     MonoClass* entityClass = nullptr;
     MonoClass* subEntityClass = nullptr;
+    MonoClass* uiElementClass = nullptr;
+    MonoClass* textClass = nullptr;
+    MonoClass* imageClass = nullptr;
+    MonoClass* buttonClass = nullptr;
+    MonoClass* texture2DClass = nullptr;
+    MonoClass* collisionClass = nullptr;
+    MonoClass* colliderClass = nullptr;
+    MonoClass* meshColliderClass = nullptr;
+    MonoClass* boxColliderClass = nullptr;
+    MonoClass* sphereColliderClass = nullptr;
+    MonoClass* capsuleColliderClass = nullptr;
+    MonoClass* vehicleClass = nullptr;
 
-    // Field cache.
-    MonoClassField* monoBehaviourNativePtrField = nullptr;
+    // Field cache, resolved at every load.
+    MonoClassField* monoBehaviourNativePtrField = nullptr; // the one Component declares
     MonoClassField* monoBehaviourScriptPtrField = nullptr;
     MonoClassField* transformNativePtrField = nullptr;
     MonoClassField* gameObjectNativePtrField = nullptr;
     MonoClassField* componentThisPtrField = nullptr;
     MonoClassField* componentNativePtrField = nullptr;
+    MonoClassField* postEffectPtrField = nullptr;         // PostEffect.posteffect_ptr
+    MonoClassField* postEffectInstancePtrField = nullptr; // PostEffect.posteffect_instance_ptr
+    MonoClassField* postEffectTechniquePtrField = nullptr;
+    MonoClassField* postEffectTechniqueFinalPassField = nullptr;
+    MonoClassField* postEffectTexturePtrField = nullptr;
+    MonoClassField* postEffectPassPtrField = nullptr;
+    MonoClassField* postEffectTargetPassPtrField = nullptr;
+    MonoClassField* postEffectListenerPtrField = nullptr;
+    MonoClassField* assetPtrField = nullptr;
     MonoClassField* attachedObjectObjectPtrField = nullptr;
     MonoClassField* subEntitySubentityPtrField = nullptr;
-    MonoClassField* vector2Fields[2] = {}; // x, y
-    MonoClassField* vector3Fields[3] = {}; // x, y, z
-    MonoClassField* vector4Fields[4] = {}; // x, y, z, w
+    MonoClassField* passPtrField = nullptr;
+    MonoClassField* vector2Fields[2] = {};    // x, y
+    MonoClassField* vector3Fields[3] = {};    // x, y, z
+    MonoClassField* vector4Fields[4] = {};    // x, y, z, w
+    MonoClassField* quaternionFields[4] = {}; // x, y, z, w
+    MonoClassField* colorFields[4] = {};      // r, g, b, a
+    MonoClassField* collisionFields[3] = {};  // other, point, normal
+
+    // The two caches as (name, handle) in member order, for checks and reports: "MonoBehaviour", and
+    // "MonoBehaviour.native_ptr".
+    std::vector<std::pair<std::string, MonoClass*>> classCache() const;
+    std::vector<std::pair<std::string, MonoClassField*>> fieldCache() const;
 
     // Class names noted by rememberScriptClasses, by instance; kept until the next rememberScriptClasses.
     std::map<const ScriptInstance*, std::string> rememberedClassNames;
 
 private:
+    struct CachedField
+    {
+        MonoClassField** slot;
+        MonoClass* ScriptRuntime::*owner;
+        const char* name;
+    };
+    std::vector<CachedField> cachedFields();
     void chooseMonoFolders(const std::string& requestedPrefix);
     // Binds every "OrvikEngine.<Class>::<method>" internal call; runs in every load before an assembly opens.
     void registerInternalCalls();
@@ -190,8 +311,14 @@ private:
     void publishHandles();
     void clearCaches();
 
+    void visitScripts(Ogre::Node* node, const std::string& methodName, void** arguments, const std::string& signature);
+    bool isQueuedForDestroy(const Ogre::Node* node) const;
+
     bool started = false;
     MonoDomain* rootDomain = nullptr;
+    // Every node destroyed by a flush while a DestroyRecord lives (the queued ones and their subtrees).
+    std::unordered_set<const Ogre::Node*> freedNodes;
+    int destroyRecords = 0;
     std::string monoAssemblyFolder;
     std::string monoConfigFolder;
 };

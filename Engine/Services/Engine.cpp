@@ -264,6 +264,13 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
         if (runMode == EditorMode && editorGuiCallback)
             editorGuiCallback();
     }
+    // Inside the frame's ImGui frame, so that scripts can draw their user interface. The editor runs no script
+    // method per frame.
+    if (runMode == RuntimeMode && scriptRuntime)
+    {
+        scriptRuntime->callMethodInAllScripts("OnGUI", nullptr, "");
+        scriptRuntime->callMethodInAllScripts("BeginFrame", nullptr, "");
+    }
     if (vegetationManager)
         vegetationManager->update();
     if (runMode == RuntimeMode)
@@ -280,6 +287,8 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
 
 bool Engine::frameEnded(const Ogre::FrameEvent&)
 {
+    if (frameProcessingEnabled && runMode == RuntimeMode && scriptRuntime)
+        scriptRuntime->callMethodInAllScripts("EndFrame", nullptr, "");
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <set>
 #include <utility>
+#include <memory>
 #include <vector>
 
 namespace
@@ -503,9 +504,20 @@ void Engine::updateAnimations(Ogre::SceneNode* root, float frameTime)
     syncBones(nodes);
 
     // Reported once every node has its pose: a script that answers by destroying objects cannot pull nodes out
-    // from under the walk.
-    for (const auto& [list, clip] : endedClips)
+    // from under the walk. Its destroys take effect after its call; a clip of a node destroyed so is not reported.
+    std::unique_ptr<ScriptRuntime::DestroyRecord> destroyed;
+    if (scriptRuntime)
+        destroyed = std::make_unique<ScriptRuntime::DestroyRecord>(*scriptRuntime);
+    // The owners are read before any call: a destroyed node takes its component with it.
+    std::vector<Ogre::SceneNode*> owners;
+    for (const auto& ended : endedClips)
+        owners.push_back(ended.first->parent);
+    for (size_t i = 0; i < endedClips.size(); ++i)
     {
+        if (scriptRuntime && scriptRuntime->wasDestroyed(owners[i]))
+            continue;
+        AnimationList* list = endedClips[i].first;
+        const std::string& clip = endedClips[i].second;
         if (animationEndedCallback)
         {
             animationEndedCallback(*list, clip);
@@ -516,6 +528,7 @@ void Engine::updateAnimations(Ogre::SceneNode* root, float frameTime)
             MonoString* managedName = mono_string_new(scriptDomain, clip.c_str());
             void* arguments[] = {list->managedObject, managedName};
             scriptRuntime->callMethod(list->managedObject, "CallOnEnded", arguments, "Animation,string");
+            scriptRuntime->flushPendingDestroys();
         }
     }
 }

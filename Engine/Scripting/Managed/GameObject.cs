@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
@@ -7,5 +8,10 @@ namespace OrvikEngine
     public class GameObject : Object
     {
         internal IntPtr native_ptr;
+
+        // The native side creates every game object and its twin; a script's own "new GameObject()" gets an
+        // object bound to nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern GameObject();
     }
 }

@@ -1,5 +1,6 @@
 using System;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
@@ -8,6 +9,11 @@ namespace OrvikEngine
     public class MonoBehaviour : Component
     {
         internal IntPtr script_ptr;
+
+        // Runs after the script's own field initialisers and before its constructor's body; the native side
+        // binds the object to its node and instance afterwards.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
 
         // Called by the native side (non-virtually) just before it releases the script object. Sends the
         // script's own OnDestroy(), when its class declares one, the way a script message is sent.

@@ -402,6 +402,32 @@ TEST_F(ScriptFields, aReloadRecreatesScriptsWhoseClassStaysAndKeepsTheOthersWith
     EXPECT_EQ(neverCompiled->managedObject, nullptr);
 }
 
+TEST_F(ScriptFields, aGameAssemblyThatFailsToLoadIsNamedWithItsReasonAndTheScriptsKeepTheirSavedValues)
+{
+    GameObject* node = addNode("Keeper");
+    ScriptInstance* kept = addScript(node, "KeptScript");
+    kept->savedFields["level"] = saved("level", "System.Int32", [](ScriptFieldValue& v) { v.intValue = 9; });
+    runtime->applyNodeScriptFields(root);
+    std::vector<std::pair<int, std::string>> lines;
+    runtime->logSink = [&](int type, const std::string& text) { lines.emplace_back(type, text); };
+
+    const std::string damaged = project.writeFile("Damaged.dll", "MZ this is no assembly");
+    reloadWith(damaged);
+    const std::string expected = "ScriptRuntime::loadAssemblies: mono_domain_assembly_open failed: " + gameAssembly + " (";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, ScriptRuntime::LogError);
+    EXPECT_EQ(lines[0].second.rfind(expected, 0), 0u) << lines[0].second;
+    EXPECT_GT(lines[0].second.size(), expected.size() + 1) << "the reason is given";
+    EXPECT_EQ(kept->managedObject, nullptr);
+    EXPECT_EQ(kept->className, "KeptScript");
+    EXPECT_EQ(kept->savedFields.at("level").value.intValue, 9);
+
+    // The next good compile brings the script back with its value.
+    reloadWith(testScriptsFile());
+    ASSERT_NE(kept->managedObject, nullptr);
+    EXPECT_EQ(readField<int32_t>(kept->managedObject, "level"), 9);
+}
+
 TEST_F(ScriptFields, anUnloadReleasesTheSceneScriptsAfterTheirDestroyRan)
 {
     ScriptInstance* script = addScript(addNode("Holder", addNode("Parent")), "VanishingScript");

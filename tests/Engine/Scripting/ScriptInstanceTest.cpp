@@ -123,18 +123,46 @@ TEST(ScriptInstance, AnExceptionInTheScriptsDestroyIsIgnored)
     EXPECT_EQ(instance.gcHandle, 0u);
 }
 
-TEST(ScriptInstance, AThrowingConstructorStillGivesAnObject)
+TEST(ScriptInstance, AThrowingConstructorStillGivesAnObjectAndIsReported)
 {
     LogRecorder log;
     auto runtime = makeRuntime(log);
     ASSERT_TRUE(runtime->loadAssemblies());
+    struct Case
+    {
+        const char* className;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"ThrowingConstructorScript", "The script ThrowingConstructorScript threw in its constructor or a field "
+                                      "initialiser: System.InvalidOperationException: constructor fails on purpose\n"},
+        {"ThrowingInitialiserScript", "The script ThrowingInitialiserScript threw in its constructor or a field "
+                                      "initialiser: System.ArgumentException: initialiser fails on purpose\n"},
+    };
+    for (const Case& entry : cases)
+    {
+        log.lines.clear();
+        int node = 0;
+        ScriptInstance instance(fakeNode(node));
+        instance.scriptClass = testScriptClass(*runtime, entry.className);
+        ASSERT_NE(instance.scriptClass, nullptr) << entry.className;
+        instance.createInstance();
+        ASSERT_NE(instance.managedObject, nullptr) << entry.className;
+        EXPECT_EQ(ManagedTwin::getAddress(instance.managedObject, monoBehaviourScriptPtrField), &instance);
+        ASSERT_EQ(log.lines.size(), 1u) << log.all();
+        EXPECT_EQ(log.lines[0].first, ScriptRuntime::LogError);
+        const std::string& report = log.lines[0].second;
+        // The stack trace follows the first line.
+        EXPECT_EQ(report.substr(0, std::string(entry.report).size()), entry.report) << report;
+        EXPECT_NE(report.find(entry.className), report.rfind(entry.className)) << "the trace names the class";
+    }
+    // An object that was created without a complaint says nothing.
+    log.lines.clear();
     int node = 0;
-    ScriptInstance instance(fakeNode(node));
-    instance.scriptClass = testScriptClass(*runtime, "ThrowingConstructorScript");
-    ASSERT_NE(instance.scriptClass, nullptr);
-    instance.createInstance();
-    ASSERT_NE(instance.managedObject, nullptr);
-    EXPECT_EQ(ManagedTwin::getAddress(instance.managedObject, monoBehaviourScriptPtrField), &instance);
+    ScriptInstance quiet(fakeNode(node));
+    quiet.scriptClass = testScriptClass(*runtime, "CountingScript");
+    quiet.createInstance();
+    EXPECT_TRUE(log.lines.empty()) << log.all();
 }
 
 TEST(ScriptInstance, WithoutAScriptDomainNothingIsCreated)

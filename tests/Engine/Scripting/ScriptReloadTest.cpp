@@ -13,12 +13,6 @@
 
 namespace
 {
-std::string readBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Overwrites the file in place (same inode), the way a compiler rewrites its output.
 void overwriteInPlace(const std::string& path, const std::string& bytes)
 {
@@ -39,8 +33,7 @@ void runStatic(const ScriptRuntime& runtime, const char* className, const char* 
 TEST(ScriptReload, AReloadOpensTheNewCompileOfTheGameAssembly)
 {
     TempFolder project("orvik-reload");
-    const std::string gameAssembly =
-        project.writeFile("Project/bin/Debug/MainAssembly.dll", readBytes(testScriptsFile()));
+    const std::string gameAssembly = placeCompiledAssemblies(project, "Project/bin/Debug/", testScriptsFile());
     LogRecorder log;
     auto runtime = makeRuntime(log, gameAssembly);
     ASSERT_TRUE(runtime->loadAssemblies()) << log.all();
@@ -66,7 +59,7 @@ TEST(ScriptReload, AReloadOpensTheNewCompileOfTheGameAssembly)
 TEST(ScriptReload, ObjectsOfThePreviousCompileStayValidThroughAReload)
 {
     TempFolder project("orvik-reload");
-    const std::string gameAssembly = project.writeFile("MainAssembly.dll", readBytes(testScriptsFile()));
+    const std::string gameAssembly = placeCompiledAssemblies(project, "", testScriptsFile());
     LogRecorder log;
     auto runtime = makeRuntime(log, gameAssembly);
     ASSERT_TRUE(runtime->loadAssemblies()) << log.all();

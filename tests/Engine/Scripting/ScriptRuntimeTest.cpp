@@ -3,11 +3,16 @@
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 
+#include "Support/TempFolder.h"
+
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
 
 #include <cstddef>
+#include <iterator>
+#include <set>
 
 namespace
 {
@@ -43,14 +48,32 @@ TEST(ScriptRuntime, StartsTheJitWithDebiansMonoFolders)
     EXPECT_TRUE(log.lines.empty()) << log.all();
 }
 
-TEST(ScriptRuntime, TheEngineAssemblyDefaultsToTheProgramFolder)
+TEST(ScriptRuntime, TheEngineAssemblyIsTheOneBesideTheGameAssembly)
 {
     LogRecorder log;
-    ScriptRuntime runtime("/usr/", testScriptsFile(), log.sink());
+    ScriptRuntime paths("/usr/", "/projects/Game/Project/bin/Debug/MainAssembly.dll", log.sink());
+    EXPECT_EQ(paths.engineAssemblyFile(), "/projects/Game/Project/bin/Debug/OrvikEngine.dll");
+    // The program's own copy only seeds a C# project that has none.
     const std::string suffix = "/OrvikEngine.dll";
-    ASSERT_GE(runtime.engineAssemblyPath.size(), suffix.size());
-    EXPECT_EQ(runtime.engineAssemblyPath.substr(runtime.engineAssemblyPath.size() - suffix.size()), suffix);
-    EXPECT_EQ(runtime.engineAssemblyPath.front(), '/');
+    ASSERT_GE(paths.engineAssemblySource.size(), suffix.size());
+    EXPECT_EQ(paths.engineAssemblySource.substr(paths.engineAssemblySource.size() - suffix.size()), suffix);
+    EXPECT_EQ(paths.engineAssemblySource.front(), '/');
+}
+
+TEST(ScriptRuntime, TheLoadOpensTheCompilesCopyOfTheEngineAssemblyNotTheProgramsOrTheProjects)
+{
+    TempFolder project("orvik-engine-copy");
+    const std::string debug = project.filePath("Project/bin/Debug/");
+    placeCompiledAssemblies(project, "Project/bin/Debug/", testScriptsFile());
+    // Neither of these is an assembly: opening one would fail the load.
+    project.writeFile("Project/OrvikEngine.dll", "not an assembly");
+    project.writeFile("Program/OrvikEngine.dll", "not an assembly");
+    LogRecorder log;
+    auto runtime = makeRuntime(log, debug + "MainAssembly.dll");
+    runtime->engineAssemblySource = project.filePath("Program/OrvikEngine.dll");
+    ASSERT_TRUE(runtime->loadAssemblies()) << log.all();
+    EXPECT_EQ(std::string(mono_image_get_filename(runtime->engineImage)), debug + "OrvikEngine.dll");
+    EXPECT_EQ(log.countOfType(ScriptRuntime::LogError), 0) << log.all();
 }
 
 TEST(ScriptRuntime, AnInvalidMonoPrefixFallsBackToUsrWithAWarning)
@@ -73,6 +96,56 @@ TEST(ScriptRuntime, AnEmptyMonoPrefixMeansUsrWithoutAWarning)
     EXPECT_TRUE(log.lines.empty()) << log.all();
 }
 
+namespace
+{
+// The classes and fields that every load resolves, in the order of the host's caches.
+const char* const cachedClassNames[] = {
+    "MonoBehaviour", "Transform", "Rigidbody", "Vector2", "Vector3", "Vector4", "Color", "Quaternion", "Input",
+    "GameObject", "Animation", "AudioSource", "AudioListener", "NavMeshAgent", "NavMeshObstacle", "Component", "Font",
+    "PostEffect", "PostEffectTechnique", "PostEffectTexture", "PostEffectPass", "PostEffectTargetPass", "Asset",
+    "Material", "Pass", "Shader", "AttachedObject", "Camera", "Entity", "SubEntity", "UIElement", "Text", "Image",
+    "Button", "Texture2D", "Collision", "Collider", "MeshCollider", "BoxCollider", "SphereCollider", "CapsuleCollider",
+    "Vehicle"};
+const char* const cachedFieldNames[] = {"MonoBehaviour.native_ptr",
+                                        "MonoBehaviour.script_ptr",
+                                        "Transform.native_ptr",
+                                        "GameObject.native_ptr",
+                                        "Component.this_ptr",
+                                        "Component.native_ptr",
+                                        "PostEffect.posteffect_ptr",
+                                        "PostEffect.posteffect_instance_ptr",
+                                        "PostEffectTechnique.technique_ptr",
+                                        "PostEffectTechnique.finalPass",
+                                        "PostEffectTexture.texture_ptr",
+                                        "PostEffectPass.pass_ptr",
+                                        "PostEffectTargetPass.pass_ptr",
+                                        "PostEffect.listener_ptr",
+                                        "Asset.asset_ptr",
+                                        "AttachedObject.object_ptr",
+                                        "SubEntity.subentity_ptr",
+                                        "Pass.pass_ptr",
+                                        "Vector2.x",
+                                        "Vector2.y",
+                                        "Vector3.x",
+                                        "Vector3.y",
+                                        "Vector3.z",
+                                        "Vector4.x",
+                                        "Vector4.y",
+                                        "Vector4.z",
+                                        "Vector4.w",
+                                        "Quaternion.x",
+                                        "Quaternion.y",
+                                        "Quaternion.z",
+                                        "Quaternion.w",
+                                        "Color.r",
+                                        "Color.g",
+                                        "Color.b",
+                                        "Color.a",
+                                        "Collision.other",
+                                        "Collision.point",
+                                        "Collision.normal"};
+}
+
 TEST(ScriptRuntime, LoadResolvesEveryClassAndFieldAndPublishesThem)
 {
     LogRecorder log;
@@ -86,56 +159,43 @@ TEST(ScriptRuntime, LoadResolvesEveryClassAndFieldAndPublishesThem)
     ASSERT_NE(runtime->mainImage, nullptr);
     ASSERT_NE(runtime->engineImage, nullptr);
 
-    struct NamedClass
+    const auto classes = runtime->classCache();
+    ASSERT_EQ(classes.size(), std::size(cachedClassNames));
+    for (size_t i = 0; i < classes.size(); ++i)
     {
-        MonoClass* managedClass;
-        const char* name;
-    };
-    for (const NamedClass& entry :
-         {NamedClass{runtime->monoBehaviourClass, "MonoBehaviour"}, NamedClass{runtime->transformClass, "Transform"},
-          NamedClass{runtime->vector2Class, "Vector2"}, NamedClass{runtime->vector3Class, "Vector3"},
-          NamedClass{runtime->vector4Class, "Vector4"}, NamedClass{runtime->gameObjectClass, "GameObject"},
-          NamedClass{runtime->componentClass, "Component"}, NamedClass{runtime->attachedObjectClass, "AttachedObject"},
-          NamedClass{runtime->cameraClass, "Camera"}, NamedClass{runtime->entityClass, "Entity"},
-          NamedClass{runtime->subEntityClass, "SubEntity"}})
-    {
-        ASSERT_NE(entry.managedClass, nullptr) << entry.name;
-        EXPECT_STREQ(mono_class_get_name(entry.managedClass), entry.name);
-        EXPECT_STREQ(mono_class_get_namespace(entry.managedClass), "OrvikEngine");
+        EXPECT_EQ(classes[i].first, cachedClassNames[i]);
+        ASSERT_NE(classes[i].second, nullptr) << cachedClassNames[i];
+        EXPECT_STREQ(mono_class_get_name(classes[i].second), cachedClassNames[i]);
+        EXPECT_STREQ(mono_class_get_namespace(classes[i].second), "OrvikEngine");
+        EXPECT_EQ(mono_class_get_image(classes[i].second), runtime->engineImage);
     }
-
-    struct NamedField
+    const auto fields = runtime->fieldCache();
+    ASSERT_EQ(fields.size(), std::size(cachedFieldNames));
+    for (size_t i = 0; i < fields.size(); ++i)
     {
-        MonoClassField* field;
-        const char* name;
-    };
-    for (const NamedField& entry : {NamedField{runtime->monoBehaviourNativePtrField, "native_ptr"},
-                                    NamedField{runtime->monoBehaviourScriptPtrField, "script_ptr"},
-                                    NamedField{runtime->transformNativePtrField, "native_ptr"},
-                                    NamedField{runtime->gameObjectNativePtrField, "native_ptr"},
-                                    NamedField{runtime->componentThisPtrField, "this_ptr"},
-                                    NamedField{runtime->componentNativePtrField, "native_ptr"},
-                                    NamedField{runtime->attachedObjectObjectPtrField, "object_ptr"},
-                                    NamedField{runtime->subEntitySubentityPtrField, "subentity_ptr"}})
-    {
-        ASSERT_NE(entry.field, nullptr) << entry.name;
-        EXPECT_STREQ(mono_field_get_name(entry.field), entry.name);
+        EXPECT_EQ(fields[i].first, cachedFieldNames[i]);
+        ASSERT_NE(fields[i].second, nullptr) << cachedFieldNames[i];
+        const std::string name = cachedFieldNames[i];
+        EXPECT_EQ(mono_field_get_name(fields[i].second), name.substr(name.find('.') + 1));
     }
     // MonoBehaviour's native_ptr is the one Component declares.
     EXPECT_EQ(runtime->monoBehaviourNativePtrField, runtime->componentNativePtrField);
+    EXPECT_EQ(mono_field_get_parent(runtime->passPtrField), runtime->passClass);
+    EXPECT_EQ(mono_field_get_parent(runtime->assetPtrField), runtime->assetClass);
 
-    const char* const components = "xyzw";
-    MonoClassField* const* vectorFields[] = {runtime->vector2Fields, runtime->vector3Fields, runtime->vector4Fields};
-    for (int size = 2; size <= 4; ++size)
-        for (int i = 0; i < size; ++i)
-        {
-            MonoClassField* field = vectorFields[size - 2][i];
-            ASSERT_NE(field, nullptr) << "Vector" << size << "." << components[i];
-            EXPECT_EQ(mono_field_get_name(field), std::string(1, components[i]));
-            // A boxed value type's fields start after the object header; the floats are packed.
-            EXPECT_EQ(mono_field_get_offset(field) - mono_field_get_offset(vectorFields[size - 2][0]),
-                      static_cast<int>(i * sizeof(float)));
-        }
+    // The value types' components are packed floats in field order, as the native views read them.
+    struct ValueType
+    {
+        MonoClassField* const* fields;
+        int count;
+    };
+    for (const ValueType& type : {ValueType{runtime->vector2Fields, 2}, ValueType{runtime->vector3Fields, 3},
+                                  ValueType{runtime->vector4Fields, 4}, ValueType{runtime->quaternionFields, 4},
+                                  ValueType{runtime->colorFields, 4}})
+        for (int i = 0; i < type.count; ++i)
+            EXPECT_EQ(mono_field_get_offset(type.fields[i]) - mono_field_get_offset(type.fields[0]),
+                      static_cast<int>(i * sizeof(float)))
+                << mono_field_get_name(type.fields[i]);
 
     EXPECT_EQ(scriptDomain, runtime->domain);
     EXPECT_EQ(gameObjectClass, runtime->gameObjectClass);
@@ -144,6 +204,9 @@ TEST(ScriptRuntime, LoadResolvesEveryClassAndFieldAndPublishesThem)
     EXPECT_EQ(cameraClass, runtime->cameraClass);
     EXPECT_EQ(subEntityClass, runtime->subEntityClass);
     EXPECT_EQ(monoBehaviourClass, runtime->monoBehaviourClass);
+    EXPECT_EQ(textClass, runtime->textClass);
+    EXPECT_EQ(imageClass, runtime->imageClass);
+    EXPECT_EQ(buttonClass, runtime->buttonClass);
     EXPECT_EQ(componentThisPtrField, runtime->componentThisPtrField);
     EXPECT_EQ(componentNativePtrField, runtime->componentNativePtrField);
     EXPECT_EQ(gameObjectNativePtrField, runtime->gameObjectNativePtrField);
@@ -154,12 +217,85 @@ TEST(ScriptRuntime, LoadResolvesEveryClassAndFieldAndPublishesThem)
     EXPECT_EQ(monoBehaviourScriptPtrField, runtime->monoBehaviourScriptPtrField);
 }
 
-TEST(ScriptRuntime, AMissingGameAssemblyIsReportedAndTheEngineClassesStillResolve)
+TEST(ScriptRuntime, AnEngineAssemblyThatLacksClassesAndFieldsHasEachNamedAndTheRestResolves)
 {
     LogRecorder log;
-    auto runtime = makeRuntime(log, "/no/such/project/Project/bin/Debug/MainAssembly.dll");
+    auto runtime = makeRuntime(log, std::string(ORVIK_PARTIAL_ENGINE_FOLDER) + "MainAssembly.dll");
+    EXPECT_FALSE(runtime->loadAssemblies());
+    EXPECT_TRUE(runtime->isLoaded());
+
+    // The older assembly has MonoBehaviour (without script_ptr), Component, GameObject and a Vector3 without z.
+    const std::set<std::string> present = {"MonoBehaviour", "Component", "GameObject", "Vector3"};
+    std::set<std::string> expected;
+    for (const char* name : cachedClassNames)
+        if (!present.count(name))
+            expected.insert(std::string("ScriptRuntime::loadAssemblies: the engine assembly lacks the class "
+                                        "OrvikEngine.") +
+                            name);
+    for (const char* field : {"MonoBehaviour.script_ptr", "Vector3.z"})
+        expected.insert(std::string("ScriptRuntime::loadAssemblies: the engine assembly lacks the field "
+                                    "OrvikEngine.") +
+                        field);
+    std::set<std::string> errors;
+    for (const auto& line : log.lines)
+        if (line.first == ScriptRuntime::LogError)
+            errors.insert(line.second);
+    EXPECT_EQ(errors, expected) << log.all();
+    EXPECT_EQ(log.countOfType(ScriptRuntime::LogError), 40) << "each missing one once";
+
+    EXPECT_NE(runtime->gameObjectNativePtrField, nullptr);
+    EXPECT_NE(runtime->vector3Fields[1], nullptr);
+    EXPECT_EQ(runtime->vector3Fields[2], nullptr);
+    EXPECT_EQ(runtime->monoBehaviourScriptPtrField, nullptr);
+    EXPECT_EQ(runtime->transformNativePtrField, nullptr);
+    EXPECT_EQ(scriptDomain, runtime->domain);
+}
+
+TEST(ScriptRuntime, ScriptClassesAreTheGamesMonoBehavioursInAnyNamespaceInTableOrder)
+{
+    LogRecorder log;
+    auto runtime = makeRuntime(log);
+    ASSERT_TRUE(runtime->loadAssemblies()) << log.all();
+    std::vector<std::string> names;
+    for (MonoClass* scriptClass : runtime->scriptClasses)
+        names.push_back(std::string(mono_class_get_namespace(scriptClass)) + "|" + mono_class_get_name(scriptClass));
+    // Left out: Thrower (no script), Game.MonoBehaviour (the base's name), Game.Outer.Inner (nested).
+    const std::vector<std::string> expected = {
+        "|CountingScript", "|ThrowingScript",   "|ThrowingConstructorScript", "|ThrowingInitialiserScript",
+        "|FieldsBase",     "|FieldsScript",     "|KeptScript",                "|VanishingScript",
+        "|HidingScript",   "Game|Mover",        "Game|Outer",                 "Game.Levels|Door",
+        "Calls|Probe",     "Calls|OtherProbe",  "Calls|MenuScript",           "Calls|FailingScript"};
+    EXPECT_EQ(names, expected);
+
+    EXPECT_EQ(runtime->findScriptClass("Mover"), testScriptClass(*runtime, "Game.Mover"));
+    EXPECT_EQ(runtime->findScriptClass("Door"), testScriptClass(*runtime, "Game.Levels.Door"));
+    EXPECT_EQ(runtime->findScriptClass("CountingScript"), testScriptClass(*runtime, "CountingScript"));
+    for (const char* notAScript : {"MonoBehaviour", "Thrower", "Inner", "Game.Mover", "mover", "", "<Module>"})
+        EXPECT_EQ(runtime->findScriptClass(notAScript), nullptr) << notAScript;
+
+    runtime->unloadAssemblies();
+    EXPECT_TRUE(runtime->scriptClasses.empty());
+    EXPECT_EQ(runtime->findScriptClass("Mover"), nullptr);
+}
+
+TEST(ScriptRuntime, AGameAssemblyWithoutScriptsGivesAnEmptyList)
+{
+    LogRecorder log;
+    auto runtime = makeRuntime(log, ORVIK_NO_SCRIPTS_ASSEMBLY);
+    ASSERT_TRUE(runtime->loadAssemblies()) << log.all();
+    ASSERT_NE(runtime->mainImage, nullptr);
+    EXPECT_TRUE(runtime->scriptClasses.empty());
+    EXPECT_EQ(runtime->findScriptClass("Helper"), nullptr);
+}
+
+TEST(ScriptRuntime, AMissingGameAssemblyIsReportedAndTheEngineClassesStillResolve)
+{
+    TempFolder project("orvik-no-game");
+    project.writeFile("Project/bin/Debug/OrvikEngine.dll", readBytes(engineAssemblyFile()));
+    LogRecorder log;
+    auto runtime = makeRuntime(log, project.filePath("Project/bin/Debug/MainAssembly.dll"));
     EXPECT_TRUE(runtime->loadAssemblies()) << log.all();
-    EXPECT_TRUE(log.contains("no game assembly yet at /no/such/project/Project/bin/Debug/MainAssembly.dll",
+    EXPECT_TRUE(log.contains("no game assembly yet at " + project.filePath("Project/bin/Debug/MainAssembly.dll"),
                              ScriptRuntime::LogInfo))
         << log.all();
     EXPECT_EQ(log.countOfType(ScriptRuntime::LogError), 0) << log.all();
@@ -175,8 +311,7 @@ TEST(ScriptRuntime, AMissingGameAssemblyIsReportedAndTheEngineClassesStillResolv
 TEST(ScriptRuntime, AMissingEngineAssemblyIsAnErrorAndPublishesNothing)
 {
     LogRecorder log;
-    auto runtime = makeRuntime(log);
-    runtime->engineAssemblyPath = "/no/such/folder/OrvikEngine.dll";
+    auto runtime = makeRuntime(log, "/no/such/folder/MainAssembly.dll");
     EXPECT_FALSE(runtime->loadAssemblies());
     EXPECT_TRUE(log.contains("base assembly open failed: /no/such/folder/OrvikEngine.dll", ScriptRuntime::LogError))
         << log.all();

@@ -1,13 +1,37 @@
 #include "ScriptingTestSupport.h"
 
+#include "Support/TempFolder.h"
+
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
+#include <fstream>
+#include <iterator>
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string placeCompiledAssemblies(const TempFolder& folder, const std::string& relativeFolder,
+                                    const std::string& gameAssemblyFile)
+{
+    folder.writeFile(relativeFolder + "OrvikEngine.dll", readBytes(engineAssemblyFile()));
+    return folder.writeFile(relativeFolder + "MainAssembly.dll", readBytes(gameAssemblyFile));
+}
+
 MonoClass* testScriptClass(const ScriptRuntime& runtime, const char* name)
 {
-    return runtime.mainImage ? mono_class_from_name(runtime.mainImage, "", name) : nullptr;
+    if (!runtime.mainImage)
+        return nullptr;
+    const std::string fullName = name;
+    const size_t dot = fullName.rfind('.');
+    if (dot == std::string::npos)
+        return mono_class_from_name(runtime.mainImage, "", name);
+    return mono_class_from_name(runtime.mainImage, fullName.substr(0, dot).c_str(), fullName.substr(dot + 1).c_str());
 }
 
 int staticIntField(const ScriptRuntime& runtime, const char* className, const char* fieldName)

@@ -53,16 +53,25 @@ struct LogRecorder
     }
 };
 
-// Makes a host that finds the build's engine assembly; the game assembly is the test scripts by default.
+// Makes a host whose game assembly is the test scripts by default; the build put a copy of the engine assembly
+// beside them, where the host looks for it.
 inline std::unique_ptr<ScriptRuntime> makeRuntime(LogRecorder& log, const std::string& gameAssembly = testScriptsFile(),
                                                   const std::string& monoPrefix = "/usr/")
 {
     auto runtime = std::make_unique<ScriptRuntime>(monoPrefix, gameAssembly, log.sink());
-    runtime->engineAssemblyPath = engineAssemblyFile();
+    runtime->engineAssemblySource = engineAssemblyFile();
     return runtime;
 }
 
-// A class of the test scripts (global namespace), or null.
+class TempFolder;
+
+// The file's bytes; "" when it cannot be read.
+std::string readBytes(const std::string& path);
+// Writes a game assembly as `relativeFolder` + "MainAssembly.dll" in the folder, with the build's engine assembly
+// beside it as a compile leaves them; returns the game assembly's full path.
+std::string placeCompiledAssemblies(const TempFolder& folder, const std::string& relativeFolder,
+                                    const std::string& gameAssemblyFile);
+// A class of the test scripts ("Thrower", or with its namespace "Calls.Probe"), or null.
 MonoClass* testScriptClass(const ScriptRuntime& runtime, const char* name);
 // The value of a static int field of a class of the test scripts. Mono runs no static initialiser for this
 // read, so it fits counters that managed code has already touched.

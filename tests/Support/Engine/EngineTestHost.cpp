@@ -1,6 +1,7 @@
 #include "Support/Engine/EngineTestHost.h"
 
 #include "Engine/Services/Engine.h"
+#include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/SdlRenderWindow.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -97,7 +98,10 @@ bool EngineTestHost::startWithResources(bool unpacked)
 
 void EngineTestHost::loadScripts()
 {
-    engine.scriptRuntime->engineAssemblyPath = std::string(ORVIK_BUILD_DIR) + "OrvikEngine.dll";
+    // Where a compile places it: beside the game assembly.
+    const std::string folder = FileSystemHelpers::getFilePath(engine.scriptRuntime->mainAssemblyPath);
+    boost::filesystem::create_directories(folder);
+    FileSystemHelpers::copyFile(std::string(ORVIK_BUILD_DIR) + "OrvikEngine.dll", folder + "OrvikEngine.dll");
     engine.scriptRuntime->loadAssemblies();
 }
 

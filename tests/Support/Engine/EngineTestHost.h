@@ -23,7 +23,7 @@ public:
     bool start();
     // Engine::init and the whole resource set-up of the project, as the editor starts (unpacked) or a built game.
     bool startWithResources(bool unpacked = true);
-    // Opens the engine assembly of the build folder in the script host.
+    // Copies the build's engine assembly beside the game assembly, as a compile does, and loads the assemblies.
     void loadScripts();
     void renderFrame();
     void shutdown();

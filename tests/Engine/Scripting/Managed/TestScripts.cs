@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using OrvikEngine;
 
 // Test-only classes of the scripting tests; compiled against OrvikEngine.dll into TestScripts.dll.
@@ -55,6 +56,16 @@ public class ThrowingConstructorScript : MonoBehaviour
     public ThrowingConstructorScript()
     {
         throw new InvalidOperationException("constructor fails on purpose");
+    }
+}
+
+public class ThrowingInitialiserScript : MonoBehaviour
+{
+    public int value = Fail();
+
+    static int Fail()
+    {
+        throw new ArgumentException("initialiser fails on purpose");
     }
 }
 
@@ -143,4 +154,148 @@ public class VanishingScript : MonoBehaviour
 public class HidingScript : FieldsBase
 {
     public new float baseCount = 0.5f;
+}
+
+// Scripts in namespaces: the host lists them by their simple names.
+namespace Game
+{
+    public class Mover : MonoBehaviour
+    {
+        public int speed = 3;
+    }
+
+    // Not a script: a class of the game that happens to share the engine base's name.
+    public class MonoBehaviour : OrvikEngine.MonoBehaviour
+    {
+    }
+
+    public class Outer : OrvikEngine.MonoBehaviour
+    {
+        // Nested: not found by namespace and name, so not a script.
+        public class Inner : OrvikEngine.MonoBehaviour
+        {
+        }
+    }
+}
+
+namespace Game.Levels
+{
+    public class Door : MonoBehaviour
+    {
+    }
+}
+
+namespace Calls
+{
+    // What the test hosts let the scripts do to the scene, as the script API will.
+    public static class SceneHooks
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(string nodeName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Deactivate(string nodeName);
+    }
+
+    // Notes every call it gets in one shared log, as "<tag>.<method>;", and on "Act" does what its fields ask.
+    public class Probe : MonoBehaviour
+    {
+        public static string log = "";
+        public string tag = "";
+        public string destroy = "";    // a node name, or several separated by ","
+        public string deactivate = ""; // a node name
+
+        public static string Log()
+        {
+            return log;
+        }
+
+        public static void Clear()
+        {
+            log = "";
+        }
+
+        void Note(string method)
+        {
+            log += tag + "." + method + ";";
+        }
+
+        void Start() { Note("Start"); }
+        void StartLate() { Note("StartLate"); }
+        void OnGUI() { Note("OnGUI"); }
+        void BeginFrame() { Note("BeginFrame"); }
+        void EndFrame() { Note("EndFrame"); }
+        void Update() { Note("Update"); }
+        void FixedUpdate() { Note("FixedUpdate"); }
+
+        public void Act()
+        {
+            Note("Act");
+            if (deactivate != "")
+                SceneHooks.Deactivate(deactivate);
+            if (destroy != "")
+                foreach (string name in destroy.Split(','))
+                    SceneHooks.Destroy(name);
+        }
+
+        void OnDestroy() { Note("OnDestroy"); }
+    }
+
+    public class OtherProbe : MonoBehaviour
+    {
+        public void Act()
+        {
+            Probe.log += "other.Act;";
+        }
+
+        public static int Helper(int value)
+        {
+            return value;
+        }
+
+        private void Hidden()
+        {
+        }
+    }
+
+    // A user-interface script: of its methods only OnPlay can be an event handler.
+    public class MenuScript : MonoBehaviour
+    {
+        void Start()
+        {
+        }
+
+        void Update()
+        {
+        }
+
+        public void OnPlay()
+        {
+        }
+    }
+
+    public class FailingScript : MonoBehaviour
+    {
+        public void Act()
+        {
+            throw new InvalidOperationException("Act fails on purpose");
+        }
+    }
+}
+
+namespace Calls
+{
+    // Creates one object of each engine class whose constructor is an internal call.
+    public static class Constructors
+    {
+        class Glow : PostEffect
+        {
+        }
+
+        public static int MakeAll()
+        {
+            object[] made = {new GameObject(), new Material(), new Shader(), new Pass(), new Glow()};
+            return made.Length;
+        }
+    }
 }

@@ -1,0 +1,85 @@
+#include "Engine/Scripting/InternalCalls.h"
+
+#include "Engine/Scripting/ScriptApi.h"
+
+#include <mono/metadata/loader.h>
+
+namespace InternalCalls
+{
+const std::vector<ScriptClass>& scriptClasses()
+{
+    static const std::vector<ScriptClass> classes = {
+        {"Input", &API_Input::calls},
+        {"GameObject", &API_GameObject::calls},
+        {"MonoBehaviour", &API_MonoBehaviour::calls},
+        {"Quaternion", &API_Quaternion::calls},
+        {"Transform", &API_Transform::calls},
+        {"Physics", &API_Physics::calls},
+        {"Rigidbody", &API_Rigidbody::calls},
+        {"Animation", &API_Animation::calls},
+        {"AudioSource", &API_AudioSource::calls},
+        {"NavMeshAgent", &API_NavMeshAgent::calls},
+        {"Component", &API_Component::calls},
+        {"Prefab", &API_Prefab::calls},
+        {"GUI", &API_GUI::calls},
+        {"Screen", &API_Screen::calls},
+        {"Cursor", &API_Cursor::calls},
+        {"Time", &API_Time::calls},
+        {"SceneManager", &API_SceneManager::calls},
+        {"Texture2D", &API_Texture2D::calls},
+        {"Debug", &API_Debug::calls},
+        {"PostEffect", &API_PostEffect::calls},
+        {"PostEffectTechnique", &API_PostEffectTechnique::calls},
+        {"PostEffectTargetPass", &API_PostEffectTargetPass::calls},
+        {"PostEffectPass", &API_PostEffectPass::calls},
+        {"PostEffectTexture", &API_PostEffectTexture::calls},
+        {"Material", &API_Material::calls},
+        {"Pass", &API_Pass::calls},
+        {"AttachedObject", &API_AttachedObject::calls},
+        {"Camera", &API_Camera::calls},
+        {"Application", &API_Application::calls},
+        {"Entity", &API_Entity::calls},
+        {"SubEntity", &API_SubEntity::calls},
+        {"UIElement", &API_UIElement::calls},
+        {"Text", &API_Text::calls},
+        {"Button", &API_Button::calls},
+        {"Image", &API_Image::calls},
+        {"AudioListener", &API_AudioListener::calls},
+        {"Shader", &API_Shader::calls},
+        {"Collider", &API_Collider::calls},
+        {"MeshCollider", &API_MeshCollider::calls},
+        {"BoxCollider", &API_BoxCollider::calls},
+        {"SphereCollider", &API_SphereCollider::calls},
+        {"CapsuleCollider", &API_CapsuleCollider::calls},
+        {"Asset", &API_Asset::calls},
+        {"PlayerPrefs", &API_PlayerPrefs::calls},
+        {"Random", &API_Random::calls},
+        {"Vehicle", &API_Vehicle::calls},
+    };
+    return classes;
+}
+
+namespace
+{
+template <class Visit> void forEachCall(const Visit& visit)
+{
+    for (const ScriptClass& scriptClass : scriptClasses())
+        for (const InternalCall& call : scriptClass.calls())
+            visit(std::string("OrvikEngine.") + scriptClass.name + "::" + call.method, call.function);
+}
+}
+
+std::vector<std::string> registeredNames()
+{
+    std::vector<std::string> names;
+    forEachCall([&](const std::string& name, const void*) { names.push_back(name); });
+    return names;
+}
+
+void registerAll()
+{
+    forEachCall([](const std::string& name, const void* function) { mono_add_internal_call(name.c_str(), function); });
+}
+
+void ignoreConstructor(void*) {}
+}

@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of the node's "BoxCollider" component.
+    public class BoxCollider : Collider
+    {
+    }
+}

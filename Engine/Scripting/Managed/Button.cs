@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of a user-interface button.
+    public class Button : UIElement
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // Base of the twins of the collider components.
+    public class Collider : Component
+    {
+    }
+}

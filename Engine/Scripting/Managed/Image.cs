@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of a user-interface image.
+    public class Image : UIElement
+    {
+    }
+}

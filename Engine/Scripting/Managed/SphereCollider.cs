@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of the node's "SphereCollider" component.
+    public class SphereCollider : Collider
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace OrvikEngine
+{
+    // The managed twin of a user-interface text.
+    public class Text : UIElement
+    {
+    }
+}
