@@ -31,6 +31,7 @@ struct NavigationBuildResult
     int triangles = 0;     // input triangles
     int layers = 0;        // compressed layers kept in the tile cache
     int droppedLayers = 0; // layers refused for want of room (tile cache or navigation mesh capacity)
+    int excessLayers = 0;  // layers Recast found beyond the MAX_LAYERS_PER_TILE one tile keeps
     int failedTiles = 0;   // tiles whose layers or navigation tiles could not be built
     int navMeshTiles = 0;  // navigation tiles holding polygons
     int polygons = 0;
@@ -139,6 +140,5 @@ private:
     void replaceTileCache(dtTileCache* cache);
     void report(const std::string& text) const;
 
-    std::mutex tileCacheLock;  // the build's workers add layers under it
     bool updateFailed = false; // the last tile-cache update failed (reported once)
 };

@@ -252,6 +252,49 @@ TEST(NavigationBuild, layersBeyondTheCapacityAreReported)
     EXPECT_EQ(meshTiles(*manager.navMesh).size(), 4u);
 }
 
+// Recast may find more layers in a tile than a tile keeps: the ones left out make the build a failure that says
+// how many, instead of a success with floors missing.
+TEST(NavigationBuild, layersBeyondWhatATileHoldsAreCountedAndReported)
+{
+    // Forty floors 3 units apart over the first tile, plain ground over eleven more: the cache has room for 48
+    // layers, so only the tile's own limit of 32 leaves any out.
+    NavigationGeometry geometry;
+    for (int floor = 0; floor < 40; ++floor)
+        addQuad(geometry, 0.0f, 0.0f, 40.0f, 40.0f, floor * 3.0f);
+    addQuad(geometry, 48.0f, 0.0f, 576.0f, 40.0f, 0.0f);
+    geometry.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.tileColumns, 12);
+    EXPECT_EQ(result.excessLayers, 8);
+    EXPECT_EQ(result.droppedLayers, 0);
+    EXPECT_EQ(result.layers, 32 + 11);
+    EXPECT_EQ(result.error, "8 tile layers beyond the 32 one tile holds were left out (first in tile 0, 0)");
+    ASSERT_NE(manager.navMesh, nullptr) << "what fitted is kept";
+}
+
+// The tile cache takes the layers in tile order whatever the workers' order, so an unchanged scene bakes to the
+// same file byte for byte.
+TEST(NavigationBuild, twoBuildsOfTheSameGeometryWriteTheSameBytes)
+{
+    const NavigationGeometry geometry = level(6, 4);
+    TempFolder folder("orvik-navigation-bytes");
+    std::vector<std::string> files;
+    for (int build = 0; build < 3; ++build)
+    {
+        NavigationManager manager;
+        manager.workerCount = 16;
+        ASSERT_TRUE(manager.buildFromGeometry(geometry, {}).succeeded);
+        const std::string path = folder.path() + std::to_string(build) + ".navmesh";
+        ASSERT_TRUE(manager.writeNavMeshFile(path));
+        files.push_back(readBytes(path));
+    }
+    ASSERT_GT(files[0].size(), 92u);
+    EXPECT_TRUE(files[1] == files[0]) << "the second build differs";
+    EXPECT_TRUE(files[2] == files[0]) << "the third build differs";
+}
+
 // Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
 // of threads that sort them out.
 TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
