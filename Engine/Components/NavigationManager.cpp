@@ -220,6 +220,7 @@ void NavigationManager::replaceTileCache(dtTileCache* cache)
     dtFreeTileCache(tileCache);
     tileCache = cache;
     updateFailed = false;
+    pendingWork = !obstacles.empty();
     // Obstacles of the old cache hold references that mean nothing to this one; the next update adds them anew.
     for (NavMeshObstacle* obstacle : obstacles)
         obstacle->obstacleRef = 0;
@@ -248,6 +249,7 @@ void NavigationManager::update()
                    std::to_string(status) + ")");
         updateFailed = failed;
     }
+    pendingWork = !upToDate;
     if (engine.runMode == Engine::RuntimeMode)
     {
         for (NavMeshAgent* agent : agents.items())

@@ -96,6 +96,9 @@ public:
     // Per frame, before rendering: obstacle changes, the tile cache's pending work, agent movement (runtime mode)
     // and the overlay when it is marked dirty (editor mode). Does nothing without a navigation mesh.
     void update();
+    // The last update left tiles to rebuild or the overlay to redraw: the editor, which otherwise draws only on
+    // input, asks for frames until they are done.
+    bool hasPendingWork() const { return navMesh && (pendingWork || debugMeshDirty); }
 
     // The overlay "NavigationMesh_gizmo" (editor mode only): drawn only while a navigation mesh exists.
     void buildDebugMesh();
@@ -141,4 +144,5 @@ private:
     void report(const std::string& text) const;
 
     bool updateFailed = false; // the last tile-cache update failed (reported once)
+    bool pendingWork = false;  // the last tile-cache update left work for the next
 };
