@@ -295,6 +295,37 @@ TEST(NavigationBuild, twoBuildsOfTheSameGeometryWriteTheSameBytes)
     EXPECT_TRUE(files[2] == files[0]) << "the third build differs";
 }
 
+// Floors over floors make layers joined by portals, whose cells the layer builder raises to the next floor: such
+// a level's file passes the reader's cell checks.
+TEST(NavigationBuild, aLevelOfBridgesAndRampsReloadsThroughTheCellChecks)
+{
+    NavigationGeometry geometry = level(3, 2);
+    for (float z : {20.0f, 60.0f})
+    {
+        // A bridge 4 units up across the whole level, with ramps down to the ground at both ends.
+        addQuad(geometry, 20.0f, z, 124.0f, z + 8.0f, 4.0f);
+        for (float x : {0.0f, 124.0f})
+        {
+            const int base = geometry.vertexCount();
+            const float low = x == 0.0f ? 0.0f : 4.0f, high = x == 0.0f ? 4.0f : 0.0f;
+            geometry.vertices.insert(geometry.vertices.end(),
+                                     {x, low, z, x + 20.0f, high, z, x + 20.0f, high, z + 8.0f, x, low, z + 8.0f});
+            geometry.triangles.insert(geometry.triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        }
+    }
+    geometry.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_GT(result.layers, result.tileColumns * result.tileRows) << "the bridges make layers of their own";
+    TempFolder folder("orvik-navigation-bridges");
+    ASSERT_TRUE(manager.writeNavMeshFile(folder.path() + "Bridges.navmesh"));
+    NavigationManager loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.readNavMeshFile(folder.path() + "Bridges.navmesh", error)) << error;
+    EXPECT_EQ(meshTiles(*loaded.navMesh), meshTiles(*manager.navMesh));
+}
+
 // Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
 // of threads that sort them out.
 TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
