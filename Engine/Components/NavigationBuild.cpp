@@ -329,6 +329,11 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const float ch = cellHeight;
     if (!(cs > 0.0f) || !(ch > 0.0f) || !std::isfinite(cs) || !std::isfinite(ch))
         return fail("the cell size and the cell height must be above 0");
+    const std::string unusable = unusableSetting();
+    if (!unusable.empty())
+        return fail(unusable);
+    if (!std::all_of(geometry.vertices.begin(), geometry.vertices.end(), [](float value) { return std::isfinite(value); }))
+        return fail("the scene's navigation geometry has a coordinate that is not a finite number");
     // Recast's grid size, in double precision so that a tiny cell size cannot overflow it.
     const double gw = std::floor((double(geometry.bmax[0]) - geometry.bmin[0]) / cs + 0.5);
     const double gh = std::floor((double(geometry.bmax[2]) - geometry.bmin[2]) / cs + 0.5);
@@ -337,6 +342,12 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     if (!(columns * rows * 4 <= MAX_TILE_CACHE_TILES))
         return fail("the scene needs " + std::to_string(static_cast<long long>(columns * rows)) +
                     " tiles at this cell size; a larger cell size makes fewer");
+    // A layer's grid, the tile and a border of the agent's radius around it, is at most 255 cells wide.
+    const double borderCells = std::ceil(double(walkableRadius) / cs) + 3;
+    if (TILE_CELLS + borderCells * 2 > 255)
+        return fail("the walkable radius is " + std::to_string(static_cast<long long>(borderCells - 3)) +
+                    " cells at this cell size, and a tile takes at most 100; a larger cell size or a smaller radius "
+                    "fits");
     const int tw = static_cast<int>(columns);
     const int th = static_cast<int>(rows);
     result.tileColumns = tw;

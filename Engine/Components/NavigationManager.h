@@ -64,6 +64,11 @@ public:
 
     // The ten build settings back to their defaults (what scene clearing writes).
     void resetSettings();
+    // Each build setting that is not a number within what a build can use (a scene's record may hold anything)
+    // goes back to its default; one line per such setting, in the user's words, for the console.
+    std::vector<std::string> replaceUnusableSettings();
+    // The first build setting a build cannot use, in the user's words; empty when every one is usable.
+    std::string unusableSetting() const;
     // Frees the navigation mesh and removes its overlay; the tile cache, the query and the lists stay.
     void clearNavMesh();
     void setScenePath(const std::string& path) { scenePath = path; }

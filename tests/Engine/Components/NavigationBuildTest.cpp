@@ -210,27 +210,52 @@ TEST(NavigationBuild, settingsThatCannotMakeAGridFailWithoutAMesh)
     const struct
     {
         const char* name;
-        float cellSize;
-        float cellHeight;
+        float NavigationManager::*setting;
+        float value;
         const char* error;
     } cases[] = {
-        {"zero cell size", 0.0f, 0.2f, "the cell size and the cell height must be above 0"},
-        {"negative cell height", 1.0f, -0.2f, "the cell size and the cell height must be above 0"},
-        {"not a number", NAN, 0.2f, "the cell size and the cell height must be above 0"},
-        {"too many tiles", 0.0001f, 0.2f,
-         "the scene needs 100000000 tiles at this cell size; a larger cell size "
-         "makes fewer"},
+        {"zero cell size", &NavigationManager::cellSize, 0.0f, "the cell size and the cell height must be above 0"},
+        {"negative cell height", &NavigationManager::cellHeight, -0.2f,
+         "the cell size and the cell height must be above 0"},
+        {"not a number", &NavigationManager::cellSize, NAN, "the cell size and the cell height must be above 0"},
+        {"tiny cell size", &NavigationManager::cellSize, 1e-30f,
+         "the setting \"Cell size\" (1e-30) must be from 0.001 to 1000"},
+        {"too many tiles", &NavigationManager::cellSize, 0.001f,
+         "the scene needs 1000000 tiles at this cell size; a larger cell size makes fewer"},
+        {"radius not a number", &NavigationManager::walkableRadius, NAN,
+         "the setting \"Walkable radius\" (nan) must be from 0 to 1000"},
+        {"radius infinite", &NavigationManager::walkableRadius, INFINITY,
+         "the setting \"Walkable radius\" (inf) must be from 0 to 1000"},
+        {"huge radius", &NavigationManager::walkableRadius, 1e30f,
+         "the setting \"Walkable radius\" (1e+30) must be from 0 to 1000"},
+        {"radius wider than a tile's border", &NavigationManager::walkableRadius, 101.0f,
+         "the walkable radius is 101 cells at this cell size, and a tile takes at most 100; a larger cell size or a "
+         "smaller radius fits"},
+        {"slope past upright", &NavigationManager::walkableSlopeAngle, 91.0f,
+         "the setting \"Walkable slope angle\" (91) must be from 0 to 90"},
+        {"negative region area", &NavigationManager::minRegionArea, -1.0f,
+         "the setting \"Min region area\" (-1) must be from 0 to 10000"},
     };
     for (const auto& item : cases)
     {
         NavigationManager manager;
-        manager.cellSize = item.cellSize;
-        manager.cellHeight = item.cellHeight;
+        manager.*item.setting = item.value;
         const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
         EXPECT_FALSE(result.succeeded) << item.name;
         EXPECT_EQ(result.error, item.error) << item.name;
         EXPECT_EQ(manager.navMesh, nullptr) << item.name;
     }
+    // A radius of 100 cells still fits; geometry that is not finite cannot be built at all.
+    NavigationManager widest;
+    widest.walkableRadius = 100.0f;
+    EXPECT_TRUE(widest.buildFromGeometry(geometry, {}).error.find("walkable radius") == std::string::npos);
+    NavigationGeometry broken = level(1, 1);
+    broken.vertices[4] = NAN;
+    broken.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(broken, {});
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.error, "the scene's navigation geometry has a coordinate that is not a finite number");
 }
 
 // A tile cache too small for the layers reports the ones it refused instead of dropping them unseen.
