@@ -480,8 +480,9 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
                 }
                 std::lock_guard<std::mutex> lock(doneLock);
                 largestTileNeed = std::max({largestTileNeed, scratch.high, scratch.top});
-                ++doneInRow[static_cast<std::size_t>(y)];
-                doneSignal.notify_one();
+                // The main thread waits for whole rows: only the row's last tile wakes it.
+                if (++doneInRow[static_cast<std::size_t>(y)] == tw)
+                    doneSignal.notify_one();
             }
         };
         int firstExcessTile = -1;
