@@ -12,6 +12,7 @@
 #include "Engine/Services/Engine.h"
 
 #include <DetourTileCache.h>
+#include <OgreCamera.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <gtest/gtest.h>
@@ -245,6 +246,7 @@ TEST_F(RunLoopIdle, theNavigationMeshKeepsTheEditorDrawingWhileObstaclesAreCarve
     ground.triangles = {0, 2, 1, 0, 3, 2};
     ground.computeBounds();
     ASSERT_TRUE(navigation.buildFromGeometry(ground, {}).succeeded);
+    navigation.buildDebugMesh();
     // Over the corner where four tiles meet: four rebuilds, one per frame.
     Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Crate");
     node->setPosition(48, 0, 48);
@@ -257,6 +259,10 @@ TEST_F(RunLoopIdle, theNavigationMeshKeepsTheEditorDrawingWhileObstaclesAreCarve
     const dtTileCacheObstacle* held = navigation.tileCache->getObstacleByRef(crate->obstacleRef);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->state, DT_OBSTACLE_PROCESSED) << "the tiles under the crate were left for the next input";
+    // The overlay, drawn again once the last tile was done, shows the hole without any input.
+    editorCamera->getParentSceneNode()->setPosition(48, 70, 110);
+    editorCamera->getParentSceneNode()->lookAt(Ogre::Vector3(48, 0, 48), Ogre::Node::TS_WORLD);
+    editor.saveWindow(screenshotFolder() + "RunLoopIdle-NavigationCarved.png");
 
     editor.window->destroyNodes({node->getName()});
     navigation.clearNavMesh();
