@@ -218,8 +218,10 @@ void MainWindow::requestFramesForMotion()
         held = held || down;
     // Particle systems move in the scene view on their own.
     const bool particles = engine.sceneManager && !engine.sceneManager->getMovableObjects("ParticleSystem").empty();
+    // The tile cache rebuilds one tile per frame after an obstacle changed.
+    const bool navigation = engine.navigationManager && engine.navigationManager->hasPendingWork();
     // Pointer events that a slow frame held are handed to ImGui in the frames after it.
-    if (held || particles || mouseTracker.hasPending())
+    if (held || particles || navigation || mouseTracker.hasPending())
         Redraw::request(1);
     if (io.WantTextInput)
         Redraw::requestWithin(CURSOR_BLINK_STEP_MS, SDL_GetTicks());

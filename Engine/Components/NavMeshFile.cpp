@@ -4,6 +4,7 @@
 
 #include <DetourTileCacheBuilder.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,53 +80,143 @@ bool near(float value, float expected, float tolerance)
     return std::fabs(value - expected) <= tolerance;
 }
 
+// The block of the codec tile layers were stored in before FastLZ: the cells' byte count, an FNV-1a hash of
+// the LZ4 payload, then the payload.
+bool isEarlierCodecBlock(const unsigned char* block, std::size_t size, std::size_t cellBytes)
+{
+    constexpr std::size_t BLOCK_HEADER = 8;
+    if (size < BLOCK_HEADER)
+        return false;
+    const auto u32 = [](const unsigned char* at)
+    {
+        return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+               static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    };
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t index = BLOCK_HEADER; index < size; ++index)
+        hash = (hash ^ block[index]) * 16777619u;
+    return u32(block) == cellBytes && u32(block + 4) == hash;
+}
+
+// Detour builds contours and polygons from the cells without checking them: a connection that leads off the grid
+// makes it read outside the layer and walk contours of no vertices (a division by zero), so every cell is held
+// to what the layer builder writes. Empty when the cells are sound, else the first damaged cell and why.
+std::string damagedCell(const dtTileCacheLayerHeader& header, const unsigned char* heights,
+                        const unsigned char* areas, const unsigned char* connections, const dtTileCacheParams& cache)
+{
+    const int w = header.width;
+    const int h = header.height;
+    // Cells beside a portal are raised to the next layer's floor, at most a step above the layer's own range.
+    const double climb = std::floor(double(cache.walkableClimb) / double(cache.ch));
+    const double highest = std::min(254.0, double(header.hmax - header.hmin) + std::max(0.0, climb));
+    static const int dx[4] = {-1, 0, 1, 0};
+    static const int dy[4] = {0, 1, 0, -1};
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            const int index = x + y * w;
+            const std::string cell = "cell " + std::to_string(x) + ", " + std::to_string(y);
+            const unsigned char area = areas[index];
+            const unsigned char connection = connections[index];
+            if (area == DT_TILECACHE_NULL_AREA)
+            {
+                if (connection != 0)
+                    return cell + ": an empty cell with connections";
+                continue;
+            }
+            if (area > DT_TILECACHE_WALKABLE_AREA)
+                return cell + ": area " + std::to_string(area);
+            if (heights[index] > highest)
+                return cell + ": height " + std::to_string(heights[index]) + " outside the layer's range";
+            const int joined = connection & 0xf;
+            const int portals = connection >> 4;
+            if (joined & portals)
+                return cell + ": a connection and a portal on one side";
+            for (int dir = 0; dir < 4; ++dir)
+            {
+                if (!(joined & (1 << dir)))
+                    continue;
+                const int nx = x + dx[dir];
+                const int ny = y + dy[dir];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    return cell + ": a connection leads off the grid";
+                if (areas[nx + ny * w] == DT_TILECACHE_NULL_AREA)
+                    return cell + ": a connection leads to an empty cell";
+            }
+        }
+    }
+    return std::string();
+}
+
 // Detour trusts a layer's header completely: a grid shape that does not match the compressed cells it carries
 // makes it read past them and divide by empty rows. So every field is checked against the tile cache's
-// parameters and the bytes present; empty when the layer is sound, else the first damaged field.
-std::string damagedLayerField(const unsigned char* data, std::size_t size, const dtTileCacheParams& cache)
+// parameters and the bytes present, and then the cells themselves. Empty when the layer is sound; else
+// `field` names the first damaged header field, or `cell` the first damaged cell, or `earlierCodec` is set for a
+// layer of the codec used before FastLZ.
+struct LayerDamage
 {
+    std::string field;
+    std::string cell;
+    bool earlierCodec = false;
+};
+
+LayerDamage damagedLayer(const unsigned char* data, std::size_t size, const dtTileCacheParams& cache)
+{
+    LayerDamage damage;
+    const auto field = [&](const char* name)
+    {
+        damage.field = name;
+        return damage;
+    };
     dtTileCacheLayerHeader header;
     std::memcpy(&header, data, sizeof header); // the layout Detour itself reads
     if (header.magic != DT_TILECACHE_MAGIC)
-        return "magic";
+        return field("magic");
     if (header.version != DT_TILECACHE_VERSION)
-        return "version";
+        return field("version");
     if (header.tlayer < 0 || header.tlayer > 255)
-        return "layer";
+        return field("layer");
     if (!finite({header.bmin[0], header.bmin[1], header.bmin[2], header.bmax[0], header.bmax[1], header.bmax[2]}) ||
         header.bmin[0] > header.bmax[0] || header.bmin[1] > header.bmax[1] || header.bmin[2] > header.bmax[2])
-        return "bounds";
+        return field("bounds");
     if (header.hmin > header.hmax)
-        return "height range";
+        return field("height range");
     // A layer may carry a border of cells around its tile, so its grid is at least the tile's.
     if (header.width < cache.width)
-        return "width";
+        return field("width");
     if (header.height < cache.height)
-        return "height";
+        return field("height");
     if (header.minx > header.maxx || header.maxx >= header.width || header.miny > header.maxy ||
         header.maxy >= header.height)
-        return "usable area";
+        return field("usable area");
     // The bounds span the grid and are centred on the tile's place in the cache's grid of tiles.
     const float tolerance = cache.cs * 0.5f;
     const float tileX = static_cast<float>(cache.width) * cache.cs;
     const float tileZ = static_cast<float>(cache.height) * cache.cs;
     if (!near(header.bmax[0] - header.bmin[0], static_cast<float>(header.width) * cache.cs, tolerance) ||
         !near(header.bmax[2] - header.bmin[2], static_cast<float>(header.height) * cache.cs, tolerance))
-        return "bounds";
+        return field("bounds");
     if (!near((header.bmin[0] + header.bmax[0]) * 0.5f, cache.orig[0] + (static_cast<float>(header.tx) + 0.5f) * tileX,
               tolerance) ||
         !near((header.bmin[2] + header.bmax[2]) * 0.5f, cache.orig[2] + (static_cast<float>(header.ty) + 0.5f) * tileZ,
               tolerance))
-        return "position";
+        return field("position");
     // The cells behind the header: heights, areas and connections, a byte each, exactly. Detour decompresses
     // into a buffer of that size and takes whatever came out, so a short or damaged block is refused here.
-    const std::size_t cellBytes = static_cast<std::size_t>(header.width) * header.height * 3;
+    const std::size_t cellCount = static_cast<std::size_t>(header.width) * header.height;
+    const std::size_t cellBytes = cellCount * 3;
     std::vector<unsigned char> cells(cellBytes + 1);
-    const long produced =
-        FastLZ::decompress(data + LAYER_HEADER_SIZE, size - LAYER_HEADER_SIZE, cells.data(), cells.size());
+    const unsigned char* block = data + LAYER_HEADER_SIZE;
+    const std::size_t blockSize = size - LAYER_HEADER_SIZE;
+    const long produced = FastLZ::decompress(block, blockSize, cells.data(), cells.size());
     if (produced != static_cast<long>(cellBytes))
-        return "cells";
-    return std::string();
+    {
+        damage.earlierCodec = isEarlierCodecBlock(block, blockSize, cellBytes);
+        return field("cells");
+    }
+    damage.cell = damagedCell(header, cells.data(), cells.data() + cellCount, cells.data() + 2 * cellCount, cache);
+    return damage;
 }
 }
 
@@ -224,6 +315,16 @@ bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std:
         error = "a mesh limit is out of range";
         return false;
     }
+    // The writer always gives the mesh tiles the cache's size; any other size makes every query search the wrong
+    // tiles (one path took 37 s).
+    const auto tiedTo = [](float value, float expected)
+    { return std::fabs(value - expected) <= std::fabs(expected) * 1e-5f; };
+    if (!tiedTo(mesh.tileWidth, cache.cs * static_cast<float>(cache.width)) ||
+        !tiedTo(mesh.tileHeight, cache.cs * static_cast<float>(cache.height)))
+    {
+        error = "the mesh's tile size does not match its tile cache";
+        return false;
+    }
     if (tileCount < 0 || tileCount > cache.maxTiles)
     {
         error = "the tile count " + std::to_string(tileCount) + " is out of range";
@@ -250,10 +351,21 @@ bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std:
         Tile tile;
         tile.reference = reference;
         const unsigned char* data = in.take(static_cast<std::size_t>(dataSize));
-        const std::string field = damagedLayerField(data, static_cast<std::size_t>(dataSize), cache);
-        if (!field.empty())
+        const LayerDamage damage = damagedLayer(data, static_cast<std::size_t>(dataSize), cache);
+        if (damage.earlierCodec)
         {
-            error = "tile " + std::to_string(index) + " has a damaged layer header (" + field + ")";
+            error = "it was made by an earlier build of the editor, whose navigation meshes this one cannot read; "
+                    "bake the navigation mesh again";
+            return false;
+        }
+        if (!damage.field.empty())
+        {
+            error = "tile " + std::to_string(index) + " has a damaged layer header (" + damage.field + ")";
+            return false;
+        }
+        if (!damage.cell.empty())
+        {
+            error = "tile " + std::to_string(index) + " is damaged (" + damage.cell + ")";
             return false;
         }
         tile.data.assign(data, data + dataSize);

@@ -39,7 +39,9 @@ struct Contents
 // The file's bytes for the given parameters and tiles.
 std::string write(const Contents& contents);
 // Parses and checks the bytes; false with a reason when the header is wrong, a parameter is out of range, the
-// tile list is cut short, or a field of a layer's header disagrees with the tile cache's parameters or with the
-// cells the layer carries. A tile record of reference 0 or size 0 ends the list.
+// mesh's tiles are not the cache's size, the tile list is cut short, a field of a layer's header disagrees with
+// the tile cache's parameters or with the cells the layer carries, a cell holds what the layer builder never
+// writes ("tile N is damaged (…)"), or the layers are of the codec used before FastLZ (the file is to be baked
+// again). A tile record of reference 0 or size 0 ends the list.
 bool read(const unsigned char* bytes, std::size_t size, Contents& contents, std::string& error);
 }

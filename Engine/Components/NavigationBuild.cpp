@@ -106,6 +106,7 @@ struct Layer
 struct TileLayers
 {
     std::vector<Layer> layers;
+    int excess = 0; // layers beyond what one tile keeps, left out
     std::string error;
 };
 
@@ -189,6 +190,7 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
 
     FastLZCompressor compressor;
     const int count = std::min(recast.layers->nlayers, NavigationManager::MAX_LAYERS_PER_TILE);
+    result.excess = recast.layers->nlayers - count;
     for (int index = 0; index < count; ++index)
     {
         const rcHeightfieldLayer& layer = recast.layers->layers[index];
@@ -327,6 +329,11 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const float ch = cellHeight;
     if (!(cs > 0.0f) || !(ch > 0.0f) || !std::isfinite(cs) || !std::isfinite(ch))
         return fail("the cell size and the cell height must be above 0");
+    const std::string unusable = unusableSetting();
+    if (!unusable.empty())
+        return fail(unusable);
+    if (!std::all_of(geometry.vertices.begin(), geometry.vertices.end(), [](float value) { return std::isfinite(value); }))
+        return fail("the scene's navigation geometry has a coordinate that is not a finite number");
     // Recast's grid size, in double precision so that a tiny cell size cannot overflow it.
     const double gw = std::floor((double(geometry.bmax[0]) - geometry.bmin[0]) / cs + 0.5);
     const double gh = std::floor((double(geometry.bmax[2]) - geometry.bmin[2]) / cs + 0.5);
@@ -335,6 +342,12 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     if (!(columns * rows * 4 <= MAX_TILE_CACHE_TILES))
         return fail("the scene needs " + std::to_string(static_cast<long long>(columns * rows)) +
                     " tiles at this cell size; a larger cell size makes fewer");
+    // A layer's grid, the tile and a border of the agent's radius around it, is at most 255 cells wide.
+    const double borderCells = std::ceil(double(walkableRadius) / cs) + 3;
+    if (TILE_CELLS + borderCells * 2 > 255)
+        return fail("the walkable radius is " + std::to_string(static_cast<long long>(borderCells - 3)) +
+                    " cells at this cell size, and a tile takes at most 100; a larger cell size or a smaller radius "
+                    "fits");
     const int tw = static_cast<int>(columns);
     const int th = static_cast<int>(rows);
     result.tileColumns = tw;
@@ -411,10 +424,28 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
         const float corner[2] = {config.bmin[0], config.bmin[2]};
         tiles.build(geometry, corner, static_cast<float>(config.tileSize) * cs,
                     static_cast<float>(config.borderSize) * cs, tw, th, threads);
+        // What a worker made of one tile, waiting for the main thread to add it: the tile cache and the mesh take
+        // tiles in tile order whatever order the workers finish in, so the same scene always gives the same
+        // cache slots, references and file.
+        struct BuiltLayer
+        {
+            Layer layer;
+            unsigned char* navData = nullptr;
+            int navDataSize = 0;
+            dtStatus status = DT_SUCCESS;
+        };
+        struct BuiltTile
+        {
+            std::vector<BuiltLayer> layers;
+            int excess = 0;
+            std::string error;
+        };
+        std::vector<BuiltTile> built(static_cast<std::size_t>(total));
         std::atomic<int> next{0};
         std::mutex doneLock;
         std::condition_variable doneSignal;
         std::vector<int> doneInRow(static_cast<std::size_t>(th), 0);
+        std::size_t largestTileNeed = 0; // bytes of the allocator, under doneLock
         const auto work = [&]
         {
             LinearAllocator scratch(ALLOCATOR_CAPACITY);
@@ -423,60 +454,77 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             {
                 const int x = tile % tw;
                 const int y = tile / tw;
-                TileLayers built;
+                TileLayers layers;
                 try
                 {
-                    built = buildTileLayers(x, y, config, geometry, tiles, buildContext);
+                    layers = buildTileLayers(x, y, config, geometry, tiles, buildContext);
                 }
                 catch (const std::bad_alloc&)
                 {
-                    built.error = "buildNavigation: Out of memory.";
+                    layers.error = "buildNavigation: Out of memory.";
                 }
-                int kept = 0, dropped = 0, failed = 0;
-                dtStatus failure = 0;
-                for (Layer& layer : built.layers)
+                BuiltTile& out = built[static_cast<std::size_t>(tile)];
+                out.excess = layers.excess;
+                out.error = layers.error;
+                for (Layer& layer : layers.layers)
                 {
                     // The navigation tile is made here, on the worker; only the additions are one at a time.
-                    unsigned char* navData = nullptr;
-                    int navDataSize = 0;
-                    dtStatus status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams, layer.data,
-                                                       layer.size, &navData, &navDataSize);
-                    while (dtStatusFailed(status) && scratch.exhausted && scratch.grow())
-                        status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams, layer.data,
-                                                  layer.size, &navData, &navDataSize);
-                    std::lock_guard<std::mutex> lock(tileCacheLock);
-                    if (dtStatusFailed(
-                            tileCache->addTile(layer.data, layer.size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
-                    {
-                        dtFree(layer.data);
-                        dtFree(navData);
-                        ++dropped;
-                        continue;
-                    }
-                    ++kept;
-                    if (dtStatusSucceed(status) && navData)
-                        status = navMesh->addTile(navData, navDataSize, DT_TILE_FREE_DATA, 0, nullptr);
-                    if (dtStatusFailed(status))
-                    {
-                        dtFree(navData);
-                        ++failed;
-                        failure = status;
-                    }
+                    BuiltLayer item;
+                    item.layer = layer;
+                    item.status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams, layer.data,
+                                                   layer.size, &item.navData, &item.navDataSize);
+                    while (dtStatusFailed(item.status) && scratch.exhausted && scratch.grow())
+                        item.status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams,
+                                                       layer.data, layer.size, &item.navData, &item.navDataSize);
+                    out.layers.push_back(item);
                 }
                 std::lock_guard<std::mutex> lock(doneLock);
-                result.layers += kept;
-                result.droppedLayers += dropped;
-                if (!built.error.empty() || failed > 0)
+                largestTileNeed = std::max({largestTileNeed, scratch.high, scratch.top});
+                // The main thread waits for whole rows: only the row's last tile wakes it.
+                if (++doneInRow[static_cast<std::size_t>(y)] == tw)
+                    doneSignal.notify_one();
+            }
+        };
+        int firstExcessTile = -1;
+        const auto addTile = [&](int tile)
+        {
+            BuiltTile& item = built[static_cast<std::size_t>(tile)];
+            int failed = 0;
+            dtStatus failure = 0;
+            for (BuiltLayer& layer : item.layers)
+            {
+                if (dtStatusFailed(tileCache->addTile(layer.layer.data, layer.layer.size,
+                                                      DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
                 {
-                    ++result.failedTiles;
-                    if (result.error.empty() && !built.error.empty())
-                        result.error = built.error + " (tile " + std::to_string(x) + ", " + std::to_string(y) + ")";
-                    else if (result.error.empty())
-                        result.error = "the navigation tiles at (" + std::to_string(x) + ", " + std::to_string(y) +
-                                       ") could not be built (status " + std::to_string(failure) + ")";
+                    dtFree(layer.layer.data);
+                    dtFree(layer.navData);
+                    ++result.droppedLayers;
+                    continue;
                 }
-                ++doneInRow[static_cast<std::size_t>(y)];
-                doneSignal.notify_one();
+                ++result.layers;
+                dtStatus status = layer.status;
+                if (dtStatusSucceed(status) && layer.navData)
+                    status = navMesh->addTile(layer.navData, layer.navDataSize, DT_TILE_FREE_DATA, 0, nullptr);
+                if (dtStatusFailed(status))
+                {
+                    dtFree(layer.navData);
+                    ++failed;
+                    failure = status;
+                }
+            }
+            if (item.excess > 0 && firstExcessTile < 0)
+                firstExcessTile = tile;
+            result.excessLayers += item.excess;
+            if (!item.error.empty() || failed > 0)
+            {
+                const int x = tile % tw;
+                const int y = tile / tw;
+                ++result.failedTiles;
+                if (result.error.empty() && !item.error.empty())
+                    result.error = item.error + " (tile " + std::to_string(x) + ", " + std::to_string(y) + ")";
+                else if (result.error.empty())
+                    result.error = "the navigation tiles at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                   ") could not be built (status " + std::to_string(failure) + ")";
             }
         };
         std::vector<std::thread> workers;
@@ -490,6 +538,8 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
                 std::unique_lock<std::mutex> lock(doneLock);
                 doneSignal.wait(lock, [&] { return doneInRow[static_cast<std::size_t>(y)] == tw; });
             }
+            for (int x = 0; x < tw; ++x)
+                addTile(y * tw + x);
             const int done = std::min(total, (y + 1) * tw);
             const int percent =
                 std::min(static_cast<int>(static_cast<float>((y + 1) * tw) / static_cast<float>(total) * 100.0f), 100);
@@ -498,6 +548,21 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
         }
         for (std::thread& worker : workers)
             worker.join();
+        // The tile cache rebuilds tiles itself when obstacles change, with its one allocator: it gets room for the
+        // largest tile now, twice over since an obstacle's outline adds contours, so that the first obstacle over
+        // a dense tile does not fail for want of it.
+        while (allocator->capacity < largestTileNeed * 2 && allocator->grow())
+        {
+        }
+        if (firstExcessTile >= 0)
+        {
+            const std::string excess = std::to_string(result.excessLayers) + " tile layers beyond the " +
+                                       std::to_string(MAX_LAYERS_PER_TILE) +
+                                       " one tile holds were left out (first in tile " +
+                                       std::to_string(firstExcessTile % tw) + ", " +
+                                       std::to_string(firstExcessTile / tw) + ")";
+            result.error = result.error.empty() ? excess : result.error + "; " + excess;
+        }
     }
 
     for (int index = 0; index < navMesh->getMaxTiles(); ++index)

@@ -14,9 +14,55 @@
 #include <DetourTileCache.h>
 #include <OgreSceneManager.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+
+namespace
+{
+// What a build can use of each setting, in the navigation window's order with its row names. The limits lie far
+// beyond any level's needs and keep Recast's cell counts within its integers.
+struct SettingRange
+{
+    const char* label;
+    float NavigationManager::*setting;
+    float fallback; // the default
+    float lowest;
+    float highest;
+};
+
+const SettingRange SETTING_RANGES[] = {
+    {"Walkable slope angle", &NavigationManager::walkableSlopeAngle, 45.0f, 0.0f, 90.0f},
+    {"Walkable height", &NavigationManager::walkableHeight, 2.0f, 0.0f, 1000.0f},
+    {"Walkable climb", &NavigationManager::walkableClimb, 3.9f, 0.0f, 1000.0f},
+    {"Walkable radius", &NavigationManager::walkableRadius, 1.6f, 0.0f, 1000.0f},
+    {"Max edge length", &NavigationManager::maxEdgeLength, 12.0f, 0.0f, 10000.0f},
+    {"Max simplification error", &NavigationManager::maxSimplificationError, 3.0f, 0.0f, 1000.0f},
+    {"Min region area", &NavigationManager::minRegionArea, 4.0f, 0.0f, 10000.0f},
+    {"Merge region area", &NavigationManager::mergeRegionArea, 20.0f, 0.0f, 10000.0f},
+    {"Cell size", &NavigationManager::cellSize, 1.0f, 0.001f, 1000.0f},
+    {"Cell height", &NavigationManager::cellHeight, 0.2f, 0.001f, 1000.0f},
+};
+
+std::string number(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+bool usable(float value, const SettingRange& range)
+{
+    return std::isfinite(value) && value >= range.lowest && value <= range.highest;
+}
+
+std::string rangeText(const SettingRange& range)
+{
+    return "from " + number(range.lowest) + " to " + number(range.highest);
+}
+}
 
 NavigationManager::NavigationManager()
     : navMeshQuery(dtAllocNavMeshQuery()), allocator(new LinearAllocator(ALLOCATOR_CAPACITY)),
@@ -40,16 +86,36 @@ NavigationManager::~NavigationManager()
 
 void NavigationManager::resetSettings()
 {
-    walkableSlopeAngle = 45.0f;
-    walkableHeight = 2.0f;
-    walkableClimb = 3.9f;
-    walkableRadius = 1.6f;
-    maxEdgeLength = 12.0f;
-    maxSimplificationError = 3.0f;
-    minRegionArea = 4.0f;
-    mergeRegionArea = 20.0f;
-    cellSize = 1.0f;
-    cellHeight = 0.2f;
+    for (const SettingRange& range : SETTING_RANGES)
+        this->*range.setting = range.fallback;
+}
+
+std::vector<std::string> NavigationManager::replaceUnusableSettings()
+{
+    std::vector<std::string> lines;
+    for (const SettingRange& range : SETTING_RANGES)
+    {
+        float& value = this->*range.setting;
+        if (usable(value, range))
+            continue;
+        const float fallback = range.fallback;
+        lines.push_back("The scene's navigation setting \"" + std::string(range.label) + "\" (" + number(value) +
+                        ") is not " + rangeText(range) + "; the default " + number(fallback) + " is used");
+        value = fallback;
+    }
+    return lines;
+}
+
+std::string NavigationManager::unusableSetting() const
+{
+    for (const SettingRange& range : SETTING_RANGES)
+    {
+        const float value = this->*range.setting;
+        if (!usable(value, range))
+            return "the setting \"" + std::string(range.label) + "\" (" + number(value) + ") must be " +
+                   rangeText(range);
+    }
+    return std::string();
 }
 
 void NavigationManager::clearNavMesh()
@@ -220,6 +286,7 @@ void NavigationManager::replaceTileCache(dtTileCache* cache)
     dtFreeTileCache(tileCache);
     tileCache = cache;
     updateFailed = false;
+    pendingWork = !obstacles.empty();
     // Obstacles of the old cache hold references that mean nothing to this one; the next update adds them anew.
     for (NavMeshObstacle* obstacle : obstacles)
         obstacle->obstacleRef = 0;
@@ -248,6 +315,7 @@ void NavigationManager::update()
                    std::to_string(status) + ")");
         updateFailed = failed;
     }
+    pendingWork = !upToDate;
     if (engine.runMode == Engine::RuntimeMode)
     {
         for (NavMeshAgent* agent : agents.items())

@@ -31,6 +31,7 @@ struct NavigationBuildResult
     int triangles = 0;     // input triangles
     int layers = 0;        // compressed layers kept in the tile cache
     int droppedLayers = 0; // layers refused for want of room (tile cache or navigation mesh capacity)
+    int excessLayers = 0;  // layers Recast found beyond the MAX_LAYERS_PER_TILE one tile keeps
     int failedTiles = 0;   // tiles whose layers or navigation tiles could not be built
     int navMeshTiles = 0;  // navigation tiles holding polygons
     int polygons = 0;
@@ -63,6 +64,11 @@ public:
 
     // The ten build settings back to their defaults (what scene clearing writes).
     void resetSettings();
+    // Each build setting that is not a number within what a build can use (a scene's record may hold anything)
+    // goes back to its default; one line per such setting, in the user's words, for the console.
+    std::vector<std::string> replaceUnusableSettings();
+    // The first build setting a build cannot use, in the user's words; empty when every one is usable.
+    std::string unusableSetting() const;
     // Frees the navigation mesh and removes its overlay; the tile cache, the query and the lists stay.
     void clearNavMesh();
     void setScenePath(const std::string& path) { scenePath = path; }
@@ -95,6 +101,9 @@ public:
     // Per frame, before rendering: obstacle changes, the tile cache's pending work, agent movement (runtime mode)
     // and the overlay when it is marked dirty (editor mode). Does nothing without a navigation mesh.
     void update();
+    // The last update left tiles to rebuild or the overlay to redraw: the editor, which otherwise draws only on
+    // input, asks for frames until they are done.
+    bool hasPendingWork() const { return navMesh && (pendingWork || debugMeshDirty); }
 
     // The overlay "NavigationMesh_gizmo" (editor mode only): drawn only while a navigation mesh exists.
     void buildDebugMesh();
@@ -139,6 +148,6 @@ private:
     void replaceTileCache(dtTileCache* cache);
     void report(const std::string& text) const;
 
-    std::mutex tileCacheLock;  // the build's workers add layers under it
     bool updateFailed = false; // the last tile-cache update failed (reported once)
+    bool pendingWork = false;  // the last tile-cache update left work for the next
 };

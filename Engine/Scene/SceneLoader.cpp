@@ -476,6 +476,9 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
         navigation->mergeRegionArea = settings.mergeRegionArea;
         navigation->cellSize = settings.cellSize;
         navigation->cellHeight = settings.cellHeight;
+        // A damaged or hand-made record may hold anything; a build must never see it.
+        for (const std::string& line : navigation->replaceUnusableSettings())
+            reportProblem(line);
     }
     if (engine.vegetationManager)
         applyVegetation(*engine.vegetationManager, scene);

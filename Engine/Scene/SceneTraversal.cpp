@@ -370,7 +370,10 @@ Ogre::SceneNode* createEntityNode(const SEntity& record, Ogre::SceneManager* sce
         if (!record.meshName.empty() && meshAvailable(record.meshName))
         {
             node = sceneManager->createSceneNode(name);
-            node->attachObject(sceneManager->createEntity(name, record.meshName));
+            Ogre::Entity* created = sceneManager->createEntity(name, record.meshName);
+            // As the editor's and the model instancer's entities: the navigation build and picking look for these.
+            created->setQueryFlags(2);
+            node->attachObject(created);
         }
         else
         {

@@ -5,8 +5,14 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/ToastNotifications.h"
+#include "Engine/Components/NavMeshObstacle.h"
+#include "Engine/Components/NavigationGeometry.h"
+#include "Engine/Components/NavigationManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
+#include <DetourTileCache.h>
+#include <OgreCamera.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <gtest/gtest.h>
@@ -227,6 +233,39 @@ TEST_F(RunLoopIdle, aParticleSystemInTheSceneKeepsTheSceneViewDrawing)
     EXPECT_EQ(5, drawn);
 
     editor.window->destroyNodes({node->getName()});
+    settle();
+}
+
+// The tile cache rebuilds one tile per frame after an obstacle changes: the idle editor keeps drawing until the
+// last of them is done, so the mesh and its overlay never stay stale until the next input.
+TEST_F(RunLoopIdle, theNavigationMeshKeepsTheEditorDrawingWhileObstaclesAreCarvedIn)
+{
+    NavigationManager& navigation = *engine.navigationManager;
+    NavigationGeometry ground;
+    ground.vertices = {0, 0, 0, 96, 0, 0, 96, 0, 96, 0, 0, 96};
+    ground.triangles = {0, 2, 1, 0, 3, 2};
+    ground.computeBounds();
+    ASSERT_TRUE(navigation.buildFromGeometry(ground, {}).succeeded);
+    navigation.buildDebugMesh();
+    // Over the corner where four tiles meet: four rebuilds, one per frame.
+    Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Crate");
+    node->setPosition(48, 0, 48);
+    auto* crate = new NavMeshObstacle(node);
+    crate->size = Ogre::Vector3(3, 3, 3);
+    asGameObject(node)->addComponent(crate);
+    editor.turns(1);
+    settle();
+    ASSERT_NE(crate->obstacleRef, 0u);
+    const dtTileCacheObstacle* held = navigation.tileCache->getObstacleByRef(crate->obstacleRef);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->state, DT_OBSTACLE_PROCESSED) << "the tiles under the crate were left for the next input";
+    // The overlay, drawn again once the last tile was done, shows the hole without any input.
+    editorCamera->getParentSceneNode()->setPosition(48, 70, 110);
+    editorCamera->getParentSceneNode()->lookAt(Ogre::Vector3(48, 0, 48), Ogre::Node::TS_WORLD);
+    editor.saveWindow(screenshotFolder() + "RunLoopIdle-NavigationCarved.png");
+
+    editor.window->destroyNodes({node->getName()});
+    navigation.clearNavMesh();
     settle();
 }
 

@@ -2,6 +2,7 @@
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Components/NavigationPlugins.h"
 #include "Engine/Services/Engine.h"
+#include "Libraries/FastLZ/FastLZ.h"
 
 #include "Support/TempFolder.h"
 
@@ -116,6 +117,43 @@ std::size_t layerStart(const std::string& bytes, int index)
     for (int tile = 0; tile < index; ++tile)
         at += NavMeshFile::TILE_HEADER_SIZE + get<std::uint32_t>(bytes, at + 4);
     return at + NavMeshFile::TILE_HEADER_SIZE;
+}
+
+constexpr std::size_t LAYER_HEADER = (sizeof(dtTileCacheLayerHeader) + 3) & ~std::size_t(3);
+
+// The cells of a layer (heights, areas, connections), as Detour decompresses them.
+struct Cells
+{
+    std::vector<unsigned char> bytes;
+    unsigned char& height(int x, int y) { return bytes[std::size_t(y * CELLS + x)]; }
+    unsigned char& area(int x, int y) { return bytes[std::size_t(CELLS * CELLS + y * CELLS + x)]; }
+    unsigned char& connection(int x, int y) { return bytes[std::size_t(2 * CELLS * CELLS + y * CELLS + x)]; }
+};
+
+// The file with tile `index`'s cells changed behind its sound header, compressed again as the writer does.
+std::string withCells(const std::string& file, int index, void (*change)(Cells&))
+{
+    NavMeshFile::Contents contents;
+    std::string error;
+    EXPECT_TRUE(NavMeshFile::read(reinterpret_cast<const unsigned char*>(file.data()), file.size(), contents, error))
+        << error;
+    std::vector<unsigned char>& layer = contents.tiles.at(std::size_t(index)).data;
+    Cells cells;
+    cells.bytes.resize(CELLS * CELLS * 3);
+    EXPECT_EQ(FastLZ::decompress(layer.data() + LAYER_HEADER, layer.size() - LAYER_HEADER, cells.bytes.data(),
+                                 cells.bytes.size()),
+              long(cells.bytes.size()));
+    change(cells);
+    std::vector<unsigned char> block(FastLZ::maxCompressedSize(cells.bytes.size()));
+    block.resize(FastLZ::compress(cells.bytes.data(), cells.bytes.size(), block.data(), block.size()));
+    layer.resize(LAYER_HEADER);
+    layer.insert(layer.end(), block.begin(), block.end());
+    return NavMeshFile::write(contents);
+}
+
+bool readBack(NavigationManager& manager, const std::string& bytes, std::string& error)
+{
+    return manager.readNavMeshBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), error);
 }
 }
 
@@ -359,4 +397,137 @@ TEST(NavMeshFile, aBuiltGameLoadsTheFileFromThePackedAssets)
     ASSERT_NE(packed.navMesh, nullptr);
     EXPECT_EQ(meshTiles(packed.navMesh), 2);
     EXPECT_EQ(missing.navMesh, nullptr);
+}
+
+// A sound header over damaged cells: Detour would read off the layer (a connection out of the grid walks a contour
+// of no vertices and divides by zero), so the reader refuses the tile before Detour sees it and names the cell.
+TEST(NavMeshFile, aTileWithDamagedCellsIsRefusedBeforeDetourSeesIt)
+{
+    NavigationManager written;
+    buildFlatTiles(written, 2);
+    TempFolder folder("navmesh");
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "good.navmesh"));
+    const std::string good = readBytes(folder.path() + "good.navmesh");
+    using Change = void (*)(Cells&);
+    const struct
+    {
+        const char* name;
+        int tile;
+        Change change;
+        const char* reason; // empty: read
+    } cases[] = {
+        {"unchanged", 1, [](Cells&) {}, ""},
+        // The layer's range is 0 to 0; a portal raises a cell by a step at most (3.9 / 0.2 cells).
+        {"height a step above the range", 0, [](Cells& c) { c.height(7, 8) = 19; }, ""},
+        {"empty cell", 0, [](Cells& c) { c.area(0, 0) = 0, c.connection(0, 0) = 0, c.connection(1, 0) &= ~1, c.connection(0, 1) &= ~8; },
+         ""},
+        {"portal off the grid", 0, [](Cells& c) { c.connection(0, 9) |= 0x10; }, ""},
+        {"height above the range", 1, [](Cells& c) { c.height(7, 8) = 20; },
+         "tile 1 is damaged (cell 7, 8: height 20 outside the layer's range)"},
+        {"connection off the left edge", 0, [](Cells& c) { c.connection(0, 5) |= 1; },
+         "tile 0 is damaged (cell 0, 5: a connection leads off the grid)"},
+        {"connections off the corners", 1,
+         [](Cells& c)
+         {
+             for (int x : {0, CELLS - 1})
+                 for (int y : {0, CELLS - 1})
+                     c.connection(x, y) = 0x0f, c.height(x, y) = 0xfe;
+         },
+         "tile 1 is damaged (cell 0, 0: height 254 outside the layer's range)"},
+        {"connection off the last corner", 1, [](Cells& c) { c.connection(CELLS - 1, CELLS - 1) |= 2; },
+         "tile 1 is damaged (cell 47, 47: a connection leads off the grid)"},
+        {"connection to an empty cell", 0, [](Cells& c) { c.area(10, 10) = 0, c.connection(10, 10) = 0; },
+         "tile 0 is damaged (cell 10, 9: a connection leads to an empty cell)"},
+        {"empty cell with connections", 0, [](Cells& c) { c.area(0, 0) = 0; },
+         "tile 0 is damaged (cell 0, 0: an empty cell with connections)"},
+        {"area above the walkable one", 1, [](Cells& c) { c.area(3, 4) = 64; },
+         "tile 1 is damaged (cell 3, 4: area 64)"},
+        {"connection and portal on one side", 0, [](Cells& c) { c.connection(5, 5) |= 0x10; },
+         "tile 0 is damaged (cell 5, 5: a connection and a portal on one side)"},
+    };
+    for (const auto& item : cases)
+    {
+        const std::string bytes = withCells(good, item.tile, item.change);
+        NavigationManager manager;
+        std::string error;
+        const bool read = readBack(manager, bytes, error);
+        EXPECT_EQ(read, *item.reason == 0) << item.name << ": " << error;
+        EXPECT_EQ(error, item.reason) << item.name;
+        EXPECT_EQ(manager.navMesh != nullptr, read) << item.name;
+    }
+}
+
+// The writer gives the mesh's tiles the cache's cell size times its grid; a file with any other tile size (one
+// path query took 37 s at a tile height of 1e-7) is refused.
+TEST(NavMeshFile, aMeshTileSizeOtherThanTheCachesIsRefused)
+{
+    NavigationManager written;
+    buildFlatTiles(written, 1);
+    TempFolder folder("navmesh");
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "good.navmesh"));
+    const std::string good = readBytes(folder.path() + "good.navmesh");
+    // The mesh's tile width and height are at 24 and 28, the cache's cell size at 52.
+    const struct
+    {
+        const char* name;
+        std::size_t at;
+        float value;
+    } cases[] = {
+        {"tile height 1e-7", 28, 1e-7f},
+        {"tile width doubled", 24, 96.0f},
+        {"cell size halved", 52, 0.5f},
+    };
+    for (const auto& item : cases)
+    {
+        std::string bytes = good;
+        put<float>(bytes, item.at, item.value);
+        NavigationManager manager;
+        std::string error;
+        EXPECT_FALSE(readBack(manager, bytes, error)) << item.name;
+        EXPECT_EQ(error, "the mesh's tile size does not match its tile cache") << item.name;
+    }
+}
+
+// Files of the builds that stored layers as LZ4 blocks (the cells' size, a hash, the payload) carry version 1
+// too: they are named as such, not as damaged.
+TEST(NavMeshFile, aFileOfTheEarlierCodecIsToBeBakedAgain)
+{
+    NavigationManager written;
+    buildFlatTiles(written, 1);
+    TempFolder folder("navmesh");
+    ASSERT_TRUE(written.writeNavMeshFile(folder.path() + "good.navmesh"));
+    const std::string good = readBytes(folder.path() + "good.navmesh");
+    NavMeshFile::Contents contents;
+    std::string error;
+    ASSERT_TRUE(NavMeshFile::read(reinterpret_cast<const unsigned char*>(good.data()), good.size(), contents, error));
+    // An LZ4 block of the cells as literals alone: one sequence whose length runs on in bytes of 255.
+    const std::size_t cellBytes = CELLS * CELLS * 3;
+    std::vector<unsigned char> payload{0xf0};
+    for (std::size_t rest = cellBytes - 15; ; rest -= 255)
+    {
+        payload.push_back(static_cast<unsigned char>(std::min<std::size_t>(rest, 255)));
+        if (rest < 255)
+            break;
+    }
+    payload.insert(payload.end(), cellBytes, 0);
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char byte : payload)
+        hash = (hash ^ byte) * 16777619u;
+    std::vector<unsigned char>& layer = contents.tiles[0].data;
+    layer.resize(LAYER_HEADER);
+    for (std::uint32_t value : {static_cast<std::uint32_t>(cellBytes), hash})
+        for (int byte = 0; byte < 4; ++byte)
+            layer.push_back(static_cast<unsigned char>(value >> (8 * byte)));
+    layer.insert(layer.end(), payload.begin(), payload.end());
+    const std::string old = NavMeshFile::write(contents);
+
+    NavigationManager manager;
+    EXPECT_FALSE(readBack(manager, old, error));
+    EXPECT_EQ(error, "it was made by an earlier build of the editor, whose navigation meshes this one cannot read; "
+                     "bake the navigation mesh again");
+    // The same block with its hash wrong is damage, as before.
+    std::string damaged = old;
+    damaged[layerStart(damaged, 0) + LAYER_HEADER + 4] ^= 0x01;
+    EXPECT_FALSE(readBack(manager, damaged, error));
+    EXPECT_EQ(error, "tile 0 has a damaged layer header (cells)");
 }

@@ -210,27 +210,52 @@ TEST(NavigationBuild, settingsThatCannotMakeAGridFailWithoutAMesh)
     const struct
     {
         const char* name;
-        float cellSize;
-        float cellHeight;
+        float NavigationManager::*setting;
+        float value;
         const char* error;
     } cases[] = {
-        {"zero cell size", 0.0f, 0.2f, "the cell size and the cell height must be above 0"},
-        {"negative cell height", 1.0f, -0.2f, "the cell size and the cell height must be above 0"},
-        {"not a number", NAN, 0.2f, "the cell size and the cell height must be above 0"},
-        {"too many tiles", 0.0001f, 0.2f,
-         "the scene needs 100000000 tiles at this cell size; a larger cell size "
-         "makes fewer"},
+        {"zero cell size", &NavigationManager::cellSize, 0.0f, "the cell size and the cell height must be above 0"},
+        {"negative cell height", &NavigationManager::cellHeight, -0.2f,
+         "the cell size and the cell height must be above 0"},
+        {"not a number", &NavigationManager::cellSize, NAN, "the cell size and the cell height must be above 0"},
+        {"tiny cell size", &NavigationManager::cellSize, 1e-30f,
+         "the setting \"Cell size\" (1e-30) must be from 0.001 to 1000"},
+        {"too many tiles", &NavigationManager::cellSize, 0.001f,
+         "the scene needs 1000000 tiles at this cell size; a larger cell size makes fewer"},
+        {"radius not a number", &NavigationManager::walkableRadius, NAN,
+         "the setting \"Walkable radius\" (nan) must be from 0 to 1000"},
+        {"radius infinite", &NavigationManager::walkableRadius, INFINITY,
+         "the setting \"Walkable radius\" (inf) must be from 0 to 1000"},
+        {"huge radius", &NavigationManager::walkableRadius, 1e30f,
+         "the setting \"Walkable radius\" (1e+30) must be from 0 to 1000"},
+        {"radius wider than a tile's border", &NavigationManager::walkableRadius, 101.0f,
+         "the walkable radius is 101 cells at this cell size, and a tile takes at most 100; a larger cell size or a "
+         "smaller radius fits"},
+        {"slope past upright", &NavigationManager::walkableSlopeAngle, 91.0f,
+         "the setting \"Walkable slope angle\" (91) must be from 0 to 90"},
+        {"negative region area", &NavigationManager::minRegionArea, -1.0f,
+         "the setting \"Min region area\" (-1) must be from 0 to 10000"},
     };
     for (const auto& item : cases)
     {
         NavigationManager manager;
-        manager.cellSize = item.cellSize;
-        manager.cellHeight = item.cellHeight;
+        manager.*item.setting = item.value;
         const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
         EXPECT_FALSE(result.succeeded) << item.name;
         EXPECT_EQ(result.error, item.error) << item.name;
         EXPECT_EQ(manager.navMesh, nullptr) << item.name;
     }
+    // A radius of 100 cells still fits; geometry that is not finite cannot be built at all.
+    NavigationManager widest;
+    widest.walkableRadius = 100.0f;
+    EXPECT_TRUE(widest.buildFromGeometry(geometry, {}).error.find("walkable radius") == std::string::npos);
+    NavigationGeometry broken = level(1, 1);
+    broken.vertices[4] = NAN;
+    broken.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(broken, {});
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.error, "the scene's navigation geometry has a coordinate that is not a finite number");
 }
 
 // A tile cache too small for the layers reports the ones it refused instead of dropping them unseen.
@@ -250,6 +275,80 @@ TEST(NavigationBuild, layersBeyondTheCapacityAreReported)
     EXPECT_EQ(result.error, "8 tile layers found no room in the tile cache (capacity 4)");
     ASSERT_NE(manager.navMesh, nullptr) << "what fitted is kept";
     EXPECT_EQ(meshTiles(*manager.navMesh).size(), 4u);
+}
+
+// Recast may find more layers in a tile than a tile keeps: the ones left out make the build a failure that says
+// how many, instead of a success with floors missing.
+TEST(NavigationBuild, layersBeyondWhatATileHoldsAreCountedAndReported)
+{
+    // Forty floors 3 units apart over the first tile, plain ground over eleven more: the cache has room for 48
+    // layers, so only the tile's own limit of 32 leaves any out.
+    NavigationGeometry geometry;
+    for (int floor = 0; floor < 40; ++floor)
+        addQuad(geometry, 0.0f, 0.0f, 40.0f, 40.0f, floor * 3.0f);
+    addQuad(geometry, 48.0f, 0.0f, 576.0f, 40.0f, 0.0f);
+    geometry.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.tileColumns, 12);
+    EXPECT_EQ(result.excessLayers, 8);
+    EXPECT_EQ(result.droppedLayers, 0);
+    EXPECT_EQ(result.layers, 32 + 11);
+    EXPECT_EQ(result.error, "8 tile layers beyond the 32 one tile holds were left out (first in tile 0, 0)");
+    ASSERT_NE(manager.navMesh, nullptr) << "what fitted is kept";
+}
+
+// The tile cache takes the layers in tile order whatever the workers' order, so an unchanged scene bakes to the
+// same file byte for byte.
+TEST(NavigationBuild, twoBuildsOfTheSameGeometryWriteTheSameBytes)
+{
+    const NavigationGeometry geometry = level(6, 4);
+    TempFolder folder("orvik-navigation-bytes");
+    std::vector<std::string> files;
+    for (int build = 0; build < 3; ++build)
+    {
+        NavigationManager manager;
+        manager.workerCount = 16;
+        ASSERT_TRUE(manager.buildFromGeometry(geometry, {}).succeeded);
+        const std::string path = folder.path() + std::to_string(build) + ".navmesh";
+        ASSERT_TRUE(manager.writeNavMeshFile(path));
+        files.push_back(readBytes(path));
+    }
+    ASSERT_GT(files[0].size(), 92u);
+    EXPECT_TRUE(files[1] == files[0]) << "the second build differs";
+    EXPECT_TRUE(files[2] == files[0]) << "the third build differs";
+}
+
+// Floors over floors make layers joined by portals, whose cells the layer builder raises to the next floor: such
+// a level's file passes the reader's cell checks.
+TEST(NavigationBuild, aLevelOfBridgesAndRampsReloadsThroughTheCellChecks)
+{
+    NavigationGeometry geometry = level(3, 2);
+    for (float z : {20.0f, 60.0f})
+    {
+        // A bridge 4 units up across the whole level, with ramps down to the ground at both ends.
+        addQuad(geometry, 20.0f, z, 124.0f, z + 8.0f, 4.0f);
+        for (float x : {0.0f, 124.0f})
+        {
+            const int base = geometry.vertexCount();
+            const float low = x == 0.0f ? 0.0f : 4.0f, high = x == 0.0f ? 4.0f : 0.0f;
+            geometry.vertices.insert(geometry.vertices.end(),
+                                     {x, low, z, x + 20.0f, high, z, x + 20.0f, high, z + 8.0f, x, low, z + 8.0f});
+            geometry.triangles.insert(geometry.triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        }
+    }
+    geometry.computeBounds();
+    NavigationManager manager;
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_GT(result.layers, result.tileColumns * result.tileRows) << "the bridges make layers of their own";
+    TempFolder folder("orvik-navigation-bridges");
+    ASSERT_TRUE(manager.writeNavMeshFile(folder.path() + "Bridges.navmesh"));
+    NavigationManager loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.readNavMeshFile(folder.path() + "Bridges.navmesh", error)) << error;
+    EXPECT_EQ(meshTiles(*loaded.navMesh), meshTiles(*manager.navMesh));
 }
 
 // Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number

@@ -4,6 +4,7 @@
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationGeometry.h"
 #include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/NavigationPlugins.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
@@ -404,4 +405,34 @@ TEST(NavigationTerrain, aTerrainIsCollectedCellByCellFromItsHeights)
     EXPECT_FLOAT_EQ(raised[1], 7.5f);
     EXPECT_FLOAT_EQ(raised[2], box.getMaximum().z - step);
     host.shutdown();
+}
+
+// The workers build tiles with allocators of their own; the tile cache's, which carves obstacles later, is sized
+// from the largest of them when the build ends. A ground of many stepping stones makes a tile whose regions and
+// contours need several times the allocator's first buffer, and the first obstacle over it carves it at once.
+TEST_F(NavigationScene, anObstacleAfterABuildCarvesADenseTileAtOnce)
+{
+    ground();
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 6; ++column)
+        {
+            Ogre::SceneNode* pillar = box("Pillar" + std::to_string(row * 6 + column),
+                                          Ogre::Vector3(4.0f + column * 8.0f, 0, 4.0f + row * 8.0f), {2.0f, 5.0f, 2.0f});
+            pillar->yaw(Ogre::Degree(13.0f * (row * 6 + column)));
+        }
+    navigation->maxSimplificationError = 0.0f;
+    ASSERT_TRUE(navigation->buildNavMesh({}).succeeded);
+    const auto before = meshTiles(*navigation->navMesh);
+
+    std::vector<std::string> reported;
+    engine.reportSink = [&](int, const std::string& text) { reported.push_back(text); };
+    NavMeshObstacle* crate = obstacle("Crate", Ogre::Vector3(24, 0, 24), Ogre::Vector3(3, 3, 3));
+    settle();
+    engine.reportSink = nullptr;
+    ASSERT_NE(crate->obstacleRef, 0u);
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    bool upToDate = false;
+    navigation->tileCache->update(0.0f, navigation->navMesh, &upToDate);
+    EXPECT_TRUE(upToDate);
+    EXPECT_NE(meshTiles(*navigation->navMesh), before) << "the tile under the crate is carved";
 }
