@@ -582,18 +582,11 @@ bool LightmapBaker::save()
     try
     {
         Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
-        Ogre::TexturePtr texture = textures.getByName(path, "Assets");
-        if (texture)
-        {
-            // A bake again over a texture that is still loaded shows the new image.
-            texture->unload();
-            texture->loadImage(image);
-        }
-        else
-        {
-            texture = textures.loadImage(path, "Assets", image, Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f, false,
-                                         Ogre::PF_UNKNOWN, false);
-        }
+        // A bake again over a texture that is still loaded replaces it, so the new image is shown.
+        if (textures.resourceExists(path, "Assets"))
+            textures.remove(path, "Assets");
+        const Ogre::TexturePtr texture = textures.loadImage(path, "Assets", image, Ogre::TEX_TYPE_2D,
+                                                            Ogre::MIP_DEFAULT, 1.0f, false, Ogre::PF_UNKNOWN, false);
         SubEntityData::setLightmapTexture(subEntity, texture);
     }
     catch (const Ogre::Exception& error)
