@@ -212,6 +212,10 @@ TEST(LightingWindow, bakeLightingBakesEveryLightmapStaticEntityWithProgressAndPa
     Ogre::SceneNode* helper = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Stand_gizmo");
     bakedNode("Hidden", makeFixtureMesh("Test/Hidden", {fixtureBox({0, 0, 0}, 0.1f)}), helper);
     bakedNode("Bench", makeFixtureMesh("Test/Bench", {fixtureBox({-3, 0.3f, 2}, 0.3f)}));
+    // Shown through a material that draws the lightmap as it is, so the screenshot shows the moon's shadows.
+    for (const char* name : {"Chest", "Ground", "Bench"})
+        static_cast<Ogre::Entity*>(engine.sceneManager->getSceneNode(name)->getAttachedObject(0))
+            ->setMaterial(lightmapPreviewMaterial());
     std::vector<Ogre::SceneNode*> nodes;
     LightingWindow::collectLightmapNodes(engine.sceneManager->getRootSceneNode(), nodes);
     std::vector<std::string> names;
@@ -255,7 +259,10 @@ TEST(LightingWindow, bakeLightingBakesEveryLightmapStaticEntityWithProgressAndPa
     // The same bake again gives the same files.
     ASSERT_TRUE(clickLightingButton(editor, "Bake lighting"));
     editor.turns(2);
-    EXPECT_EQ(folderFiles(folder), files);
+    const std::map<std::string, std::string> again = folderFiles(folder);
+    EXPECT_EQ(again.size(), files.size());
+    for (const auto& file : files)
+        EXPECT_TRUE(again.count(file.first) && again.at(file.first) == file.second) << file.first << " differs";
 
     ASSERT_TRUE(clickLightingButton(editor, "Clear baked data"));
     editor.turns(2);

@@ -6,6 +6,10 @@
 
 #include <OgreEntity.h>
 #include <OgreHardwareBufferManager.h>
+#include <OgreHighLevelGpuProgramManager.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreMeshManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -181,4 +185,35 @@ std::vector<unsigned char> readPngRgb(const std::string& path, int& width, int& 
     std::vector<unsigned char> rgb(pixels, pixels + size_t(width) * height * 3);
     stbi_image_free(pixels);
     return rgb;
+}
+
+Ogre::MaterialPtr lightmapPreviewMaterial()
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    if (Ogre::MaterialPtr existing = materials.getByName("Test/LightmapPreview", "Assets"))
+        return existing;
+    Ogre::HighLevelGpuProgramManager& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    Ogre::HighLevelGpuProgramPtr vertex =
+        programs.createProgram("Test/LightmapPreviewVP", "Assets", "glsl", Ogre::GPT_VERTEX_PROGRAM);
+    vertex->setSource("#version 120\nuniform mat4 worldViewProj;\nvarying vec2 lightUv;\n"
+                      "void main() { gl_Position = worldViewProj * gl_Vertex; lightUv = gl_MultiTexCoord1.xy; }\n");
+    Ogre::HighLevelGpuProgramPtr fragment =
+        programs.createProgram("Test/LightmapPreviewFP", "Assets", "glsl", Ogre::GPT_FRAGMENT_PROGRAM);
+    fragment->setSource("#version 120\nuniform int useLightMap;\nuniform sampler2D lightMap;\nvarying vec2 lightUv;\n"
+                        "void main() {\n gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0);\n"
+                        " if (useLightMap == 1) gl_FragColor = vec4(texture2D(lightMap, lightUv).rgb, 1.0);\n}\n");
+    vertex->load();
+    fragment->load();
+    Ogre::MaterialPtr material = materials.create("Test/LightmapPreview", "Assets");
+    for (Ogre::Technique* technique : material->getTechniques())
+    {
+        Ogre::Pass* pass = technique->getPass(0);
+        pass->setLightingEnabled(false);
+        pass->setVertexProgram("Test/LightmapPreviewVP");
+        pass->setFragmentProgram("Test/LightmapPreviewFP");
+        pass->getVertexProgramParameters()->setNamedAutoConstant("worldViewProj",
+                                                                 Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    }
+    material->load();
+    return material;
 }

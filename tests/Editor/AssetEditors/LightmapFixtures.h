@@ -52,3 +52,7 @@ bool readPngHeader(const std::string& path, int& width, int& height, int& bitDep
 // The PNG's pixels as 8-bit RGB, rows from the top; empty when it cannot be read.
 std::vector<unsigned char> readPngRgb(const std::string& path, int& width, int& height);
 std::string readFileBytes(const std::string& path);
+
+// "Test/LightmapPreview": draws a sub-entity's baked lightmap as it is (magenta while it has none), so that a
+// screenshot shows what the bake wrote.
+Ogre::MaterialPtr lightmapPreviewMaterial();
