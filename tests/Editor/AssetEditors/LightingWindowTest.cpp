@@ -2,6 +2,7 @@
 #include "LightmapFixtures.h"
 #include "Support/Editor/EditorSession.h"
 #include "Support/Editor/RowDragSource.h"
+#include "WindowItems.h"
 
 #include "Editor/AssetEditors/LightingWindow.h"
 #include "Editor/Inspector/TreeNode.h"
@@ -37,34 +38,14 @@ ImGuiWindow* lightingImGuiWindow()
     return ImGui::FindWindowByName("Lighting");
 }
 
-// Hovers down the window at `x` until the item `id` is under the pointer, then clicks it.
-bool clickItem(EditorSession& editor, ImGuiWindow* window, ImGuiID id, float x)
-{
-    if (!window)
-        return false;
-    for (float y = window->Pos.y + 4.0f; y < window->Pos.y + window->Size.y; y += 3.0f)
-    {
-        editor.hover(int(x), int(y));
-        if (ImGui::GetCurrentContext()->HoveredId == id)
-        {
-            editor.press(SDL_BUTTON_LEFT, int(x), int(y));
-            editor.release(SDL_BUTTON_LEFT, int(x), int(y));
-            return true;
-        }
-    }
-    return false;
-}
-
 // The buttons under the rows: "Clear baked data" at the left, "Bake lighting" after it.
 bool clickLightingButton(EditorSession& editor, const char* label)
 {
     ImGuiWindow* window = lightingImGuiWindow();
     if (!window)
         return false;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    float x = window->Pos.x + style.WindowPadding.x + 8.0f;
-    if (std::string(label) == "Bake lighting")
-        x += ImGui::CalcTextSize("Clear baked data").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+    const float x = std::string(label) == "Bake lighting" ? secondButtonX(window, "Clear baked data")
+                                                          : window->Pos.x + ImGui::GetStyle().WindowPadding.x + 8.0f;
     return clickItem(editor, window, ImHashStr(label, 0, window->ID), x);
 }
 
@@ -312,14 +293,8 @@ TEST(LightingWindow, aDroppedMaterialBecomesTheSkyBoxAndClearRemovesIt)
     // The sky box button: the first row's second column.
     const float buttonX = window->Pos.x + window->Size.x * 0.5f + 30.0f;
     const ImGuiID buttonId = ImHashStr("None##skybox_material", 0, window->ID);
-    float buttonY = -1;
-    for (float y = window->Pos.y + 4.0f; y < window->Pos.y + window->Size.y && buttonY < 0; y += 3.0f)
-    {
-        editor.hover(int(buttonX), int(y));
-        if (ImGui::GetCurrentContext()->HoveredId == buttonId)
-            buttonY = y;
-    }
-    ASSERT_GE(buttonY, 0.0f);
+    const int buttonY = hoverItem(editor, window, buttonId, buttonX);
+    ASSERT_GE(buttonY, 0);
 
     const struct
     {

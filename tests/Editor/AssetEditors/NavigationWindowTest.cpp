@@ -1,4 +1,5 @@
 #include "Support/Editor/EditorSession.h"
+#include "WindowItems.h"
 
 #include "Editor/AssetEditors/NavigationWindow.h"
 #include "Editor/Project/ProgressDialog.h"
@@ -23,29 +24,15 @@
 
 namespace
 {
-// Hovers down the Navigation window at the button's column until the button is under the pointer, then clicks it.
 // The two buttons share a row: "Clear NavMesh" at the left, "Build NavMesh" after it.
 bool clickNavigationButton(EditorSession& editor, const char* label)
 {
     ImGuiWindow* window = ImGui::FindWindowByName("Navigation");
     if (!window)
         return false;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    float x = window->Pos.x + style.WindowPadding.x + 8.0f;
-    if (std::string(label) == "Build NavMesh")
-        x += ImGui::CalcTextSize("Clear NavMesh").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
-    const ImGuiID id = ImHashStr(label, 0, window->ID);
-    for (float y = window->Pos.y + 4.0f; y < window->Pos.y + window->Size.y; y += 4.0f)
-    {
-        editor.hover(int(x), int(y));
-        if (ImGui::GetCurrentContext()->HoveredId == id)
-        {
-            editor.press(SDL_BUTTON_LEFT, int(x), int(y));
-            editor.release(SDL_BUTTON_LEFT, int(x), int(y));
-            return true;
-        }
-    }
-    return false;
+    const float x = std::string(label) == "Build NavMesh" ? secondButtonX(window, "Clear NavMesh")
+                                                          : window->Pos.x + ImGui::GetStyle().WindowPadding.x + 8.0f;
+    return clickItem(editor, window, ImHashStr(label, 0, window->ID), x);
 }
 
 // The scene's meshes take part in the build.
@@ -58,6 +45,20 @@ void markNavigationStatic()
         node->getAttachedObject(0)->setQueryFlags(2);
     }
 }
+
+// The lit scene with its meshes in the build, saved as "Town.scene", at the cell sizes that the shell would copy
+// into the window when the scene opens.
+NavigationManager& buildTown(EditorSession& editor)
+{
+    editor.buildLitScene();
+    markNavigationStatic();
+    NavigationManager& navigation = *engine.navigationManager;
+    navigation.setScenePath(editor.project + "Assets/Town.scene");
+    navigation.cellSize = navigationWindow->cellSize = 0.25f;
+    navigation.cellHeight = navigationWindow->cellHeight = 0.1f;
+    navigation.walkableRadius = navigationWindow->walkableRadius = 0.3f;
+    return navigation;
+}
 }
 
 TEST(NavigationWindow, buildNavMeshBakesWithProgressShowsTheOverlayAndTheOutcome)
@@ -65,14 +66,7 @@ TEST(NavigationWindow, buildNavMeshBakesWithProgressShowsTheOverlayAndTheOutcome
     EditorSession editor;
     ASSERT_TRUE(editor.start());
     editor.turns(4); // past the frames that bring the Inspector forward
-    editor.buildLitScene();
-    markNavigationStatic();
-    NavigationManager& navigation = *engine.navigationManager;
-    navigation.setScenePath(editor.project + "Assets/Town.scene");
-    // What the shell copies into the window when a scene opens, and the rows copy back when edited.
-    navigation.cellSize = navigationWindow->cellSize = 0.25f;
-    navigation.cellHeight = navigationWindow->cellHeight = 0.1f;
-    navigation.walkableRadius = navigationWindow->walkableRadius = 0.3f;
+    NavigationManager& navigation = buildTown(editor);
     editor.window->showNavMesh = false;
     editor.window->layout->dock.selectWindow("Navigation");
     editor.turns(2);
@@ -125,21 +119,14 @@ TEST(NavigationWindow, aBuildThatCannotWriteItsFileShowsTheFailure)
 
 namespace
 {
-// Hovers down the Navigation window's second column until the input `id` is under the pointer; its y or -1.
+// The input `id` in the Navigation window's second column: its row, or -1, and the column `x` it was found at.
 int findSettingRow(EditorSession& editor, const char* id, int& x)
 {
     ImGuiWindow* window = ImGui::FindWindowByName("Navigation");
     if (!window)
         return -1;
     x = int(window->Pos.x + window->Size.x * 0.75f);
-    const ImGuiID wanted = ImHashStr(id, 0, window->ID);
-    for (float y = window->Pos.y + 4.0f; y < window->Pos.y + window->Size.y; y += 3.0f)
-    {
-        editor.hover(x, int(y));
-        if (ImGui::GetCurrentContext()->HoveredId == wanted)
-            return int(y);
-    }
-    return -1;
+    return hoverItem(editor, window, ImHashStr(id, 0, window->ID), float(x));
 }
 
 void typeText(EditorSession& editor, const std::string& text)
@@ -157,13 +144,7 @@ TEST(NavigationWindow, typingACellSizeSetsTheManagerInThatFrameAndTheNextBuildUs
     EditorSession editor;
     ASSERT_TRUE(editor.start());
     editor.turns(4);
-    editor.buildLitScene();
-    markNavigationStatic();
-    NavigationManager& navigation = *engine.navigationManager;
-    navigation.setScenePath(editor.project + "Assets/Town.scene");
-    navigation.cellSize = navigationWindow->cellSize = 0.25f;
-    navigation.cellHeight = navigationWindow->cellHeight = 0.1f;
-    navigation.walkableRadius = navigationWindow->walkableRadius = 0.3f;
+    NavigationManager& navigation = buildTown(editor);
     editor.window->layout->dock.selectWindow("Navigation");
     editor.turns(2);
 
