@@ -21,6 +21,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
 #include <random>
 #include <thread>
 
@@ -52,21 +55,33 @@ Rays randomRays(size_t count, unsigned seed)
     return rays;
 }
 
-// Rays per second over `threads` threads, each casting its own share of the rays `rounds` times.
-double raysPerSecond(const LightmapShadowScene& scene, const Rays& rays, int threads, bool anyHit, int rounds)
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Rays per second over `threads` threads, each casting its own share of the rays `rounds` times; `perCpuSecond`
+// gets the rays per second of processor time the threads were given, which a loaded machine does not shrink.
+double raysPerSecond(const LightmapShadowScene& scene, const Rays& rays, int threads, bool anyHit, int rounds,
+                     double* perCpuSecond = nullptr)
 {
     std::atomic<long> hits{0};
+    std::atomic<long> cpuMicroseconds{0};
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
     {
         workers.emplace_back([&, t] {
             long found = 0;
+            const double cpuStart = threadCpuSeconds();
             for (int round = 0; round < rounds; ++round)
                 for (size_t k = t; k < rays.origins.size(); k += threads)
                     found += anyHit ? scene.occluded(rays.origins[k], rays.directions[k], 10.0f)
                                     : scene.nearest(rays.origins[k], rays.directions[k], 10.0f) >= 0.0f;
             hits += found;
+            cpuMicroseconds += long((threadCpuSeconds() - cpuStart) * 1e6);
         });
     }
     for (std::thread& worker : workers)
@@ -74,7 +89,17 @@ double raysPerSecond(const LightmapShadowScene& scene, const Rays& rays, int thr
     const double seconds = secondsSince(start);
     if (hits.load() == 0)
         std::printf("  (no ray hit anything)\n");
+    if (perCpuSecond)
+        *perCpuSecond = double(rays.origins.size()) * rounds / (double(cpuMicroseconds.load()) / 1e6);
     return double(rays.origins.size()) * rounds / seconds;
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string line;
+    std::getline(file, line);
+    return line + "\n";
 }
 
 void rayBench()
@@ -96,11 +121,15 @@ void rayBench()
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const Rays rays = randomRays(1000000, 2);
     raysPerSecond(scene, rays, cores, true, 1); // warm-up
-    const double allShadow = raysPerSecond(scene, rays, cores, true, 3);
-    const double oneShadow = raysPerSecond(scene, rays, 1, true, 1);
+    double allShadowCpu = 0.0, oneShadowCpu = 0.0;
+    const double allShadow = raysPerSecond(scene, rays, cores, true, 3, &allShadowCpu);
+    const double oneShadow = raysPerSecond(scene, rays, 1, true, 1, &oneShadowCpu);
     std::printf("shadow rays, %d threads: %.2f Mrays/s\n", cores, allShadow / 1e6);
     std::printf("shadow rays, 1 thread: %.2f Mrays/s\n", oneShadow / 1e6);
     std::printf("shadow rays, speed-up: %.2f on %d processors\n", allShadow / oneShadow, cores);
+    std::printf("shadow rays per second of processor time: %.2f M with %d threads, %.2f M with 1\n",
+                allShadowCpu / 1e6, cores, oneShadowCpu / 1e6);
+    std::printf("load average while measuring: %s", loadAverage().c_str());
     const double allNearest = raysPerSecond(scene, rays, cores, false, 3);
     const double oneNearest = raysPerSecond(scene, rays, 1, false, 1);
     std::printf("closest-hit rays, %d threads: %.2f Mrays/s\n", cores, allNearest / 1e6);
