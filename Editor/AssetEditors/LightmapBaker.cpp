@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -35,6 +36,7 @@ constexpr float LIGHT_SCALE = 0.8f;  // every light's share is scaled by it
 constexpr int DILATION_REACH = 5;    // texels the gap filling looks around
 constexpr float MAX_BLUR_RADIUS = 3; // texels
 constexpr uint32_t UNCLAIMED = std::numeric_limits<uint32_t>::max();
+constexpr int MAX_SIZE = 4096; // texels along one edge: 256 MB of texels while baking
 
 int lightmapTextureCounter = 0;
 
@@ -73,14 +75,24 @@ int texelIndex(float coordinate, int size)
     return scaled >= static_cast<float>(size - 1) ? size - 1 : static_cast<int>(scaled);
 }
 
-// Runs `work(k)` for k from 0 to count - 1, each on a thread of its own, and waits for all of them.
+// Runs `work(k)` for k from 0 to count - 1, each on a thread of its own, and waits for all of them. A thread the
+// system refuses runs its share on the calling thread instead.
 template <typename Work>
 void runWorkers(int count, Work work)
 {
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k)
-        threads.emplace_back(work, k);
+    {
+        try
+        {
+            threads.emplace_back(work, k);
+        }
+        catch (const std::system_error&)
+        {
+            work(k);
+        }
+    }
     for (std::thread& thread : threads)
         thread.join();
 }
@@ -332,10 +344,10 @@ LightmapBaker::~LightmapBaker() = default;
 bool LightmapBaker::bake()
 {
     const std::string what = "The object \"" + nodeName + "\" (sub-entity " + std::to_string(subEntityIndex) + ")";
-    if (size < 1 || size > 8192 || (size & (size - 1)) != 0)
+    if (size < 1 || size > MAX_SIZE || (size & (size - 1)) != 0)
     {
         report(what + " is not baked: its lightmap size " + std::to_string(size) +
-                   " is not a power of two from 1 to 8192",
+                   " is not a power of two from 1 to " + std::to_string(MAX_SIZE),
                ConsoleWindow::Error);
         return false;
     }
