@@ -9,6 +9,7 @@
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -18,12 +19,16 @@
 #include <OgreManualObject.h>
 #include <OgreMesh.h>
 #include <OgreSceneManager.h>
+#include <OgreSubMesh.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -736,6 +741,84 @@ TEST_F(PhysicsRuntime, aMeshColliderCentresItsShapeOnTheEntitysVertices)
     EXPECT_EQ(static_cast<btCompoundShape*>(body->body->getCollisionShape())->getNumChildShapes(), 0);
 }
 
+namespace
+{
+// A lumpy ball of `count` vertices, as a triangle list.
+Ogre::MeshPtr lumpyBall(const std::string& name, int count)
+{
+    Ogre::ManualObject* manual = engine.sceneManager->createManualObject();
+    manual->begin("BaseWhite", Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    for (int index = 0; index < count; ++index)
+    {
+        // A spiral over the sphere with a radius that wobbles, so that many points lie inside the hull.
+        const float t = (index + 0.5f) / static_cast<float>(count);
+        const float polar = std::acos(1.0f - 2.0f * t);
+        const float azimuth = 2.39996f * static_cast<float>(index);
+        const float radius = 1.0f + 0.3f * std::sin(7.0f * azimuth) * std::sin(5.0f * polar);
+        manual->position(radius * std::sin(polar) * std::cos(azimuth) + 2.0f, radius * std::cos(polar),
+                         radius * std::sin(polar) * std::sin(azimuth));
+    }
+    for (int index = 0; index + 2 < count; index += 3)
+        manual->triangle(index, index + 1, index + 2);
+    manual->end();
+    Ogre::MeshPtr mesh = manual->convertToMesh(name);
+    engine.sceneManager->destroyManualObject(manual);
+    return mesh;
+}
+}
+
+TEST_F(PhysicsRuntime, aConvexMeshColliderIsTheHullThatAddingThePointsOneByOneGives)
+{
+    const int count = 3000;
+    GameObject* object = node("Ball");
+    object->attachObject(engine.sceneManager->createEntity("BallEntity", lumpyBall("PhysicsBall", count)));
+    auto* collider = add<MeshCollider>(object);
+    collider->setConvex(true);
+    ASSERT_NE(collider->shape, nullptr);
+    ASSERT_EQ(collider->shape->getShapeType(), CONVEX_HULL_SHAPE_PROXYTYPE);
+    const auto& hull = *static_cast<btConvexHullShape*>(collider->shape);
+
+    // The reference: the box recomputed after every point.
+    const Ogre::Entity* entity = static_cast<Ogre::Entity*>(object->getAttachedObject(0));
+    const Ogre::VertexData* data = entity->getMesh()->getSubMesh(0)->vertexData;
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->vertexCount, static_cast<std::size_t>(count));
+    const Ogre::VertexElement* element = data->vertexDeclaration->findElementBySemantic(Ogre::VES_POSITION);
+    const Ogre::HardwareVertexBufferSharedPtr buffer = data->vertexBufferBinding->getBuffer(element->getSource());
+    btConvexHullShape reference(nullptr, 0, 16);
+    {
+        const Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
+        for (std::size_t index = 0; index < data->vertexCount; ++index)
+        {
+            float* position = nullptr;
+            element->baseVertexPointerToElement(
+                static_cast<unsigned char*>(lock.pData) + index * buffer->getVertexSize(), &position);
+            const Ogre::Vector3 vertex(position[0], position[1], position[2]);
+            reference.addPoint(
+                btVector3(vertex.x - collider->offset.x, vertex.y - collider->offset.y, vertex.z - collider->offset.z),
+                true);
+        }
+    }
+
+    ASSERT_EQ(hull.getNumPoints(), reference.getNumPoints());
+    btVector3 min, max, referenceMin, referenceMax;
+    hull.getAabb(btTransform::getIdentity(), min, max);
+    reference.getAabb(btTransform::getIdentity(), referenceMin, referenceMax);
+    expectNear(ogre(min), ogre(referenceMin), 1e-6f, "the box's lower corner");
+    expectNear(ogre(max), ogre(referenceMax), 1e-6f, "the box's upper corner");
+    EXPECT_GT(max.x() - min.x(), 2.0f) << "the box holds the ball, not only its first point";
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z)
+            {
+                if (x == 0 && y == 0 && z == 0)
+                    continue;
+                const btVector3 direction(x, y, z);
+                expectNear(ogre(hull.localGetSupportingVertex(direction)),
+                           ogre(reference.localGetSupportingVertex(direction)), 1e-6f, "the farthest point");
+            }
+}
+
 TEST_F(PhysicsRuntime, removingAColliderRebuildsTheBodyWithoutIt)
 {
     GameObject* object = node("Two");
@@ -882,4 +965,113 @@ TEST_F(PhysicsSceneFiles, aPrefabLoadedInTheGameBuildsItsBodies)
     EXPECT_TRUE(body->initialized);
     EXPECT_NE(body->body, nullptr);
     EXPECT_EQ(world()->getNumCollisionObjects(), 1);
+}
+
+namespace
+{
+SEmpty& recordOf(SScene& scene, const std::string& name)
+{
+    for (SEmpty& record : scene.empties)
+    {
+        if (record.alias == name)
+            return record;
+    }
+    throw std::runtime_error("no record " + name);
+}
+}
+
+// Values Bullet cannot take, each once in an otherwise sound scene: the game's load replaces the value, names the
+// object and the field in the console, and the world it builds stays finite when stepped.
+TEST_F(PhysicsSceneFiles, unusableValuesInPhysicsRecordsAreReplacedWithAWarningAndTheWorldStaysFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::function<void(SScene&)> damage;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"a forward index of 7",
+         [](SScene& s) {
+             recordOf(s, "Bob").vehicles[0].axis = SVector3{0, 1, 7};
+         },
+         "\"Bob\" has a vehicle axis (0, 1, 7) whose indices are not 0, 1 or 2"},
+        {"a NaN axis",
+         [&](SScene& s) {
+             recordOf(s, "Bob").vehicles[0].axis = SVector3{nan, 1, 2};
+         },
+         "\"Bob\" has a vehicle axis"},
+        {"an axis of 1e30",
+         [](SScene& s) {
+             recordOf(s, "Bob").vehicles[0].axis = SVector3{0, 1e30f, 2};
+         },
+         "\"Bob\" has a vehicle axis (0, 1e+30, 2)"},
+        {"a mass of -1", [](SScene& s) { recordOf(s, "Bob").rigidBodies[0].mass = -1.0f; },
+         "\"Bob\" has a rigid body mass -1 that physics cannot use; it is reset to 1"},
+        {"a mass of 1e30", [](SScene& s) { recordOf(s, "Bob").rigidBodies[0].mass = 1e30f; },
+         "\"Bob\" has a rigid body mass 1e+30"},
+        {"an infinite gravity",
+         [&](SScene& s)
+         {
+             SRigidBody& body = recordOf(s, "Bob").rigidBodies[0];
+             body.useOwnGravity = true;
+             body.gravity = SVector3{0, -infinity, 0};
+         },
+         "\"Bob\" has a rigid body gravity (0, -inf, 0)"},
+        {"a NaN damping", [&](SScene& s) { recordOf(s, "Bob").rigidBodies[0].linearDamping = nan; },
+         "\"Bob\" has a rigid body linear damping"},
+        {"a NaN box size", [&](SScene& s) { recordOf(s, "Bob").boxColliders[0].size.y = nan; },
+         "\"Bob\" has a box collider size"},
+        {"a zero box rotation", [](SScene& s) { recordOf(s, "Bob").boxColliders[0].rotation = SQuaternion{}; },
+         "\"Bob\" has a box collider rotation (0, 0, 0, 0) that physics cannot use; it is reset to (0, 0, 0, 1)"},
+        {"an infinite box offset", [&](SScene& s) { recordOf(s, "Bob").boxColliders[0].offset.x = infinity; },
+         "\"Bob\" has a box collider offset"},
+        {"a zero hinge axis", [](SScene& s) { recordOf(s, "Top").hingeJoints[0].axis = SVector3{}; },
+         "\"Top\" has a hinge joint axis (0, 0, 0) that physics cannot use; it is reset to (1, 0, 0)"},
+        {"an infinite anchor", [&](SScene& s) { recordOf(s, "Top").hingeJoints[0].anchor.y = -infinity; },
+         "\"Top\" has a hinge joint anchor"},
+        {"a NaN limit", [&](SScene& s) { recordOf(s, "Top").hingeJoints[0].lowerLimit = nan; },
+         "\"Top\" has a hinge joint lower limit"},
+        {"a NaN wheel radius", [&](SScene& s) { recordOf(s, "Bob").vehicles[0].wheels[0].radius = nan; },
+         "\"Bob\" has a vehicle wheel 1 radius"},
+        {"a zero wheel direction", [](SScene& s) { recordOf(s, "Bob").vehicles[0].wheels[0].direction = SVector3{}; },
+         "\"Bob\" has a vehicle wheel 1 direction (0, 0, 0) that physics cannot use; it is reset to (0, -1, 0)"},
+        {"a huge suspension stiffness",
+         [](SScene& s) { recordOf(s, "Bob").vehicles[0].wheels[0].suspensionStiffness = 1e30f; },
+         "\"Bob\" has a vehicle wheel 1 suspension stiffness"},
+    };
+
+    const std::string path = saveScene();
+    SScene sound;
+    readSceneFile(path, sound);
+    std::vector<std::string> reports;
+    engine.reportSink = [&reports](int, const std::string& text) { reports.push_back(text); };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.what);
+        SScene damaged = sound;
+        each.damage(damaged);
+        writeSceneFile(path, damaged);
+        reports.clear();
+        engine.runMode = Engine::RuntimeMode;
+        ASSERT_TRUE(SceneSerializer().LoadScene(engine.sceneManager, path));
+        ASSERT_EQ(reports.size(), 1u) << "one line for the one value";
+        EXPECT_NE(reports[0].find("The object " + each.warning), std::string::npos) << reports[0];
+
+        RigidBody* bob = bodyOf("Bob");
+        ASSERT_TRUE(bob && bob->body);
+        auto* vehicle = static_cast<Vehicle*>(asGameObject(bob->parent)->getComponent("Vehicle"));
+        EXPECT_EQ(vehicle->raycastVehicle->getForwardAxis(), 2);
+        step(60);
+        for (RigidBody* body : engine.physicsManager->rigidBodies)
+        {
+            const btTransform& pose = body->body->getWorldTransform();
+            EXPECT_TRUE(std::isfinite(pose.getOrigin().length2()) && std::isfinite(pose.getRotation().length2()))
+                << asGameObject(body->parent)->getAlias();
+        }
+        engine.clearScene(engine.sceneManager);
+    }
+    engine.reportSink = {};
 }
