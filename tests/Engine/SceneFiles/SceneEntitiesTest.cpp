@@ -6,11 +6,11 @@
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelSource.h"
+#include "Engine/Import/TestModels.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/TreeLoader2D.h"
-#include "Engine/Import/TestModels.h"
 
 #include <OgreBone.h>
 #include <OgreEntity.h>
@@ -89,7 +89,8 @@ TEST_F(SceneEntitiesTest, anEntityIsAFreshInstanceOfItsModelNodeWithItsSettingsA
     EXPECT_EQ(entity->getSubEntity(0)->getMaterial()->getGroup(), "Assets")
         << "the engine's own material of the name, not OGRE's fallback";
     ASSERT_TRUE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
-    EXPECT_EQ(SubEntityData::getLightmapTexture(entity->getSubEntity(0))->getName(), "Levels/Yard/Lightmaps/Crate0.png");
+    EXPECT_EQ(SubEntityData::getLightmapTexture(entity->getSubEntity(0))->getName(),
+              "Levels/Yard/Lightmaps/Crate0.png");
     Ogre::Entity* second = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate_2")->getAttachedObject(0));
     EXPECT_FALSE(SubEntityData::getLightmapTexture(second->getSubEntity(0))) << "no file, no lightmap";
     EXPECT_EQ(second->getMesh(), entity->getMesh()) << "instances of one model node share its mesh";
@@ -250,8 +251,8 @@ TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBo
 {
     project.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
     const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/Characters/Hero.fbx")}};
-    FBXScenePtr hero = FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr,
-                                                               &parameters);
+    FBXScenePtr hero =
+        FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr, &parameters);
     Ogre::SceneNode* instance = hero->instantiate("", -1);
     ASSERT_TRUE(instance);
     manager->getRootSceneNode()->addChild(instance);
@@ -281,6 +282,32 @@ TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBo
     boneNode->setPosition(0.0f, 4.0f, 0.0f);
     SkeletonBone::updateBonesFromNodes(boneNode, false, nullptr, true);
     EXPECT_NEAR(bone->getPosition().y, 4.0f, 1e-4f);
+}
+
+TEST_F(SceneEntitiesTest, inTheGameTheBonesOfALoadedSkinnedModelStayWithTheirClips)
+{
+    project.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/Characters/Hero.fbx")}};
+    FBXScenePtr hero =
+        FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr, &parameters);
+    Ogre::SceneNode* instance = hero->instantiate("", -1);
+    ASSERT_TRUE(instance);
+    manager->getRootSceneNode()->addChild(instance);
+    const std::string rootName = instance->getName();
+    const std::string path = assetPath("Heroes.scene");
+    save(path);
+
+    engine.runMode = Engine::RuntimeMode;
+    load(path);
+    engine.runMode = Engine::EditorMode;
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    Ogre::SceneNode* body = childByAlias(manager->getSceneNode(rootName), "Body");
+    ASSERT_TRUE(body);
+    auto* skinned = static_cast<Ogre::Entity*>(body->getAttachedObject(0));
+    ASSERT_TRUE(skinned->hasSkeleton());
+    ASSERT_GT(skinned->getSkeleton()->getNumBones(), 0u);
+    for (unsigned short index = 0; index < skinned->getSkeleton()->getNumBones(); ++index)
+        EXPECT_FALSE(skinned->getSkeleton()->getBone(index)->isManuallyControlled()) << index;
 }
 
 TEST_F(SceneEntitiesTest, aDetailMeshOfAModelPlacesATreePerEntityOfTheModelAndLeavesNoInstanceInTheScene)
