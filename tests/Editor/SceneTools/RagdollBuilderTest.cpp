@@ -341,3 +341,32 @@ TEST_F(RagdollRuntime, eachBoneBelowThePelvisIsJoinedWithItsAnchorsTogether)
     for (int i = 0; i < world()->getNumConstraints(); ++i)
         EXPECT_NEAR(0.0f, anchorGap(world()->getConstraint(i)), 1e-3f) << "joint " << i;
 }
+
+TEST_F(RagdollRuntime, onAFloorTheBonesThatTouchWithoutAJointDoNotPushTheJointsApart)
+{
+    start();
+    // A floor half a unit below the ragdoll's lowest point: it lands, and its limbs fold onto each other.
+    btVector3 lowest(0, 1e9f, 0);
+    for (int slot = 0; slot < RagdollBuilder::SlotCount; ++slot)
+    {
+        btVector3 min, max;
+        only<RigidBody>(slot)->body->getAabb(min, max);
+        lowest.setMin(min);
+    }
+    Ogre::SceneNode* floor = makeEmpty(scene, "Floor");
+    floor->setPosition(0.0f, float(lowest.y()) - 1.0f, 0.0f);
+    auto* box = new BoxCollider(floor);
+    box->setSize(Ogre::Vector3(20.0f, 0.5f, 20.0f));
+    asGameObject(floor)->addComponent(box);
+    auto* ground = new RigidBody(floor);
+    ground->isStatic = true;
+    asGameObject(floor)->addComponent(ground);
+    ground->initialize(true);
+    ASSERT_NE(nullptr, ground->body);
+
+    fall();
+    EXPECT_GT(origin(RagdollBuilder::Pelvis).y, float(lowest.y()) - 0.5f) << "the floor holds the ragdoll";
+    ASSERT_EQ(10, world()->getNumConstraints());
+    for (int i = 0; i < world()->getNumConstraints(); ++i)
+        EXPECT_LT(anchorGap(world()->getConstraint(i)), 0.05f) << "joint " << i;
+}

@@ -25,6 +25,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -549,6 +550,77 @@ TEST_F(PhysicsJoints, aJointDisabledKeepsItsConstraintOutOfTheWorld)
     EXPECT_LT((a.getOrigin() - b.getOrigin()).length(), 1e-4f);
     expectNear(ogre(a.getOrigin()), Ogre::Vector3(0, 9, 0), 1e-4f, "the own anchor");
     expectNear(ogre(hinge->getAFrame().getBasis().getColumn(2)), Ogre::Vector3(0, 0, 2), 1e-5f, "axis as given");
+}
+
+// A chain A - B - C - D of joints that keep their bodies apart, and E joined to D by one that lets them collide.
+TEST_F(PhysicsJoints, bodiesJoinedThroughJointsWithoutLinkedCollisionNeverCollideAndAReleasedJointUndoesIt)
+{
+    std::vector<RigidBody*> bodies;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        bodies.push_back(boxBody(name, Ogre::Vector3(0, 5, 0), Ogre::Vector3(0.5f), 1.0f));
+    std::vector<Joint*> joints;
+    for (std::size_t index = 0; index + 1 < bodies.size(); ++index)
+    {
+        auto* joint = join<FixedJoint>(bodies[index], bodies[index + 1], Ogre::Vector3::ZERO, Ogre::Vector3::ZERO);
+        joint->linkedBodiesCollision = index == 3;
+        joints.push_back(joint);
+    }
+    for (Joint* joint : joints)
+        joint->onSceneStart();
+    ASSERT_EQ(world()->getNumConstraints(), 4);
+
+    // Whether Bullet would test the two for contact, in either order.
+    const auto collide = [&](int a, int b)
+    {
+        const btCollisionObject* first = bodies[std::size_t(a)]->body;
+        const btCollisionObject* second = bodies[std::size_t(b)]->body;
+        return first->checkCollideWith(second) && second->checkCollideWith(first);
+    };
+    const struct
+    {
+        const char* stage;
+        std::vector<std::vector<int>> groups; // everything else collides
+    } stages[] = {
+        {"all four joints", {{0, 1, 2, 3}}}, {"B - C released", {{0, 1}, {2, 3}}}, {"B - C back", {{0, 1, 2, 3}}},
+        {"A - B released", {{1, 2, 3}}},     {"every joint released", {}},
+    };
+    for (const auto& stage : stages)
+    {
+        SCOPED_TRACE(stage.stage);
+        if (std::string(stage.stage) == "B - C released")
+            joints[1]->setEnabled(false);
+        else if (std::string(stage.stage) == "B - C back")
+            joints[1]->setEnabled(true);
+        else if (std::string(stage.stage) == "A - B released")
+            joints[0]->setEnabled(false);
+        else if (std::string(stage.stage) == "every joint released")
+        {
+            for (Joint* joint : joints)
+                joint->setEnabled(false);
+        }
+        for (int a = 0; a < 5; ++a)
+            for (int b = a + 1; b < 5; ++b)
+            {
+                bool together = false;
+                for (const std::vector<int>& group : stage.groups)
+                    together = together ||
+                               (std::count(group.begin(), group.end(), a) && std::count(group.begin(), group.end(), b));
+                EXPECT_EQ(collide(a, b), !together) << char('A' + a) << " and " << char('A' + b);
+            }
+    }
+
+    for (RigidBody* body : bodies)
+        EXPECT_EQ(body->body->getNumObjectsWithoutCollision(), 0) << "no entry is left over, Bullet's nor ours";
+
+    // A body rebuilt takes its joints through a release and a build; its old body leaves nothing behind.
+    for (Joint* joint : joints)
+        joint->setEnabled(true);
+    bodies[2]->setFreezeRotationX(true);
+    bodies[2]->rebuildIfInitialized();
+    EXPECT_FALSE(collide(0, 2));
+    EXPECT_FALSE(collide(1, 3));
+    EXPECT_TRUE(collide(3, 4));
+    EXPECT_EQ(bodies[0]->body->getNumObjectsWithoutCollision(), 4) << "B twice (Bullet's entry and the group's), C, D";
 }
 
 // A car: a chassis box on the ground with four wheels whose suspension reaches it.
