@@ -12,9 +12,9 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
+#include "Support/Engine/SpiralBall.h"
 
 #include <OgreEntity.h>
-#include <OgreManualObject.h>
 #include <OgreSceneManager.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -100,24 +100,11 @@ void run(int count, int steps)
     std::printf("%6d bodies: scene cleared in %.1f ms\n", count, millisecondsSince(clearStart));
 }
 
-// A ball of `count` vertices on a spiral, as a triangle list.
+// Times making a mesh collider convex, as its inspector toggle does, on a ball of `count` vertices.
 void convexCollider(int count)
 {
-    Ogre::ManualObject* manual = engine.sceneManager->createManualObject();
-    manual->begin("BaseWhite", Ogre::RenderOperation::OT_TRIANGLE_LIST);
-    for (int index = 0; index < count; ++index)
-    {
-        const float t = (index + 0.5f) / static_cast<float>(count);
-        const float polar = std::acos(1.0f - 2.0f * t);
-        const float azimuth = 2.39996f * static_cast<float>(index);
-        manual->position(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
-    }
-    for (int index = 0; index + 2 < count; index += 3)
-        manual->triangle(index, index + 1, index + 2);
-    manual->end();
     const std::string name = "Ball_" + std::to_string(count);
-    Ogre::MeshPtr mesh = manual->convertToMesh(name);
-    engine.sceneManager->destroyManualObject(manual);
+    Ogre::MeshPtr mesh = spiralBall(*engine.sceneManager, name, count, 0.0f);
     auto* node = asGameObject(engine.sceneManager->getRootSceneNode()->createChildSceneNode(name));
     node->attachObject(engine.sceneManager->createEntity(name, mesh));
     auto* collider = new MeshCollider(node);

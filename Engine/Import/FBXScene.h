@@ -199,6 +199,8 @@ private:
     std::string subMeshMaterialName(int node, int slot);
     void createMaterial(const std::string& file, const std::string& folder, int material);
     void importTake(int node, FBXCache& cache, bool& changed, bool skeletal, bool global);
+    // The model read (again, when it was released) with its tables, and the node index one of its nodes.
+    bool readyToLoad(int nodeIndex);
     void addKeyRecords(const FBXCache& cache, int node, const std::string& track, AnimationList* list,
                        const AnimationData& clip, Ogre::SceneNode* sceneNode, bool skeletal);
     // Reads a cache file into `cache` when it exists and matches the model file; drops it otherwise.

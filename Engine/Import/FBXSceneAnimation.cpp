@@ -176,26 +176,26 @@ void FBXScene::importSkeletalAnimation(int node, Ogre::SceneNode* sceneNode, Ani
     }
 }
 
+bool FBXScene::readyToLoad(int nodeIndex)
+{
+    if (!fbxScene && !importModel())
+        return false;
+    buildNodeTables();
+    return nodeIndex >= 0 && nodeIndex < static_cast<int>(fbxScene->nodes.size());
+}
+
 void FBXScene::loadNodeAnimation(Ogre::SceneNode* sceneNode, int nodeIndex, AnimationList* list,
                                  const AnimationData& clip)
 {
-    if (!sceneNode || !list || (!fbxScene && !importModel()))
-        return;
-    buildNodeTables();
-    if (nodeIndex < 0 || nodeIndex >= static_cast<int>(fbxScene->nodes.size()))
-        return;
-    importNodeAnimation(nodeIndex, sceneNode, list, clip);
+    if (sceneNode && list && readyToLoad(nodeIndex))
+        importNodeAnimation(nodeIndex, sceneNode, list, clip);
 }
 
 void FBXScene::loadSkeletalAnimation(Ogre::SceneNode* sceneNode, int meshIndex, AnimationList* list,
                                      const AnimationData& clip)
 {
-    if (!sceneNode || !list || (!fbxScene && !importModel()))
-        return;
-    buildNodeTables();
-    if (meshIndex < 0 || meshIndex >= static_cast<int>(fbxScene->nodes.size()))
-        return;
-    importSkeletalAnimation(meshIndex, sceneNode, list, clip);
+    if (sceneNode && list && readyToLoad(meshIndex))
+        importSkeletalAnimation(meshIndex, sceneNode, list, clip);
 }
 
 void FBXScene::applyAnimations(AnimationList* list, Ogre::SceneNode* node, const Ogre::SkeletonPtr& skeleton,

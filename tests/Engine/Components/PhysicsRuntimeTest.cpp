@@ -13,6 +13,7 @@
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
+#include "Support/Engine/SpiralBall.h"
 #include "Support/TempFolder.h"
 
 #include <OgreEntity.h>
@@ -813,37 +814,12 @@ TEST_F(PhysicsRuntime, aMeshColliderCentresItsShapeOnTheEntitysVertices)
     EXPECT_EQ(static_cast<btCompoundShape*>(body->body->getCollisionShape())->getNumChildShapes(), 0);
 }
 
-namespace
-{
-// A lumpy ball of `count` vertices, as a triangle list.
-Ogre::MeshPtr lumpyBall(const std::string& name, int count)
-{
-    Ogre::ManualObject* manual = engine.sceneManager->createManualObject();
-    manual->begin("BaseWhite", Ogre::RenderOperation::OT_TRIANGLE_LIST);
-    for (int index = 0; index < count; ++index)
-    {
-        // A spiral over the sphere with a radius that wobbles, so that many points lie inside the hull.
-        const float t = (index + 0.5f) / static_cast<float>(count);
-        const float polar = std::acos(1.0f - 2.0f * t);
-        const float azimuth = 2.39996f * static_cast<float>(index);
-        const float radius = 1.0f + 0.3f * std::sin(7.0f * azimuth) * std::sin(5.0f * polar);
-        manual->position(radius * std::sin(polar) * std::cos(azimuth) + 2.0f, radius * std::cos(polar),
-                         radius * std::sin(polar) * std::sin(azimuth));
-    }
-    for (int index = 0; index + 2 < count; index += 3)
-        manual->triangle(index, index + 1, index + 2);
-    manual->end();
-    Ogre::MeshPtr mesh = manual->convertToMesh(name);
-    engine.sceneManager->destroyManualObject(manual);
-    return mesh;
-}
-}
-
 TEST_F(PhysicsRuntime, aConvexMeshColliderIsTheHullThatAddingThePointsOneByOneGives)
 {
     const int count = 3000;
     GameObject* object = node("Ball");
-    object->attachObject(engine.sceneManager->createEntity("BallEntity", lumpyBall("PhysicsBall", count)));
+    object->attachObject(engine.sceneManager->createEntity(
+        "BallEntity", spiralBall(*engine.sceneManager, "PhysicsBall", count, 0.3f, Ogre::Vector3(2, 0, 0))));
     auto* collider = add<MeshCollider>(object);
     collider->setConvex(true);
     ASSERT_NE(collider->shape, nullptr);

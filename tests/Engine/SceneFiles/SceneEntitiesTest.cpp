@@ -288,32 +288,6 @@ TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBo
     EXPECT_NEAR(bone->getPosition().y, 4.0f, 1e-4f);
 }
 
-TEST_F(SceneEntitiesTest, inTheGameTheBonesOfALoadedSkinnedModelStayWithTheirClips)
-{
-    project.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
-    const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/Characters/Hero.fbx")}};
-    FBXScenePtr hero =
-        FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr, &parameters);
-    Ogre::SceneNode* instance = hero->instantiate("", -1);
-    ASSERT_TRUE(instance);
-    manager->getRootSceneNode()->addChild(instance);
-    const std::string rootName = instance->getName();
-    const std::string path = assetPath("Heroes.scene");
-    save(path);
-
-    engine.runMode = Engine::RuntimeMode;
-    load(path);
-    engine.runMode = Engine::EditorMode;
-    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
-    Ogre::SceneNode* body = childByAlias(manager->getSceneNode(rootName), "Body");
-    ASSERT_TRUE(body);
-    auto* skinned = static_cast<Ogre::Entity*>(body->getAttachedObject(0));
-    ASSERT_TRUE(skinned->hasSkeleton());
-    ASSERT_GT(skinned->getSkeleton()->getNumBones(), 0u);
-    for (unsigned short index = 0; index < skinned->getSkeleton()->getNumBones(); ++index)
-        EXPECT_FALSE(skinned->getSkeleton()->getBone(index)->isManuallyControlled()) << index;
-}
-
 namespace
 {
 // A model placed whole in the editor and saved, then the scene opened by the game; returns the model root's name.
@@ -386,7 +360,7 @@ TEST_F(SceneEntitiesTest, inTheGameANodeClipOfAnImportedModelLoadsWhenPlayedAndM
 }
 
 // The hero's take lifts the bone node "Bone" from y 1 to 4 over frames 0 to 30.
-TEST_F(SceneEntitiesTest, inTheGameAClipOfASkinnedModelLoadsOntoItsSkeletonAndItsBoneNodes)
+TEST_F(SceneEntitiesTest, inTheGameASkinnedModelsBonesStayWithTheirClipsAndAClipLoadsOntoItsSkeletonAndBoneNodes)
 {
     const std::string path = assetPath("Heroes.scene");
     const std::string rootName = placeAndSave(
@@ -409,6 +383,9 @@ TEST_F(SceneEntitiesTest, inTheGameAClipOfASkinnedModelLoadsOntoItsSkeletonAndIt
     auto* skinned = static_cast<Ogre::Entity*>(body->getAttachedObject(0));
     ASSERT_TRUE(skinned->hasSkeleton());
     EXPECT_FALSE(skinned->getSkeleton()->hasAnimation(animation)) << "nothing is loaded before it plays";
+    // The load leaves the bones to their clips: bone nodes drive bones in the editor only.
+    for (unsigned short index = 0; index < skinned->getSkeleton()->getNumBones(); ++index)
+        EXPECT_FALSE(skinned->getSkeleton()->getBone(index)->isManuallyControlled()) << index;
 
     engine.playAnimation(root, clip, true, 0.0f, 2, 2, 2);
     engine.updateAnimations(manager->getRootSceneNode(), 0.2f); // three frames
