@@ -304,6 +304,13 @@ std::string placeAndSave(Ogre::SceneManager* manager, const std::string& model, 
     return instance->getName();
 }
 
+// The first clip of the model root's animation list; empty without a list.
+std::string firstClipOf(Ogre::SceneNode* root)
+{
+    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
+    return list && !list->animations.empty() ? list->getAnimationAt(0).name : std::string();
+}
+
 Ogre::SceneNode* descendantByAlias(Ogre::SceneNode* node, const std::string& alias)
 {
     if (asGameObject(node)->getAlias() == alias)
@@ -332,9 +339,8 @@ TEST_F(SceneEntitiesTest, inTheGameANodeClipOfAnImportedModelLoadsWhenPlayedAndM
         load(path);
         ASSERT_TRUE(boxes.empty()) << boxes.back().second;
         Ogre::SceneNode* root = manager->getSceneNode(rootName);
-        auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
-        ASSERT_TRUE(list);
-        const std::string clip = list->getAnimationAt(0).name;
+        const std::string clip = firstClipOf(root);
+        ASSERT_FALSE(clip.empty());
         const std::string animation = clipAnimationName("Models/cube.glb", rootName, clip);
         Ogre::SceneNode* cube = descendantByAlias(root, "Cube");
         ASSERT_TRUE(cube);
@@ -373,9 +379,8 @@ TEST_F(SceneEntitiesTest, inTheGameASkinnedModelsBonesStayWithTheirClipsAndAClip
     load(path);
     ASSERT_TRUE(boxes.empty()) << boxes.back().second;
     Ogre::SceneNode* root = manager->getSceneNode(rootName);
-    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
-    ASSERT_TRUE(list);
-    const std::string clip = list->getAnimationAt(0).name;
+    const std::string clip = firstClipOf(root);
+    ASSERT_FALSE(clip.empty());
     const std::string animation = clipAnimationName("Characters/Hero.fbx", rootName, clip);
     Ogre::SceneNode* boneNode = descendantByAlias(root, "Bone");
     Ogre::SceneNode* body = descendantByAlias(root, "Body");
