@@ -1,16 +1,20 @@
 // Times one step of the physics world (1/60 s, one substep) holding 1,000 and 10,000 rigid bodies built the way the
 // runtime mode's loader builds them: unit boxes in stacked layers over a static ground box, dropped a little apart
 // so that they fall, land and pile up while the steps are timed. Prints the build time and the mean, median and
-// slowest step in milliseconds for each count.
+// slowest step in milliseconds for each count. Then times making a mesh collider convex (its inspector toggle) on
+// entities of 10,000 and 40,000 vertices.
 //   PhysicsBench [steps]   (default 300 steps, 5 simulated seconds)
 
 #include "Engine/Components/BoxCollider.h"
+#include "Engine/Components/MeshCollider.h"
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Components/RigidBody.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
+#include "Support/Engine/SpiralBall.h"
 
+#include <OgreEntity.h>
 #include <OgreSceneManager.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -95,6 +99,23 @@ void run(int count, int steps)
     engine.clearScene(engine.sceneManager);
     std::printf("%6d bodies: scene cleared in %.1f ms\n", count, millisecondsSince(clearStart));
 }
+
+// Times making a mesh collider convex, as its inspector toggle does, on a ball of `count` vertices.
+void convexCollider(int count)
+{
+    const std::string name = "Ball_" + std::to_string(count);
+    Ogre::MeshPtr mesh = spiralBall(*engine.sceneManager, name, count, 0.0f);
+    auto* node = asGameObject(engine.sceneManager->getRootSceneNode()->createChildSceneNode(name));
+    node->attachObject(engine.sceneManager->createEntity(name, mesh));
+    auto* collider = new MeshCollider(node);
+    node->addComponent(collider);
+
+    const Clock::time_point start = Clock::now();
+    collider->setConvex(true);
+    std::printf("%6d vertices: convex mesh collider built in %.1f ms\n", count, millisecondsSince(start));
+    std::fflush(stdout);
+    engine.clearScene(engine.sceneManager);
+}
 }
 
 int main(int argc, char** argv)
@@ -115,6 +136,8 @@ int main(int argc, char** argv)
             engine.runMode = Engine::RuntimeMode;
             for (int count : {1000, 10000})
                 run(count, steps);
+            for (int count : {10000, 40000})
+                convexCollider(count);
             engine.runMode = Engine::EditorMode;
         }
     }

@@ -196,27 +196,37 @@ std::string RagdollBuilder::validate()
     return "";
 }
 
-void RagdollBuilder::removeCreatedComponents()
+namespace
 {
-    Ogre::SceneManager* scene = engine.sceneManager;
-    for (const CreatedComponent& entry : created)
-    {
-        if (!scene || !scene->hasSceneNode(entry.nodeName))
-            continue;
-        GameObject* object = asGameObject(scene->getSceneNode(entry.nodeName));
-        // Removed by the user meanwhile: the pointer is only compared, never followed.
-        if (!object || std::find(object->components.begin(), object->components.end(), entry.component) ==
-                           object->components.end())
-            continue;
-        object->removeComponent(entry.component);
-    }
-    created.clear();
+// The collider kind that Create gives the bone: capsules on the limbs, a sphere on the head, boxes on the torso.
+const std::string& builtColliderKind(const RagdollBone& record)
+{
+    if (record.colliderTypeName == CapsuleCollider::COMPONENT_TYPE)
+        return CapsuleCollider::COMPONENT_TYPE;
+    return record.name == "Head" ? SphereCollider::COMPONENT_TYPE : BoxCollider::COMPONENT_TYPE;
+}
 }
 
-void RagdollBuilder::addCreated(Ogre::SceneNode* node, Ogre::Component* component)
+void RagdollBuilder::removeEarlierRagdoll()
 {
-    asGameObject(node)->addComponent(component);
-    created.push_back({node->getName(), component});
+    for (const auto& record : boneRecords)
+    {
+        GameObject* object = asGameObject(record->node);
+        const std::string& kind = builtColliderKind(*record);
+        std::vector<Ogre::Component*> earlier;
+        for (Ogre::Component* component : object->components)
+        {
+            const std::string type = component->getComponentTypeName();
+            if (type == kind)
+                earlier.push_back(component);
+            else if (record->parent && type == CharacterJoint::COMPONENT_TYPE &&
+                     static_cast<CharacterJoint*>(component)->getConnectedObjectName() ==
+                         record->parent->node->getName())
+                earlier.push_back(component);
+        }
+        for (Ogre::Component* component : earlier)
+            object->removeComponent(component);
+    }
 }
 
 void RagdollBuilder::addLimbCapsules()
@@ -255,7 +265,7 @@ void RagdollBuilder::addLimbCapsules()
         capsule->setOffset(axisVector(axis, length * 0.5f));
         capsule->setHeight(std::abs(length * 0.42f));
         capsule->setRadius(std::abs(length * record->radiusFactor));
-        addCreated(node, capsule);
+        asGameObject(node)->addComponent(capsule);
     }
 }
 
@@ -308,7 +318,7 @@ void RagdollBuilder::addTorsoBoxes()
         collider->setOffset(box.bounds.centre);
         Ogre::Vector3 size = 2.0f * box.bounds.extents;
         collider->setSize(Ogre::Vector3(std::abs(size.x), std::abs(size.y), std::abs(size.z)) * 0.4f);
-        addCreated(box.node, collider);
+        asGameObject(box.node)->addComponent(collider);
     }
 }
 
@@ -318,7 +328,7 @@ void RagdollBuilder::addHeadSphere()
     const float radius =
         0.25f * slotNode(LeftArm)->_getDerivedPosition().distance(slotNode(RightArm)->_getDerivedPosition());
     auto* sphere = new SphereCollider(head);
-    addCreated(head, sphere);
+    asGameObject(head)->addComponent(sphere);
     sphere->setRadius(radius);
     // Moved away from the pelvis by its radius.
     const Ogre::Vector3 v = pointToNodeSpace(head, slotNode(Pelvis)->_getDerivedPosition());
@@ -336,7 +346,7 @@ void RagdollBuilder::addRigidBodies()
         if (!body)
         {
             body = new RigidBody(record->node);
-            addCreated(record->node, body);
+            asGameObject(record->node)->addComponent(body);
         }
         body->setMass(record->relativeMass);
     }
@@ -349,7 +359,7 @@ void RagdollBuilder::addBoneJoints()
         if (!record->parent)
             continue;
         auto* joint = new CharacterJoint(record->node);
-        addCreated(record->node, joint);
+        asGameObject(record->node)->addComponent(joint);
         joint->anchor = Ogre::Vector3::ZERO;
         joint->connectedAnchor = pointToNodeSpace(record->parent->node, record->node->_getDerivedPosition());
         joint->setConnectedObjectName(record->parent->node->getName());
@@ -395,7 +405,7 @@ bool RagdollBuilder::createRagdoll()
     // Validation also rebuilds the records from the nodes as they are now.
     if (!validate().empty())
         return false;
-    removeCreatedComponents();
+    removeEarlierRagdoll();
     addLimbCapsules();
     addTorsoBoxes();
     addHeadSphere();

@@ -40,7 +40,9 @@ struct RagdollBounds
 // Builds a ragdoll over eleven nodes of a character: capsules on the limbs, boxes on the torso, a sphere on the
 // head, a RigidBody on every bone and a CharacterJoint from every bone to its parent bone, with masses that add
 // up to `totalMass`. The slots keep node names and look them up when used, so a deleted node empties its slot.
-// Only what an earlier Create made is replaced by the next; the user's own components stay.
+// A Create replaces what an earlier one made, recognised from the scene itself (so also after the scene was
+// reopened): the colliders of the kind it gives each bone and the character joints to the bone's parent bone. The
+// user's other components stay, and a body already on a bone is used rather than doubled.
 class RagdollBuilder
 {
 public:
@@ -89,9 +91,7 @@ private:
                                float relativeMass, float radiusFactor, const Ogre::Vector3& limitMinDegrees,
                                const Ogre::Vector3& limitMaxDegrees);
     RagdollBone* boneRecordByName(const std::string& name) const;
-    void removeCreatedComponents();
-    // Appends the component to the node and remembers that Create made it.
-    void addCreated(Ogre::SceneNode* node, Ogre::Component* component);
+    void removeEarlierRagdoll();
     void addLimbCapsules();
     void addTorsoBoxes();
     void addHeadSphere();
@@ -102,14 +102,7 @@ private:
     RagdollBounds trimBounds(const RagdollBounds& bounds, Ogre::SceneNode* node, Ogre::SceneNode* cutNode,
                              bool keepUpper) const;
 
-    struct CreatedComponent
-    {
-        std::string nodeName;
-        Ogre::Component* component; // compared only, never used once its node no longer lists it
-    };
-
     std::string slots[SlotCount]; // unique node names; empty when the slot is empty
-    std::vector<CreatedComponent> created;
 };
 
 // The node-space helpers of the construction: a world point in the node's frame and back, scale included.

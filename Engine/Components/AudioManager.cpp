@@ -22,6 +22,10 @@ AudioManager::AudioManager() = default;
 
 AudioManager::~AudioManager()
 {
+    // Buffers and sources left in a context or device that goes are lost to OpenAL.
+    const std::vector<AudioSource*> registered = sources;
+    for (AudioSource* source : registered)
+        source->releaseOpenAL();
     if (context)
     {
         if (alcGetCurrentContext() == context)

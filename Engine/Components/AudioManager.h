@@ -16,7 +16,8 @@ class AudioManager
 public:
     // Empty list, no listener, not paused, no device, no context.
     AudioManager();
-    // Releases the context and closes the device opened by `init`.
+    // Frees the OpenAL objects of every registered source, then releases the context and closes the device opened
+    // by `init`.
     ~AudioManager();
     AudioManager(const AudioManager&) = delete;
     AudioManager& operator=(const AudioManager&) = delete;

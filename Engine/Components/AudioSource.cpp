@@ -171,6 +171,14 @@ void AudioSource::unloadClip()
     fileStream.clear();
 }
 
+void AudioSource::releaseOpenAL()
+{
+    unloadClip();
+    if (haveContext() && alIsSource(source))
+        alDeleteSources(1, &source);
+    source = 0xFFFFFFFF;
+}
+
 void AudioSource::rewindDecoder()
 {
     if (decoder && !decoder->rewind())

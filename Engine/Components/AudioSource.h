@@ -54,6 +54,9 @@ public:
     bool loadClip();
     // Stops and closes the decoder, the buffers and the clip's stream.
     void unloadClip();
+    // The clip and the OpenAL source go while their context still exists: the audio manager calls it on every
+    // source before it closes the device, which the scene's components outlive at shut-down.
+    void releaseOpenAL();
 
     // Starts the clip from its first sample; nothing during the global pause, without a loaded clip, or when the
     // component is disabled or its node inactive.

@@ -1,5 +1,6 @@
 #include "Engine/Components/Joint.h"
 
+#include "Engine/Components/PhysicsManager.h"
 #include "Engine/Components/PhysicsSupport.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
@@ -8,6 +9,12 @@
 
 namespace
 {
+void updateCollisionGroups()
+{
+    if (engine.physicsManager)
+        engine.physicsManager->updateJointCollisionGroups();
+}
+
 // A joint point in its body's frame: the anchor scaled by the node's world scale (scale before rotation), its axes
 // those of the world at the build.
 btTransform jointFrame(const RigidBody& body, const Ogre::SceneNode& node, const Ogre::Vector3& anchor)
@@ -51,7 +58,10 @@ void Joint::onSceneStart()
         connectedBody->removeUser(this);
     constraint = createConstraint(*a->body, *b->body, frameA, frameB);
     if (btDiscreteDynamicsWorld* world = physicsWorld())
+    {
         world->addConstraint(constraint, !linkedBodiesCollision);
+        updateCollisionGroups();
+    }
     ownBody = a;
     connectedBody = b;
     a->addUser(this);
@@ -65,7 +75,10 @@ void Joint::onStateChanged(bool value)
         if (constraint)
         {
             if (btDiscreteDynamicsWorld* world = physicsWorld())
+            {
                 world->removeConstraint(constraint);
+                updateCollisionGroups();
+            }
         }
         return;
     }
@@ -82,7 +95,10 @@ void Joint::releaseConstraint()
         return;
     // Removing a constraint that is not in the world only drops its links from the bodies, which both still exist.
     if (btDiscreteDynamicsWorld* world = physicsWorld())
+    {
         world->removeConstraint(constraint);
+        updateCollisionGroups();
+    }
     delete constraint;
     constraint = nullptr;
 }

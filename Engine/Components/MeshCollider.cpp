@@ -134,7 +134,7 @@ void MeshCollider::rebuildShape()
     {
         auto* hull = new btConvexHullShape(nullptr, 0, 16);
         for (const Ogre::Vector3& vertex : geometry.vertices)
-            hull->addPoint(toBullet(vertex - centroid), true);
+            hull->addPoint(toBullet(vertex - centroid), false); // the box is computed once, below
         hull->recalcLocalAabb();
         newShape = hull;
     }

@@ -7,6 +7,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <map>
+
 namespace
 {
 // Bullet lists a world's actions (the vehicles) but hands out no way to reach them.
@@ -58,8 +60,108 @@ void PhysicsManager::reset()
     init();
 }
 
+namespace
+{
+// Bullet keeps a constraint's bodies apart itself (in both bodies' lists) when the constraint was added with
+// collisions between them disabled; it lists the constraint among the bodies' references then.
+bool keepsBodiesApart(btTypedConstraint& constraint)
+{
+    btRigidBody& a = constraint.getRigidBodyA();
+    for (int index = 0; index < a.getNumConstraintRefs(); ++index)
+    {
+        if (a.getConstraintRef(index) == &constraint)
+            return true;
+    }
+    return false;
+}
+
+// How many of the constraints that Bullet keeps the bodies apart for join the two.
+int bulletJoins(btCollisionObject* a, const btCollisionObject* b)
+{
+    btRigidBody* body = btRigidBody::upcast(a);
+    int count = 0;
+    for (int index = 0; body && index < body->getNumConstraintRefs(); ++index)
+    {
+        const btTypedConstraint* constraint = body->getConstraintRef(index);
+        count += (&constraint->getRigidBodyA() == a && &constraint->getRigidBodyB() == b) ||
+                 (&constraint->getRigidBodyA() == b && &constraint->getRigidBodyB() == a);
+    }
+    return count;
+}
+
+// Bullet lists an object once per call that made it ignore the other, and each removal takes one entry: the list
+// gets Bullet's own entries (one per joining constraint) and one more while the group wants the pair apart.
+void keepApart(btCollisionObject* a, btCollisionObject* b, bool apart)
+{
+    const int wanted = bulletJoins(a, b) + (apart ? 1 : 0);
+    int listed = 0;
+    for (int index = 0; index < a->getNumObjectsWithoutCollision(); ++index)
+        listed += a->getObjectWithoutCollision(index) == b;
+    for (; listed < wanted; ++listed)
+        a->setIgnoreCollisionCheck(b, true);
+    for (; listed > wanted; --listed)
+        a->setIgnoreCollisionCheck(b, false);
+}
+
+btCollisionObject* groupOf(std::map<btCollisionObject*, btCollisionObject*>& parents, btCollisionObject* body)
+{
+    while (parents[body] != body)
+        body = parents[body] = parents[parents[body]];
+    return body;
+}
+}
+
+void PhysicsManager::updateJointCollisionGroups()
+{
+    std::map<btCollisionObject*, btCollisionObject*> parents;
+    if (dynamicsWorld)
+    {
+        for (int index = 0; index < dynamicsWorld->getNumConstraints(); ++index)
+        {
+            btTypedConstraint* constraint = dynamicsWorld->getConstraint(index);
+            btCollisionObject* a = &constraint->getRigidBodyA();
+            btCollisionObject* b = &constraint->getRigidBodyB();
+            if (a == b || !keepsBodiesApart(*constraint))
+                continue;
+            parents.emplace(a, a);
+            parents.emplace(b, b);
+            parents[groupOf(parents, a)] = groupOf(parents, b);
+        }
+    }
+    std::map<btCollisionObject*, std::vector<btCollisionObject*>> groups;
+    for (const auto& entry : parents)
+        groups[groupOf(parents, entry.first)].push_back(entry.first);
+    std::set<std::pair<btCollisionObject*, btCollisionObject*>> wanted;
+    for (const auto& group : groups)
+    {
+        const std::vector<btCollisionObject*>& bodies = group.second; // in address order, as the map gave them
+        for (std::size_t first = 0; first < bodies.size(); ++first)
+        {
+            for (std::size_t second = first + 1; second < bodies.size(); ++second)
+                wanted.emplace(bodies[first], bodies[second]);
+        }
+    }
+
+    for (const auto& pair : groupPairs)
+    {
+        if (!wanted.count(pair))
+        {
+            keepApart(pair.first, pair.second, false);
+            keepApart(pair.second, pair.first, false);
+        }
+    }
+    for (const auto& pair : wanted)
+    {
+        keepApart(pair.first, pair.second, true);
+        keepApart(pair.second, pair.first, true);
+    }
+    groupPairs = std::move(wanted);
+}
+
 void PhysicsManager::emptyWorld()
 {
+    // The bodies' lists go with the bodies, which scene clearing destroys with their joints.
+    groupPairs.clear();
     if (!dynamicsWorld)
         return;
     for (int index = dynamicsWorld->getNumConstraints() - 1; index >= 0; --index)

@@ -2,11 +2,14 @@
 
 #include "Engine/Components/ComponentRegistry.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 class RigidBody;
 class Vehicle;
 class btBroadphaseInterface;
+class btCollisionObject;
 class btCollisionDispatcher;
 class btConstraintSolver;
 class btDefaultCollisionConfiguration;
@@ -52,6 +55,12 @@ public:
 
     btDiscreteDynamicsWorld* getWorld() const { return dynamicsWorld; }
 
+    // The bodies that joints without linked-body collision tie together, directly or through other such joints,
+    // form one group, whose bodies never collide with each other (a ragdoll's knee and pelvis shapes overlap without
+    // a joint between them). Bullet keeps only directly joined bodies apart. The joints call it whenever their
+    // constraint enters or leaves the world, before any of its bodies goes; it leaves Bullet's own entries alone.
+    void updateJointCollisionGroups();
+
     btDiscreteDynamicsWorld* dynamicsWorld = nullptr;
     btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
@@ -65,4 +74,7 @@ private:
     // bodies and must go before them.
     void emptyWorld();
     void destroyWorld();
+
+    // The pairs that `updateJointCollisionGroups` keeps apart, the lower address first.
+    std::set<std::pair<btCollisionObject*, btCollisionObject*>> groupPairs;
 };

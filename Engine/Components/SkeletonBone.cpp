@@ -184,9 +184,12 @@ void SkeletonBone::updateBonesFromNodes(Ogre::SceneNode* start, bool relative, O
             Ogre::Vector3 scale = node->getScale();
             if (relative)
             {
-                Ogre::Node* frame = relativeTo ? relativeTo : node->getParent();
-                position = (frame->_getFullTransform().inverse() * node->_getFullTransform()).getTrans();
-                scale = node->_getDerivedScale() / frame->_getDerivedScale();
+                // A node without a parent stands in the world: its transform against the world is its own.
+                if (Ogre::Node* frame = relativeTo ? relativeTo : node->getParent())
+                {
+                    position = (frame->_getFullTransform().inverse() * node->_getFullTransform()).getTrans();
+                    scale = node->_getDerivedScale() / frame->_getDerivedScale();
+                }
             }
             applyBoneTransform(root, bone->boneName, position, node->_getDerivedOrientation(), scale);
         }

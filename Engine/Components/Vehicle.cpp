@@ -9,7 +9,18 @@
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
+#include <cmath>
+
 const std::string Vehicle::COMPONENT_TYPE = "Vehicle";
+
+namespace
+{
+// Bullet indexes the chassis's basis with these: anything but 0, 1 or 2 reads past it.
+int axisIndex(float stored, int fallback)
+{
+    return std::isfinite(stored) && stored >= 0.0f && stored < 3.0f ? static_cast<int>(stored) : fallback;
+}
+}
 
 Vehicle::Vehicle(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
 {
@@ -65,7 +76,7 @@ void Vehicle::onSceneStart()
     bulletTuning.m_maxSuspensionForce = tuning.maxSuspensionForce;
     raycaster = new btDefaultVehicleRaycaster(world);
     raycastVehicle = new btRaycastVehicle(bulletTuning, chassisBody, raycaster);
-    raycastVehicle->setCoordinateSystem(static_cast<int>(axis.x), static_cast<int>(axis.y), static_cast<int>(axis.z));
+    raycastVehicle->setCoordinateSystem(axisIndex(axis.x, 0), axisIndex(axis.y, 1), axisIndex(axis.z, 2));
 
     const Ogre::Vector3 scale = parent->_getDerivedScale();
     const Ogre::Quaternion toNode = parent->_getDerivedOrientation().Inverse();

@@ -138,6 +138,21 @@ public:
     // The same for every bone of the node's skins, into the skeletal-animation cache.
     void importSkeletalAnimation(int node, Ogre::SceneNode* sceneNode, AnimationList* list, const AnimationData& clip);
 
+    // Runtime mode: the clip's key records for the model node `nodeIndex` (its position in the node list) shown by
+    // `sceneNode`, reading the model again when it was released; an index the model lacks gives none.
+    void loadNodeAnimation(Ogre::SceneNode* sceneNode, int nodeIndex, AnimationList* list, const AnimationData& clip);
+    // The same for the bones of the skinned mesh of the model node `meshIndex`.
+    void loadSkeletalAnimation(Ogre::SceneNode* sceneNode, int meshIndex, AnimationList* list,
+                               const AnimationData& clip);
+    // Turns the key records into OGRE animations, each created with its record's length when missing: skeletal
+    // records on the bone of `skeleton` named by the track, node records on the node of that name among the list's
+    // nodes (only `single` when given); records whose bone or node does not exist are skipped. A key is taken
+    // against the bone's or node's initial state, which OGRE's animations start from, so that the pose is the
+    // sampled one. The node clips get their animation states in the scene manager, and the skinned entities below
+    // `node` the states of the skeleton's new clips. The records are used up.
+    void applyAnimations(AnimationList* list, Ogre::SceneNode* node, const Ogre::SkeletonPtr& skeleton,
+                         Ogre::SceneNode* single = nullptr);
+
     // Removes from OGRE's mesh manager every converted mesh that no entity of `sceneManager` shows any more
     // (compared by origin and node index, so a skinned clone keeps its entry) and forgets it.
     void releaseUnusedMeshes();
@@ -184,6 +199,8 @@ private:
     std::string subMeshMaterialName(int node, int slot);
     void createMaterial(const std::string& file, const std::string& folder, int material);
     void importTake(int node, FBXCache& cache, bool& changed, bool skeletal, bool global);
+    // The model read (again, when it was released) with its tables, and the node index one of its nodes.
+    bool readyToLoad(int nodeIndex);
     void addKeyRecords(const FBXCache& cache, int node, const std::string& track, AnimationList* list,
                        const AnimationData& clip, Ogre::SceneNode* sceneNode, bool skeletal);
     // Reads a cache file into `cache` when it exists and matches the model file; drops it otherwise.

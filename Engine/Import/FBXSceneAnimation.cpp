@@ -9,7 +9,17 @@
 #include "Engine/Scene/RecordConversions.h"
 #include "Engine/Services/Engine.h"
 
+#include <OgreAnimation.h>
+#include <OgreAnimationTrack.h>
+#include <OgreBone.h>
+#include <OgreEntity.h>
+#include <OgreKeyFrame.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSkeleton.h>
+
+#include <functional>
+#include <set>
 
 namespace
 {
@@ -19,6 +29,40 @@ const FBXAnimationNode* findEntry(const FBXCache& cache, int nodeIndex)
         if (entry.nodeIndex == nodeIndex)
             return &entry;
     return nullptr;
+}
+
+// The node's track of the animation, made when missing.
+Ogre::NodeAnimationTrack* trackFor(Ogre::Animation& animation, Ogre::Node* node, unsigned short handle)
+{
+    if (animation.hasNodeTrack(handle))
+        return animation.getNodeTrack(handle);
+    return animation.createNodeTrack(handle, node);
+}
+
+// OGRE's node tracks move a node from its initial state: translated in its parent's frame, turned in its own,
+// scaled. The key frame that takes the node to the sampled transform.
+void setKeyFrame(Ogre::NodeAnimationTrack& track, const Ogre::Node& node, const AnimationKey& key)
+{
+    Ogre::TransformKeyFrame* frame = track.createNodeKeyFrame(static_cast<Ogre::Real>(key.time));
+    frame->setTranslate(key.position - node.getInitialPosition());
+    frame->setRotation(node.getInitialOrientation().Inverse() * key.orientation);
+    Ogre::Vector3 scale = key.scale;
+    const Ogre::Vector3& initial = node.getInitialScale();
+    for (int axis = 0; axis < 3; ++axis)
+        scale[axis] = initial[axis] != 0.0f ? scale[axis] / initial[axis] : 1.0f;
+    frame->setScale(scale);
+}
+
+void forEachSkinnedEntity(Ogre::SceneNode* node, const std::function<void(Ogre::Entity&)>& visit)
+{
+    for (unsigned short index = 0; index < node->numAttachedObjects(); ++index)
+    {
+        Ogre::MovableObject* object = node->getAttachedObject(index);
+        if (object->getMovableType() == "Entity" && static_cast<Ogre::Entity*>(object)->hasSkeleton())
+            visit(*static_cast<Ogre::Entity*>(object));
+    }
+    for (Ogre::Node* child : node->getChildren())
+        forEachSkinnedEntity(static_cast<Ogre::SceneNode*>(child), visit);
 }
 
 Ogre::Matrix4 globalAt(const ModelSource& model, int node, double seconds)
@@ -130,4 +174,85 @@ void FBXScene::importSkeletalAnimation(int node, Ogre::SceneNode* sceneNode, Ani
         addKeyRecords(*skeletalAnimationCache, cluster.boneNode, std::to_string(nodeListIndexById[cluster.boneNode]),
                       list, clip, sceneNode, true);
     }
+}
+
+bool FBXScene::readyToLoad(int nodeIndex)
+{
+    if (!fbxScene && !importModel())
+        return false;
+    buildNodeTables();
+    return nodeIndex >= 0 && nodeIndex < static_cast<int>(fbxScene->nodes.size());
+}
+
+void FBXScene::loadNodeAnimation(Ogre::SceneNode* sceneNode, int nodeIndex, AnimationList* list,
+                                 const AnimationData& clip)
+{
+    if (sceneNode && list && readyToLoad(nodeIndex))
+        importNodeAnimation(nodeIndex, sceneNode, list, clip);
+}
+
+void FBXScene::loadSkeletalAnimation(Ogre::SceneNode* sceneNode, int meshIndex, AnimationList* list,
+                                     const AnimationData& clip)
+{
+    if (sceneNode && list && readyToLoad(meshIndex))
+        importSkeletalAnimation(meshIndex, sceneNode, list, clip);
+}
+
+void FBXScene::applyAnimations(AnimationList* list, Ogre::SceneNode* node, const Ogre::SkeletonPtr& skeleton,
+                               Ogre::SceneNode* single)
+{
+    if (!list || !node)
+    {
+        animationKeys.clear();
+        return;
+    }
+    Ogre::SceneManager* manager = node->getCreator();
+    std::set<std::string> nodeClips;
+    bool skeletalClips = false;
+    // Scene nodes have no handles of their own: a node's track keeps the handle it got first in its animation.
+    std::map<std::pair<std::string, Ogre::SceneNode*>, unsigned short> handles;
+    // Only the clips made here take keys: one that is there already was loaded before, whole.
+    std::set<std::pair<std::string, bool>> made;
+    for (const AnimationKey& key : animationKeys)
+    {
+        const auto length = static_cast<Ogre::Real>(key.length);
+        if (key.skeletal)
+        {
+            if (!skeleton || !skeleton->hasBone(key.trackName))
+                continue;
+            Ogre::Bone* bone = skeleton->getBone(key.trackName);
+            if (!skeleton->hasAnimation(key.animationName))
+                made.insert({key.animationName, true});
+            else if (!made.count({key.animationName, true}))
+                continue;
+            Ogre::Animation* animation = skeleton->hasAnimation(key.animationName)
+                                             ? skeleton->getAnimation(key.animationName)
+                                             : skeleton->createAnimation(key.animationName, length);
+            setKeyFrame(*trackFor(*animation, bone, bone->getHandle()), *bone, key);
+            skeletalClips = true;
+            continue;
+        }
+        const auto found = list->nodes.find(key.trackName);
+        if (found == list->nodes.end() || !found->second || (single && found->second != single))
+            continue;
+        if (!manager->hasAnimation(key.animationName))
+            made.insert({key.animationName, false});
+        else if (!made.count({key.animationName, false}))
+            continue;
+        Ogre::Animation* animation = manager->hasAnimation(key.animationName)
+                                         ? manager->getAnimation(key.animationName)
+                                         : manager->createAnimation(key.animationName, length);
+        const auto handle = handles.emplace(std::make_pair(key.animationName, found->second),
+                                            static_cast<unsigned short>(animation->getNumNodeTracks()));
+        setKeyFrame(*trackFor(*animation, found->second, handle.first->second), *found->second, key);
+        nodeClips.insert(key.animationName);
+    }
+    animationKeys.clear();
+    for (const std::string& name : nodeClips)
+    {
+        if (!manager->hasAnimationState(name))
+            manager->createAnimationState(name);
+    }
+    if (skeletalClips)
+        forEachSkinnedEntity(node, [](Ogre::Entity& entity) { entity.refreshAvailableAnimationState(); });
 }

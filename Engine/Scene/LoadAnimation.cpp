@@ -1,10 +1,17 @@
 #include "Engine/Scene/LoadAnimation.h"
 
 #include "Engine/Components/AnimationList.h"
+#include "Engine/Import/FBXScene.h"
+#include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSkeletonManager.h>
+
+#include <deque>
+#include <vector>
 
 namespace
 {
@@ -14,19 +21,45 @@ AnimationClipLoader& installedLoader()
     return loader;
 }
 
-// The model reader has no animation import yet: say so instead of failing silently.
-void loadFromModel(AnimationList&, const AnimationData& clip, const std::string& animationName)
+bool fromModel(const std::string& nodeModel, const std::string& model)
 {
-    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+    return nodeModel.empty() || nodeModel == model;
+}
+
+// Walks the model's nodes below the list's node: the node clip of every node that the model's node animation is
+// rebuilt from and the skeletal clip of every skinned mesh, then turns the records into OGRE animations.
+void LoadModelAnimations(AnimationList& list, const AnimationData& clip, const std::string& animationName)
+{
+    FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
+    FBXScenePtr model =
+        models && !clip.fbxFileName.empty() ? models->getByName(clip.fbxFileName, "Assets") : FBXScenePtr();
+    if (!model)
     {
-        log->logWarning("LoadAnimation: animations cannot be imported from models yet; clip '" + clip.name +
-                        "' of '" + clip.fbxFileName + "' (" + animationName + ") is not loaded");
+        if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+            log->logWarning("LoadAnimation: the model '" + clip.fbxFileName + "' of the clip '" + clip.name +
+                            "' is not loaded; " + animationName + " does not play");
+        return;
     }
+    model->clearAnimations();
+    std::deque<Ogre::Node*> work{list.parent};
+    while (!work.empty())
+    {
+        auto* node = static_cast<Ogre::SceneNode*>(work.front());
+        work.pop_front();
+        GameObject* object = asGameObject(node);
+        if (object && object->nodeAnimationIndex >= 0 && fromModel(object->nodeAnimationModelPath, model->getName()))
+            model->loadNodeAnimation(node, object->nodeAnimationIndex, &list, clip);
+        if (object && object->skinnedMeshIndex >= 0 && fromModel(object->skinnedMeshModelPath, model->getName()))
+            model->loadSkeletalAnimation(node, object->skinnedMeshIndex, &list, clip);
+        work.insert(work.begin(), node->getChildren().begin(), node->getChildren().end());
+    }
+    const Ogre::SkeletonPtr skeleton =
+        Ogre::SkeletonManager::getSingleton().getByName(model->getName() + "_skeleton", "Assets");
+    model->applyAnimations(&list, list.parent, skeleton);
 }
 }
 
-std::string clipAnimationName(const std::string& fbxFileName, const std::string& nodeName,
-                              const std::string& clipName)
+std::string clipAnimationName(const std::string& fbxFileName, const std::string& nodeName, const std::string& clipName)
 {
     return fbxFileName + "_" + nodeName + "_anim_" + clipName;
 }
@@ -41,12 +74,24 @@ void LoadAnimation(AnimationList* list, const std::string& clipName)
     // The editor builds every clip when it converts the model; only the runtime loads clips on demand.
     if (engine.runMode == Engine::EditorMode)
         return;
-    if (!list || !list->parent || !list->hasAnimation(clipName))
+    if (!list || !list->parent)
+        return;
+    if (clipName.empty())
+    {
+        const std::vector<AnimationData> clips = list->animations;
+        for (const AnimationData& clip : clips)
+        {
+            if (!clip.name.empty())
+                LoadAnimation(list, clip.name);
+        }
+        return;
+    }
+    if (!list->hasAnimation(clipName))
         return;
     const AnimationData clip = list->getAnimation(clipName);
     const std::string animationName = clipAnimationName(clip.fbxFileName, list->parent->getName(), clip.name);
     if (installedLoader())
         installedLoader()(*list, clip, animationName);
     else
-        loadFromModel(*list, clip, animationName);
+        LoadModelAnimations(*list, clip, animationName);
 }

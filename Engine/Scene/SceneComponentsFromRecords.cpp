@@ -17,10 +17,11 @@
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
 #include "Engine/Core/CodePageHelpers.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/PhysicsRecordChecks.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreLogManager.h>
 #include <OgreSceneNode.h>
@@ -48,6 +49,7 @@ template <class Record> void loadJointBase(Joint& joint, const Record& record, c
 void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names)
 {
     GameObject* object = asGameObject(node);
+    const PhysicsRecordWarning warn = [](const std::string& text) { engine.report(Engine::ReportWarning, text); };
 
     for (const SAudioSource& source : record.audioSources)
     {
@@ -71,8 +73,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->setVolume(listener.volume);
         object->addComponent(component);
     }
-    for (const SRigidBody& body : record.rigidBodies)
+    for (SRigidBody body : record.rigidBodies)
     {
+        checkPhysicsRecord(body, record.name, warn);
         auto* component = new RigidBody(node);
         component->setMass(body.mass);
         component->setFreezePositionX(body.freezePositionX);
@@ -100,8 +103,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->setEnabled(collider.enabled);
         object->addComponent(component);
     }
-    for (const SCapsuleCollider& collider : record.capsuleColliders)
+    for (SCapsuleCollider collider : record.capsuleColliders)
     {
+        checkPhysicsRecord(collider, record.name, warn);
         auto* component = new CapsuleCollider(node);
         component->setRadius(collider.radius);
         component->setHeight(collider.height);
@@ -111,8 +115,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->setEnabled(collider.enabled);
         object->addComponent(component);
     }
-    for (const SBoxCollider& collider : record.boxColliders)
+    for (SBoxCollider collider : record.boxColliders)
     {
+        checkPhysicsRecord(collider, record.name, warn);
         auto* component = new BoxCollider(node);
         component->setSize(toOgre(collider.size));
         component->setOffset(toOgre(collider.offset));
@@ -121,8 +126,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->setEnabled(collider.enabled);
         object->addComponent(component);
     }
-    for (const SSphereCollider& collider : record.sphereColliders)
+    for (SSphereCollider collider : record.sphereColliders)
     {
+        checkPhysicsRecord(collider, record.name, warn);
         auto* component = new SphereCollider(node);
         component->setRadius(collider.radius);
         component->setOffset(toOgre(collider.offset));
@@ -150,8 +156,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->isRoot = bone.boneFlag;
         object->addComponent(component);
     }
-    for (const SHingeJoint& joint : record.hingeJoints)
+    for (SHingeJoint joint : record.hingeJoints)
     {
+        checkPhysicsRecord(joint, record.name, warn);
         auto* component = new HingeJoint(node);
         loadJointBase(*component, joint, names);
         component->axis = toOgre(joint.axis);
@@ -160,15 +167,17 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->setEnabled(joint.enabled);
         object->addComponent(component);
     }
-    for (const SFixedJoint& joint : record.fixedJoints)
+    for (SFixedJoint joint : record.fixedJoints)
     {
+        checkPhysicsRecord(joint, record.name, warn);
         auto* component = new FixedJoint(node);
         loadJointBase(*component, joint, names);
         component->setEnabled(joint.enabled);
         object->addComponent(component);
     }
-    for (const SCharacterJoint& joint : record.characterJoints)
+    for (SCharacterJoint joint : record.characterJoints)
     {
+        checkPhysicsRecord(joint, record.name, warn);
         auto* component = new CharacterJoint(node);
         loadJointBase(*component, joint, names);
         component->limitMin = toOgre(joint.limitMin);
@@ -214,8 +223,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
         component->setEnabled(obstacle.enabled);
         object->addComponent(component);
     }
-    for (const SVehicle& vehicle : record.vehicles)
+    for (SVehicle vehicle : record.vehicles)
     {
+        checkPhysicsRecord(vehicle, record.name, warn);
         auto* component = new Vehicle(node);
         for (const SWheelInfo& stored : vehicle.wheels)
         {

@@ -7,6 +7,7 @@
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -88,8 +89,10 @@ void SceneSerializer::finishSkinnedModels(const std::vector<NodeEntry>& nodes)
     }
     for (const NodeEntry& entry : nodes)
         RestoreSkinnedMeshes(entry.node);
-    // The pass below walks the subtree of every node, which only bones need; most scenes have none.
-    if (nodes.empty() || !anyBoneBelow(nodes.front().node->getCreator()->getRootSceneNode()))
+    // Bone nodes drive their bones in the editor only: in the game the bones stay with their clips. The pass walks
+    // the subtree of every node, which only bones need; most scenes have none.
+    if (engine.runMode != Engine::EditorMode || nodes.empty() ||
+        !anyBoneBelow(nodes.front().node->getCreator()->getRootSceneNode()))
         return;
     for (const NodeEntry& entry : nodes)
     {

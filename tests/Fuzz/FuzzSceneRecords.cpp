@@ -2,7 +2,12 @@
 #include "FuzzTarget.h"
 #include "RecordFuzzing.h"
 
+#include "Engine/Scene/PhysicsRecordChecks.h"
 #include "Engine/Scene/SScene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -48,10 +53,78 @@ std::vector<std::string> fuzzSeeds()
     SScene prefab;
     prefab.entities.push_back(named<SEntity>("Door"));
     prefab.empties.push_back(named<SEmpty>("Hinge", "Door"));
-    return {RecordArchive::capture(scene), RecordArchive::capture(prefab), RecordArchive::capture(SScene())};
+    // Physics values that once crashed the game's load or made every body of its world non-finite.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SScene physics;
+    SEntity car = named<SEntity>("Car");
+    car.rigidBodies.emplace_back();
+    car.rigidBodies[0].mass = -1.0f;
+    car.rigidBodies[0].linearDamping = nan;
+    car.boxColliders.emplace_back();
+    car.boxColliders[0].rotation = SQuaternion{};
+    car.sphereColliders.emplace_back();
+    car.sphereColliders[0].radius = std::numeric_limits<float>::infinity();
+    car.vehicles.emplace_back();
+    car.vehicles[0].axis = SVector3{0.0f, 1.0f, 7.0f};
+    car.vehicles[0].wheels.emplace_back();
+    car.vehicles[0].wheels[0].direction = SVector3{};
+    car.vehicles[0].wheels[0].radius = nan;
+    car.hingeJoints.emplace_back();
+    car.hingeJoints[0].axis = SVector3{};
+    car.characterJoints.emplace_back();
+    car.characterJoints[0].limitMin.x = nan;
+    physics.entities.push_back(car);
+    SEmpty truck = named<SEmpty>("Truck");
+    truck.rigidBodies.emplace_back();
+    truck.rigidBodies[0].mass = 1e30f;
+    truck.vehicles.emplace_back();
+    truck.vehicles[0].axis = SVector3{nan, 1e30f, 2.0f};
+    truck.capsuleColliders.emplace_back();
+    truck.capsuleColliders[0].height = -1e30f;
+    truck.fixedJoints.emplace_back();
+    truck.fixedJoints[0].anchor.y = -std::numeric_limits<float>::infinity();
+    physics.empties.push_back(truck);
+    return {RecordArchive::capture(scene), RecordArchive::capture(prefab), RecordArchive::capture(SScene()),
+            RecordArchive::capture(physics)};
+}
+
+namespace
+{
+// The load replaces what physics cannot use; what it leaves must pass the same checks untouched.
+template <class Record> void checkPhysics(std::vector<Record>& records)
+{
+    for (SSceneNode& record : records)
+    {
+        checkPhysicsRecords(record, PhysicsRecordWarning([](const std::string&) {}));
+        checkPhysicsRecords(record,
+                            [](const std::string& line)
+                            {
+                                std::fprintf(stderr, "a checked record is still refused: %s\n", line.c_str());
+                                std::abort();
+                            });
+    }
+}
 }
 
 bool fuzzRead(const std::string& bytes)
 {
-    return readRecordBytes<SScene>(bytes);
+    SScene scene;
+    try
+    {
+        RecordArchive::readBuffer(bytes.data(), bytes.size(), scene);
+    }
+    catch (const boost::archive::archive_exception&)
+    {
+        return false;
+    }
+    checkPhysics(scene.entities);
+    checkPhysics(scene.lights);
+    checkPhysics(scene.empties);
+    checkPhysics(scene.cameras);
+    checkPhysics(scene.uiCanvases);
+    checkPhysics(scene.uiButtons);
+    checkPhysics(scene.uiTexts);
+    checkPhysics(scene.uiImages);
+    checkPhysics(scene.particleSystems);
+    return true;
 }

@@ -166,21 +166,22 @@ TEST_F(RagdollBuilderTest, theBonesShareTheTotalMassAndGetShapesAndJointsFromThe
     EXPECT_EQ("Pelvis", only<CharacterJoint>(S::LeftHip)->getConnectedObjectName());
 }
 
-TEST_F(RagdollBuilderTest, aSecondCreateReplacesOnlyWhatTheFirstMadeAndKeepsTheUsersComponents)
+TEST_F(RagdollBuilderTest, aSecondCreateReplacesWhatTheFirstMadeAndKeepsTheUsersComponents)
 {
     using S = RagdollBuilder;
-    // The user's own parts: a body on the pelvis, colliders on the hip and a sphere on the head.
+    // The user's own parts: a body on the pelvis, a box and a mesh collider on the hip, a joint from the head to a
+    // node outside the skeleton and a body there.
     auto* usersBody = new RigidBody(bones[S::Pelvis]);
     usersBody->setMass(3.0f);
     asGameObject(bones[S::Pelvis])->addComponent(usersBody);
     auto* usersBox = new BoxCollider(bones[S::LeftHip]);
     asGameObject(bones[S::LeftHip])->addComponent(usersBox);
     asGameObject(bones[S::LeftHip])->addComponent(new MeshCollider(bones[S::LeftHip]));
-    auto* usersSphere = new SphereCollider(bones[S::Head]);
-    asGameObject(bones[S::Head])->addComponent(usersSphere);
-    // A body outside the skeleton is not touched either.
     Ogre::SceneNode* stranger = makeEmpty(scene, "Stranger");
     asGameObject(stranger)->addComponent(new RigidBody(stranger));
+    auto* usersJoint = new CharacterJoint(bones[S::Head]);
+    usersJoint->setConnectedObjectName("Stranger");
+    asGameObject(bones[S::Head])->addComponent(usersJoint);
 
     fillSlots();
     ASSERT_TRUE(builder.createRagdoll());
@@ -195,16 +196,48 @@ TEST_F(RagdollBuilderTest, aSecondCreateReplacesOnlyWhatTheFirstMadeAndKeepsTheU
     {
         SCOPED_TRACE(S::slotLabel(slot));
         EXPECT_EQ(1u, components<RigidBody>(slot).size());
-        EXPECT_EQ(slot == S::Pelvis ? 0u : 1u, components<CharacterJoint>(slot).size());
+        EXPECT_EQ(slot == S::Pelvis ? 0u : slot == S::Head ? 2u : 1u, components<CharacterJoint>(slot).size());
     }
     EXPECT_EQ(1u, components<CapsuleCollider>(S::RightKnee).size());
     EXPECT_EQ(1u, components<CapsuleCollider>(S::LeftHip).size());
     EXPECT_EQ(std::vector<BoxCollider*>{usersBox}, components<BoxCollider>(S::LeftHip));
     EXPECT_EQ(1u, components<MeshCollider>(S::LeftHip).size());
-    const std::vector<SphereCollider*> spheres = components<SphereCollider>(S::Head);
-    ASSERT_EQ(2u, spheres.size());
-    EXPECT_EQ(usersSphere, spheres[0]);
+    EXPECT_EQ(1u, components<SphereCollider>(S::Head).size());
+    EXPECT_EQ(usersJoint, components<CharacterJoint>(S::Head).front());
     EXPECT_EQ(1u, asGameObject(stranger)->components.size());
+}
+
+TEST_F(RagdollBuilderTest, aCreateAfterTheSceneWasReopenedReplacesWhatTheEarlierOneMade)
+{
+    using S = RagdollBuilder;
+    fillSlots();
+    ASSERT_TRUE(builder.createRagdoll());
+    std::vector<std::string> names;
+    for (Ogre::SceneNode* bone : bones)
+        names.push_back(bone->getName());
+    const size_t made = countComponents();
+    const std::string path = editor.project + "Assets/Ragdoll.scene";
+    SceneSerializer().SaveScene(scene, path);
+    ASSERT_TRUE(SceneSerializer().LoadScene(scene, path));
+    for (size_t index = 0; index < bones.size(); ++index)
+        bones[index] = scene->getSceneNode(names[index]);
+    ASSERT_EQ(made, countComponents()) << "the reopened scene holds the ragdoll";
+
+    // A builder of its own, as the window is after a restart of the editor.
+    RagdollBuilder again;
+    for (int slot = 0; slot < S::SlotCount; ++slot)
+        ASSERT_TRUE(again.setSlot(slot, names[size_t(slot)]));
+    ASSERT_TRUE(again.createRagdoll());
+    EXPECT_EQ(made, countComponents());
+    for (int slot = 0; slot < S::SlotCount; ++slot)
+    {
+        SCOPED_TRACE(S::slotLabel(slot));
+        EXPECT_EQ(1u, components<RigidBody>(slot).size());
+        EXPECT_EQ(slot == S::Pelvis ? 0u : 1u, components<CharacterJoint>(slot).size());
+        const size_t colliders = components<CapsuleCollider>(slot).size() + components<BoxCollider>(slot).size() +
+                                 components<SphereCollider>(slot).size();
+        EXPECT_EQ(1u, colliders);
+    }
 }
 
 TEST_F(RagdollBuilderTest, theFirstProblemOfTheSlotsAndTheMassIsTold)
@@ -340,4 +373,33 @@ TEST_F(RagdollRuntime, eachBoneBelowThePelvisIsJoinedWithItsAnchorsTogether)
     ASSERT_EQ(10, world()->getNumConstraints()) << "one joint per bone below the pelvis";
     for (int i = 0; i < world()->getNumConstraints(); ++i)
         EXPECT_NEAR(0.0f, anchorGap(world()->getConstraint(i)), 1e-3f) << "joint " << i;
+}
+
+TEST_F(RagdollRuntime, onAFloorTheBonesThatTouchWithoutAJointDoNotPushTheJointsApart)
+{
+    start();
+    // A floor half a unit below the ragdoll's lowest point: it lands, and its limbs fold onto each other.
+    btVector3 lowest(0, 1e9f, 0);
+    for (int slot = 0; slot < RagdollBuilder::SlotCount; ++slot)
+    {
+        btVector3 min, max;
+        only<RigidBody>(slot)->body->getAabb(min, max);
+        lowest.setMin(min);
+    }
+    Ogre::SceneNode* floor = makeEmpty(scene, "Floor");
+    floor->setPosition(0.0f, float(lowest.y()) - 1.0f, 0.0f);
+    auto* box = new BoxCollider(floor);
+    box->setSize(Ogre::Vector3(20.0f, 0.5f, 20.0f));
+    asGameObject(floor)->addComponent(box);
+    auto* ground = new RigidBody(floor);
+    ground->isStatic = true;
+    asGameObject(floor)->addComponent(ground);
+    ground->initialize(true);
+    ASSERT_NE(nullptr, ground->body);
+
+    fall();
+    EXPECT_GT(origin(RagdollBuilder::Pelvis).y, float(lowest.y()) - 0.5f) << "the floor holds the ragdoll";
+    ASSERT_EQ(10, world()->getNumConstraints());
+    for (int i = 0; i < world()->getNumConstraints(); ++i)
+        EXPECT_LT(anchorGap(world()->getConstraint(i)), 0.05f) << "joint " << i;
 }

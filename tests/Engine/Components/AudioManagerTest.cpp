@@ -1,4 +1,10 @@
+#include "AudioClips.h"
+
 #include "Engine/Components/AudioManager.h"
+#include "Engine/Components/AudioSource.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+#include "Support/TempFolder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -6,7 +12,11 @@
 #include <OgreLogManager.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +66,7 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-// Addresses that stand in for AudioSource components, which come later; they are never dereferenced.
+// Addresses that stand in for AudioSource components; they are never dereferenced.
 AudioSource* source(int index)
 {
     static char slots[8];
@@ -85,6 +95,7 @@ TEST(AudioManager, RemovingASourceRemovesEveryEntryOfItAndKeepsTheOrderOfTheRest
     EXPECT_EQ(manager.sources, (std::vector<AudioSource*>{source(1), source(2)}));
     manager.removeSource(source(5));
     EXPECT_EQ(manager.sources.size(), 2u);
+    manager.sources.clear(); // the stand-ins must not reach the destructor, which frees real sources' OpenAL objects
 }
 
 namespace
@@ -151,6 +162,54 @@ int pendingErrorIsLogged()
         return 4;
     return 0;
 }
+}
+
+namespace
+{
+// At shut-down the engine deletes the manager before the scene, whose sources still hold a clip's buffers.
+// OpenAL Soft names what a closed context or device still held in its log ("Deleted 1 Source").
+int shutDownWithALoadedSource()
+{
+    TempFolder project("audio-shut-down");
+    const std::string alLog = project.filePath("openal.log");
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("ALSOFT_LOGLEVEL", "2", 1); // warnings
+    setenv("ALSOFT_LOGFILE", alLog.c_str(), 1);
+    project.writeFile("Assets/hum.wav", AudioClips::wavFile(1, 1, 8000, 16, std::string(16000, '\0')));
+    LogCapture log;
+    engine.runMode = Engine::RuntimeMode;
+    engine.useUnpackedResources = true;
+    engine.setAssetsPath(project.filePath("Assets/"));
+    engine.audioManager = new AudioManager();
+    if (!engine.audioManager->init())
+        return 1;
+    auto node = std::make_unique<GameObject>(nullptr, "Speaker");
+    auto* source = new AudioSource(node.get());
+    node->addComponent(source);
+    source->setFileName("hum.wav");
+    if (!source->loaded || source->buffers.empty())
+        return 2;
+    source->play();
+
+    delete engine.audioManager;
+    engine.audioManager = nullptr;
+    if (!source->buffers.empty() || source->loaded)
+        return 3;
+    node.reset();
+    std::ifstream in(alLog);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (lines.find("Deleted") != std::string::npos)
+    {
+        std::fprintf(stderr, "%s", lines.c_str());
+        return 4;
+    }
+    return 0;
+}
+}
+
+TEST_F(AudioManagerDeathTest, aSourceStillInTheSceneFreesItsBuffersAndSourceBeforeTheDeviceCloses)
+{
+    EXPECT_EXIT(std::_Exit(shutDownWithALoadedSource()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AudioManagerDeathTest, WithoutASoundDeviceInitLogsOneClearLineAndReturnsFalse)

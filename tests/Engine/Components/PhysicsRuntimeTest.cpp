@@ -9,21 +9,28 @@
 #include "Engine/Components/SphereCollider.h"
 #include "Engine/Components/Vehicle.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
+#include "Support/Engine/SpiralBall.h"
 #include "Support/TempFolder.h"
 
 #include <OgreEntity.h>
 #include <OgreManualObject.h>
 #include <OgreMesh.h>
 #include <OgreSceneManager.h>
+#include <OgreSubMesh.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -546,6 +553,77 @@ TEST_F(PhysicsJoints, aJointDisabledKeepsItsConstraintOutOfTheWorld)
     expectNear(ogre(hinge->getAFrame().getBasis().getColumn(2)), Ogre::Vector3(0, 0, 2), 1e-5f, "axis as given");
 }
 
+// A chain A - B - C - D of joints that keep their bodies apart, and E joined to D by one that lets them collide.
+TEST_F(PhysicsJoints, bodiesJoinedThroughJointsWithoutLinkedCollisionNeverCollideAndAReleasedJointUndoesIt)
+{
+    std::vector<RigidBody*> bodies;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        bodies.push_back(boxBody(name, Ogre::Vector3(0, 5, 0), Ogre::Vector3(0.5f), 1.0f));
+    std::vector<Joint*> joints;
+    for (std::size_t index = 0; index + 1 < bodies.size(); ++index)
+    {
+        auto* joint = join<FixedJoint>(bodies[index], bodies[index + 1], Ogre::Vector3::ZERO, Ogre::Vector3::ZERO);
+        joint->linkedBodiesCollision = index == 3;
+        joints.push_back(joint);
+    }
+    for (Joint* joint : joints)
+        joint->onSceneStart();
+    ASSERT_EQ(world()->getNumConstraints(), 4);
+
+    // Whether Bullet would test the two for contact, in either order.
+    const auto collide = [&](int a, int b)
+    {
+        const btCollisionObject* first = bodies[std::size_t(a)]->body;
+        const btCollisionObject* second = bodies[std::size_t(b)]->body;
+        return first->checkCollideWith(second) && second->checkCollideWith(first);
+    };
+    const struct
+    {
+        const char* stage;
+        std::vector<std::vector<int>> groups; // everything else collides
+    } stages[] = {
+        {"all four joints", {{0, 1, 2, 3}}}, {"B - C released", {{0, 1}, {2, 3}}}, {"B - C back", {{0, 1, 2, 3}}},
+        {"A - B released", {{1, 2, 3}}},     {"every joint released", {}},
+    };
+    for (const auto& stage : stages)
+    {
+        SCOPED_TRACE(stage.stage);
+        if (std::string(stage.stage) == "B - C released")
+            joints[1]->setEnabled(false);
+        else if (std::string(stage.stage) == "B - C back")
+            joints[1]->setEnabled(true);
+        else if (std::string(stage.stage) == "A - B released")
+            joints[0]->setEnabled(false);
+        else if (std::string(stage.stage) == "every joint released")
+        {
+            for (Joint* joint : joints)
+                joint->setEnabled(false);
+        }
+        for (int a = 0; a < 5; ++a)
+            for (int b = a + 1; b < 5; ++b)
+            {
+                bool together = false;
+                for (const std::vector<int>& group : stage.groups)
+                    together = together ||
+                               (std::count(group.begin(), group.end(), a) && std::count(group.begin(), group.end(), b));
+                EXPECT_EQ(collide(a, b), !together) << char('A' + a) << " and " << char('A' + b);
+            }
+    }
+
+    for (RigidBody* body : bodies)
+        EXPECT_EQ(body->body->getNumObjectsWithoutCollision(), 0) << "no entry is left over, Bullet's nor ours";
+
+    // A body rebuilt takes its joints through a release and a build; its old body leaves nothing behind.
+    for (Joint* joint : joints)
+        joint->setEnabled(true);
+    bodies[2]->setFreezeRotationX(true);
+    bodies[2]->rebuildIfInitialized();
+    EXPECT_FALSE(collide(0, 2));
+    EXPECT_FALSE(collide(1, 3));
+    EXPECT_TRUE(collide(3, 4));
+    EXPECT_EQ(bodies[0]->body->getNumObjectsWithoutCollision(), 4) << "B twice (Bullet's entry and the group's), C, D";
+}
+
 // A car: a chassis box on the ground with four wheels whose suspension reaches it.
 class PhysicsVehicles : public PhysicsRuntime
 {
@@ -736,6 +814,59 @@ TEST_F(PhysicsRuntime, aMeshColliderCentresItsShapeOnTheEntitysVertices)
     EXPECT_EQ(static_cast<btCompoundShape*>(body->body->getCollisionShape())->getNumChildShapes(), 0);
 }
 
+TEST_F(PhysicsRuntime, aConvexMeshColliderIsTheHullThatAddingThePointsOneByOneGives)
+{
+    const int count = 3000;
+    GameObject* object = node("Ball");
+    object->attachObject(engine.sceneManager->createEntity(
+        "BallEntity", spiralBall(*engine.sceneManager, "PhysicsBall", count, 0.3f, Ogre::Vector3(2, 0, 0))));
+    auto* collider = add<MeshCollider>(object);
+    collider->setConvex(true);
+    ASSERT_NE(collider->shape, nullptr);
+    ASSERT_EQ(collider->shape->getShapeType(), CONVEX_HULL_SHAPE_PROXYTYPE);
+    const auto& hull = *static_cast<btConvexHullShape*>(collider->shape);
+
+    // The reference: the box recomputed after every point.
+    const Ogre::Entity* entity = static_cast<Ogre::Entity*>(object->getAttachedObject(0));
+    const Ogre::VertexData* data = entity->getMesh()->getSubMesh(0)->vertexData;
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->vertexCount, static_cast<std::size_t>(count));
+    const Ogre::VertexElement* element = data->vertexDeclaration->findElementBySemantic(Ogre::VES_POSITION);
+    const Ogre::HardwareVertexBufferSharedPtr buffer = data->vertexBufferBinding->getBuffer(element->getSource());
+    btConvexHullShape reference(nullptr, 0, 16);
+    {
+        const Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
+        for (std::size_t index = 0; index < data->vertexCount; ++index)
+        {
+            float* position = nullptr;
+            element->baseVertexPointerToElement(
+                static_cast<unsigned char*>(lock.pData) + index * buffer->getVertexSize(), &position);
+            const Ogre::Vector3 vertex(position[0], position[1], position[2]);
+            reference.addPoint(
+                btVector3(vertex.x - collider->offset.x, vertex.y - collider->offset.y, vertex.z - collider->offset.z),
+                true);
+        }
+    }
+
+    ASSERT_EQ(hull.getNumPoints(), reference.getNumPoints());
+    btVector3 min, max, referenceMin, referenceMax;
+    hull.getAabb(btTransform::getIdentity(), min, max);
+    reference.getAabb(btTransform::getIdentity(), referenceMin, referenceMax);
+    expectNear(ogre(min), ogre(referenceMin), 1e-6f, "the box's lower corner");
+    expectNear(ogre(max), ogre(referenceMax), 1e-6f, "the box's upper corner");
+    EXPECT_GT(max.x() - min.x(), 2.0f) << "the box holds the ball, not only its first point";
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z)
+            {
+                if (x == 0 && y == 0 && z == 0)
+                    continue;
+                const btVector3 direction(x, y, z);
+                expectNear(ogre(hull.localGetSupportingVertex(direction)),
+                           ogre(reference.localGetSupportingVertex(direction)), 1e-6f, "the farthest point");
+            }
+}
+
 TEST_F(PhysicsRuntime, removingAColliderRebuildsTheBodyWithoutIt)
 {
     GameObject* object = node("Two");
@@ -882,4 +1013,113 @@ TEST_F(PhysicsSceneFiles, aPrefabLoadedInTheGameBuildsItsBodies)
     EXPECT_TRUE(body->initialized);
     EXPECT_NE(body->body, nullptr);
     EXPECT_EQ(world()->getNumCollisionObjects(), 1);
+}
+
+namespace
+{
+SEmpty& recordOf(SScene& scene, const std::string& name)
+{
+    for (SEmpty& record : scene.empties)
+    {
+        if (record.alias == name)
+            return record;
+    }
+    throw std::runtime_error("no record " + name);
+}
+}
+
+// Values Bullet cannot take, each once in an otherwise sound scene: the game's load replaces the value, names the
+// object and the field in the console, and the world it builds stays finite when stepped.
+TEST_F(PhysicsSceneFiles, unusableValuesInPhysicsRecordsAreReplacedWithAWarningAndTheWorldStaysFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::function<void(SScene&)> damage;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"a forward index of 7",
+         [](SScene& s) {
+             recordOf(s, "Bob").vehicles[0].axis = SVector3{0, 1, 7};
+         },
+         "\"Bob\" has a vehicle axis (0, 1, 7) whose indices are not 0, 1 or 2"},
+        {"a NaN axis",
+         [&](SScene& s) {
+             recordOf(s, "Bob").vehicles[0].axis = SVector3{nan, 1, 2};
+         },
+         "\"Bob\" has a vehicle axis"},
+        {"an axis of 1e30",
+         [](SScene& s) {
+             recordOf(s, "Bob").vehicles[0].axis = SVector3{0, 1e30f, 2};
+         },
+         "\"Bob\" has a vehicle axis (0, 1e+30, 2)"},
+        {"a mass of -1", [](SScene& s) { recordOf(s, "Bob").rigidBodies[0].mass = -1.0f; },
+         "\"Bob\" has a rigid body mass -1 that physics cannot use; it is reset to 1"},
+        {"a mass of 1e30", [](SScene& s) { recordOf(s, "Bob").rigidBodies[0].mass = 1e30f; },
+         "\"Bob\" has a rigid body mass 1e+30"},
+        {"an infinite gravity",
+         [&](SScene& s)
+         {
+             SRigidBody& body = recordOf(s, "Bob").rigidBodies[0];
+             body.useOwnGravity = true;
+             body.gravity = SVector3{0, -infinity, 0};
+         },
+         "\"Bob\" has a rigid body gravity (0, -inf, 0)"},
+        {"a NaN damping", [&](SScene& s) { recordOf(s, "Bob").rigidBodies[0].linearDamping = nan; },
+         "\"Bob\" has a rigid body linear damping"},
+        {"a NaN box size", [&](SScene& s) { recordOf(s, "Bob").boxColliders[0].size.y = nan; },
+         "\"Bob\" has a box collider size"},
+        {"a zero box rotation", [](SScene& s) { recordOf(s, "Bob").boxColliders[0].rotation = SQuaternion{}; },
+         "\"Bob\" has a box collider rotation (0, 0, 0, 0) that physics cannot use; it is reset to (0, 0, 0, 1)"},
+        {"an infinite box offset", [&](SScene& s) { recordOf(s, "Bob").boxColliders[0].offset.x = infinity; },
+         "\"Bob\" has a box collider offset"},
+        {"a zero hinge axis", [](SScene& s) { recordOf(s, "Top").hingeJoints[0].axis = SVector3{}; },
+         "\"Top\" has a hinge joint axis (0, 0, 0) that physics cannot use; it is reset to (1, 0, 0)"},
+        {"an infinite anchor", [&](SScene& s) { recordOf(s, "Top").hingeJoints[0].anchor.y = -infinity; },
+         "\"Top\" has a hinge joint anchor"},
+        {"a NaN limit", [&](SScene& s) { recordOf(s, "Top").hingeJoints[0].lowerLimit = nan; },
+         "\"Top\" has a hinge joint lower limit"},
+        {"a NaN wheel radius", [&](SScene& s) { recordOf(s, "Bob").vehicles[0].wheels[0].radius = nan; },
+         "\"Bob\" has a vehicle wheel 1 radius"},
+        {"a zero wheel direction", [](SScene& s) { recordOf(s, "Bob").vehicles[0].wheels[0].direction = SVector3{}; },
+         "\"Bob\" has a vehicle wheel 1 direction (0, 0, 0) that physics cannot use; it is reset to (0, -1, 0)"},
+        {"a huge suspension stiffness",
+         [](SScene& s) { recordOf(s, "Bob").vehicles[0].wheels[0].suspensionStiffness = 1e30f; },
+         "\"Bob\" has a vehicle wheel 1 suspension stiffness"},
+    };
+
+    const std::string path = saveScene();
+    SScene sound;
+    readSceneFile(path, sound);
+    std::vector<std::string> reports;
+    engine.reportSink = [&reports](int, const std::string& text) { reports.push_back(text); };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.what);
+        SScene damaged = sound;
+        each.damage(damaged);
+        writeSceneFile(path, damaged);
+        reports.clear();
+        engine.runMode = Engine::RuntimeMode;
+        ASSERT_TRUE(SceneSerializer().LoadScene(engine.sceneManager, path));
+        ASSERT_EQ(reports.size(), 1u) << "one line for the one value";
+        EXPECT_NE(reports[0].find("The object " + each.warning), std::string::npos) << reports[0];
+
+        RigidBody* bob = bodyOf("Bob");
+        ASSERT_TRUE(bob && bob->body);
+        auto* vehicle = static_cast<Vehicle*>(asGameObject(bob->parent)->getComponent("Vehicle"));
+        EXPECT_EQ(vehicle->raycastVehicle->getForwardAxis(), 2);
+        step(60);
+        for (RigidBody* body : engine.physicsManager->rigidBodies)
+        {
+            const btTransform& pose = body->body->getWorldTransform();
+            EXPECT_TRUE(std::isfinite(pose.getOrigin().length2()) && std::isfinite(pose.getRotation().length2()))
+                << asGameObject(body->parent)->getAlias();
+        }
+        engine.clearScene(engine.sceneManager);
+    }
+    engine.reportSink = {};
 }

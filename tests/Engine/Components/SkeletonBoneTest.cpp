@@ -157,6 +157,22 @@ TEST_F(SkeletonBoneTest, aBoneThatNoSkeletonHasIsSkippedAndTheOthersStillFollow)
     EXPECT_NO_THROW(engine.updateAnimations(manager->getRootSceneNode(), 0.1f));
 }
 
+TEST_F(SkeletonBoneTest, aBoneNodeWithoutAParentIsTakenAgainstTheWorld)
+{
+    // The hip node taken out of the scene, as while a drag moves it to a new parent.
+    root->removeChild(hipNode);
+    ASSERT_EQ(hipNode->getParent(), nullptr);
+    hipNode->setPosition(0.5f, 2.0f, -1.0f);
+    hipNode->setScale(2.0f, 2.0f, 2.0f);
+    SkeletonBone::setManuallyControlled(hipNode, false, true);
+    SkeletonBone::updateBonesFromNodes(hipNode, true, nullptr, true);
+    EXPECT_TRUE(bone(body, "Hip")->getPosition().positionEquals(Ogre::Vector3(0.5f, 2.0f, -1.0f), 1e-4f))
+        << bone(body, "Hip")->getPosition();
+    EXPECT_TRUE(bone(body, "Hip")->getScale().positionEquals(Ogre::Vector3(2.0f), 1e-4f));
+    expectBoneFollows(body, "Knee", kneeNode);
+    root->addChild(hipNode);
+}
+
 namespace
 {
 // The model's clips, built as a model import would: "Walk" moves the hip along x and bends the knee, "Wave" moves

@@ -6,14 +6,18 @@
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelSource.h"
+#include "Engine/Import/TestModels.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Scene/LoadAnimation.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/TreeLoader2D.h"
-#include "Engine/Import/TestModels.h"
 
+#include <OgreAnimation.h>
+#include <OgreAnimationState.h>
 #include <OgreBone.h>
 #include <OgreEntity.h>
+#include <OgreKeyFrame.h>
 #include <OgreMaterialManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSkeletonInstance.h>
@@ -89,7 +93,8 @@ TEST_F(SceneEntitiesTest, anEntityIsAFreshInstanceOfItsModelNodeWithItsSettingsA
     EXPECT_EQ(entity->getSubEntity(0)->getMaterial()->getGroup(), "Assets")
         << "the engine's own material of the name, not OGRE's fallback";
     ASSERT_TRUE(SubEntityData::getLightmapTexture(entity->getSubEntity(0)));
-    EXPECT_EQ(SubEntityData::getLightmapTexture(entity->getSubEntity(0))->getName(), "Levels/Yard/Lightmaps/Crate0.png");
+    EXPECT_EQ(SubEntityData::getLightmapTexture(entity->getSubEntity(0))->getName(),
+              "Levels/Yard/Lightmaps/Crate0.png");
     Ogre::Entity* second = static_cast<Ogre::Entity*>(manager->getSceneNode("Crate_2")->getAttachedObject(0));
     EXPECT_FALSE(SubEntityData::getLightmapTexture(second->getSubEntity(0))) << "no file, no lightmap";
     EXPECT_EQ(second->getMesh(), entity->getMesh()) << "instances of one model node share its mesh";
@@ -250,8 +255,8 @@ TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBo
 {
     project.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
     const Ogre::NameValuePairList parameters{{"Path", project.filePath("Assets/Characters/Hero.fbx")}};
-    FBXScenePtr hero = FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr,
-                                                               &parameters);
+    FBXScenePtr hero =
+        FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr, &parameters);
     Ogre::SceneNode* instance = hero->instantiate("", -1);
     ASSERT_TRUE(instance);
     manager->getRootSceneNode()->addChild(instance);
@@ -281,6 +286,133 @@ TEST_F(SceneEntitiesTest, aSkinnedModelGetsItsSkeletonAndSkinnedMeshBackAndItsBo
     boneNode->setPosition(0.0f, 4.0f, 0.0f);
     SkeletonBone::updateBonesFromNodes(boneNode, false, nullptr, true);
     EXPECT_NEAR(bone->getPosition().y, 4.0f, 1e-4f);
+}
+
+namespace
+{
+// A model placed whole in the editor and saved, then the scene opened by the game; returns the model root's name.
+std::string placeAndSave(Ogre::SceneManager* manager, const std::string& model, const std::string& file,
+                         const std::string& scene)
+{
+    const Ogre::NameValuePairList parameters{{"Path", file}};
+    FBXScenePtr made = FBXSceneManager::getSingleton().create(model, "Assets", false, nullptr, &parameters);
+    Ogre::SceneNode* instance = made->instantiate("", -1);
+    if (!instance)
+        return "";
+    manager->getRootSceneNode()->addChild(instance);
+    SceneSerializer().SaveScene(manager, scene);
+    return instance->getName();
+}
+
+// The first clip of the model root's animation list; empty without a list.
+std::string firstClipOf(Ogre::SceneNode* root)
+{
+    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
+    return list && !list->animations.empty() ? list->getAnimationAt(0).name : std::string();
+}
+
+Ogre::SceneNode* descendantByAlias(Ogre::SceneNode* node, const std::string& alias)
+{
+    if (asGameObject(node)->getAlias() == alias)
+        return node;
+    for (Ogre::Node* child : node->getChildren())
+    {
+        if (Ogre::SceneNode* found = descendantByAlias(static_cast<Ogre::SceneNode*>(child), alias))
+            return found;
+    }
+    return nullptr;
+}
+}
+
+// The cube's take moves it from (1, 2, 3) to (1, 6, 3) over frames 0 to 30, turned a quarter about Y and scaled 2.
+TEST_F(SceneEntitiesTest, inTheGameANodeClipOfAnImportedModelLoadsWhenPlayedAndMovesItsNode)
+{
+    const std::string path = assetPath("Moving.scene");
+    const std::string rootName = placeAndSave(
+        manager, "Models/cube.glb", project.writeFile("Assets/Models/cube.glb", TestModels::animatedCubeGlb()), path);
+    ASSERT_FALSE(rootName.empty());
+
+    for (const Engine::RunMode mode : {Engine::EditorMode, Engine::RuntimeMode})
+    {
+        SCOPED_TRACE(mode == Engine::EditorMode ? "editor" : "game");
+        engine.runMode = mode;
+        load(path);
+        ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+        Ogre::SceneNode* root = manager->getSceneNode(rootName);
+        const std::string clip = firstClipOf(root);
+        ASSERT_FALSE(clip.empty());
+        const std::string animation = clipAnimationName("Models/cube.glb", rootName, clip);
+        Ogre::SceneNode* cube = descendantByAlias(root, "Cube");
+        ASSERT_TRUE(cube);
+        engine.playAnimation(root, clip, true, 0.0f, 2, 2, 2);
+        engine.updateAnimations(manager->getRootSceneNode(), 0.2f); // three frames
+        if (mode == Engine::EditorMode)
+        {
+            EXPECT_FALSE(manager->hasAnimation(animation)) << "the editor loads no clip";
+            continue;
+        }
+        ASSERT_TRUE(manager->hasAnimation(animation));
+        ASSERT_TRUE(manager->hasAnimationState(animation));
+        EXPECT_TRUE(manager->getAnimationState(animation)->getEnabled());
+        EXPECT_FLOAT_EQ(manager->getAnimation(animation)->getLength(), 30.0f) << "frames 0 to 30";
+        manager->_applySceneAnimations(); // as the next frame's render does
+        EXPECT_TRUE(cube->getPosition().positionEquals(Ogre::Vector3(1.0f, 2.4f, 3.0f), 1e-3f)) << cube->getPosition();
+        EXPECT_TRUE(cube->getOrientation().equals(Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Y),
+                                                  Ogre::Degree(0.1f)))
+            << cube->getOrientation();
+        EXPECT_TRUE(cube->getScale().positionEquals(Ogre::Vector3(2.0f), 1e-4f)) << cube->getScale();
+    }
+    engine.runMode = Engine::EditorMode;
+}
+
+// The hero's take lifts the bone node "Bone" from y 1 to 4 over frames 0 to 30.
+TEST_F(SceneEntitiesTest, inTheGameASkinnedModelsBonesStayWithTheirClipsAndAClipLoadsOntoItsSkeletonAndBoneNodes)
+{
+    const std::string path = assetPath("Heroes.scene");
+    const std::string rootName = placeAndSave(
+        manager, "Characters/Hero.fbx",
+        project.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa")),
+        path);
+    ASSERT_FALSE(rootName.empty());
+
+    engine.runMode = Engine::RuntimeMode;
+    load(path);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    Ogre::SceneNode* root = manager->getSceneNode(rootName);
+    const std::string clip = firstClipOf(root);
+    ASSERT_FALSE(clip.empty());
+    const std::string animation = clipAnimationName("Characters/Hero.fbx", rootName, clip);
+    Ogre::SceneNode* boneNode = descendantByAlias(root, "Bone");
+    Ogre::SceneNode* body = descendantByAlias(root, "Body");
+    ASSERT_TRUE(boneNode && body);
+    auto* skinned = static_cast<Ogre::Entity*>(body->getAttachedObject(0));
+    ASSERT_TRUE(skinned->hasSkeleton());
+    EXPECT_FALSE(skinned->getSkeleton()->hasAnimation(animation)) << "nothing is loaded before it plays";
+    // The load leaves the bones to their clips: bone nodes drive bones in the editor only.
+    for (unsigned short index = 0; index < skinned->getSkeleton()->getNumBones(); ++index)
+        EXPECT_FALSE(skinned->getSkeleton()->getBone(index)->isManuallyControlled()) << index;
+
+    engine.playAnimation(root, clip, true, 0.0f, 2, 2, 2);
+    engine.updateAnimations(manager->getRootSceneNode(), 0.2f); // three frames
+    engine.runMode = Engine::EditorMode;
+
+    ASSERT_TRUE(skinned->getSkeleton()->hasAnimation(animation));
+    Ogre::Animation* skeletal = skinned->getSkeleton()->getAnimation(animation);
+    EXPECT_EQ(skeletal->getNumNodeTracks(), 1u) << "the one bone of the skin";
+    EXPECT_FLOAT_EQ(skeletal->getLength(), 30.0f);
+    ASSERT_TRUE(skinned->hasAnimationState(animation));
+    EXPECT_TRUE(skinned->getAnimationState(animation)->getEnabled());
+    ASSERT_TRUE(manager->hasAnimation(animation)) << "the bone node's own clip";
+    EXPECT_NEAR(boneNode->getPosition().y, 1.3f, 1e-3f) << boneNode->getPosition();
+    // The bone's track takes it from its binding pose to the sampled one.
+    auto* boneOfNode = static_cast<SkeletonBone*>(asGameObject(boneNode)->getComponent(SkeletonBone::COMPONENT_TYPE));
+    ASSERT_TRUE(boneOfNode);
+    const Ogre::Bone* bone = skinned->getMesh()->getSkeleton()->getBone(boneOfNode->boneName);
+    ASSERT_TRUE(skeletal->hasNodeTrack(bone->getHandle()));
+    const Ogre::NodeAnimationTrack* track = skeletal->getNodeTrack(bone->getHandle());
+    ASSERT_EQ(track->getNumKeyFrames(), 30u);
+    const Ogre::Vector3 posed = bone->getInitialPosition() + track->getNodeKeyFrame(3)->getTranslate();
+    EXPECT_TRUE(posed.positionEquals(Ogre::Vector3(0.0f, 1.3f, 0.0f), 1e-3f)) << posed;
 }
 
 TEST_F(SceneEntitiesTest, aDetailMeshOfAModelPlacesATreePerEntityOfTheModelAndLeavesNoInstanceInTheScene)
