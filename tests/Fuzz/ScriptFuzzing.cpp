@@ -3,6 +3,7 @@
 #include "Support/Engine/EngineTestHost.h"
 
 #include "Engine/OgreExtensions/CubemapManager.h"
+#include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 
 #include <OgreDataStream.h>
 #include <OgreException.h>
@@ -71,18 +72,12 @@ bool compileScript(const std::string& fileName, const std::string& bytes)
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
     CubemapManager& cubemaps = CubemapManager::getSingleton();
     const std::size_t before = resourcesInGroup(materials) + resourcesInGroup(cubemaps);
-    bool made = false;
-    try
-    {
-        Ogre::DataStreamPtr stream(
-            new Ogre::MemoryDataStream(fileName, const_cast<char*>(bytes.data()), bytes.size(), false, true));
-        Ogre::ScriptCompilerManager::getSingleton().parseScript(stream, GROUP);
-        made = resourcesInGroup(materials) + resourcesInGroup(cubemaps) > before;
-    }
-    catch (const Ogre::Exception&)
-    {
-        made = false;
-    }
+    // As the resource groups read a project's scripts: checked first, left out when OGRE throws. Nothing may
+    // escape it, so an exception here is a finding.
+    Ogre::DataStreamPtr stream(
+        new Ogre::MemoryDataStream(fileName, const_cast<char*>(bytes.data()), bytes.size(), false, true));
+    compileCheckedScript(stream, GROUP);
+    const bool made = resourcesInGroup(materials) + resourcesInGroup(cubemaps) > before;
     Ogre::ResourceGroupManager::getSingleton().clearResourceGroup(GROUP);
     return made;
 }

@@ -267,7 +267,7 @@ TEST_F(MaterialScriptTest, aSeparateSceneBlendWithoutItsSecondFactorIsAnErrorNot
     EXPECT_TRUE(material("ThreeFactors"));
     ASSERT_TRUE(material("TwoFactors"));
     EXPECT_EQ(material("TwoFactors")->getTechnique(0)->getPass(0)->getSourceBlendFactorAlpha(), Ogre::SBF_SOURCE_ALPHA);
-    EXPECT_NE(log.text.find("\"separate_scene_blend\" needs a second value; the line is skipped"), std::string::npos)
+    EXPECT_NE(log.text.find("\"separate_scene_blend\" needs 2 values; the line is skipped"), std::string::npos)
         << log.text;
 }
 

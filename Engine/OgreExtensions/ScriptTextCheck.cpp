@@ -1,0 +1,177 @@
+#include "Engine/OgreExtensions/ScriptTextCheck.h"
+
+#include <vector>
+
+namespace
+{
+bool isNewline(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// Follows OGRE 1.12's lexer state by state, so that a brace or a "$" counts exactly where OGRE's counts: not inside
+// comments or quotes, and a "//" only at the start of a word.
+class Checker
+{
+public:
+    ScriptTextFault run(const std::string& text)
+    {
+        char last = 0;
+        for (char c : text)
+        {
+            step(c, last);
+            if (!fault.what.empty())
+                return fault;
+            if (c == '\r' || (c == '\n' && last != '\r'))
+                ++line;
+            last = c;
+        }
+        if (state == Word || state == Variable)
+            endWord();
+        if (!fault.what.empty())
+            return fault;
+        if (state == Quote)
+            return {quoteLine, "the quote opened at line " + std::to_string(quoteLine) + " is not closed"};
+        if (!openLines.empty())
+            return {openLines.back(), "the block opened at line " + std::to_string(openLines.back()) +
+                                          " is not closed"};
+        return {};
+    }
+
+private:
+    enum State
+    {
+        Ready,
+        Comment,
+        MultiComment,
+        PossibleComment,
+        Word,
+        Quote,
+        Variable
+    };
+
+    void step(char c, char last)
+    {
+        switch (state)
+        {
+        case Ready:
+            if (c == '"')
+            {
+                quoteLine = line;
+                state = Quote;
+            }
+            else if (c == '$')
+                startWord(c, Variable);
+            else if (c == '{' || c == '}')
+                brace(c);
+            else if (c == ':')
+                previousWord = ":";
+            else if (!isNewline(c) && !isWhitespace(c))
+                startWord(c, c == '/' ? PossibleComment : Word);
+            break;
+        case Comment:
+            if (isNewline(c))
+                state = Ready;
+            break;
+        case MultiComment:
+            if (c == '/' && last == '*')
+                state = Ready;
+            break;
+        case PossibleComment:
+            if (c == '/' && last == '/')
+            {
+                state = Comment;
+                break;
+            }
+            if (c == '*' && last == '/')
+            {
+                state = MultiComment;
+                break;
+            }
+            state = Word;
+            wordAt(c);
+            break;
+        case Word:
+        case Variable:
+            wordAt(c);
+            break;
+        case Quote:
+            // A quote after a backslash is part of the word.
+            if (c == '"' && last != '\\')
+            {
+                previousWord = "\"";
+                state = Ready;
+            }
+            break;
+        }
+    }
+
+    void startWord(char c, State wordState)
+    {
+        word.assign(1, c);
+        state = wordState;
+    }
+
+    void wordAt(char c)
+    {
+        if (isNewline(c) || isWhitespace(c))
+        {
+            endWord();
+            state = Ready;
+        }
+        else if (c == '{' || c == '}' || c == ':')
+        {
+            endWord();
+            state = Ready;
+            if (c == ':')
+                previousWord = ":";
+            else
+                brace(c);
+        }
+        else
+            word += c;
+    }
+
+    void endWord()
+    {
+        // "set $name value" may stand anywhere; reading "$name" needs a block around it.
+        if (state == Variable && openLines.empty() && previousWord != "set" && fault.what.empty())
+            fault = {line, "the variable \"" + word + "\" at line " + std::to_string(line) + " stands outside a block"};
+        previousWord = word;
+    }
+
+    void brace(char c)
+    {
+        previousWord.assign(1, c);
+        if (c == '{')
+        {
+            openLines.push_back(line);
+            return;
+        }
+        if (openLines.empty())
+        {
+            fault = {line, "the \"}\" at line " + std::to_string(line) + " closes no block"};
+            return;
+        }
+        openLines.pop_back();
+    }
+
+    State state = Ready;
+    int line = 1;
+    int quoteLine = 0;
+    std::string word;
+    std::string previousWord;
+    std::vector<int> openLines;
+    ScriptTextFault fault;
+};
+}
+
+ScriptTextFault findScriptTextFault(const std::string& text)
+{
+    return Checker().run(text);
+}
