@@ -28,7 +28,10 @@ public:
             if (!fault.what.empty())
                 return fault;
             if (c == '\r' || (c == '\n' && last != '\r'))
+            {
                 ++line;
+                endLine();
+            }
             last = c;
         }
         if (state == Word || state == Variable)
@@ -111,6 +114,15 @@ private:
         }
     }
 
+    // A block's header is the line of its "{", or the last line with words before it when the "{" stands alone.
+    void endLine()
+    {
+        if (lineHasWords)
+            lastLineVariable = lineVariable;
+        lineHasWords = false;
+        lineVariable = Found();
+    }
+
     void startWord(char c, State wordState)
     {
         word.assign(1, c);
@@ -139,6 +151,9 @@ private:
 
     void endWord()
     {
+        lineHasWords = true;
+        if (state == Variable && lineVariable.name.empty())
+            lineVariable = {word, line};
         // "set $name value" may stand anywhere; reading "$name" needs a block around it.
         if (state == Variable && openLines.empty() && previousWord != "set" && fault.what.empty())
             fault = {line, "the variable \"" + word + "\" at line " + std::to_string(line) + " stands outside a block"};
@@ -150,9 +165,18 @@ private:
         previousWord.assign(1, c);
         if (c == '{')
         {
+            // OGRE's compiler reads a variable in a header with no block around it to look it up in: it crashes.
+            const Found& header = lineHasWords ? lineVariable : lastLineVariable;
+            if (!header.name.empty())
+                fault = {header.line, "the variable \"" + header.name + "\" at line " + std::to_string(header.line) +
+                                          " stands in the header of a block"};
             openLines.push_back(line);
+            lineHasWords = false;
+            lastLineVariable = lineVariable = Found();
             return;
         }
+        lineHasWords = false;
+        lastLineVariable = lineVariable = Found();
         if (openLines.empty())
         {
             fault = {line, "the \"}\" at line " + std::to_string(line) + " closes no block"};
@@ -161,8 +185,17 @@ private:
         openLines.pop_back();
     }
 
+    struct Found
+    {
+        std::string name;
+        int line = 0;
+    };
+
     State state = Ready;
     int line = 1;
+    bool lineHasWords = false;
+    Found lineVariable;
+    Found lastLineVariable;
     int quoteLine = 0;
     std::string word;
     std::string previousWord;

@@ -49,6 +49,9 @@ const BadScript badScripts[] = {
      {"The script twice.material is left out: the \"}\" at line 4 closes no block."}},
     {"variableOutsideABlock", {{"loose.material", "material A\n{\n}\n$r\n"}},
      {"The script loose.material is left out: the variable \"$r\" at line 4 stands outside a block."}},
+    {"variableInABlockHeader",
+     {{"header.material", "material P\n{\n\ttechnique\n\t{\n\t\tpass $v 2d inf\n\t\t{\n\t\t}\n\t}\n}\n"}},
+     {"The script header.material is left out: the variable \"$v\" at line 5 stands in the header of a block."}},
     {"tooFewTextureUnitValues",
      {{"units.material", "material Units\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\ttexture_unit\n\t\t\t{\n"
                          "\t\t\t\twave_xform scroll_x sine 0 1 0 1\n\t\t\t\twave_xform scroll_x\n"

@@ -24,6 +24,10 @@ TEST(ScriptTextCheckTest, findsBlocksAndVariablesAsOgresLexerReadsThem)
         {"a\n{\n\tb \"x\\\"}\"\n}\n", 0, ""},
         {"a\r\n{\r\n\tb \"open\r\n}\r\n", 3, "the quote opened at line 3 is not closed"},
         {"a:b{c{}}", 0, ""},
+        {"a\n{\n\tpass $v 2d\n\t{\n\t}\n}\n", 3, "the variable \"$v\" at line 3 stands in the header of a block"},
+        {"a\n{\n\tpass $v\n\n\t{\n\t}\n}\n", 3, "the variable \"$v\" at line 3 stands in the header of a block"},
+        {"m : $v {}", 1, "the variable \"$v\" at line 1 stands outside a block"},
+        {"a\n{\n\tb $v\n\tc\n\t{\n\t}\n}\n", 0, ""},
         {"", 0, ""},
     };
     for (const Case& c : cases)
