@@ -1,5 +1,6 @@
 #include "Engine/OgreExtensions/ScriptTextCheck.h"
 
+#include <set>
 #include <vector>
 
 namespace
@@ -43,6 +44,12 @@ public:
         if (!openLines.empty())
             return {openLines.back(), "the block opened at line " + std::to_string(openLines.back()) +
                                           " is not closed"};
+        // A script that imports others may read what they set.
+        if (!imports)
+            for (const Found& read : reads)
+                if (!sets.count(read.name))
+                    return {read.line, "the variable \"" + read.name + "\" at line " + std::to_string(read.line) +
+                                           " is never set"};
         return {};
     }
 
@@ -154,6 +161,12 @@ private:
         lineHasWords = true;
         if (state == Variable && lineVariable.name.empty())
             lineVariable = {word, line};
+        if (state == Variable && previousWord == "set")
+            sets.insert(word);
+        else if (state == Variable)
+            reads.push_back({word, line});
+        if (state == Word && word == "import")
+            imports = true;
         // "set $name value" may stand anywhere; reading "$name" needs a block around it.
         if (state == Variable && openLines.empty() && previousWord != "set" && fault.what.empty())
             fault = {line, "the variable \"" + word + "\" at line " + std::to_string(line) + " stands outside a block"};
@@ -196,6 +209,9 @@ private:
     bool lineHasWords = false;
     Found lineVariable;
     Found lastLineVariable;
+    std::set<std::string> sets;
+    std::vector<Found> reads;
+    bool imports = false;
     int quoteLine = 0;
     std::string word;
     std::string previousWord;

@@ -259,6 +259,8 @@ std::vector<std::string> scriptFaultSeeds()
         "material A\n{\n}\n}\n",
         "material A\n{\n}\n$r\n",
         "material P\n{\n\ttechnique\n\t{\n\t\tpass $v 2d inf\n\t\t{\n\t\t}\n\t}\n}\n",
+        "n{}s{e $r}",
+        "material Units\n{\nvertex_program_ref N2\n{\n\tlod_distances $v src_current modulate\n}\n}\n",
         unit + "\t\t\t\twave_xform scroll_x" + unitEnd,
         unit + "\t\t\t\tscroll 1" + unitEnd,
         unit + "\t\t\t\tscale 1" + unitEnd,

@@ -52,6 +52,9 @@ const BadScript badScripts[] = {
     {"variableInABlockHeader",
      {{"header.material", "material P\n{\n\ttechnique\n\t{\n\t\tpass $v 2d inf\n\t\t{\n\t\t}\n\t}\n}\n"}},
      {"The script header.material is left out: the variable \"$v\" at line 5 stands in the header of a block."}},
+    {"variableNeverSet",
+     {{"unset.material", "material U\n{\n\tvertex_program_ref N2\n\t{\n\t\tlod_distances $v 1\n\t}\n}\n"}},
+     {"The script unset.material is left out: the variable \"$v\" at line 5 is never set."}},
     {"tooFewTextureUnitValues",
      {{"units.material", "material Units\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\ttexture_unit\n\t\t\t{\n"
                          "\t\t\t\twave_xform scroll_x sine 0 1 0 1\n\t\t\t\twave_xform scroll_x\n"

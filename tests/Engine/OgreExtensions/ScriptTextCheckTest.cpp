@@ -27,7 +27,9 @@ TEST(ScriptTextCheckTest, findsBlocksAndVariablesAsOgresLexerReadsThem)
         {"a\n{\n\tpass $v 2d\n\t{\n\t}\n}\n", 3, "the variable \"$v\" at line 3 stands in the header of a block"},
         {"a\n{\n\tpass $v\n\n\t{\n\t}\n}\n", 3, "the variable \"$v\" at line 3 stands in the header of a block"},
         {"m : $v {}", 1, "the variable \"$v\" at line 1 stands outside a block"},
-        {"a\n{\n\tb $v\n\tc\n\t{\n\t}\n}\n", 0, ""},
+        {"a\n{\n\tset $v 1\n\tb $v\n\tc\n\t{\n\t}\n}\n", 0, ""},
+        {"a\n{\n\tb $v\n}\n", 3, "the variable \"$v\" at line 3 is never set"},
+        {"import * from \"base.material\"\na\n{\n\tb $v\n}\n", 0, ""},
         {"", 0, ""},
     };
     for (const Case& c : cases)
