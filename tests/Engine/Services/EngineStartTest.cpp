@@ -224,8 +224,9 @@ TEST_F(EngineStart, aProjectWithProgramCacheFilesOfTheOldKeyStillOpens)
     for (const char* name : {"Shaders/Water.glslv", "Shaders_A.glslv"})
         EXPECT_TRUE(programs.resourceExists(name, "Assets")) << name;
     // Which of the two files is read first is the file system's order; the line names both.
-    const std::string first = cacheFolder.substr(engine.assetsPath.size());
-    const std::string oldFile = first + OLD_UNDERSCORE_DIGEST + ".program", newFile = first + UNDERSCORE_DIGEST + ".program";
+    const std::string folder = cacheFolder.substr(engine.assetsPath.size());
+    const std::string oldFile = folder + OLD_UNDERSCORE_DIGEST + ".program";
+    const std::string newFile = folder + UNDERSCORE_DIGEST + ".program";
     const auto line = [](const std::string& skipped, const std::string& used) {
         return "the program \"Shaders_A.glslv\" of " + skipped + " is declared already in " + used + "; the one in " +
                used + " is used";
