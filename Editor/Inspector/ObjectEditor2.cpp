@@ -579,7 +579,11 @@ void ObjectEditor2::revertPrefab(const std::string& path)
         return;
     }
     if (!FileSystemHelpers::fileExists(full))
+    {
+        consoleWindow->log("The prefab " + path + " does not exist; the object is left as it was",
+                           ConsoleWindow::Error);
         return;
+    }
     Ogre::SceneNode* instance = sceneNodes.front();
     // Loaded before the instance goes, so that a prefab that cannot be read costs the user nothing.
     Ogre::SceneNode* loaded = SceneSerializer().LoadPrefab(engine.sceneManager, full, false);

@@ -10,6 +10,7 @@
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/AssetPaths.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Terrain/VegetationManager.h"
 
@@ -179,7 +180,13 @@ void SceneViewWindow::dropAsset(const std::string& path, float x, float y)
     const std::string extension = FileSystemHelpers::getExtension(path);
     if (extension.empty())
         return;
-    const std::string fullPath = assetsPath + path;
+    // A drop names a path as the assets tree gave it; only a file inside the assets folder is an asset.
+    const std::string fullPath = resolveAssetPath(path, assetsPath);
+    if (fullPath.empty())
+    {
+        consoleWindow->log("The dropped path \"" + path + "\" is not inside the assets folder", ConsoleWindow::Error);
+        return;
+    }
     if (!std::ifstream(fullPath).is_open())
         return;
     Ogre::SceneManager* scene = engine.sceneManager;

@@ -113,7 +113,18 @@ void CubemapReferences::install()
     setCubemapReferenceResolver([](Ogre::TextureUnitState* unit, const Ogre::String& name, const Ogre::String& group) {
         CubemapManager* cubemaps = CubemapManager::getSingletonPtr();
         // Only looked up: the group's ".cubemap" scripts were compiled before its materials.
-        setCubemap(unit, cubemaps ? cubemaps->getByName(name, group) : CubemapPtr());
+        CubemapPtr cubemap = cubemaps ? cubemaps->getByName(name, group) : CubemapPtr();
+        if (cubemap)
+        {
+            setCubemap(unit, cubemap);
+            return;
+        }
+        // A missing cubemap shows nothing, but the unit keeps its name: saving the material writes the
+        // reference back, and the cubemap is found again once it exists.
+        if (CubemapPtr previous = getCubemap(unit))
+            previous->linkTextureUnit(nullptr);
+        emptyFrames(unit);
+        MaterialExtensions::setTextureUnitCubemapName(unit, name);
     });
     Ogre::ResourceGroupManager::getSingleton().addResourceGroupListener(&removalListener);
     installed = true;

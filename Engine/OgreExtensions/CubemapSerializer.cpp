@@ -3,9 +3,23 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/MaterialScriptWriter.h"
 
+#include <OgreLogManager.h>
+
 bool CubemapSerializer::exportCubemap(const CubemapPtr& cubemap, const Ogre::String& fileName)
 {
-    return cubemap && FileSystemHelpers::writeTextFile(fileName, write(*cubemap));
+    if (!cubemap)
+        return false;
+    const auto& c = *cubemap;
+    for (const Ogre::String& name : {c.getName(), c.getTextureFront(), c.getTextureBack(), c.getTextureLeft(),
+                                     c.getTextureRight(), c.getTextureUp(), c.getTextureDown()})
+        if (!MaterialScriptWriter::canWrite(name))
+        {
+            // Written, it would read back as another name: the file on disk stays as it was.
+            Ogre::LogManager::getSingleton().logError("CubemapSerializer: " + fileName + " is not written: a script " +
+                                                      "cannot hold the name \"" + name + "\"");
+            return false;
+        }
+    return FileSystemHelpers::writeTextFile(fileName, write(*cubemap));
 }
 
 std::string CubemapSerializer::write(const Cubemap& cubemap)

@@ -59,7 +59,20 @@ void Ogre::CubemapTranslator::translate(ScriptCompiler* compiler, const Abstract
         if (child->type == ANT_PROPERTY)
             translateProperty(compiler, static_cast<PropertyAbstractNode*>(child.get()));
         else if (child->type == ANT_OBJECT)
+        {
+            ObjectAbstractNode* inner = static_cast<ObjectAbstractNode*>(child.get());
+            // Translating it would make a cubemap of its own and leave this one's faces nowhere to go.
+            if (inner->id == materialScriptWordId("cubemap"))
+            {
+                compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, inner->file, inner->line,
+                                   "a cubemap block cannot stand inside the cubemap \"" + object->name +
+                                       "\"; the inner block is skipped");
+                continue;
+            }
+            Cubemap* own = cubemap;
             processNode(compiler, child);
+            cubemap = own;
+        }
         else if (child->type == ANT_ATOM && isKey(child->getValue()))
         {
             // OGRE's parser makes a key without a value (as written for an empty face) a lone word.

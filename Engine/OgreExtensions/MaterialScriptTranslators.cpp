@@ -1,15 +1,26 @@
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/ScriptTextCheck.h"
+#include "Engine/Services/Engine.h"
+
+#include "Engine/OgreExtensions/CubemapManager.h"
 
 #include <OgreGpuProgramManager.h>
+#include <OgreHighLevelGpuProgramManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreParticleSystemManager.h>
 #include <OgreMaterial.h>
 #include <OgrePass.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreScriptCompiler.h>
 #include <OgreScriptLoader.h>
 #include <OgreTechnique.h>
+#include <OgreStringConverter.h>
 #include <OgreTextureUnitState.h>
+
+#include <cstdlib>
+#include <iterator>
 
 #include <map>
 
@@ -82,27 +93,130 @@ private:
     Ogre::CubemapReferenceTranslator cubemapReferenceTranslator;
 };
 
-// OGRE 1.12's pass translator reads the second value of "separate_scene_blend" without looking whether there is
-// one, and crashes on a line with a single value. Such lines are dropped with an error before it sees them.
-void dropUnsafeProperties(Ogre::ScriptCompiler* compiler, Ogre::AbstractNodeList& nodes)
+// Lines that OGRE 1.12's pass and texture-unit translators read a fixed number of values from without counting
+// them: with fewer they read past the end of the list and crash. Such lines are dropped with an error first.
+struct CountedProperty
+{
+    Ogre::uint32 block; // the id of the block the line stands in
+    Ogre::uint32 property;
+    const char* word;
+    std::size_t from; // lines with fewer values than this are OGRE's to judge ("point_size_attenuation on")
+    std::size_t values;
+};
+const CountedProperty countedProperties[] = {
+    {Ogre::ID_PASS, Ogre::ID_SEPARATE_SCENE_BLEND, "separate_scene_blend", 1, 2},
+    {Ogre::ID_PASS, Ogre::ID_POINT_SIZE_ATTENUATION, "point_size_attenuation", 2, 4},
+    {Ogre::ID_TEXTURE_UNIT, Ogre::ID_SCROLL, "scroll", 1, 2},
+    {Ogre::ID_TEXTURE_UNIT, Ogre::ID_SCROLL_ANIM, "scroll_anim", 1, 2},
+    {Ogre::ID_TEXTURE_UNIT, Ogre::ID_SCALE, "scale", 1, 2},
+    {Ogre::ID_TEXTURE_UNIT, Ogre::ID_WAVE_XFORM, "wave_xform", 1, 6},
+};
+
+// OGRE gives an animated texture one entry per frame at once; a count beyond any real animation only exhausts
+// the memory.
+const unsigned long long MAXIMUM_ANIMATION_FRAMES = 1024;
+
+// The frame count of "anim_texture <name> <count> <duration>" as OGRE reads it: the short form is told by a
+// number in the second place.
+bool frameCountTooLarge(const Ogre::PropertyAbstractNode& property)
+{
+    if (property.values.size() < 3)
+        return false;
+    const Ogre::AbstractNodePtr& second = *std::next(property.values.begin());
+    if (second->type != Ogre::ANT_ATOM || !Ogre::StringConverter::isNumber(second->getValue()))
+        return false;
+    const std::string text = second->getValue();
+    if (text.find('-') != std::string::npos)
+        return true;
+    return std::strtod(text.c_str(), nullptr) > double(MAXIMUM_ANIMATION_FRAMES) ||
+           std::strtoull(text.c_str(), nullptr, 10) > MAXIMUM_ANIMATION_FRAMES;
+}
+
+// The reason to drop a property line before OGRE reads it, or empty.
+std::string unsafePropertyReason(Ogre::uint32 block, const Ogre::PropertyAbstractNode& property)
+{
+    for (const CountedProperty& counted : countedProperties)
+        if (counted.block == block && counted.property == property.id &&
+            property.values.size() >= counted.from && property.values.size() < counted.values)
+            return "\"" + std::string(counted.word) + "\" needs " + std::to_string(counted.values) +
+                   " values; the line is skipped";
+    // OGRE throws for a texture of no name, out of the whole group's initialisation.
+    const bool textureLine = property.id == Ogre::ID_TEXTURE || property.id == Ogre::ID_CUBIC_TEXTURE ||
+                             property.id == Ogre::ID_ANIM_TEXTURE;
+    if (block == Ogre::ID_TEXTURE_UNIT && textureLine)
+        for (const Ogre::AbstractNodePtr& value : property.values)
+            if (value->type == Ogre::ANT_ATOM && value->getValue().empty())
+                return "\"" + property.name + "\" needs file names that are not empty; the line is skipped";
+    if (block == Ogre::ID_TEXTURE_UNIT && property.id == Ogre::ID_ANIM_TEXTURE && frameCountTooLarge(property))
+        return "\"anim_texture\" may have at most " + std::to_string(MAXIMUM_ANIMATION_FRAMES) +
+               " frames; the line is skipped";
+    return std::string();
+}
+
+void dropUnsafeProperties(Ogre::ScriptCompiler* compiler, Ogre::AbstractNodeList& nodes, Ogre::uint32 block = 0)
 {
     for (auto node = nodes.begin(); node != nodes.end();)
     {
         if ((*node)->type == Ogre::ANT_OBJECT)
-            dropUnsafeProperties(compiler, static_cast<Ogre::ObjectAbstractNode*>(node->get())->children);
+        {
+            auto* object = static_cast<Ogre::ObjectAbstractNode*>(node->get());
+            dropUnsafeProperties(compiler, object->children, object->id);
+        }
         if ((*node)->type == Ogre::ANT_PROPERTY)
         {
             const auto* property = static_cast<const Ogre::PropertyAbstractNode*>(node->get());
-            if (property->id == Ogre::ID_SEPARATE_SCENE_BLEND && property->values.size() == 1)
+            const std::string reason = unsafePropertyReason(block, *property);
+            if (!reason.empty())
             {
-                compiler->addError(Ogre::ScriptCompiler::CE_NUMBEREXPECTED, property->file, property->line,
-                                   "\"separate_scene_blend\" needs a second value; the line is skipped");
+                compiler->addError(Ogre::ScriptCompiler::CE_FEWERPARAMETERSEXPECTED, property->file, property->line,
+                                   reason);
                 node = nodes.erase(node);
                 continue;
             }
         }
         ++node;
     }
+}
+
+// OGRE's name for an error code, in the console's words.
+std::string errorText(Ogre::uint32 code)
+{
+    std::string text = Ogre::ScriptCompiler::formatErrorCode(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+const char* declarationWord(Ogre::uint32 id)
+{
+    return id == Ogre::ID_MATERIAL ? "material" : "program";
+}
+
+// Why a material or program declaration cannot be made, in words naming both places, or empty: its name is taken
+// in the group already (by an earlier script) or earlier in this script.
+std::string duplicateDeclaration(Ogre::ScriptCompiler* compiler, const Ogre::ObjectAbstractNode& object,
+                                 std::map<std::pair<Ogre::uint32, Ogre::String>, int>& declared)
+{
+    const bool material = object.id == Ogre::ID_MATERIAL;
+    const Ogre::uint32 kind = material ? Ogre::ID_MATERIAL : Ogre::ID_VERTEX_PROGRAM;
+    const std::string what = std::string("the ") + declarationWord(object.id) + " \"" + object.name + "\"";
+    auto earlier = declared.find({kind, object.name});
+    if (earlier != declared.end())
+        return what + " is declared twice in " + object.file + ", at lines " + std::to_string(earlier->second) +
+               " and " + std::to_string(object.line) + "; the one at line " + std::to_string(earlier->second) +
+               " is used";
+    Ogre::ResourcePtr existing =
+        material ? Ogre::ResourcePtr(Ogre::MaterialManager::getSingleton().getByName(object.name,
+                                                                                      compiler->getResourceGroup()))
+                 : Ogre::ResourcePtr(Ogre::GpuProgramManager::getSingleton().getByName(
+                       object.name, compiler->getResourceGroup()));
+    // A name of the global pool does not collide with one of a group of its own.
+    if (existing && existing->getGroup() == compiler->getResourceGroup())
+    {
+        const std::string origin = existing->getOrigin().empty() ? "the engine" : existing->getOrigin();
+        return what + " of " + object.file + " is declared already in " + origin + "; the one in " + origin +
+               " is used";
+    }
+    declared[{kind, object.name}] = object.line;
+    return std::string();
 }
 
 // Mends what would otherwise throw out of OGRE's translators, and moves "cubemap_ref" where a translator of
@@ -127,6 +241,9 @@ public:
     bool postConversion(Ogre::ScriptCompiler* compiler, const Ogre::AbstractNodeListPtr& nodes) override
     {
         dropUnsafeProperties(compiler, *nodes);
+        // What this script declares, by kind and name: a second declaration would throw out of the group's
+        // initialisation and stop the project from opening, so the first stands.
+        std::map<std::pair<Ogre::uint32, Ogre::String>, int> declared;
         for (const Ogre::AbstractNodePtr& node : *nodes)
         {
             if (node->type != Ogre::ANT_OBJECT)
@@ -142,15 +259,17 @@ public:
                 object->abstract = true;
                 continue;
             }
-            // A second declaration of a program would throw out of the group's initialisation; the first stands.
-            if (isProgramDeclaration(object->id) &&
-                Ogre::GpuProgramManager::getSingleton().getByName(object->name, compiler->getResourceGroup()))
+            const bool program = isProgramDeclaration(object->id);
+            if (program || object->id == Ogre::ID_MATERIAL)
             {
-                compiler->addError(Ogre::ScriptCompiler::CE_OBJECTALLOCATIONERROR, object->file, object->line,
-                                   "the program \"" + object->name +
-                                       "\" is declared already; this declaration is skipped");
-                object->abstract = true;
-                continue;
+                const std::string duplicate = duplicateDeclaration(compiler, *object, declared);
+                if (!duplicate.empty())
+                {
+                    compiler->addError(Ogre::ScriptCompiler::CE_OBJECTALLOCATIONERROR, object->file, object->line,
+                                       duplicate);
+                    object->abstract = true;
+                    continue;
+                }
             }
             // A material script defines its material whole, so what the engine kept for an earlier one goes.
             if (object->id == Ogre::ID_MATERIAL)
@@ -160,6 +279,8 @@ public:
         return previous ? previous->postConversion(compiler, nodes) : true;
     }
 
+    // OGRE's errors and the engine's own reach the console too: a script that does not do what it says should
+    // not only be found in the log.
     void handleError(Ogre::ScriptCompiler* compiler, Ogre::uint32 code, const Ogre::String& file, int line,
                      const Ogre::String& message) override
     {
@@ -167,6 +288,9 @@ public:
             previous->handleError(compiler, code, file, line, message);
         else
             Ogre::ScriptCompilerListener::handleError(compiler, code, file, line, message);
+        if (engine.reportSink)
+            engine.reportSink(Engine::ReportError, "The script " + file + ", line " + std::to_string(line) + ": " +
+                                                        (message.empty() ? errorText(code) : message));
     }
 
     bool handleEvent(Ogre::ScriptCompiler* compiler, Ogre::ScriptCompilerEvent* event, void* result) override
@@ -208,7 +332,7 @@ public:
     const Ogre::StringVector& getScriptPatterns() const override { return patterns; }
     void parseScript(Ogre::DataStreamPtr& stream, const Ogre::String& groupName) override
     {
-        Ogre::ScriptCompilerManager::getSingleton().parseScript(stream, groupName);
+        compileCheckedScript(stream, groupName);
     }
     // OGRE's script compiler manager, which compiles programs and materials, loads at 90.
     Ogre::Real getLoadingOrder() const override { return 89.0f; }
@@ -217,9 +341,74 @@ private:
     Ogre::StringVector patterns;
 };
 
+// Stands in a resource group's list of script loaders for one of OGRE's, with its patterns and order, so that
+// every ".material", ".program", ".compositor", ".particle" (and OGRE's other) script is checked first.
+class CheckedScriptLoader : public Ogre::ScriptLoader
+{
+public:
+    explicit CheckedScriptLoader(Ogre::ScriptLoader* loader) : loader(loader) {}
+    Ogre::ScriptLoader* const loader;
+    const Ogre::StringVector& getScriptPatterns() const override { return loader->getScriptPatterns(); }
+    void parseScript(Ogre::DataStreamPtr& stream, const Ogre::String& groupName) override
+    {
+        compileCheckedScript(stream, groupName, loader);
+    }
+    Ogre::Real getLoadingOrder() const override { return loader->getLoadingOrder(); }
+};
+
+// What a script that threw halfway made is removed, so that it is left out whole.
+void removeResourcesFrom(const Ogre::String& file, const Ogre::String& group)
+{
+    Ogre::ResourceManager* managers[] = {Ogre::MaterialManager::getSingletonPtr(),
+                                         Ogre::GpuProgramManager::getSingletonPtr(),
+                                         Ogre::HighLevelGpuProgramManager::getSingletonPtr(),
+                                         CubemapManager::getSingletonPtr()};
+    for (Ogre::ResourceManager* manager : managers)
+    {
+        if (!manager)
+            continue;
+        std::vector<Ogre::ResourcePtr> made;
+        for (const auto& entry : manager->getResourceIterator())
+            if (entry.second->getOrigin() == file && entry.second->getGroup() == group)
+                made.push_back(entry.second);
+        for (const Ogre::ResourcePtr& resource : made)
+            manager->remove(resource);
+    }
+}
+
 EngineTranslatorManager* translatorManager = nullptr;
 EngineCompilerListener* compilerListener = nullptr;
 CubemapScriptLoader* cubemapLoader = nullptr;
+std::vector<CheckedScriptLoader*> checkedLoaders;
+}
+
+bool compileCheckedScript(Ogre::DataStreamPtr& stream, const Ogre::String& group, Ogre::ScriptLoader* loader)
+{
+    const Ogre::String name = stream->getName();
+    const std::string text = stream->getAsString();
+    const ScriptTextFault fault = findScriptTextFault(text);
+    if (!fault.what.empty())
+    {
+        engine.report(Engine::ReportError, "The script " + name + " is left out: " + fault.what + ".");
+        return false;
+    }
+    try
+    {
+        Ogre::DataStreamPtr copy(
+            new Ogre::MemoryDataStream(name, const_cast<char*>(text.data()), text.size(), false, true));
+        if (loader)
+            loader->parseScript(copy, group);
+        else
+            Ogre::ScriptCompilerManager::getSingleton().parseScript(copy, group);
+        return true;
+    }
+    catch (const Ogre::Exception& error)
+    {
+        removeResourcesFrom(name, group);
+        engine.report(Engine::ReportError,
+                      "The script " + name + " cannot be read and is left out: " + error.getDescription());
+        return false;
+    }
 }
 
 void Ogre::PreprocessorDefinesTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
@@ -334,8 +523,18 @@ void installMaterialScriptAdditions()
     compilerListener = new EngineCompilerListener();
     compilerListener->previous = compilers.getListener();
     compilers.setListener(compilerListener);
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
     cubemapLoader = new CubemapScriptLoader();
-    Ogre::ResourceGroupManager::getSingleton()._registerScriptLoader(cubemapLoader);
+    groups._registerScriptLoader(cubemapLoader);
+    for (Ogre::ScriptLoader* loader : {static_cast<Ogre::ScriptLoader*>(&compilers),
+                                       static_cast<Ogre::ScriptLoader*>(Ogre::ParticleSystemManager::getSingletonPtr())})
+    {
+        if (!loader || loader->getScriptPatterns().empty())
+            continue;
+        groups._unregisterScriptLoader(loader);
+        checkedLoaders.push_back(new CheckedScriptLoader(loader));
+        groups._registerScriptLoader(checkedLoaders.back());
+    }
     MaterialExtensions::install();
 }
 
@@ -345,7 +544,17 @@ void uninstallMaterialScriptAdditions()
         return;
     MaterialExtensions::uninstall();
     if (Ogre::ResourceGroupManager* groups = Ogre::ResourceGroupManager::getSingletonPtr())
+    {
         groups->_unregisterScriptLoader(cubemapLoader);
+        for (CheckedScriptLoader* checked : checkedLoaders)
+        {
+            groups->_unregisterScriptLoader(checked);
+            groups->_registerScriptLoader(checked->loader);
+        }
+    }
+    for (CheckedScriptLoader* checked : checkedLoaders)
+        delete checked;
+    checkedLoaders.clear();
     if (Ogre::ScriptCompilerManager* compilers = Ogre::ScriptCompilerManager::getSingletonPtr())
     {
         compilers->setListener(compilerListener->previous);

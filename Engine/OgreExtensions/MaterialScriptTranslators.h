@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OgreDataStream.h>
+#include <OgreScriptLoader.h>
 #include <OgreScriptTranslator.h>
 
 #include <functional>
@@ -47,3 +49,9 @@ void setCubemapReferenceResolver(CubemapReferenceResolver resolver);
 void installMaterialScriptAdditions();
 // Undoes the installation; call before OGRE's root is destroyed.
 void uninstallMaterialScriptAdditions();
+
+// Compiles one OGRE script (a ".material", ".program", ".cubemap", ...) as the resource groups do once the
+// additions are installed: text that would crash OGRE's compiler, and a script that OGRE throws for, is left out
+// with an error in the console naming the file. Through `loader` when given, else OGRE's script compiler manager;
+// false when the script was left out.
+bool compileCheckedScript(Ogre::DataStreamPtr& stream, const Ogre::String& group, Ogre::ScriptLoader* loader = nullptr);

@@ -2,6 +2,7 @@
 
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 
+#include <OgreLogManager.h>
 #include <OgreMaterialSerializer.h>
 #include <OgrePass.h>
 #include <OgreTextureManager.h>
@@ -14,6 +15,13 @@
 
 namespace
 {
+// A name that would read back as another is left out rather than written wrong.
+void unwritable(const std::string& what, const std::string& name)
+{
+    Ogre::LogManager::getSingleton().logError("MaterialScriptWriter: " + what + " \"" + name +
+                                              "\" is not written: a script cannot hold that name");
+}
+
 struct Splice
 {
     size_t offset = 0;
@@ -35,7 +43,14 @@ public:
         serializer->beginSection(1);
         for (const ProgramSharedParameter& parameter : MaterialExtensions::getProgramSharedParameters(material))
         {
-            serializer->writeAttribute(2, MaterialScriptWriter::quoteWord(parameter.name));
+            // The name leads its line, where OGRE's parser takes only a plain word: another could not be read
+            // back, so it is left out with an error rather than written as something else.
+            if (!MaterialScriptWriter::isBareWord(parameter.name))
+            {
+                unwritable("the shared parameter", parameter.name);
+                continue;
+            }
+            serializer->writeAttribute(2, parameter.name);
             serializer->writeValue(programSharedParameterTypeWord(parameter.type));
             serializer->writeValue(formatProgramSharedParameterValues(parameter));
         }
@@ -86,7 +101,9 @@ public:
             splices.push_back(Splice{definesOffset(written, pass), 0, definesBlock(pass.pass)});
         for (const UnitSection& unit : units)
         {
-            if (!unit.cubemap.empty())
+            if (!unit.cubemap.empty() && !MaterialScriptWriter::canWrite(unit.cubemap))
+                unwritable("the cubemap reference", unit.cubemap);
+            else if (!unit.cubemap.empty())
                 splices.push_back(cubemapSplice(written, unit));
             if (unit.defaultSampler)
                 splices.push_back(defaultAnisotropySplice(written, unit));
@@ -137,8 +154,15 @@ private:
     {
         std::string block = "\n\n\t\t\tpreprocessor_defines\n\t\t\t{";
         for (const PreprocessorDefine& define : MaterialExtensions::getPreprocessorDefines(pass))
+        {
+            if (!MaterialScriptWriter::canWrite(define.name))
+            {
+                unwritable("the define", define.name);
+                continue;
+            }
             block += "\n\t\t\t\tdefine " + MaterialScriptWriter::quoteWord(define.name) +
                      (define.enabled ? " on" : " off");
+        }
         return block + "\n\t\t\t}";
     }
 
@@ -205,11 +229,35 @@ std::string MaterialScriptWriter::write(const Ogre::MaterialPtr& material)
     return text;
 }
 
+bool MaterialScriptWriter::isBareWord(const std::string& word)
+{
+    // A "/" starts a comment where a word starts; "$" a variable.
+    return !word.empty() && word.find_first_of(" \t\r\n\f\v{}$:\"") == std::string::npos && word.front() != '/';
+}
+
+bool MaterialScriptWriter::canWrite(const std::string& word)
+{
+    if (isBareWord(word))
+        return true;
+    // In quotes OGRE's lexer drops a backslash before another or before a quote, and a last one escapes the
+    // closing quote: such a name cannot be read back.
+    return word.find("\\\\") == std::string::npos && word.find("\\\"") == std::string::npos &&
+           (word.empty() || word.back() != '\\');
+}
+
 std::string MaterialScriptWriter::quoteWord(const std::string& word)
 {
-    if (word.empty() || word.find_first_of(" \t{}$:\"") != std::string::npos)
-        return "\"" + word + "\"";
-    return word;
+    if (isBareWord(word))
+        return word;
+    // OGRE's lexer reads a quote after a backslash as part of the word.
+    std::string quoted = "\"";
+    for (char c : word)
+    {
+        if (c == '"')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
 }
 
 bool MaterialScriptWriter::save(const std::string& path, std::string& error) const

@@ -20,8 +20,15 @@ public:
 
     // The script of one material.
     static std::string write(const Ogre::MaterialPtr& material);
-    // A name as a script word: in double quotes when it is empty or holds blanks, tabs or script characters.
+    // A name as a script word that reads back the same: in double quotes, with its quotes escaped, unless it is a
+    // bare word.
     static std::string quoteWord(const std::string& word);
+    // True when OGRE's lexer reads the name unquoted as one word: not empty, no blanks, line breaks or script
+    // characters, not starting a comment. Only such names can lead a line.
+    static bool isBareWord(const std::string& word);
+    // True when quoteWord gives a word that reads back as the name; names that cannot be are left out of what the
+    // writers write, with an error in the log.
+    static bool canWrite(const std::string& word);
 
 private:
     std::string text;

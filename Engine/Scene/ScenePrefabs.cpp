@@ -104,7 +104,20 @@ Ogre::SceneNode* SceneSerializer::LoadPrefab(Ogre::SceneManager* sceneManager, s
     assembleNodes(sceneManager, nodes, names, false, !preview);
     Ogre::SceneNode* root = nodes.front().node;
 
+    // The root's parent was the prefab's holder, which is not in the file. Any other object whose parent is
+    // missing (a damaged file) goes under the root: the caller gets one tree and nothing is left beside it.
     Ogre::SceneNode* sceneRoot = sceneManager->getRootSceneNode();
+    for (NodeEntry& entry : nodes)
+    {
+        if (entry.node == root || entry.node->getParent() != sceneRoot)
+            continue;
+        if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+            log->logWarning("SceneSerializer: the parent \"" + entry.record->parentName + "\" of \"" +
+                            entry.record->name + "\" is not in the prefab " + path +
+                            "; the object is placed under the prefab's root");
+        sceneRoot->removeChild(entry.node);
+        root->addChild(entry.node);
+    }
     for (NodeEntry& entry : nodes)
     {
         if (entry.node->getParent() == sceneRoot)

@@ -26,3 +26,13 @@ bool fuzzRead(const std::string& bytes)
 {
     return compileScript("fuzz.cubemap", bytes);
 }
+
+std::vector<std::string> fuzzFaultSeeds()
+{
+    return scriptFaultSeeds();
+}
+
+void fuzzMutate(std::string& bytes, std::mt19937_64& random)
+{
+    mutateScript(bytes, random);
+}

@@ -73,7 +73,12 @@ public:
     {
         const int steps = 1 + static_cast<int>(below(4));
         for (int step = 0; step < steps; ++step)
-            mutateOnce(bytes, corpus);
+        {
+            if (fuzzMutate && below(2))
+                fuzzMutate(bytes, random);
+            else
+                mutateOnce(bytes, corpus);
+        }
         return bytes;
     }
 
@@ -207,6 +212,14 @@ int main(int argc, char** argv)
         }
         ++executions;
     }
+    if (fuzzFaultSeeds)
+        for (const std::string& fault : fuzzFaultSeeds())
+        {
+            current = &fault;
+            fuzzRead(fault);
+            ++executions;
+            corpus.push_back(fault);
+        }
 
     // ORVIK_FUZZ_SEED repeats a run's mutations (CI fixes it, so a landing is not decided by chance); the seed is
     // printed so that any run can be repeated.

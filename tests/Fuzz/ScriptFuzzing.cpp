@@ -3,6 +3,7 @@
 #include "Support/Engine/EngineTestHost.h"
 
 #include "Engine/OgreExtensions/CubemapManager.h"
+#include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 
 #include <OgreDataStream.h>
 #include <OgreException.h>
@@ -71,18 +72,206 @@ bool compileScript(const std::string& fileName, const std::string& bytes)
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
     CubemapManager& cubemaps = CubemapManager::getSingleton();
     const std::size_t before = resourcesInGroup(materials) + resourcesInGroup(cubemaps);
-    bool made = false;
-    try
-    {
-        Ogre::DataStreamPtr stream(
-            new Ogre::MemoryDataStream(fileName, const_cast<char*>(bytes.data()), bytes.size(), false, true));
-        Ogre::ScriptCompilerManager::getSingleton().parseScript(stream, GROUP);
-        made = resourcesInGroup(materials) + resourcesInGroup(cubemaps) > before;
-    }
-    catch (const Ogre::Exception&)
-    {
-        made = false;
-    }
+    // As the resource groups read a project's scripts: checked first, left out when OGRE throws. Nothing may
+    // escape it, so an exception here is a finding.
+    Ogre::DataStreamPtr stream(
+        new Ogre::MemoryDataStream(fileName, const_cast<char*>(bytes.data()), bytes.size(), false, true));
+    compileCheckedScript(stream, GROUP);
+    const bool made = resourcesInGroup(materials) + resourcesInGroup(cubemaps) > before;
     Ogre::ResourceGroupManager::getSingleton().clearResourceGroup(GROUP);
     return made;
+}
+
+namespace
+{
+const char* const blockWords[] = {"material",     "technique",       "pass",
+                                  "texture_unit", "cubemap",         "vertex_program_ref",
+                                  "fragment_program_ref", "preprocessor_defines", "program_shared_parameters",
+                                  "vertex_program", "fragment_program", "default_params",
+                                  "shadow_caster_vertex_program_ref", "abstract material", "import * from"};
+const char* const propertyWords[] = {
+    // texture units
+    "texture", "anim_texture", "cubic_texture", "tex_coord_set", "tex_address_mode", "tex_border_colour", "filtering",
+    "max_anisotropy", "mipmap_bias", "colour_op", "colour_op_ex", "colour_op_multipass_fallback", "alpha_op_ex",
+    "env_map", "scroll", "scroll_anim", "rotate", "rotate_anim", "scale", "wave_xform", "transform", "binding_type",
+    "content_type", "texture_alias", "sampler_ref", "unordered_access_mip", "cubemap_ref",
+    // passes
+    "ambient", "diffuse", "specular", "emissive", "scene_blend", "separate_scene_blend", "scene_blend_op",
+    "separate_scene_blend_op", "depth_check", "depth_write", "depth_bias", "depth_func", "iteration_depth_bias",
+    "alpha_rejection", "alpha_to_coverage", "light_scissor", "light_clip_planes", "transparent_sorting",
+    "illumination_stage", "cull_hardware", "cull_software", "lighting", "shading", "polygon_mode",
+    "polygon_mode_overrideable", "fog_override", "colour_write", "max_lights", "start_light", "iteration",
+    "point_size", "point_sprites", "point_size_attenuation", "point_size_min", "point_size_max", "line_width",
+    "light_mask",
+    // techniques, materials, programs, the engine's blocks
+    "lod_values", "lod_distances", "lod_strategy", "receive_shadows", "transparency_casts_shadows",
+    "set_texture_alias", "scheme", "lod_index", "shadow_caster_material", "gpu_vendor_rule", "source", "syntax",
+    "param_named", "param_named_auto", "param_indexed", "define", "cDiffuseColor",
+    // cubemaps
+    "texture_front", "texture_back", "texture_left", "texture_right", "texture_up", "texture_down", "uv_type"};
+const char* const valueWords[] = {"1", "0", "-1", "0.5", "2147483647", "4294967296", "-2147483648", "1e30", "nan",
+                                  "inf", "\"\"", "\"a b\"", "on", "off", "a.png", "Sky.cubemap", "scroll_x", "sine",
+                                  "src_manual", "blend_manual", "src_current", "add", "modulate", "once_per_light",
+                                  "per_n_lights", "point", "linear", "custom", "float", "vec4", "mat3", "int",
+                                  "auto", "samplerCube", "separateUV", "combinedUVW", "$v", "glsl", "2d", "none"};
+
+std::size_t below(std::mt19937_64& random, std::size_t limit)
+{
+    return limit == 0 ? 0 : random() % limit;
+}
+
+template <std::size_t N> const char* pick(std::mt19937_64& random, const char* const (&words)[N])
+{
+    return words[below(random, N)];
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        text += (index ? "\n" : "") + lines[index];
+    return text;
+}
+
+std::string values(std::mt19937_64& random, std::size_t count)
+{
+    std::string text;
+    for (std::size_t index = 0; index < count; ++index)
+        text += std::string(" ") + pick(random, valueWords);
+    return text;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string::npos)
+    {
+        const std::size_t end = line.find_first_of(" \t", at);
+        found.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
+// A property line of the script: words, no brace.
+bool isPropertyLine(const std::string& line)
+{
+    return line.find_first_of("{}") == std::string::npos && words(line).size() >= 1;
+}
+}
+
+void mutateScript(std::string& bytes, std::mt19937_64& random)
+{
+    std::vector<std::string> lines = splitLines(bytes);
+    const std::size_t at = below(random, lines.size() + 1);
+    std::vector<std::size_t> properties;
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        if (isPropertyLine(lines[index]))
+            properties.push_back(index);
+    switch (below(random, 9))
+    {
+    case 0: // a block opened or closed alone
+        lines.insert(lines.begin() + at, below(random, 2) ? "{" : "}");
+        break;
+    case 1: // a whole block, perhaps inside another of the same kind
+    {
+        const std::string word = pick(random, blockWords);
+        std::vector<std::string> block = {word + " N" + std::to_string(below(random, 3)), "{",
+                                          std::string("\t") + pick(random, propertyWords) + values(random, below(random, 4))};
+        if (below(random, 3) == 0)
+            block.insert(block.begin() + 2, {word + " Inner", "{", "}"});
+        block.push_back("}");
+        lines.insert(lines.begin() + at, block.begin(), block.end());
+        break;
+    }
+    case 2: // a property line with few, many or odd values
+        lines.insert(lines.begin() + at,
+                     std::string("\t") + pick(random, propertyWords) + values(random, below(random, 9)));
+        break;
+    case 3: // a line's values cut short
+        if (!properties.empty())
+        {
+            std::string& line = lines[properties[below(random, properties.size())]];
+            const std::vector<std::string> found = words(line);
+            std::string cut = "\t" + found[0];
+            const std::size_t keep = below(random, found.size());
+            for (std::size_t index = 1; index <= keep && index < found.size(); ++index)
+                cut += " " + found[index];
+            line = cut;
+        }
+        break;
+    case 4: // a line's values extended
+        if (!properties.empty())
+            lines[properties[below(random, properties.size())]] += values(random, 1 + below(random, 4));
+        break;
+    case 5: // a range of lines doubled: a block twice, a name declared twice
+    {
+        if (lines.empty())
+            break;
+        const std::size_t from = below(random, lines.size());
+        const std::size_t length = 1 + below(random, std::min<std::size_t>(lines.size() - from, 16));
+        const std::vector<std::string> range(lines.begin() + from, lines.begin() + from + length);
+        lines.insert(lines.begin() + below(random, lines.size() + 1), range.begin(), range.end());
+        break;
+    }
+    case 6: // a line removed
+        if (!lines.empty())
+            lines.erase(lines.begin() + below(random, lines.size()));
+        break;
+    case 7: // a variable read or set somewhere
+        lines.insert(lines.begin() + at, below(random, 2) ? "\tset $v \"1 2\"" : std::string("\t$v") + values(random, 1));
+        break;
+    default: // one value replaced by an odd one
+        if (!properties.empty())
+        {
+            std::string& line = lines[properties[below(random, properties.size())]];
+            std::vector<std::string> found = words(line);
+            if (found.size() > 1)
+            {
+                found[1 + below(random, found.size() - 1)] = pick(random, valueWords);
+                line = "\t" + found[0];
+                for (std::size_t index = 1; index < found.size(); ++index)
+                    line += " " + found[index];
+            }
+        }
+        break;
+    }
+    bytes = joinLines(lines);
+}
+
+std::vector<std::string> scriptFaultSeeds()
+{
+    const std::string unit = "material Units\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\ttexture_unit\n\t\t\t{\n";
+    const std::string unitEnd = "\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    return {
+        "n{s{e $r}",
+        "material A\n{\n}\n}\n",
+        "material A\n{\n}\n$r\n",
+        "material P\n{\n\ttechnique\n\t{\n\t\tpass $v 2d inf\n\t\t{\n\t\t}\n\t}\n}\n",
+        "n{}s{e $r}",
+        "material Units\n{\nvertex_program_ref N2\n{\n\tlod_distances $v src_current modulate\n}\n}\n",
+        unit + "\t\t\t\twave_xform scroll_x" + unitEnd,
+        unit + "\t\t\t\tscroll 1" + unitEnd,
+        unit + "\t\t\t\tscale 1" + unitEnd,
+        unit + "\t\t\t\tscroll_anim 1" + unitEnd,
+        unit + "\t\t\t\ttexture \"\"" + unitEnd,
+        unit + "\t\t\t\tanim_texture a.png 2147483647 1" + unitEnd,
+        "material P\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tpoint_size_attenuation on 1\n\t\t}\n\t}\n}\n",
+        "material P\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tseparate_scene_blend one\n\t\t}\n\t}\n}\n",
+        "material Same\n{\n}\nmaterial Same\n{\n}\n",
+        "vertex_program vp glsl\n{\n\tsource vp.glsl\n}\nvertex_program vp glsl\n{\n\tsource vp.glsl\n}\n",
+        "material Set\n{\n\tset foo bar\n}\n",
+        "cubemap Outer\n{\n\ttexture_front front.png\n\tcubemap Inner\n\t{\n\t}\n\ttexture_back back.png\n}\n",
+    };
 }

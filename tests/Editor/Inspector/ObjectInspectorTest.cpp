@@ -551,6 +551,19 @@ TEST_F(PrefabInstance, aPrefabThatDoesNotLoadLeavesTheInstanceAsItWasAndSaysSo)
     EXPECT_TRUE(consoleHas("Prefabs/Broken.prefab cannot be loaded"));
 }
 
+TEST_F(PrefabInstance, aMissingPrefabLeavesTheInstanceAsItWasAndSaysSo)
+{
+    asGameObject(crate)->prefabGuid.clear();
+    asGameObject(crate)->prefabPath = "Prefabs/Gone.prefab";
+    const size_t nodesBefore = engine.sceneManager->getRootSceneNode()->numChildren();
+    ASSERT_TRUE(clickHeader(1));
+    editor.turns(2);
+    EXPECT_EQ((std::vector<Ogre::SceneNode*>{crate}), selectionManager->getSelectedObjects());
+    EXPECT_EQ(lid, crate->getChild(0));
+    EXPECT_EQ(nodesBefore, engine.sceneManager->getRootSceneNode()->numChildren());
+    EXPECT_TRUE(consoleHas("The prefab Prefabs/Gone.prefab does not exist; the object is left as it was"));
+}
+
 TEST_F(PrefabInstance, applyWritesTheInstanceOverItsFileOnlyInsideTheAssetsFolder)
 {
     empty("Handle", crate);

@@ -8,6 +8,7 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Import/TestModels.h"
@@ -238,5 +239,24 @@ TEST_F(SceneViewDrop, aMeshIsSelectedAtOnceAModelOrPrefabAfterTheFrame)
         EXPECT_EQ(entry.atOnce ? 1u : 0u, selectionManager->getSelectedObjects().size());
         editor.turns(1);
         EXPECT_EQ(1u, selectionManager->getSelectedObjects().size());
+    }
+}
+
+TEST_F(SceneViewDrop, aDroppedPathOutsideTheAssetsFolderOpensNothing)
+{
+    std::filesystem::create_directories(editor.folder.path() + "Project/Outside");
+    writePrefab(editor.folder.path() + "Project/Outside/Outside.prefab");
+    const size_t before = countUserNodes();
+    const float x = sceneViewWindow->getImageWidth() / 2, y = sceneViewWindow->getImageHeight() / 2;
+    for (const char* path : {"../Outside/Outside.prefab", "Prefabs/../../Outside/Outside.prefab"})
+    {
+        SCOPED_TRACE(path);
+        consoleWindow->clear();
+        sceneViewWindow->dropAsset(path, x, y);
+        editor.turns(1);
+        EXPECT_EQ(before, countUserNodes());
+        ASSERT_FALSE(consoleWindow->messages.empty());
+        EXPECT_EQ("The dropped path \"" + std::string(path) + "\" is not inside the assets folder",
+                  consoleWindow->messages.back().text);
     }
 }

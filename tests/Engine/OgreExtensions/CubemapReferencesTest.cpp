@@ -128,11 +128,16 @@ TEST_F(CubemapReferencesTest, theOrderOfTextureAndCubemapRefAttributesDecidesThe
 
     EXPECT_EQ(sky->getTexture(), shown(unitOf("TextureThenRef")));
     EXPECT_EQ(sky->getTexture(), shown(unitOf("FirstWordOnly")));
-    for (const char* name : {"Unknown", "BlankInName"})
+    // A missing cubemap shows nothing, yet its name is kept and written back.
+    const std::pair<const char*, const char*> missing[] = {{"Unknown", "\n\t\t\t\tcubemap_ref Nowhere.cubemap\n"},
+                                                           {"BlankInName", "\n\t\t\t\tcubemap_ref Sky\n"}};
+    for (const auto& [name, reference] : missing)
     {
         EXPECT_EQ(0u, unitOf(name)->getNumFrames()) << name;
         EXPECT_FALSE(CubemapReferences::getCubemap(unitOf(name))) << name;
-        EXPECT_EQ(std::string::npos, MaterialScriptWriter::write(material(name)).find("cubemap_ref")) << name;
+        const std::string text = MaterialScriptWriter::write(material(name));
+        EXPECT_NE(std::string::npos, text.find(reference)) << text;
+        EXPECT_EQ(std::string::npos, text.find("\ttexture ")) << text;
     }
 
     // The named texture stands until the cubemap next rebuilds, and the unit is still written by reference.

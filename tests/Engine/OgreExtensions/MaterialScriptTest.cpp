@@ -1,4 +1,6 @@
 #include "Engine/Services/Engine.h"
+#include "Engine/OgreExtensions/CubemapManager.h"
+#include "Engine/OgreExtensions/CubemapSerializer.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/OgreExtensions/MaterialScriptWriter.h"
@@ -37,6 +39,8 @@ protected:
     {
         ASSERT_TRUE(host.start()) << host.error;
         Ogre::LogManager::getSingleton().getDefaultLog()->addListener(&log);
+        // With the cubemaps and their reference resolver, as the engine reads scripts.
+        CubemapManager::install();
         installMaterialScriptAdditions();
     }
 
@@ -154,6 +158,61 @@ TEST_F(MaterialScriptTest, readsAndWritesTheAdditionsBackByteForByte)
         << "no cubemap of that name exists, so the unit shows nothing";
 }
 
+// Names are the user's: a written script reads back with the same names, and a name that no script can hold (a
+// backslash before a quote or another backslash, or last, in a name that needs quotes) is left out, not changed.
+TEST_F(MaterialScriptTest, everyNameReadsBackAsItWasWrittenOrIsLeftOut)
+{
+    const std::string names[] = {"plain",     "with blank",   "",           "{",           "}",       "$var",
+                                 "a:b",       "quote\"in",    "\"",         "back\\slash", "end\\",   "two\\\\back",
+                                 "line\nbreak", "cr\rlf",     "//comment",  "/*block",     "/",       "tab\tin",
+                                 "\\n",       "\\\"",         "a b\\\\c",   "a b\\"};
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE("name [" + name + "]");
+        const bool writable = MaterialScriptWriter::canWrite(name);
+        Ogre::MaterialPtr written = Ogre::MaterialManager::getSingleton().create("Names", "Assets");
+        Ogre::Pass* pass = written->getTechnique(0)->getPass(0);
+        MaterialExtensions::setPreprocessorDefine(pass, name, true);
+        MaterialExtensions::setProgramSharedParameter(written.get(), parseProgramSharedParameter(name, "float", {"1"}));
+        MaterialExtensions::setTextureUnitCubemapName(pass->createTextureUnitState(), name);
+        const std::string text = MaterialScriptWriter::write(written);
+        Ogre::MaterialManager::getSingleton().remove(written);
+
+        compile(text);
+        Ogre::MaterialPtr read = material("Names");
+        ASSERT_TRUE(read) << text;
+        const Ogre::Pass* readPass = read->getTechnique(0)->getPass(0);
+        const PreprocessorDefineList& defines = MaterialExtensions::getPreprocessorDefines(readPass);
+        ASSERT_EQ(defines.size(), writable ? 1u : 0u) << text;
+        if (writable)
+            EXPECT_EQ(defines[0].name, name) << text;
+        // A shared parameter's name leads its line, where only a plain word can stand: others are not written.
+        EXPECT_EQ(MaterialExtensions::hasProgramSharedParameter(read.get(), name), MaterialScriptWriter::isBareWord(name))
+            << text;
+        ASSERT_EQ(readPass->getNumTextureUnitStates(), 1u) << text;
+        EXPECT_EQ(MaterialExtensions::getTextureUnitCubemapName(readPass->getTextureUnitState(0)),
+                  writable ? name : std::string())
+            << text;
+        Ogre::MaterialManager::getSingleton().remove(read);
+
+        CubemapPtr cubemap = CubemapManager::getSingleton().create("Names.cubemap", "Assets");
+        cubemap->setTextureFront(name);
+        const std::string path = project.path() + "Assets/Names.cubemap";
+        ASSERT_EQ(CubemapSerializer().exportCubemap(cubemap, path), writable);
+        CubemapManager::getSingleton().remove(cubemap);
+        if (!writable)
+            continue;
+        const std::string cubemapText = readWholeFile(path);
+        Ogre::DataStreamPtr stream(
+            new Ogre::MemoryDataStream("Names.cubemap", (void*)cubemapText.data(), cubemapText.size()));
+        compileCheckedScript(stream, "Assets");
+        CubemapPtr readCubemap = CubemapManager::getSingleton().getByName("Names.cubemap", "Assets");
+        ASSERT_TRUE(readCubemap) << cubemapText;
+        EXPECT_EQ(readCubemap->getTextureFront(), name) << cubemapText;
+        CubemapManager::getSingleton().remove(readCubemap);
+    }
+}
+
 TEST_F(MaterialScriptTest, writesProgramReferencesAfterTheDefinesBlockAndSavesTheFile)
 {
     writeAsset("shaders.program", programScript);
@@ -267,7 +326,7 @@ TEST_F(MaterialScriptTest, aSeparateSceneBlendWithoutItsSecondFactorIsAnErrorNot
     EXPECT_TRUE(material("ThreeFactors"));
     ASSERT_TRUE(material("TwoFactors"));
     EXPECT_EQ(material("TwoFactors")->getTechnique(0)->getPass(0)->getSourceBlendFactorAlpha(), Ogre::SBF_SOURCE_ALPHA);
-    EXPECT_NE(log.text.find("\"separate_scene_blend\" needs a second value; the line is skipped"), std::string::npos)
+    EXPECT_NE(log.text.find("\"separate_scene_blend\" needs 2 values; the line is skipped"), std::string::npos)
         << log.text;
 }
 

@@ -91,16 +91,14 @@ TEST_F(PrefabTest, twoInstancesGetTheirOwnNamesLinksAndJointTargets)
     const std::string path = assetPath("Door.prefab");
     savePrefab("Door", path);
     Ogre::SceneNode* first = loadPrefab(path);
-    std::remove(path.c_str()); // the second instance must come from the cache
+    SScene saved;
+    readSceneFile(path, saved);
+    std::remove(path.c_str());
     Ogre::SceneNode* second = loadPrefab(path);
     ASSERT_EQ(second, nullptr) << "a missing file gives no instance, cached or not";
 
-    writeSceneFile(path, [&] {
-        SScene copy;
-        readSceneFile(assetPath("Doors.scene"), copy);
-        return copy;
-    }());
-    // Caching is by path: the file changed on disk but the first read stays in use until the prefab is saved.
+    // The file back as it was: the second instance is read from it again.
+    writeSceneFile(path, saved);
     second = loadPrefab(path);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
@@ -210,4 +208,42 @@ TEST_F(PrefabTest, aPreviewLeavesOutCamerasAndComponents)
     Ogre::SceneNode* instance = loadPrefab(assetPath("Rig.prefab"));
     EXPECT_EQ(instance->numChildren(), 1u);
     EXPECT_EQ(asGameObject(instance)->components.size(), 1u);
+}
+
+TEST_F(PrefabTest, objectsWhoseParentsAreMissingGoUnderThePrefabsRoot)
+{
+    SScene damaged;
+    damaged.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Top", 0, "Holder"));
+    damaged.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Kept", 1, "Top"));
+    damaged.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Lost", 2, "Nowhere"));
+    damaged.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "AlsoLost", 3, "Gone"));
+    writeSceneFile(assetPath("Damaged.prefab"), damaged);
+    const size_t topLevel = manager->getRootSceneNode()->numChildren();
+    Ogre::SceneNode* root = loadPrefab(assetPath("Damaged.prefab"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(manager->getRootSceneNode()->numChildren(), topLevel + 1) << "nothing beside the returned root";
+    EXPECT_EQ(root->getParent(), manager->getRootSceneNode());
+    EXPECT_EQ(root->numChildren(), 3u);
+}
+
+TEST_F(PrefabTest, aPrefabChangedOnDiskIsReadAgain)
+{
+    const std::string path = assetPath("Door.prefab");
+    savePrefab("Door", path);
+    Ogre::SceneNode* first = loadPrefab(path);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->numChildren(), 1u);
+
+    // Replaced behind the editor's back (another program, a version control update): one object more.
+    SScene changed;
+    changed.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Door", 0, "Holder"));
+    changed.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Hinge", 1, "Door"));
+    changed.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Handle", 2, "Door"));
+    writeSceneFile(path, changed);
+    Ogre::SceneNode* second = loadPrefab(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->numChildren(), 2u);
+
+    std::remove(path.c_str());
+    EXPECT_EQ(loadPrefab(path), nullptr);
 }

@@ -223,8 +223,16 @@ TEST_F(EngineStart, aProjectWithProgramCacheFilesOfTheOldKeyStillOpens)
     auto& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
     for (const char* name : {"Shaders/Water.glslv", "Shaders_A.glslv"})
         EXPECT_TRUE(programs.resourceExists(name, "Assets")) << name;
-    EXPECT_NE(log().find("the program \"Shaders_A.glslv\" is declared already; this declaration is skipped"),
-              std::string::npos)
+    // Which of the two files is read first is the file system's order; the line names both.
+    const std::string folder = cacheFolder.substr(engine.assetsPath.size());
+    const std::string oldFile = folder + OLD_UNDERSCORE_DIGEST + ".program";
+    const std::string newFile = folder + UNDERSCORE_DIGEST + ".program";
+    const auto line = [](const std::string& skipped, const std::string& used) {
+        return "the program \"Shaders_A.glslv\" of " + skipped + " is declared already in " + used + "; the one in " +
+               used + " is used";
+    };
+    EXPECT_TRUE(log().find(line(oldFile, newFile)) != std::string::npos ||
+                log().find(line(newFile, oldFile)) != std::string::npos)
         << log();
 }
 

@@ -1,0 +1,226 @@
+#include "Engine/OgreExtensions/ScriptTextCheck.h"
+
+#include <set>
+#include <vector>
+
+namespace
+{
+bool isNewline(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// Follows OGRE 1.12's lexer state by state, so that a brace or a "$" counts exactly where OGRE's counts: not inside
+// comments or quotes, and a "//" only at the start of a word.
+class Checker
+{
+public:
+    ScriptTextFault run(const std::string& text)
+    {
+        char last = 0;
+        for (char c : text)
+        {
+            step(c, last);
+            if (!fault.what.empty())
+                return fault;
+            if (c == '\r' || (c == '\n' && last != '\r'))
+            {
+                ++line;
+                endLine();
+            }
+            last = c;
+        }
+        if (state == Word || state == Variable)
+            endWord();
+        if (!fault.what.empty())
+            return fault;
+        if (state == Quote)
+            return {quoteLine, "the quote opened at line " + std::to_string(quoteLine) + " is not closed"};
+        if (!openLines.empty())
+            return {openLines.back(), "the block opened at line " + std::to_string(openLines.back()) +
+                                          " is not closed"};
+        // A script that imports others may read what they set.
+        if (!imports)
+            for (const Found& read : reads)
+                if (!sets.count(read.name))
+                    return {read.line, "the variable \"" + read.name + "\" at line " + std::to_string(read.line) +
+                                           " is never set"};
+        return {};
+    }
+
+private:
+    enum State
+    {
+        Ready,
+        Comment,
+        MultiComment,
+        PossibleComment,
+        Word,
+        Quote,
+        Variable
+    };
+
+    void step(char c, char last)
+    {
+        switch (state)
+        {
+        case Ready:
+            if (c == '"')
+            {
+                quoteLine = line;
+                state = Quote;
+            }
+            else if (c == '$')
+                startWord(c, Variable);
+            else if (c == '{' || c == '}')
+                brace(c);
+            else if (c == ':')
+                previousWord = ":";
+            else if (!isNewline(c) && !isWhitespace(c))
+                startWord(c, c == '/' ? PossibleComment : Word);
+            break;
+        case Comment:
+            if (isNewline(c))
+                state = Ready;
+            break;
+        case MultiComment:
+            if (c == '/' && last == '*')
+                state = Ready;
+            break;
+        case PossibleComment:
+            if (c == '/' && last == '/')
+            {
+                state = Comment;
+                break;
+            }
+            if (c == '*' && last == '/')
+            {
+                state = MultiComment;
+                break;
+            }
+            state = Word;
+            wordAt(c);
+            break;
+        case Word:
+        case Variable:
+            wordAt(c);
+            break;
+        case Quote:
+            // A quote after a backslash is part of the word.
+            if (c == '"' && last != '\\')
+            {
+                previousWord = "\"";
+                state = Ready;
+            }
+            break;
+        }
+    }
+
+    // A block's header is the line of its "{", or the last line with words before it when the "{" stands alone.
+    void endLine()
+    {
+        if (lineHasWords)
+            lastLineVariable = lineVariable;
+        lineHasWords = false;
+        lineVariable = Found();
+    }
+
+    void startWord(char c, State wordState)
+    {
+        word.assign(1, c);
+        state = wordState;
+    }
+
+    void wordAt(char c)
+    {
+        if (isNewline(c) || isWhitespace(c))
+        {
+            endWord();
+            state = Ready;
+        }
+        else if (c == '{' || c == '}' || c == ':')
+        {
+            endWord();
+            state = Ready;
+            if (c == ':')
+                previousWord = ":";
+            else
+                brace(c);
+        }
+        else
+            word += c;
+    }
+
+    void endWord()
+    {
+        lineHasWords = true;
+        if (state == Variable && lineVariable.name.empty())
+            lineVariable = {word, line};
+        if (state == Variable && previousWord == "set")
+            sets.insert(word);
+        else if (state == Variable)
+            reads.push_back({word, line});
+        if (state == Word && word == "import")
+            imports = true;
+        // "set $name value" may stand anywhere; reading "$name" needs a block around it.
+        if (state == Variable && openLines.empty() && previousWord != "set" && fault.what.empty())
+            fault = {line, "the variable \"" + word + "\" at line " + std::to_string(line) + " stands outside a block"};
+        previousWord = word;
+    }
+
+    void brace(char c)
+    {
+        previousWord.assign(1, c);
+        if (c == '{')
+        {
+            // OGRE's compiler reads a variable in a header with no block around it to look it up in: it crashes.
+            const Found& header = lineHasWords ? lineVariable : lastLineVariable;
+            if (!header.name.empty())
+                fault = {header.line, "the variable \"" + header.name + "\" at line " + std::to_string(header.line) +
+                                          " stands in the header of a block"};
+            openLines.push_back(line);
+            lineHasWords = false;
+            lastLineVariable = lineVariable = Found();
+            return;
+        }
+        lineHasWords = false;
+        lastLineVariable = lineVariable = Found();
+        if (openLines.empty())
+        {
+            fault = {line, "the \"}\" at line " + std::to_string(line) + " closes no block"};
+            return;
+        }
+        openLines.pop_back();
+    }
+
+    struct Found
+    {
+        std::string name;
+        int line = 0;
+    };
+
+    State state = Ready;
+    int line = 1;
+    bool lineHasWords = false;
+    Found lineVariable;
+    Found lastLineVariable;
+    std::set<std::string> sets;
+    std::vector<Found> reads;
+    bool imports = false;
+    int quoteLine = 0;
+    std::string word;
+    std::string previousWord;
+    std::vector<int> openLines;
+    ScriptTextFault fault;
+};
+}
+
+ScriptTextFault findScriptTextFault(const std::string& text)
+{
+    return Checker().run(text);
+}

@@ -1,0 +1,41 @@
+#include "Engine/OgreExtensions/ScriptTextCheck.h"
+
+#include <gtest/gtest.h>
+
+TEST(ScriptTextCheckTest, findsBlocksAndVariablesAsOgresLexerReadsThem)
+{
+    struct Case
+    {
+        const char* text;
+        int line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"material A\n{\n\ttechnique\n\t{\n\t}\n}\n", 0, ""},
+        {"n{s{e $r}", 1, "the block opened at line 1 is not closed"},
+        {"a\n{\n\tb\n\t{\n}\n", 2, "the block opened at line 2 is not closed"},
+        {"a\n{\n}\n}\n", 4, "the \"}\" at line 4 closes no block"},
+        {"}", 1, "the \"}\" at line 1 closes no block"},
+        {"a{}$r", 1, "the variable \"$r\" at line 1 stands outside a block"},
+        {"set $r \"x\"\na\n{\n\tb $r\n}\n", 0, ""},
+        // Braces in comments and quotes are no blocks; a "//" inside a word starts no comment.
+        {"a\n{\n\t// }\n\t/* } { */\n\tb \"}{\"\n}\n", 0, ""},
+        {"a\n{\n\tb c//d {\n}\n", 2, "the block opened at line 2 is not closed"},
+        {"a\n{\n\tb \"x\\\"}\"\n}\n", 0, ""},
+        {"a\r\n{\r\n\tb \"open\r\n}\r\n", 3, "the quote opened at line 3 is not closed"},
+        {"a:b{c{}}", 0, ""},
+        {"a\n{\n\tpass $v 2d\n\t{\n\t}\n}\n", 3, "the variable \"$v\" at line 3 stands in the header of a block"},
+        {"a\n{\n\tpass $v\n\n\t{\n\t}\n}\n", 3, "the variable \"$v\" at line 3 stands in the header of a block"},
+        {"m : $v {}", 1, "the variable \"$v\" at line 1 stands outside a block"},
+        {"a\n{\n\tset $v 1\n\tb $v\n\tc\n\t{\n\t}\n}\n", 0, ""},
+        {"a\n{\n\tb $v\n}\n", 3, "the variable \"$v\" at line 3 is never set"},
+        {"import * from \"base.material\"\na\n{\n\tb $v\n}\n", 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScriptTextFault fault = findScriptTextFault(c.text);
+        EXPECT_EQ(fault.what, c.what) << c.text;
+        EXPECT_EQ(fault.line, c.line) << c.text;
+    }
+}
