@@ -22,6 +22,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -353,4 +354,50 @@ TEST_F(AssetsWindowTest, rowsDragIntoTheSceneViewAndOntoTheScriptsGroup)
     }
     ASSERT_TRUE(attached) << "the script row dropped on the Scripts group attaches the script";
     EXPECT_EQ(asGameObject(crate)->scriptInstances.front()->className, "Player");
+}
+
+TEST_F(AssetsWindowTest, openingAScriptRunsTheOpenerWithItsPathAndASceneOpensAfterTheFrame)
+{
+    // A stand-in for the desktop's opener that writes down the arguments it got, one per line.
+    const std::string opener = editor.folder.path() + "opener.sh";
+    const std::string written = editor.folder.path() + "opened.txt";
+    editor.folder.writeFile("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + written + "'\n");
+    ASSERT_EQ(std::system(("chmod +x '" + opener + "'").c_str()), 0);
+    editor.folder.writeFile("Project/Assets/Scripts/Odd; name $(x).CS", "class Odd {}");
+    assetsWindow->addNewFiles({});
+    editor.turns(1);
+
+    assetsWindow->scriptOpener = opener;
+    assetsWindow->openAsset(row("Scripts/Odd; name $(x).CS"));
+    std::ifstream result(written);
+    std::string line, lines;
+    while (std::getline(result, line))
+        lines += line + "\n";
+    EXPECT_EQ(lines, editor.project + "Assets/Scripts/Odd; name $(x).CS\n")
+        << "one argument, whatever the name holds, and any letter case of the extension";
+    EXPECT_TRUE(std::ifstream(editor.project + "Project/Project.csproj").good()) << "the solution is written first";
+
+    // A missing or failing opener is told in the console.
+    consoleWindow->clear();
+    assetsWindow->scriptOpener = editor.folder.path() + "no-such-opener";
+    assetsWindow->openAsset(row("Scripts/Player.cs"));
+    assetsWindow->scriptOpener = "false";
+    assetsWindow->openAsset(row("Scripts/Player.cs"));
+    ASSERT_EQ(consoleWindow->messages.size(), 2u);
+    EXPECT_EQ(consoleWindow->messages[0].type, ConsoleWindow::Error);
+    EXPECT_NE(consoleWindow->messages[0].text.find("The script Scripts/Player.cs cannot be opened: "),
+              std::string::npos)
+        << consoleWindow->messages[0].text;
+    EXPECT_NE(consoleWindow->messages[1].text.find("exit code 1"), std::string::npos) << consoleWindow->messages[1].text;
+
+    // Other assets are left alone; a scene opens once the frame is over.
+    consoleWindow->clear();
+    assetsWindow->openAsset(row("notes.txt"));
+    EXPECT_TRUE(consoleWindow->messages.empty());
+    const std::string scene = editor.project + "Assets/Levels/Main.scene";
+    ASSERT_TRUE(editor.window->writeSceneFile(scene));
+    assetsWindow->openAsset(row("Levels/Main.scene"));
+    EXPECT_NE(openScenePath, scene) << "not while the frame is drawn";
+    editor.turns(2);
+    EXPECT_EQ(openScenePath, scene);
 }
