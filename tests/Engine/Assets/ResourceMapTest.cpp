@@ -274,3 +274,28 @@ TEST_F(AssetDatabase, aDamagedFileIsKeptAsideAndTheDatabaseRebuilt)
     EXPECT_EQ(ResourceMap::setAsideDamagedFile(), "") << "a missing file is a new project";
 }
 }
+
+namespace
+{
+TEST_F(AssetDatabase, aLibraryThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
+{
+    // A file where the Library folder should be: nothing can be written below it.
+    project.writeFile("Blocked", "a file, not a folder");
+    const std::string library = engine.libraryPath;
+    engine.libraryPath = project.filePath("Blocked/");
+    std::vector<std::string> reports;
+    engine.reportSink = [&reports](int type, const std::string& text) {
+        if (type == Engine::ReportError)
+            reports.push_back(text);
+    };
+    ResourceMap::addResource("Door.prefab", "11111111-1111-4111-8111-111111111111");
+    engine.reportSink = nullptr;
+    engine.libraryPath = library;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("The asset database cannot be saved to " + project.filePath("Blocked/ResourceMap.bin")),
+              std::string::npos)
+        << reports[0];
+    EXPECT_EQ(ResourceMap::getGuidByPath("Door.prefab"), "11111111-1111-4111-8111-111111111111");
+    EXPECT_EQ(readWholeFile(project.filePath("Blocked")), "a file, not a folder");
+}
+}
