@@ -4,6 +4,7 @@
 #include "Support/Editor/HierarchyDriver.h"
 
 #include "Editor/Assets/AssetsWindow.h"
+#include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
@@ -222,6 +223,11 @@ TEST_F(AssetsWindowTest, foldersComeFirstThenFilesEachCaseInsensitivelyAndAdding
 
 TEST_F(AssetsWindowTest, theFilterShowsSearchWhileEmptyAndItsClearButtonEmptiesIt)
 {
+    // The Assets window takes the hierarchy's room for the pictures; some folders are open.
+    hierarchyWindow->visible = false;
+    for (const char* folder : {"Textures", "Shaders", "Sounds", "Levels"})
+        row(folder)->expanded = true;
+    editor.turns(3);
     ImGuiWindow* assets = ImGui::FindWindowByName("Assets");
     ASSERT_NE(assets, nullptr);
     editor.saveWindow(screenshotFolder() + "assets-window.png");
