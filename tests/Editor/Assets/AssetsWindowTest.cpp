@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace
@@ -406,4 +407,26 @@ TEST_F(AssetsWindowTest, openingAScriptRunsTheOpenerWithItsPathAndASceneOpensAft
     EXPECT_NE(openScenePath, scene) << "not while the frame is drawn";
     editor.turns(2);
     EXPECT_EQ(openScenePath, scene);
+}
+
+TEST_F(AssetsWindowTest, theNewFolderButtonMakesANumberedFolderAndSelectsItsRow)
+{
+    ImGuiWindow* assets = ImGui::FindWindowByName("Assets");
+    ASSERT_NE(assets, nullptr);
+    const int buttonId = 3;
+    const ImGuiID button = ImHashStr("#image", 0, ImHashData(&buttonId, sizeof(buttonId), assets->ID));
+    for (const char* expected : {"New Folder", "New Folder 2"})
+    {
+        SCOPED_TRACE(expected);
+        int x = 0, y = 0;
+        ASSERT_TRUE(hoverToolbarItem(button, x, y));
+        editor.press(SDL_BUTTON_LEFT, x, y);
+        editor.release(SDL_BUTTON_LEFT, x, y);
+        editor.turns(2);
+        EXPECT_TRUE(std::filesystem::is_directory(editor.project + "Assets/" + expected));
+        TreeNode* folder = row(expected);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(tree().selection, std::vector<std::string>{folder->alias});
+        EXPECT_EQ(folder->icon->getName(), "Icons/Assets/folder.png");
+    }
 }
