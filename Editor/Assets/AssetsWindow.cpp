@@ -102,7 +102,9 @@ void AssetsWindow::init()
     addIcon = EditorIcons::load("Icons/Toolbar/add.png");
     addFolderIcon = EditorIcons::load("Icons/Toolbar/add_folder.png");
     clearIcon = EditorIcons::load("Icons/Hierarchy/close.png");
-    addNewFiles({});
+    // Nothing draws yet: the first fill is sorted at once rather than after a frame.
+    addRows({});
+    sortTree(treeView->root);
 }
 
 void AssetsWindow::releaseTextures()
@@ -200,6 +202,13 @@ TreeNode* AssetsWindow::addRow(TreeNode* parent, const std::string& name, bool f
 
 std::vector<std::string> AssetsWindow::addNewFiles(const std::vector<std::string>& skip)
 {
+    std::vector<std::string> found = addRows(skip);
+    sortTreeDeferred();
+    return found;
+}
+
+std::vector<std::string> AssetsWindow::addRows(const std::vector<std::string>& skip)
+{
     std::vector<std::string> found;
     std::unordered_set<std::string> folders;
     const auto relative = [](const std::string& path) {
@@ -263,7 +272,6 @@ std::vector<std::string> AssetsWindow::addNewFiles(const std::vector<std::string
             current = row;
         }
     }
-    sortTreeDeferred();
     return found;
 }
 

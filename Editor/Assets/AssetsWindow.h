@@ -79,6 +79,8 @@ public:
 
 private:
     TreeNode* addRow(TreeNode* parent, const std::string& name, bool folder);
+    // `addNewFiles` without the sort.
+    std::vector<std::string> addRows(const std::vector<std::string>& skip);
     // The new-folder button: "New Folder" (numbered when taken) at the top of the assets folder, selected.
     void createFolder();
 
