@@ -14,7 +14,7 @@ namespace Platform
 namespace
 {
 const uint32_t WATCHED_EVENTS =
-    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 }
 
 FileWatcher::~FileWatcher()
@@ -45,7 +45,7 @@ bool FileWatcher::start(const std::string& folder, Callback onChange)
         return false;
     }
     // The root's descriptor is the first one; watchTree adds it again, which inotify answers with the same one.
-    watchTree("", false);
+    watchTree("", nullptr);
     try
     {
         thread = std::thread(&FileWatcher::runThread, this);
@@ -77,7 +77,7 @@ void FileWatcher::stop()
     watchedFolders.clear();
 }
 
-void FileWatcher::watchTree(const std::string& relativeFolder, bool reportFiles)
+void FileWatcher::watchTree(const std::string& relativeFolder, std::vector<Event>* found)
 {
     const int descriptor = inotify_add_watch(inotifyHandle, (root + relativeFolder).c_str(), WATCHED_EVENTS);
     if (descriptor < 0)
@@ -89,10 +89,10 @@ void FileWatcher::watchTree(const std::string& relativeFolder, bool reportFiles)
     {
         const std::string name = it->path().filename().string();
         if (it->is_directory(failure))
-            watchTree(relativeFolder + name + "/", reportFiles);
-        else if (reportFiles && callback)
-            // Written before its folder was watched, so no event of its own tells of it.
-            callback(relativeFolder + name, Change::Modified);
+            watchTree(relativeFolder + name + "/", found);
+        else if (found)
+            // Made before its folder was watched, so no event of its own tells of it.
+            found->push_back({Action::Created, relativeFolder + name});
     }
 }
 
@@ -113,34 +113,59 @@ void FileWatcher::runThread()
         const ssize_t size = read(inotifyHandle, buffer, sizeof(buffer));
         if (size <= 0)
             continue;
+        std::vector<Event> batch;
         for (ssize_t offset = 0; offset < size;)
         {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW)
+            {
+                batch.push_back({Action::Overflow, std::string()});
+                continue;
+            }
             const auto folder = watchedFolders.find(event->wd);
             if (folder == watchedFolders.end())
                 continue;
-            if (event->mask & (IN_IGNORED | IN_DELETE_SELF))
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
             {
-                watchedFolders.erase(folder);
+                // A sub-folder's own deletion or move is told by its parent's event (a move within the tree
+                // watches it under its new name); only the root's is news.
+                if (folder->second.empty())
+                {
+                    batch.push_back({Action::FolderGone, std::string()});
+                    // Nothing below it can be seen again: drop every watch, so the thread just waits.
+                    for (const auto& watched : watchedFolders)
+                        inotify_rm_watch(inotifyHandle, watched.first);
+                    watchedFolders.clear();
+                    break;
+                }
+                if (!(event->mask & IN_MOVE_SELF))
+                    watchedFolders.erase(folder);
                 continue;
             }
             if (event->len == 0)
                 continue;
             const std::string path = folder->second + event->name;
-            if (event->mask & IN_ISDIR)
-            {
-                if (event->mask & (IN_CREATE | IN_MOVED_TO))
-                    watchTree(path + "/", true);
-                continue;
-            }
-            if (!callback)
-                continue;
-            if (event->mask & (IN_DELETE | IN_MOVED_FROM))
-                callback(path, Change::Removed);
+            const bool isFolder = (event->mask & IN_ISDIR) != 0;
+            Action action;
+            if (event->mask & IN_CREATE)
+                action = Action::Created;
+            else if (event->mask & IN_DELETE)
+                action = Action::Deleted;
+            else if (event->mask & IN_CLOSE_WRITE)
+                action = Action::Written;
+            else if (event->mask & IN_MOVED_FROM)
+                action = Action::MovedFrom;
+            else if (event->mask & IN_MOVED_TO)
+                action = Action::MovedTo;
             else
-                callback(path, Change::Modified);
+                continue;
+            batch.push_back({action, path, event->cookie, isFolder});
+            if (isFolder && (action == Action::Created || action == Action::MovedTo))
+                watchTree(path + "/", &batch);
         }
+        if (!batch.empty() && callback)
+            callback(batch);
     }
 }
 }

@@ -3,23 +3,36 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace Platform
 {
-// Watches a folder tree with inotify on a thread of its own and reports every file that is written, created,
-// moved or deleted below it. Folders created while it runs are watched as they appear, and the files already
-// in them are reported. The callback runs on the watcher's thread: it must guard what it shares.
+// Watches a folder tree with inotify on a thread of its own and reports what happens below it, one batch per read
+// of the kernel's queue. Folders created or moved in while it runs are watched as they appear, and the files
+// already in them are reported as created. The callback runs on the watcher's thread: it must guard what it shares.
 class FileWatcher
 {
 public:
-    enum class Change
+    enum class Action
     {
-        Modified, // written and closed, created, or moved in
-        Removed   // deleted or moved out
+        Created,   // IN_CREATE (also a file found in a folder that was just made or moved in)
+        Deleted,   // IN_DELETE
+        Written,   // IN_CLOSE_WRITE: a file opened for writing was closed
+        MovedFrom, // IN_MOVED_FROM: renamed away or moved out; `cookie` pairs it with its MovedTo
+        MovedTo,   // IN_MOVED_TO: the new name, or moved in from outside (no MovedFrom with its cookie)
+        Overflow,  // IN_Q_OVERFLOW: the kernel dropped events; `path` is empty
+        FolderGone // the watched folder itself was deleted or moved away; `path` is empty, nothing follows
     };
-    // `relativePath` is below the watched folder, "/" separated.
-    using Callback = std::function<void(const std::string& relativePath, Change change)>;
+    struct Event
+    {
+        Action action;
+        std::string path; // below the watched folder, "/" separated
+        uint32_t cookie = 0;
+        bool folder = false;
+    };
+    using Callback = std::function<void(const std::vector<Event>& batch)>;
 
     FileWatcher() = default;
     ~FileWatcher();
@@ -36,7 +49,8 @@ public:
     std::string error;
 
 private:
-    void watchTree(const std::string& relativeFolder, bool reportFiles);
+    // Watches the folder and its sub-folders; with `found`, appends a Created event for every file in them.
+    void watchTree(const std::string& relativeFolder, std::vector<Event>* found);
     void runThread();
 
     std::string root;

@@ -1,29 +1,92 @@
 #pragma once
 
-#include "Editor/Assets/AssetFolder.h"
+#include <OgreTexture.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
-// The "Assets" window: the project's assets folder as a tree. Double-clicking a ".scene" opens it.
+class TreeNode;
+class TreeView;
+
+// The "Assets" window: the project's assets folder as a tree of rows, one per folder and file, with an icon by
+// file type, a filter box and a toolbar. Rows are drag sources whose drag kind is the file's lower-case extension
+// (empty for folders) and whose path of names is the asset path; folders and the root accept rows of this tree
+// and nodes of the hierarchy. All paths are relative to `assetsPath`, "/" separated, in the ANSI code page; row
+// names are UTF-8. There is one, `assetsWindow`; main thread only.
 class AssetsWindow
 {
 public:
-    // Reads the assets folder; called once the project's folders are known.
-    void init();
-    // Reads the assets folder again (new, renamed and deleted files).
-    void reloadFiles();
-    void update();
-    void clearSelection() { selectedPath.clear(); }
+    AssetsWindow();
+    ~AssetsWindow();
+    AssetsWindow(const AssetsWindow&) = delete;
+    AssetsWindow& operator=(const AssetsWindow&) = delete;
 
-    const AssetEntry& getRoot() const { return root; }
+    // Loads the toolbar icons; once the project and the engine are set up.
+    void init();
+    void update();
+    void updateToolbar();
+    // Before the engine goes: the rows and the toolbar hold its textures. The tree is empty afterwards.
+    void releaseTextures();
+
+    // Adds rows for the asset paths that have none yet, except those of `skip`, and queues a re-sort. Returns every
+    // path found. The engine's top-level "Cache" folder is left out.
+    std::vector<std::string> addNewFiles(const std::vector<std::string>& skip);
+    // Reads the assets folder again: new files get rows, rows of files that are gone are deleted.
+    void reloadFiles();
+    // Orders the row's children, folders first, each group by case-insensitive name; then theirs.
+    void sortTree(TreeNode* row);
+    void sortTreeDeferred();
+    // Run by the tree at the end of its update: the requests of the file operations.
+    void onTreeEndUpdate();
+
+    // The icon for a lower-case extension without the dot (empty for folders); loaded once, then shared.
+    static Ogre::TexturePtr getIconByExtension(const std::string& extension);
+    static std::vector<std::string> getImageExtensions();
+
+    // Selects the asset's row without telling the selection handler and scrolls it to the centre of the view; a
+    // path without a row changes nothing.
+    void focusOnFile(const std::string& path);
+    // Appends the asset paths of the row and all its descendants, depth first (the root adds none of its own).
+    void getNodePaths(TreeNode* row, std::vector<std::string>& paths);
+    // The double-click of a row: a ".scene" opens as the current scene after the frame, a ".cs" in the system's
+    // program for it together with the project's C# solution; other assets are left alone.
+    void openAsset(TreeNode* row);
+    // Regenerates the project's C# solution from the ".cs" files among the paths (all rows' paths when empty).
+    void updateSolution(std::vector<std::string> paths);
+    void clearSelection();
+
+    TreeView* getTreeView() const { return treeView.get(); }
+    // The row's asset path (ANSI code page); empty for the root.
+    std::string assetPathOf(const TreeNode* row) const;
+
+    static AssetsWindow* instance;
+    // The selection handler of the tree; the asset selection fills in what a selection shows.
+    static void onAssetsSelected(std::vector<std::string> aliases, void* userData);
 
     bool visible = true;
+    bool mouseDragging = false;
+    bool busy = false;
+    bool reloadRequested = false;
+    bool discardNewNode = false;
+    Ogre::TexturePtr addIcon;
+    Ogre::TexturePtr addFolderIcon;
+    Ogre::TexturePtr clearIcon;
+    TreeNode* newNode = nullptr;
+    std::vector<TreeNode*> nodesToDelete;
+    // The program that opens a script; the desktop's own choice by default.
+    std::string scriptOpener = "xdg-open";
 
 private:
-    void drawEntry(const AssetEntry& entry);
+    TreeNode* addRow(TreeNode* parent, const std::string& name, bool folder);
+    // `addNewFiles` without the sort.
+    std::vector<std::string> addRows(const std::vector<std::string>& skip);
+    // The new-folder button: "New Folder" (numbered when taken) at the top of the assets folder, selected.
+    void createFolder();
 
-    AssetEntry root;
-    std::string selectedPath; // relative to the assets folder
+    std::unique_ptr<TreeView> treeView;
 };
 
 extern AssetsWindow* assetsWindow;
+// The twelve image extensions, in the order of `AssetsWindow::getImageExtensions`.
+extern const std::vector<std::string> imageExtensions;

@@ -317,23 +317,7 @@ void HierarchyWindow::updateToolbar()
     }
 
     ImGui::SameLine();
-    std::string filter = treeView->filter;
-    const ImVec2 inputMin = ImGui::GetCursorScreenPos();
-    if (ImGui::InputText("##HierarchyFilter", &filter))
-        treeView->setFilter(filter);
-    if (!treeView->filter.empty())
-    {
-        ImGui::SameLine();
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() - 5);
-        if (ImGui::ImageButtonWithID(EditorIcons::textureId(closeIcon), ImVec2(15, 15), 2))
-            treeView->setFilter("");
-    }
-    else
-    {
-        ImGui::SameLine();
-        ImGui::SetCursorScreenPos(ImVec2(inputMin.x + 5, inputMin.y + ImGui::GetStyle().FramePadding.y));
-        ImGui::TextColored(ImVec4(1, 1, 1, 0.5f), "Search...");
-    }
+    ImGui::TreeFilterBox("##HierarchyFilter", *treeView, EditorIcons::textureId(closeIcon));
     ImGui::Separator();
 }
 

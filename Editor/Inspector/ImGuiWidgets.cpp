@@ -1,7 +1,10 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "Editor/Inspector/ImGuiWidgets.h"
 
+#include "Editor/Inspector/TreeView.h"
+
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <cstdarg>
 
@@ -253,4 +256,25 @@ bool TwoLineListBox(const char* label, int* currentItem, std::vector<std::pair<s
         GImGui->LastItemData.StatusFlags |= ImGuiItemStatusFlags_Edited;
     return changed;
 }
+}
+
+void ImGui::TreeFilterBox(const char* id, TreeView& tree, ImTextureID clearIcon)
+{
+    std::string filter = tree.filter;
+    const ImVec2 inputMin = ImGui::GetCursorScreenPos();
+    if (ImGui::InputText(id, &filter))
+        tree.setFilter(filter);
+    if (!tree.filter.empty())
+    {
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() - 5);
+        if (ImGui::ImageButtonWithID(clearIcon, ImVec2(15, 15), 2))
+            tree.setFilter("");
+    }
+    else
+    {
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(inputMin.x + 5, inputMin.y + ImGui::GetStyle().FramePadding.y));
+        ImGui::TextColored(ImVec4(1, 1, 1, 0.5f), "Search...");
+    }
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class TreeView;
+
 // The editor's own small widgets, beside ImGui's, built on its internal API.
 namespace ImGui
 {
@@ -25,4 +27,8 @@ bool ImageButtonWithID(ImTextureID texture, const ImVec2& size, int id, const Im
 // A list box of 48-pixel entries, each a title over a dimmer second line. True on the frame an entry is picked.
 bool TwoLineListBox(const char* label, int* currentItem, std::vector<std::pair<std::string, std::string>> items,
                     int heightInItems = -1);
+// A tree's filter box: the text input `id` bound to the tree's filter; while it holds text a 15-pixel clear
+// button follows it, while it is empty "Search..." shows inside it at half opacity. `clearIcon` is an ImGui
+// texture id.
+void TreeFilterBox(const char* id, TreeView& tree, ImTextureID clearIcon);
 }

@@ -234,7 +234,7 @@ void ObjectEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     if (hasSameScripts())
         addScriptsGroup();
     if (hasSameComponents())
-        addComponentsGroup();
+        initComponents();
 }
 
 void ObjectEditor2::onEnabledChanged(bool value)

@@ -115,7 +115,8 @@ private:
     void drawPrefabHeader();
     void drawStaticQuestion(const char* title, Ogre::SceneNode*& pending, StaticFlag flag);
     void addScriptsGroup();
-    void addComponentsGroup();
+    // The "Components" group: a host row per component, with the panel of its type when there is one.
+    void initComponents();
     void onComponentsPopup(int item);
     void onComponentPopup(TreeNode* row, int item);
     void onScriptsPopup(int item);

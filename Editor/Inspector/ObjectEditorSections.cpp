@@ -3,6 +3,7 @@
 #include "Editor/Inspector/ObjectEditor2.h"
 
 #include "Editor/Inspector/PropEditorHost.h"
+#include "Editor/Inspectors/ComponentEditor2.h"
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspector/TreeView.h"
@@ -107,7 +108,7 @@ bool ObjectEditor2::hasSameScripts() const
     return true;
 }
 
-void ObjectEditor2::addComponentsGroup()
+void ObjectEditor2::initComponents()
 {
     Property* group = new Property(this, "Components");
     group->icon = EditorIcons::load("Icons/Inspector/components.png");
@@ -119,8 +120,15 @@ void ObjectEditor2::addComponentsGroup()
         const auto icon = componentIcons().find(type);
         if (icon == componentIcons().end())
             continue;
-        // Each component's own panel comes with the component inspectors; until then the header stands alone.
-        auto* row = new PropEditorHost(this, type, nullptr);
+        // The index is given before the rows are built, so that the panel of a second component of one type
+        // shows that component's values, not the first one's. A type without a panel has its header alone.
+        ComponentEditor2* editor = ComponentEditor2::createPanel(type);
+        if (editor)
+        {
+            editor->setComponentIndex(int(i));
+            editor->init(std::vector<Ogre::SceneNode*>(sceneNodes));
+        }
+        auto* row = new PropEditorHost(this, type, editor);
         row->icon = EditorIcons::load(icon->second);
         row->userData = int(i);
         row->setPopupMenu({"Copy component", "-", "Remove"},

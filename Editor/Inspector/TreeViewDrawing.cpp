@@ -88,6 +88,10 @@ void TreeView::deselectOnEmptyClick(bool rowClicked)
 {
     if (rowClicked || dropTargetHovered || !ImGui::IsMouseReleased(ImGuiMouseButton_Left))
         return;
+    // The end of a drag is no click on empty space.
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] >= io.MouseDragThreshold * io.MouseDragThreshold)
+        return;
     if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) || ImGui::IsAnyItemHovered())
         return;
     for (const auto& [alias, row] : findRowsByAlias(selection))

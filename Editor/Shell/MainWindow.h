@@ -14,9 +14,11 @@
 #include <OgreRenderTargetListener.h>
 #include <OgreTexture.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,13 @@ public:
     bool leftButtonHeld = false, rightButtonHeld = false;
     std::vector<std::string> changedFiles; // asset paths relative to "Assets/", each once; under changedFilesLock
     bool scriptsChanged = false;           // under changedFilesLock
+    // Files made since the last hot reload, which its rescan loads: `addChangedFile` leaves them out.
+    std::set<std::string> createdFiles;    // under changedFilesLock
+    // The watcher lost events: the next hot reload takes every asset written since the previous one as changed.
+    bool watcherOverflowed = false;        // under changedFilesLock
+    bool assetsFolderGone = false;         // under changedFilesLock; told once in the console
+    bool assetsFolderGoneTold = false;
+    std::filesystem::file_time_type lastHotReload; // when the watcher started or the last hot reload began
     std::mutex changedFilesLock;
     SDL_Window* sdlWindow = nullptr;
     SDL_GLContext glContext = nullptr;

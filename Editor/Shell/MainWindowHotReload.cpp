@@ -3,6 +3,7 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/Assets/AssetChangeRecords.h"
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -160,17 +161,27 @@ void reloadShader(const std::string& path)
 
 void MainWindow::startFileWatcher()
 {
-    const bool started = fileWatcher.start(assetsPath, [this](const std::string& path, Platform::FileWatcher::Change change) {
-        // The engine writes its shader and model caches there itself; they are no edits to reload.
-        if (path.compare(0, 6, "Cache/") == 0)
-            return;
-        if (FileSystemHelpers::getExtension(path) == "cs")
-        {
-            std::lock_guard<std::mutex> lock(changedFilesLock);
-            scriptsChanged = true;
-        }
-        else if (change == Platform::FileWatcher::Change::Modified)
-            addChangedFile(path);
+    lastHotReload = std::filesystem::file_time_type::clock::now();
+    AssetChangeSink sink;
+    sink.addChangedFile = [this](const std::string& path) { addChangedFile(path); };
+    sink.noteCreatedFile = [this](const std::string& path) {
+        std::lock_guard<std::mutex> lock(changedFilesLock);
+        createdFiles.insert(path);
+    };
+    sink.setScriptsChanged = [this]() {
+        std::lock_guard<std::mutex> lock(changedFilesLock);
+        scriptsChanged = true;
+    };
+    sink.setOverflowed = [this]() {
+        std::lock_guard<std::mutex> lock(changedFilesLock);
+        watcherOverflowed = true;
+    };
+    sink.setFolderGone = [this]() {
+        std::lock_guard<std::mutex> lock(changedFilesLock);
+        assetsFolderGone = true;
+    };
+    const bool started = fileWatcher.start(assetsPath, [this, sink](const std::vector<Platform::FileWatcher::Event>& batch) {
+        recordAssetChanges(batch, sink);
         // The run loop may be waiting for input.
         Redraw::wakeUp();
     });
@@ -202,14 +213,38 @@ void MainWindow::reloadChangedAssets()
     if (!engine.initialised)
         return;
     assetsWindow->reloadFiles();
+    const auto started = std::filesystem::file_time_type::clock::now();
     std::vector<std::string> files;
     bool scripts = false;
+    bool overflowed = false;
+    bool folderGone = false;
     {
         std::lock_guard<std::mutex> lock(changedFilesLock);
         files.swap(changedFiles);
+        createdFiles.clear();
         scripts = scriptsChanged;
         scriptsChanged = false;
+        overflowed = watcherOverflowed;
+        watcherOverflowed = false;
+        folderGone = assetsFolderGone;
     }
+    if (folderGone && !assetsFolderGoneTold)
+    {
+        assetsFolderGoneTold = true;
+        consoleWindow->log("The assets folder " + assetsPath +
+                               " was removed or moved away; changes to assets are no longer seen until the project "
+                               "is opened again",
+                           ConsoleWindow::Error);
+    }
+    if (overflowed)
+    {
+        // What the lost events said is unknown: everything written since the last hot reload counts as changed.
+        for (const std::string& path : assetFilesModifiedSince(assetsPath, lastHotReload))
+            if (std::find(files.begin(), files.end(), path) == files.end())
+                files.push_back(path);
+        scripts = true;
+    }
+    lastHotReload = started;
     if (!files.empty())
         consoleWindow->clear();
 

@@ -411,6 +411,8 @@ void MainWindow::shutDown()
     // The shown panel's rows hold textures and scene nodes of the engine.
     if (inspectorWindow)
         inspectorWindow->setEditor(nullptr);
+    if (assetsWindow)
+        assetsWindow->releaseTextures();
     releaseSceneView();
     sceneViewInput.camera = nullptr;
     engine.shutdown();

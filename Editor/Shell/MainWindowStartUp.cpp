@@ -270,7 +270,8 @@ void MainWindow::refreshSceneSettingsWindows()
 void MainWindow::addChangedFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(changedFilesLock);
-    if (std::find(changedFiles.begin(), changedFiles.end(), path) == changedFiles.end())
+    if (createdFiles.count(path) == 0 &&
+        std::find(changedFiles.begin(), changedFiles.end(), path) == changedFiles.end())
         changedFiles.push_back(path);
 }
 

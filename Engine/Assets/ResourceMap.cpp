@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <unordered_map>
 
 std::map<const Ogre::Resource*, std::string> resourceGuids;
 
@@ -19,10 +21,14 @@ namespace
 {
 const char* const ASSETS_GROUP = "Assets";
 
-// Extensions whose assets are plain files; every other asset counts only as a loaded engine resource.
-const std::array<const char*, 16> FILE_KIND_EXTENSIONS = {"ogg", "terrain", "prefab", "scene", "cs",   "jpg",
-                                                          "png", "jpeg",    "bmp",    "psd",   "tga",  "gif",
-                                                          "pic", "ppm",     "pgm",    "hdr"};
+// Extensions whose assets are plain files; every other asset counts only as a loaded engine resource. WAV files
+// are among them: audio sources play them, and without an entry a moved clip would lose its reference.
+const std::array<const char*, 17> FILE_KIND_EXTENSIONS = {"ogg", "wav", "terrain", "prefab", "scene", "cs",
+                                                          "jpg", "png", "jpeg",    "bmp",    "psd",   "tga",
+                                                          "gif", "pic", "ppm",     "pgm",    "hdr"};
+
+// While a rebuild runs: the position of the first entry of every path, so that each file costs one lookup.
+std::unordered_map<std::string, std::size_t>* rebuildIndex = nullptr;
 
 bool isFileKind(const std::string& extension)
 {
@@ -36,11 +42,16 @@ std::string removeFirst(const std::string& text, const std::string& part)
     return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + part.size());
 }
 
+bool assetsGroupExists()
+{
+    return Ogre::ResourceGroupManager::getSingletonPtr() &&
+           Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(ASSETS_GROUP);
+}
+
 // The resource of that name in "Assets" of the first resource manager, in the order of their type names.
 Ogre::Resource* findEngineResource(const std::string& name)
 {
-    if (!Ogre::ResourceGroupManager::getSingletonPtr() ||
-        !Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(ASSETS_GROUP))
+    if (!assetsGroupExists())
         return nullptr;
     for (const auto& manager : Ogre::ResourceGroupManager::getSingleton().getResourceManagers())
     {
@@ -50,14 +61,54 @@ Ogre::Resource* findEngineResource(const std::string& name)
     return nullptr;
 }
 
+// Each manager in turn is asked for the relative path, then for the bare name (materials and other resources
+// that the engine names by their file name alone); `path` becomes the name that matched.
+Ogre::Resource* findEngineResourceOrBareName(std::string& path)
+{
+    if (!assetsGroupExists())
+        return nullptr;
+    const std::string bareName = FileSystemHelpers::getFileNameWithoutExtension(path);
+    for (const auto& manager : Ogre::ResourceGroupManager::getSingleton().getResourceManagers())
+    {
+        if (Ogre::ResourcePtr resource = manager.second->getResourceByName(path, ASSETS_GROUP))
+            return resource.get();
+        if (Ogre::ResourcePtr resource = manager.second->getResourceByName(bareName, ASSETS_GROUP))
+        {
+            path = bareName;
+            return resource.get();
+        }
+    }
+    return nullptr;
+}
+
 ResourceID* findByPath(const std::string& path)
 {
-    for (ResourceID& entry : ResourceMap::entries())
+    std::vector<ResourceID>& list = ResourceMap::entries();
+    if (rebuildIndex)
+    {
+        const auto found = rebuildIndex->find(path);
+        return found == rebuildIndex->end() ? nullptr : &list[found->second];
+    }
+    for (ResourceID& entry : list)
     {
         if (entry.path == path)
             return &entry;
     }
     return nullptr;
+}
+
+void append(ResourceID entry)
+{
+    std::vector<ResourceID>& list = ResourceMap::entries();
+    if (rebuildIndex)
+        rebuildIndex->emplace(entry.path, list.size());
+    list.push_back(std::move(entry));
+}
+
+void dropEmptyGuids(std::vector<ResourceID>& list)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), [](const ResourceID& entry) { return entry.guid.empty(); }),
+               list.end());
 }
 }
 
@@ -88,9 +139,7 @@ void ResourceMap::load()
         entries() = std::move(previous);
         throw;
     }
-    std::vector<ResourceID>& list = entries();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const ResourceID& entry) { return entry.guid.empty(); }),
-               list.end());
+    dropEmptyGuids(entries());
 }
 
 void ResourceMap::save()
@@ -99,11 +148,61 @@ void ResourceMap::save()
     writeRecordFile(filePath(), ResourceMap());
 }
 
+std::string ResourceMap::damagedFilePath()
+{
+    return filePath() + ".damaged";
+}
+
+std::string ResourceMap::setAsideDamagedFile()
+{
+    if (!FileSystemHelpers::fileExists(filePath()))
+        return std::string();
+    std::string reason;
+    try
+    {
+        ResourceMapTemp probe;
+        readRecordFile(filePath(), probe);
+        return std::string();
+    }
+    catch (const std::exception& error)
+    {
+        reason = error.what();
+    }
+    entries().clear();
+    std::error_code failure;
+    std::filesystem::rename(filePath(), damagedFilePath(), failure);
+    if (failure)
+        // It stays where it is; the rebuild then cannot read it either and the save replaces it.
+        return "The asset database " + filePath() + " cannot be read (" + reason + ") and cannot be kept aside (" +
+               failure.message() + "); it is rebuilt from the assets folder, so references by GUID fall back to "
+               "their stored paths";
+    return "The asset database " + filePath() + " cannot be read (" + reason + "); it was kept as " +
+           damagedFilePath() + " and is rebuilt from the assets folder, so references by GUID fall back to their "
+           "stored paths";
+}
+
 void ResourceMap::rebuild()
 {
     load();
-    FileSystemHelpers::listFiles(engine.assetsPath, true, nullptr,
-                                 [](const std::string& folder, const std::string& name) { indexFile(folder, name); });
+    std::unordered_map<std::string, std::size_t> index;
+    const std::vector<ResourceID>& list = entries();
+    index.reserve(list.size());
+    for (std::size_t position = 0; position < list.size(); ++position)
+        index.emplace(list[position].path, position); // the first entry of a path wins
+    rebuildIndex = &index;
+    try
+    {
+        FileSystemHelpers::listFiles(engine.assetsPath, true, nullptr, [](const std::string& folder,
+                                                                          const std::string& name) {
+            indexFile(folder, name);
+        });
+    }
+    catch (...)
+    {
+        rebuildIndex = nullptr;
+        throw;
+    }
+    rebuildIndex = nullptr;
     save();
 }
 
@@ -114,20 +213,13 @@ void ResourceMap::indexFile(const std::string& folder, const std::string& name)
     if (isFileKind(extension))
     {
         if (!findByPath(path))
-            entries().push_back({path, newGuid()});
+            append({path, newGuid()});
         return;
     }
 
-    Ogre::Resource* resource = findEngineResource(path);
+    Ogre::Resource* resource = findEngineResourceOrBareName(path);
     if (!resource)
-    {
-        // Some resources (materials among them) are known by the bare file name.
-        const std::string bareName = FileSystemHelpers::getFileNameWithoutExtension(path);
-        resource = findEngineResource(bareName);
-        if (!resource)
-            return;
-        path = bareName;
-    }
+        return;
     if (const ResourceID* entry = findByPath(path))
     {
         resourceGuids[resource] = entry->guid;
@@ -135,7 +227,7 @@ void ResourceMap::indexFile(const std::string& folder, const std::string& name)
     }
     const std::string guid = newGuid();
     resourceGuids[resource] = guid;
-    entries().push_back({path, guid});
+    append({path, guid});
 }
 
 void ResourceMap::validate()
@@ -150,13 +242,20 @@ void ResourceMap::validate()
         if (!present)
             droppedGuids.push_back(entry.guid);
     }
-    std::vector<ResourceID>& list = entries();
+    // Each dropped GUID removes the first entry that has it: in one pass, the first so many entries of that GUID.
+    std::unordered_map<std::string, std::size_t> toRemove;
     for (const std::string& guid : droppedGuids)
-    {
-        auto found = std::find_if(list.begin(), list.end(), [&](const ResourceID& entry) { return entry.guid == guid; });
-        if (found != list.end())
-            list.erase(found);
-    }
+        ++toRemove[guid];
+    std::vector<ResourceID>& list = entries();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const ResourceID& entry) {
+                                  const auto found = toRemove.find(entry.guid);
+                                  if (found == toRemove.end() || found->second == 0)
+                                      return false;
+                                  --found->second;
+                                  return true;
+                              }),
+               list.end());
     save();
 }
 
@@ -168,6 +267,15 @@ void ResourceMap::addResource(const std::string& path, const std::string& guid)
     if (entry && !entry->guid.empty())
         return;
     entries().push_back({path, guid});
+    try
+    {
+        save();
+    }
+    catch (const std::exception& error)
+    {
+        engine.report(Engine::ReportError, "The asset database cannot be saved to " + filePath() + " (" +
+                                               error.what() + "); " + path + " keeps its GUID until the editor ends");
+    }
 }
 
 void ResourceMap::renameResource(const std::string& oldPath, const std::string& newPath)
@@ -195,6 +303,22 @@ std::string ResourceMap::getPathByGuid(const std::string& guid)
 
 std::string ResourceMap::newGuid()
 {
-    boost::uuids::random_generator generator;
+    // One generator per thread: making one opens the system's random source.
+    thread_local boost::uuids::random_generator generator;
     return boost::uuids::to_string(generator());
+}
+
+void ResourceMapTemp::load(const std::string& path)
+{
+    if (!FileSystemHelpers::fileExists(path))
+        return;
+    ResourceMapTemp read;
+    readRecordFile(path, read);
+    dropEmptyGuids(read.entries);
+    entries = std::move(read.entries);
+}
+
+void ResourceMapTemp::save(const std::string& path) const
+{
+    writeRecordFile(path, *this);
 }

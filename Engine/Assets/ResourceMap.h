@@ -42,7 +42,8 @@ public:
     static void validate();
     // Indexes one file of the assets folder; `folder` ends in "/".
     static void indexFile(const std::string& folder, const std::string& name);
-    // Appends the pair unless the GUID is mapped already or the path has a GUID; does not save.
+    // Appends the pair unless the GUID is mapped already or the path has a GUID, and saves at once, so that a
+    // later load (every rebuild starts with one) keeps it. A failed save is reported; the entry stays in memory.
     static void addResource(const std::string& path, const std::string& guid);
     static void renameResource(const std::string& oldPath, const std::string& newPath);
     static std::string getGuidByPath(const std::string& path);
@@ -52,6 +53,12 @@ public:
 
     static std::vector<ResourceID>& entries();
     static std::string filePath();
+    // Where a damaged database is kept: "Library/ResourceMap.bin.damaged".
+    static std::string damagedFilePath();
+    // At start-up, before validate and rebuild: a file that cannot be read is moved to `damagedFilePath`
+    // (replacing an older copy) and the list is emptied, so that the rebuild starts afresh. Returns the message
+    // for the user, empty when the file was sound or missing.
+    static std::string setAsideDamagedFile();
 
     template <class Archive>
     void serialize(Archive& archive, unsigned int)
@@ -60,8 +67,28 @@ public:
     }
 };
 
+// A list of the same entries owned by the object, read and written as "AssetPackage_ResourceMap.bin" in asset
+// packages; its file has the same bytes as "ResourceMap.bin" for the same entries.
+class ResourceMapTemp
+{
+public:
+    // When the file exists: replaces the entries with its own, dropping those without GUID. A damaged file raises
+    // the record archive's error and leaves the entries as they were.
+    void load(const std::string& path);
+    void save(const std::string& path) const;
+
+    std::vector<ResourceID> entries;
+
+    template <class Archive>
+    void serialize(Archive& archive, unsigned int)
+    {
+        archive & entries;
+    }
+};
+
 // The GUID of the asset that each loaded engine resource came from; empty for a resource without an asset.
 extern std::map<const Ogre::Resource*, std::string> resourceGuids;
 
 BOOST_CLASS_VERSION(ResourceID, 1)
 BOOST_CLASS_VERSION(ResourceMap, 1)
+BOOST_CLASS_VERSION(ResourceMapTemp, 1)

@@ -153,9 +153,30 @@ void Engine::loadResources(bool unpacked)
     groups.initialiseAllResourceGroups();
     loadFonts(unpacked);
 
+    // A damaged database must not end the start: the assets keep their files, only GUID links are lost.
+    const std::string damage = ResourceMap::setAsideDamagedFile();
+    if (!damage.empty())
+        report(ReportError, damage);
+    // A save that fails (a Library folder that cannot be written) leaves the old file; the list in memory still
+    // serves this session. Each step runs, and the user is told once.
+    std::string failure;
+    const auto attempt = [&failure](void (*step)()) {
+        try
+        {
+            step();
+        }
+        catch (const std::exception& error)
+        {
+            if (failure.empty())
+                failure = error.what();
+        }
+    };
     if (runMode == EditorMode)
-        ResourceMap::validate();
-    ResourceMap::rebuild();
+        attempt(&ResourceMap::validate);
+    attempt(&ResourceMap::rebuild);
+    if (!failure.empty())
+        report(ReportError, "The asset database " + ResourceMap::filePath() + " cannot be updated (" + failure +
+                                "); new assets keep their GUIDs only until the editor ends");
 
     Ogre::ImguiManager::createSingleton();
     Ogre::ImguiManager::getSingleton().init(sceneManager);

@@ -320,3 +320,39 @@ TEST_F(ModelReloadTest, aDamagedModelStillGivesTheSceneBackWithItsEdits)
     EXPECT_TRUE(dumpsIn(tempPath).empty());
     editor.turns(2);
 }
+
+TEST(HotReload, afterTheWatcherLostEventsEveryAssetWrittenSinceTheLastReloadIsReloadedAndTheScriptsCompiled)
+{
+    EditorSession editor;
+    editor.folder.writeFile("Project/Assets/Shaders/Tint.glslf", TINT_SHADER);
+    ASSERT_TRUE(editor.start());
+    auto& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    Ogre::HighLevelGpuProgramPtr program = Ogre::static_pointer_cast<Ogre::HighLevelGpuProgram>(
+        programs.getResourceByName("Shaders/Tint.glslf", "Assets"));
+    ASSERT_TRUE(program);
+    program->load();
+    editor.turns(1);
+    focusEditor(editor);
+
+    // Written while the watcher's queue overflowed: no record of its own tells of it.
+    editor.window->fileWatcher.stop();
+    const std::string changed = "uniform vec4 tint;\nvoid main()\n{\n    gl_FragColor = tint * 0.5;\n}\n";
+    editor.folder.writeFile("Project/Assets/Shaders/Tint.glslf", changed);
+    {
+        std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
+        ASSERT_TRUE(editor.window->changedFiles.empty());
+        editor.window->watcherOverflowed = true;
+    }
+    const auto compiles = [] {
+        int count = 0;
+        for (const Toast& toast : ToastNotifications::getToasts())
+            count += toast.text == "Compiling finished" ? 1 : 0;
+        return count;
+    };
+    const int before = compiles();
+    focusEditor(editor);
+    EXPECT_EQ(changed, program->getSource()) << "reloaded as written since the last hot reload";
+    EXPECT_EQ(compiles(), before + 1) << "the scripts were compiled again";
+    std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
+    EXPECT_FALSE(editor.window->watcherOverflowed);
+}

@@ -7,6 +7,7 @@
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Engine/Assets/ResourceMap.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
@@ -228,6 +229,30 @@ TEST(MainWindow, aLastSceneThatWasDeletedLeavesAnEmptyScene)
     EXPECT_STREQ("Orvik Engine [OpenGL]", SDL_GetWindowTitle(editor.window->getSdlWindow()));
     EXPECT_EQ("None", lightingWindow->skyboxMaterial);
     EXPECT_TRUE(editor.messageBoxes.empty());
+}
+
+TEST(MainWindow, aDamagedAssetDatabaseIsKeptAsideRebuiltAndToldOnce)
+{
+    EditorSession editor;
+    const std::string damaged = "serialization::archive, cut short";
+    editor.folder.writeFile("Project/Library/ResourceMap.bin", damaged);
+    editor.folder.writeFile("Project/Assets/Textures/rock.png", "x");
+    ASSERT_TRUE(editor.start());
+    editor.turns(1);
+    EXPECT_TRUE(editor.messageBoxes.empty());
+    int told = 0;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        if (message.text.find("ResourceMap.bin.damaged") != std::string::npos)
+        {
+            ++told;
+            EXPECT_EQ(message.type, ConsoleWindow::Error);
+            EXPECT_NE(message.text.find("references by GUID fall back to their stored paths"), std::string::npos)
+                << message.text;
+        }
+    EXPECT_EQ(told, 1);
+    std::ifstream kept(editor.project + "Library/ResourceMap.bin.damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    EXPECT_FALSE(ResourceMap::getGuidByPath("Textures/rock.png").empty()) << "the database was rebuilt";
 }
 
 TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)

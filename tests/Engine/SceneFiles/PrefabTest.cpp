@@ -142,6 +142,18 @@ TEST_F(PrefabTest, savingAgainDropsTheCachedRecordAndKeepsTheFilesGuid)
     EXPECT_EQ(ResourceMap::entries().size(), entries);
 }
 
+TEST_F(PrefabTest, aNewPrefabKeepsItsGuidThroughTheNextRescan)
+{
+    const std::string path = assetPath("Door.prefab");
+    savePrefab("Door", path);
+    const std::string guid = object("Door")->prefabGuid;
+    ASSERT_FALSE(guid.empty());
+    // Every rescan starts by loading the database file: the new entry must already be in it.
+    ResourceMap::rebuild();
+    EXPECT_EQ(ResourceMap::getGuidByPath("Door.prefab"), guid);
+    EXPECT_EQ(ResourceMap::getPathByGuid(guid), "Door.prefab");
+}
+
 TEST_F(PrefabTest, aNestedNodeIsSavedUnlinkedAndInnerLinksAreCleared)
 {
     object("Door")->prefabPath = "Outer.prefab";
