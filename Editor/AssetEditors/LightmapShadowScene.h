@@ -23,7 +23,7 @@ public:
     // subtrees.
     static LightmapShadowScene capture(Ogre::SceneManager* sceneManager);
 
-    // Three corners per triangle, in world units; replaces what was there and builds the hierarchy.
+    // Three corners per triangle, in world units; replaces what was there and builds Embree's hierarchy over them.
     void build(std::vector<Ogre::Vector3> corners);
     // True when a front-facing triangle lies at a distance from 0 up to but excluding `maxDistance` along the ray.
     // `direction` need not be normalised; distances are in multiples of its length.
