@@ -3,6 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system serialization)
 find_package(OGRE 1.12 REQUIRED COMPONENTS Bites Terrain Overlay CONFIG)
+# The lightmap baker's shadow rays.
+find_package(embree 3.13 REQUIRED CONFIG)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)

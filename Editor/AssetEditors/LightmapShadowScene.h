@@ -2,7 +2,7 @@
 
 #include <OgreVector.h>
 
-#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Ogre
@@ -10,11 +10,12 @@ namespace Ogre
 class SceneManager;
 }
 
-// The lightmap-static triangles of a scene in world space, read once on the main thread, with a bounding-volume
-// hierarchy over them, so that the baker's workers cast shadow rays without touching OGRE. It follows the ray
-// picker's rules for lightmap shadows: only front faces count (the triangle's corners counter-clockwise as the ray
-// sees them) and a hit must lie at or past the ray's origin and closer than the maximum distance.
-// Once built it is read-only, so any number of threads may query it at once.
+// The lightmap-static triangles of a scene in world space, read once on the main thread and handed to Embree, so
+// that the baker's workers cast shadow rays without touching OGRE. It follows the ray picker's rules for lightmap
+// shadows: only front faces count (the triangle's corners counter-clockwise as the ray sees them) and a hit must
+// lie at or past the ray's origin and closer than the maximum distance. Embree only proposes candidate triangles;
+// each is confirmed by our own front-face test, so the rules do not depend on how Embree tests triangles.
+// Once built it is read-only, so any number of threads may query it at once; copies share the built scene.
 class LightmapShadowScene
 {
 public:
@@ -22,7 +23,7 @@ public:
     // subtrees.
     static LightmapShadowScene capture(Ogre::SceneManager* sceneManager);
 
-    // Three corners per triangle, in world units; replaces what was there and builds the hierarchy.
+    // Three corners per triangle, in world units; replaces what was there and builds Embree's hierarchy over them.
     void build(std::vector<Ogre::Vector3> corners);
     // True when a front-facing triangle lies at a distance from 0 up to but excluding `maxDistance` along the ray.
     // `direction` need not be normalised; distances are in multiples of its length.
@@ -30,27 +31,9 @@ public:
     // The distance to the nearest front-facing triangle closer than `maxDistance`, or a negative value.
     float nearest(const Ogre::Vector3& origin, const Ogre::Vector3& direction, float maxDistance) const;
 
-    size_t triangleCount() const { return triangles.size(); }
+    size_t triangleCount() const;
 
 private:
-    struct Triangle
-    {
-        float v0[3];
-        float e1[3]; // v1 - v0
-        float e2[3]; // v2 - v0
-    };
-    struct Node
-    {
-        float boundsMin[3];
-        uint32_t firstOrRight; // leaf: first triangle; inner: index of the right child (the left one follows)
-        float boundsMax[3];
-        uint32_t count; // triangles of a leaf; 0 for an inner node
-    };
-    struct BuildInput;
-    template <bool AnyHit>
-    float trace(const Ogre::Vector3& origin, const Ogre::Vector3& direction, float maxDistance) const;
-    uint32_t buildNode(BuildInput& build, uint32_t first, uint32_t count, int depth);
-
-    std::vector<Triangle> triangles;
-    std::vector<Node> nodes;
+    struct Built;
+    std::shared_ptr<const Built> built;
 };
