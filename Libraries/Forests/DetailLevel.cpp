@@ -147,4 +147,21 @@ void DetailLevel::keepAllPagesLoaded()
     for (auto& entry : pages)
         entry.second->keptLoaded = true;
 }
+
+void DetailLevel::unloadPageAt(float x, float z)
+{
+    const float size = geometry->getPageSize();
+    if (size <= 0.0f)
+        return;
+    const std::pair<int, int> key(static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size)));
+    const auto found = pages.find(key);
+    if (found != pages.end())
+        unloadPage(*found->second);
+}
+
+void DetailLevel::setAllVisible(bool show)
+{
+    for (auto& entry : pages)
+        entry.second->setVisible(show && entry.second->visible);
+}
 }

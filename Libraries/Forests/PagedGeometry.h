@@ -60,6 +60,11 @@ public:
     void reloadGeometry();
     // Marks every page of every detail level as kept loaded (only while there is a page loader).
     void keepAllPagesLoaded();
+    // Unloads the page under the world position in every detail level; it is rebuilt when next in range.
+    void reloadGeometryPage(const Ogre::Vector3& position);
+    // Hides or shows every page; while hidden, no page is loaded or unloaded.
+    void setVisible(bool visible);
+    bool isVisible() const { return visible; }
 
     Ogre::SceneManager* getSceneManager() const { return sceneManager; }
     Ogre::SceneNode* getSceneNode() const { return rootNode; }
@@ -78,5 +83,6 @@ private:
     TBounds bounds;
     std::vector<std::unique_ptr<DetailLevel>> detailLevels;
     Ogre::Timer timer;
+    bool visible = true;
 };
 }
