@@ -1,6 +1,7 @@
 #include "Engine/Terrain/VegetationManager.h"
 
 #include "Engine/Assets/ResourceMap.h"
+#include "Engine/DeferredShading/TerrainMaterialGeneratorD.h"
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
@@ -41,23 +42,6 @@ constexpr float PAGE_SIZE = 100.0f;                // world units
 constexpr std::uint8_t VEGETATION_RENDER_QUEUE = 60;
 
 VegetationManager* currentInstance = nullptr;
-
-// OGRE's terrain material generator builds its shaders from OGRE's own media, which Debian installs here.
-const char* const OGRE_MEDIA_FOLDER = "/usr/share/OGRE/Media/";
-
-void addTerrainShaderMedia()
-{
-    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-    const std::string general = Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
-    if (groups.resourceExists(general, "OgreUnifiedShader.h"))
-        return;
-    for (const char* folder : {"Terrain", "ShadowVolume", "RTShaderLib/GLSL"})
-    {
-        const std::string path = std::string(OGRE_MEDIA_FOLDER) + folder;
-        if (FileSystemHelpers::isDirectory(path))
-            groups.addResourceLocation(path, "FileSystem", general);
-    }
-}
 
 float heightForLoaders(float x, float z, void*)
 {
@@ -103,7 +87,6 @@ void VegetationManager::init()
     if (terrainGroup)
         return;
 
-    addTerrainShaderMedia();
     terrainOptions = new Ogre::TerrainGlobalOptions();
     terrainGroup = new Ogre::TerrainGroup(sceneManager, Ogre::Terrain::ALIGN_X_Z, TERRAIN_SIZE, TERRAIN_WORLD_SIZE);
     terrainGroup->setResourceGroup(TERRAIN_RESOURCE_GROUP);
@@ -111,8 +94,7 @@ void VegetationManager::init()
 
     terrainOptions->setMaxPixelError(2.0f);
     terrainOptions->setCompositeMapDistance(3000.0f);
-    // The deferred terrain material generator comes later; until then the options keep OGRE's own
-    // default generator (TerrainMaterialGeneratorA), which they create when a terrain first asks for it.
+    terrainOptions->setDefaultMaterialGenerator(std::make_shared<Ogre::TerrainMaterialGeneratorD>());
     terrainOptions->setCastsDynamicShadows(true);
     terrainOptions->setUseVertexCompressionWhenAvailable(false);
     terrainOptions->setCompositeMapAmbient(sceneManager->getAmbientLight());

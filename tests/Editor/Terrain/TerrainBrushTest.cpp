@@ -3,6 +3,7 @@
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Terrain/TerrainEditorWindow.h"
+#include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -17,6 +18,8 @@
 #include <Terrain/OgreTerrainLayerBlendMap.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -321,4 +324,53 @@ TEST_F(TerrainBrush, editModeTakesTheLeftButtonFromTheSelectionToolsAndANewScene
     editor.window->newScene();
     editor.turns(1);
     EXPECT_FALSE(terrainEditMode);
+}
+
+namespace
+{
+std::string readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+}
+
+TEST_F(TerrainBrush, aSculptedAndPaintedSceneSavesAndLoadsBackToTheSameBytesOfSceneAndTerrain)
+{
+    VegetationManager& vegetation = *engine.vegetationManager;
+    while (terrain()->getLayerCount() < 2)
+        terrainEditorWindow->addTextureLayer();
+    GrassData grass;
+    grass.swayLength = 0.3f;
+    vegetation.addGrassData(grass);
+    SDetailMeshDataBrush kind;
+    kind.path = "Models/missing_tree.fbx";
+    vegetation.addDetailMeshData(kind);
+    const struct
+    {
+        int tool;
+        float tx;
+    } strokes[] = {{Raise, 0.5f}, {Smooth, 0.501f}, {Paint, 0.49f}, {Grass, 0.5f}, {DetailMeshes, 0.5f}};
+    selectedTextureLayer = 1;
+    for (const auto& step : strokes)
+    {
+        terrainTool = step.tool;
+        stroke(step.tx, 0.5f, 2);
+    }
+    ASSERT_GT(vegetation.treeLoader->getTreeCount(), 0u);
+
+    const std::string first = editor.project + "Assets/First.scene";
+    const std::string second = editor.project + "Assets/Second.scene";
+    SceneSerializer().SaveScene(engine.sceneManager, first);
+    const std::string sceneBytes = readBytes(first);
+    const std::string terrainBytes = readBytes(terrainFile);
+    ASSERT_FALSE(terrainBytes.empty());
+
+    editor.window->openScene(first);
+    editor.turns(2);
+    ASSERT_NE(terrain(), nullptr);
+    EXPECT_GT(terrain()->getHeightAtPoint(64, 64), 0.0f) << "the sculpted terrain came back";
+    SceneSerializer().SaveScene(engine.sceneManager, second);
+    EXPECT_TRUE(readBytes(second) == sceneBytes) << "the scene file";
+    EXPECT_TRUE(readBytes(terrainFile) == terrainBytes) << "the terrain file";
 }
