@@ -26,6 +26,7 @@ public:
     std::size_t getInstanceCount() const override { return nodes.size(); }
 
     const Ogre::Vector3& getCentre() const { return centre; }
+    const std::vector<Ogre::SceneNode*>& getNodes() const { return nodes; }
 
 private:
     Ogre::SceneManager* sceneManager = nullptr;

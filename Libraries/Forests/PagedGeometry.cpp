@@ -56,7 +56,7 @@ void PagedGeometry::update(float elapsed)
 {
     if (!camera || !pageLoader || !visible)
         return;
-    pageLoader->frameUpdate();
+    pageLoader->frameUpdate(elapsed);
     const Ogre::Vector3 position = camera->getDerivedPosition();
     for (const auto& level : detailLevels)
         level->update(position, elapsed);
