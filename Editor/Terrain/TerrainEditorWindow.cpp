@@ -385,7 +385,13 @@ void TerrainEditorWindow::addTextureLayer()
     if (!terrain)
         return;
     const Ogre::StringVector names = {DEFAULT_DIFFUSE, DEFAULT_NORMAL};
-    terrain->addLayer(100.0f, &names);
+    // A new terrain starts with one layer of no textures and no entry: the first entry takes it over, so that
+    // entry n stays terrain layer n.
+    const std::size_t entry = vegetation()->textureData.size();
+    if (entry < terrain->getLayerCount())
+        terrain->replaceLayer(static_cast<Ogre::uint8>(entry), true, 100.0f, &names);
+    else
+        terrain->addLayer(100.0f, &names);
     terrain->load(0, true);
     STextureData layer;
     layer.worldSize = 100.0f;

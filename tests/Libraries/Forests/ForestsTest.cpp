@@ -31,6 +31,7 @@ protected:
         builder.position(0, 0, 0);
         builder.position(1, 0, 0);
         builder.position(0, 1, 0);
+        builder.triangle(0, 1, 2);
         builder.end();
         treeMesh = builder.convertToMesh("ForestsTree");
         tree = manager->createEntity("ForestsTreeEntity", treeMesh);
@@ -387,5 +388,35 @@ TEST_F(ForestsTest, everyBladesNormalIsHorizontalAndAtRightAnglesToTheBladeAndTh
             ASSERT_NEAR(n.distance(expected), 0.0f, 1e-3f) << "(B − A) × (C − A)";
         }
     }
+    cameraNode->setPosition(0.0f, 0.0f, 0.0f);
+}
+
+TEST_F(ForestsTest, aPageOfManyDetailMeshesIsDrawnInOneBatchPerMaterial)
+{
+    Forests::PagedGeometry geometry(nullptr, manager, "batched", 100.0f, 60);
+    Forests::TreeLoader2D loader(&geometry, Forests::TBounds(-500.0f, -500.0f, 500.0f, 500.0f));
+    geometry.addDetailLevel<Forests::BatchPage>(80.0f);
+    geometry.setPageLoader(&loader);
+    geometry.setCamera(camera);
+    cameraNode->setPosition(50.0f, 0.0f, 50.0f);
+    Ogre::MaterialPtr second = Ogre::MaterialManager::getSingleton().getByName("BaseWhite")->clone("ForestsSecond");
+    Ogre::Entity* other = manager->createEntity("ForestsOtherTree", treeMesh);
+    other->setMaterial(second);
+    for (int i = 0; i < 1000; ++i)
+        loader.addTree(i % 4 == 0 ? other : tree, Ogre::Vector3(5.0f + (i % 30) * 3.0f, 0.0f, 5.0f + (i / 30) * 2.7f));
+    geometry.update(0.1f);
+    const auto& pages = geometry.getDetailLevels().front()->getPages();
+    ASSERT_EQ(pages.count({0, 0}), 1u);
+    const auto& page = static_cast<const Forests::BatchPage&>(*pages.at({0, 0}));
+    EXPECT_EQ(page.getInstanceCount(), 1000u);
+    EXPECT_EQ(page.getBatchCount(), 2u) << "two materials";
+    EXPECT_EQ(page.getBatch()->getRenderQueueGroup(), 60);
+    EXPECT_TRUE(page.getBatch()->isVisible());
+    cameraNode->setPosition(2000.0f, 0.0f, 2000.0f);
+    geometry.update(0.1f);
+    EXPECT_FALSE(page.getBatch()->isVisible()) << "out of range the page is hidden";
+    geometry.reloadGeometry();
+    manager->destroyEntity(other);
+    Ogre::MaterialManager::getSingleton().remove(second);
     cameraNode->setPosition(0.0f, 0.0f, 0.0f);
 }
