@@ -40,6 +40,7 @@ constexpr Ogre::uint16 TERRAIN_SIZE = 129;         // vertices along one side
 constexpr Ogre::Real TERRAIN_WORLD_SIZE = 3000.0f; // world units along one side
 constexpr float PAGE_SIZE = 100.0f;                // world units
 constexpr std::uint8_t VEGETATION_RENDER_QUEUE = 60;
+constexpr std::size_t PAGE_LOAD_BUDGET = 6; // pages per detail level and frame
 
 VegetationManager* currentInstance = nullptr;
 
@@ -116,6 +117,9 @@ void VegetationManager::initPagedGeometry()
     detailGeometry->addDetailLevel<Forests::BatchPage>(static_cast<float>(detailDistance), 0.0f);
     grassGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "grass", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
     grassGeometry->addDetailLevel<Forests::GrassPage>(static_cast<float>(grassDistance), 0.0f);
+    // A few pages per frame keep a fast camera from stalling a frame while it crosses page edges.
+    detailGeometry->setPageLoadBudget(PAGE_LOAD_BUDGET);
+    grassGeometry->setPageLoadBudget(PAGE_LOAD_BUDGET);
     // The paging objects own their root nodes and destroy them themselves; no one else may.
     for (Forests::PagedGeometry* geometry : {detailGeometry, grassGeometry})
         asGameObject(geometry->getSceneNode())->engineOwned = true;

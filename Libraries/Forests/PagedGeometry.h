@@ -64,6 +64,9 @@ public:
     void reloadGeometryPage(const Ogre::Vector3& position);
     // Hides or shows every page; while hidden, no page is loaded or unloaded.
     void setVisible(bool visible);
+    // Pages each detail level loads at most per update, nearest first; 0 loads all in range at once.
+    void setPageLoadBudget(std::size_t pages) { pageLoadBudget = pages; }
+    std::size_t getPageLoadBudget() const { return pageLoadBudget; }
     bool isVisible() const { return visible; }
 
     Ogre::SceneManager* getSceneManager() const { return sceneManager; }
@@ -84,5 +87,6 @@ private:
     std::vector<std::unique_ptr<DetailLevel>> detailLevels;
     Ogre::Timer timer;
     bool visible = true;
+    std::size_t pageLoadBudget = 0;
 };
 }
