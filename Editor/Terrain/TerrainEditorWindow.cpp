@@ -12,6 +12,7 @@
 #include "Libraries/Forests/PagedGeometry.h"
 
 #include <OgreMaterialManager.h>
+#include <OgreResourceGroupManager.h>
 #include <OgreTechnique.h>
 #include <OgreTextureManager.h>
 #include <Terrain/OgreTerrain.h>
@@ -90,6 +91,14 @@ ImTextureID textureId(const Ogre::TexturePtr& texture)
     return EditorIcons::textureId(texture);
 }
 
+// The editor's "default" image where the editor has one, else the default terrain texture.
+Ogre::TexturePtr noGrassTexture()
+{
+    if (Ogre::ResourceGroupManager::getSingleton().resourceExists("Editor", "default"))
+        return loadTexture("default", "Editor", DEFAULT_DIFFUSE, "Assets");
+    return loadTexture(DEFAULT_DIFFUSE, "Assets", nullptr, nullptr);
+}
+
 // The first texture of the grass kind's material, or the editor's "default".
 Ogre::TexturePtr grassPreview(const GrassData& grass)
 {
@@ -100,9 +109,9 @@ Ogre::TexturePtr grassPreview(const GrassData& grass)
     {
         Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
         if (pass->getNumTextureUnitStates() > 0 && !pass->getTextureUnitState(0)->getTextureName().empty())
-            return loadTexture(pass->getTextureUnitState(0)->getTextureName(), "Assets", "default", "Editor");
+            return loadTexture(pass->getTextureUnitState(0)->getTextureName(), "Assets", DEFAULT_DIFFUSE, "Assets");
     }
-    return loadTexture("default", "Editor", nullptr, nullptr);
+    return noGrassTexture();
 }
 
 void pushHighlight()
@@ -355,20 +364,8 @@ void TerrainEditorWindow::update()
 
     if (!manager)
         return;
-    terrain = currentTerrain();
-    if (textureRemoval >= 0 && static_cast<std::size_t>(textureRemoval) < manager->textureData.size())
-    {
-        // The selection stays on the layer the user picked: a removal before it moves it down with the list, and
-        // removing the selected layer selects the one before (or the first).
-        if (selectedTextureLayer >= textureRemoval)
-            selectedTextureLayer = std::max(selectedTextureLayer - 1, 0);
-        if (terrain && textureRemoval < terrain->getLayerCount())
-        {
-            terrain->removeLayer(static_cast<Ogre::uint8>(textureRemoval));
-            terrain->load(0, true);
-        }
-        manager->removeTextureData(textureRemoval);
-    }
+    if (textureRemoval >= 0)
+        removeTextureLayer(textureRemoval);
     if (grassRemoval >= 0 && static_cast<std::size_t>(grassRemoval) < manager->grassData.size())
     {
         if (selectedGrassType >= grassRemoval)
@@ -377,6 +374,26 @@ void TerrainEditorWindow::update()
     }
     if (meshRemoval >= 0 && static_cast<std::size_t>(meshRemoval) < manager->detailMeshData.size())
         manager->removeDetailMeshData(meshRemoval);
+}
+
+void TerrainEditorWindow::removeTextureLayer(int layer)
+{
+    VegetationManager* manager = vegetation();
+    if (!manager || layer < 0 || static_cast<std::size_t>(layer) >= manager->textureData.size())
+        return;
+    // The selection stays on the layer the user picked: a removal before it moves it down with the list, and
+    // removing the selected layer selects the one before (or the first).
+    if (selectedTextureLayer >= layer)
+        selectedTextureLayer = std::max(selectedTextureLayer - 1, 0);
+    Ogre::Terrain* terrain = currentTerrain();
+    if (terrain && layer < terrain->getLayerCount())
+    {
+        terrain->removeLayer(static_cast<Ogre::uint8>(layer));
+        terrain->load(0, true);
+    }
+    manager->removeTextureData(layer);
+    if (mainWindow)
+        mainWindow->sceneModified = true;
 }
 
 void TerrainEditorWindow::addTextureLayer()

@@ -48,6 +48,8 @@ public:
     void init();
     void update();
     void addTextureLayer();
+    // Removes texture layer `layer` from the terrain and the list (what the entry's "Remove" does after the frame).
+    void removeTextureLayer(int layer);
     void updateTextureEditor();
     void updateMeshEditor();
     void updateGrassEditor();
