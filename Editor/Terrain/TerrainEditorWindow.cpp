@@ -325,11 +325,7 @@ void TerrainEditorWindow::update()
                     {
                         const bool current = choice == static_cast<int>(currentTerrain()->getSize()) - 1;
                         if (ImGui::Selectable(std::to_string(choice).c_str(), current) && !current)
-                        {
-                            terrain->setSize(static_cast<Ogre::uint16>(choice + 1));
-                            manager->rebuildGrassDensityMaps();
-                            reloadPages();
-                        }
+                            setTerrainSize(choice);
                         if (choice == static_cast<int>(currentTerrain()->getSize()) - 1)
                             ImGui::SetItemDefaultFocus();
                     }
@@ -374,6 +370,18 @@ void TerrainEditorWindow::update()
     }
     if (meshRemoval >= 0 && static_cast<std::size_t>(meshRemoval) < manager->detailMeshData.size())
         manager->removeDetailMeshData(meshRemoval);
+}
+
+void TerrainEditorWindow::setTerrainSize(int cells)
+{
+    Ogre::Terrain* terrain = currentTerrain();
+    if (!terrain || cells < 1 || cells > 65534)
+        return;
+    terrain->setSize(static_cast<Ogre::uint16>(cells + 1));
+    vegetation()->rebuildGrassDensityMaps();
+    reloadPages();
+    if (mainWindow)
+        mainWindow->sceneModified = true;
 }
 
 void TerrainEditorWindow::removeTextureLayer(int layer)

@@ -48,6 +48,8 @@ public:
     void init();
     void update();
     void addTextureLayer();
+    // "Terrain size": the terrain becomes cells + 1 points wide and the grass maps follow, resampled.
+    void setTerrainSize(int cells);
     // Removes texture layer `layer` from the terrain and the list (what the entry's "Remove" does after the frame).
     void removeTextureLayer(int layer);
     void updateTextureEditor();

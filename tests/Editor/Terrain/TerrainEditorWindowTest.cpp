@@ -7,6 +7,7 @@
 #include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
+#include "Libraries/Forests/GrassLayer.h"
 #include "Support/Editor/RowDragSource.h"
 
 #include <Terrain/OgreTerrain.h>
@@ -14,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -204,4 +206,20 @@ TEST_F(TerrainEditorWindowTest, removingALayerKeepsTheUsersLayerSelectedAndAnEmp
     editor.turns(2);
     EXPECT_EQ(terrainEditorWindow->textureEditorIndex, -1);
     EXPECT_EQ(terrainEditorWindow->grassEditorIndex, -1);
+}
+
+TEST_F(TerrainEditorWindowTest, aTerrainSizeOf256MakesTheTerrain257PointsWideAndTheGrassMapsFollow)
+{
+    GrassData grass;
+    engine.vegetationManager->addGrassData(grass);
+    engine.vegetationManager->getGrassLayer(0)->getDensityMap()->fill(77);
+    terrainEditorWindow->setTerrainSize(256);
+    EXPECT_EQ(terrain()->getSize(), 257);
+    const Forests::DensityMap& map = *engine.vegetationManager->getGrassLayer(0)->getDensityMap();
+    EXPECT_EQ(map.getWidth(), 256u);
+    EXPECT_EQ(std::count(map.cells().begin(), map.cells().end(), 77), 256 * 256) << "the painted grass is kept";
+    terrainTool = Settings;
+    terrainEditMode = true;
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "TerrainWindowSettings.png");
 }
