@@ -127,7 +127,7 @@ void drawEntryGrid(const char* childId, int count, int& selected, int& editorInd
                    const char* popupPrefix, DrawEntry drawEntry)
 {
     ImGui::BeginChild(childId, ImVec2(0, 180), true);
-    const int perRow = std::max(1, static_cast<int>((static_cast<double>(ImGui::GetWindowWidth()) - 20) / 74));
+    const int perRow = TerrainEditorWindow::buttonsPerRow(ImGui::GetWindowWidth());
     for (int i = 0; i < count; ++i)
     {
         const bool highlighted = i == selected;
@@ -184,6 +184,12 @@ std::string acceptTerrainAssetDrop(const std::vector<std::string>& extensions)
 }
 
 TerrainEditorWindow::TerrainEditorWindow() = default;
+
+int TerrainEditorWindow::buttonsPerRow(float childWidth)
+{
+    // 64-pixel buttons with their padding and spacing; always at least one.
+    return std::max(1, static_cast<int>((static_cast<double>(childWidth) - 20) / 74));
+}
 
 void TerrainEditorWindow::init()
 {

@@ -43,6 +43,8 @@ class TerrainEditorWindow
 {
 public:
     TerrainEditorWindow();
+    // Entry buttons on one row of a list's child region of that width (pixels).
+    static int buttonsPerRow(float childWidth);
 
     // Loads the tool icons and starts the sliders at the brush globals. Needs the "Editor" resource group.
     void init();

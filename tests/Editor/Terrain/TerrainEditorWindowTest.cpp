@@ -223,3 +223,14 @@ TEST_F(TerrainEditorWindowTest, aTerrainSizeOf256MakesTheTerrain257PointsWideAnd
     editor.turns(2);
     editor.saveWindow(screenshotFolder() + "TerrainWindowSettings.png");
 }
+
+TEST(TerrainEditorWindowRows, aListRegionHoldsAsManyButtonsAsFitItsWidthAndAtLeastOne)
+{
+    const struct
+    {
+        float width;
+        int buttons;
+    } cases[] = {{400.0f, 5}, {388.0f, 4}, {94.0f, 1}, {10.0f, 1}, {760.0f, 10}};
+    for (const auto& step : cases)
+        EXPECT_EQ(TerrainEditorWindow::buttonsPerRow(step.width), step.buttons) << step.width;
+}

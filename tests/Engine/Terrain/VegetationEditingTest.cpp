@@ -234,6 +234,18 @@ TEST_F(VegetationEditing, eachGrassLayerGetsItsShadedMaterialAndItsEntitiesKeepT
         }
     }
     EXPECT_GT(entities, 2u);
+
+    // The swaying layer's phase moves on with the frames and reaches its program.
+    const auto timeOf = [&]
+    {
+        const Ogre::GpuProgramParametersSharedPtr params =
+            vegetation().getGrassLayer(1)->getMaterial()->getTechnique(0)->getPass(0)->getVertexProgramParameters();
+        const Ogre::GpuConstantDefinition* time = params->_findNamedConstantDefinition("time");
+        return time ? *params->getFloatPointer(time->physicalIndex) : -1.0f;
+    };
+    const float before = timeOf();
+    vegetation().grassGeometry->update(0.5f);
+    EXPECT_NEAR(timeOf() - before, 0.5f * vegetation().getGrassLayer(1)->getSwaySpeed(), 1e-4f);
     vegetation().setCamera(nullptr);
     engine.sceneManager->destroyCamera(camera);
 }
