@@ -44,6 +44,15 @@ constexpr std::size_t PAGE_LOAD_BUDGET = 6; // pages per detail level and frame
 
 VegetationManager* currentInstance = nullptr;
 
+// Grass pages show and hide through the engine's enabled state, recursive, not inherited, with notification.
+void enableGrassNode(Ogre::SceneNode* node, bool enabled)
+{
+    if (auto* object = dynamic_cast<GameObject*>(node))
+        object->setEnabled(enabled, true, false, true);
+    else
+        node->setVisible(enabled);
+}
+
 float heightForLoaders(float x, float z, void*)
 {
     return VegetationManager::getTerrainHeight(x, z);
@@ -115,6 +124,7 @@ void VegetationManager::initPagedGeometry()
         return;
     detailGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "detail", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
     detailGeometry->addDetailLevel<Forests::BatchPage>(static_cast<float>(detailDistance), 0.0f);
+    Forests::GrassPage::setNodeEnabler(&enableGrassNode);
     grassGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "grass", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
     grassGeometry->addDetailLevel<Forests::GrassPage>(static_cast<float>(grassDistance), 0.0f);
     // A few pages per frame keep a fast camera from stalling a frame while it crosses page edges.

@@ -1,6 +1,7 @@
 #include "Engine/Terrain/VegetationManager.h"
 
 #include "Engine/Components/PhysicsManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/GrassLoader.h"
@@ -246,6 +247,40 @@ TEST_F(VegetationEditing, eachGrassLayerGetsItsShadedMaterialAndItsEntitiesKeepT
     const float before = timeOf();
     vegetation().grassGeometry->update(0.5f);
     EXPECT_NEAR(timeOf() - before, 0.5f * vegetation().getGrassLayer(1)->getSwaySpeed(), 1e-4f);
+    vegetation().setCamera(nullptr);
+    engine.sceneManager->destroyCamera(camera);
+}
+
+TEST_F(VegetationEditing, hiddenGrassPagesDisableTheirNodesAsGameObjects)
+{
+    makeTerrain();
+    Ogre::MaterialManager::getSingleton().create("Materials/c.material", "Assets");
+    GrassData grass;
+    grass.material = "Materials/c.material";
+    vegetation().addGrassData(grass);
+    vegetation().getGrassLayer(0)->setDensity(0.01f);
+    vegetation().getGrassLayer(0)->getDensityMap()->fill(255);
+    Ogre::Camera* camera = engine.sceneManager->createCamera("HidingCamera");
+    Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode("HidingCameraNode");
+    node->attachObject(camera);
+    vegetation().setCamera(camera);
+    vegetation().update();
+    std::vector<Ogre::SceneNode*> grassNodes;
+    for (const auto& page : vegetation().grassGeometry->getDetailLevels().front()->getPages())
+    {
+        for (Ogre::SceneNode* grassNode : static_cast<const Forests::GrassPage&>(*page.second).getNodes())
+            grassNodes.push_back(grassNode);
+    }
+    ASSERT_FALSE(grassNodes.empty());
+    vegetation().grassGeometry->setVisible(false);
+    for (Ogre::SceneNode* grassNode : grassNodes)
+    {
+        EXPECT_FALSE(asGameObject(grassNode)->enabledSelf);
+        EXPECT_FALSE(grassNode->getAttachedObject(0)->isVisible());
+    }
+    vegetation().grassGeometry->setVisible(true);
+    for (Ogre::SceneNode* grassNode : grassNodes)
+        EXPECT_TRUE(asGameObject(grassNode)->enabledSelf);
     vegetation().setCamera(nullptr);
     engine.sceneManager->destroyCamera(camera);
 }
