@@ -9,7 +9,7 @@
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
-#include "Editor/SceneTools/TerrainEditorWindow.h"
+#include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Services/Engine.h"

@@ -118,6 +118,12 @@ void MainWindow::createTerrain()
             return;
         if (path.size() < 8 || path.compare(path.size() - 8, 8, ".terrain") != 0)
             path += ".terrain";
+        // A project opened on no scene has no paging yet; grass and detail meshes of the new terrain need it.
+        if (!engine.vegetationManager->detailGeometry)
+        {
+            engine.vegetationManager->initPagedGeometry();
+            engine.vegetationManager->setCamera(editorCamera);
+        }
         engine.vegetationManager->loadTerrain(0, 0, path);
         mainWindow->sceneModified = true;
     });

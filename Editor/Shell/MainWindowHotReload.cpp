@@ -1,6 +1,7 @@
 // MainWindow: the file-system watcher on the assets folder, script recompilation, and the reload of changed
 // shaders, textures and models when the editor window regains focus.
 
+#include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/MainWindow.h"
 
 #include "Editor/Assets/AssetChangeRecords.h"
@@ -346,6 +347,7 @@ void MainWindow::reloadSceneFromDump()
     Ogre::SceneManager* scene = engine.sceneManager;
     if (selectionManager)
         selectionManager->selectObject(nullptr, false, true);
+    terrainEditMode = false;
     // The scene is rebuilt under its own path, so its lightmaps and navigation mesh are found again.
     const std::string scenePath = engine.currentScenePath;
     const std::string dumpPath = tempPath + boost::uuids::to_string(boost::uuids::random_generator()()) + ".dump";

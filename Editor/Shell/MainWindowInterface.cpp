@@ -12,7 +12,7 @@
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/RagdollWindow.h"
-#include "Editor/SceneTools/TerrainEditorWindow.h"
+#include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/PromptDialog.h"

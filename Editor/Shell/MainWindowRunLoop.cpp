@@ -9,7 +9,7 @@
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
-#include "Editor/SceneTools/TerrainEditorWindow.h"
+#include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
@@ -129,6 +129,7 @@ bool MainWindow::startUp()
     lightingWindow->visible = settings.showLighting;
     navigationWindow->visible = settings.showNavigation;
     terrainEditorWindow->visible = settings.showTerrain;
+    terrainEditorWindow->init();
     previewWindow->visible = settings.showPreview;
     selectionManager->snapEnabled = settings.snapToGrid;
     selectionManager->snapStep = settings.snapStep;

@@ -1,6 +1,7 @@
 // MainWindow: the scene commands (New, Open, Save, Save As), the question before a modified scene is dropped
 // (by these, by Exit and by closing the window), and the window title and last scene that follow the open scene.
 
+#include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Inspector/ObjectEditor2.h"
 #include "Editor/Shell/MainWindow.h"
 
@@ -121,6 +122,7 @@ void MainWindow::newScene()
         selectionManager->selectObject(nullptr, false, true);
         // The steps point at objects of the scene that goes now.
         Undo::clear();
+        terrainEditMode = false; // the brush must not reach into the next scene's terrain
         engine.clearScene(engine.sceneManager);
         if (engine.vegetationManager)
         {
@@ -156,6 +158,7 @@ void MainWindow::openScene(const std::string& path)
     if (selectionManager)
         selectionManager->selectObject(nullptr, false, true);
     Undo::clear();
+    terrainEditMode = false;
     const bool opened = SceneSerializer().LoadScene(engine.sceneManager, path);
     sceneModified = false;
     EditorSettings settings;

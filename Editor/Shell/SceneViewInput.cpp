@@ -2,6 +2,7 @@
 
 #include "Editor/SceneTools/EditorCameraNavigation.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Terrain/TerrainEditorWindow.h"
 
 #include <OgreCamera.h>
 #include <OgreSceneNode.h>
@@ -74,7 +75,10 @@ void SceneViewInput::onKeyUp(int scancode)
 
 void SceneViewInput::onLeftDown(int x, int y)
 {
-    if (selectionManager && !rightDrag && !middleDrag)
+    // In terrain edit mode the left button belongs to the brush.
+    if (terrainEditorWindow)
+        terrainEditorWindow->onMouseDown();
+    if (selectionManager && !rightDrag && !middleDrag && !terrainEditMode)
         selectionManager->onMouseDown(float(x), float(y));
     // A second button ends the drag in progress and starts none.
     if (rightDrag)
@@ -86,8 +90,10 @@ void SceneViewInput::onLeftDown(int x, int y)
 
 void SceneViewInput::onLeftUp(int x, int y)
 {
-    if (selectionManager)
+    if (selectionManager && !terrainEditMode)
         selectionManager->onMouseUp(float(x), float(y), ctrlHeld);
+    if (terrainEditorWindow)
+        terrainEditorWindow->onMouseUp(x, y);
     leftDrag = middleDrag = rightDrag = false;
 }
 
@@ -117,8 +123,17 @@ void SceneViewInput::onRightUp(int, int)
 
 void SceneViewInput::onMouseMove(int x, int y)
 {
-    if (selectionManager && leftDrag && !rightDrag && !middleDrag)
+    if (selectionManager && leftDrag && !rightDrag && !middleDrag && !terrainEditMode)
         selectionManager->onMouseMove(float(x), float(y));
+    if (terrainEditorWindow)
+    {
+        if (terrainEditMode && leftDrag)
+            terrainEditorWindow->paint(x, y);
+        if (terrainEditMode)
+            terrainEditorWindow->updateBrush(x, y);
+        else
+            terrainEditorWindow->hideBrush();
+    }
     const float dx = float(x) - lastMouseX;
     const float dy = float(y) - lastMouseY;
     if (camera && rightDrag)

@@ -1,12 +1,14 @@
 #include "Engine/Terrain/VegetationManager.h"
 
 #include "Engine/Assets/ResourceMap.h"
+#include "Engine/DeferredShading/TerrainMaterialGeneratorD.h"
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/AssetPaths.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Libraries/Forests/BatchPage.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -38,24 +40,17 @@ constexpr Ogre::uint16 TERRAIN_SIZE = 129;         // vertices along one side
 constexpr Ogre::Real TERRAIN_WORLD_SIZE = 3000.0f; // world units along one side
 constexpr float PAGE_SIZE = 100.0f;                // world units
 constexpr std::uint8_t VEGETATION_RENDER_QUEUE = 60;
+constexpr std::size_t PAGE_LOAD_BUDGET = 6; // pages per detail level and frame
 
 VegetationManager* currentInstance = nullptr;
 
-// OGRE's terrain material generator builds its shaders from OGRE's own media, which Debian installs here.
-const char* const OGRE_MEDIA_FOLDER = "/usr/share/OGRE/Media/";
-
-void addTerrainShaderMedia()
+// Grass pages show and hide through the engine's enabled state, recursive, not inherited, with notification.
+void enableGrassNode(Ogre::SceneNode* node, bool enabled)
 {
-    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-    const std::string general = Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
-    if (groups.resourceExists(general, "OgreUnifiedShader.h"))
-        return;
-    for (const char* folder : {"Terrain", "ShadowVolume", "RTShaderLib/GLSL"})
-    {
-        const std::string path = std::string(OGRE_MEDIA_FOLDER) + folder;
-        if (FileSystemHelpers::isDirectory(path))
-            groups.addResourceLocation(path, "FileSystem", general);
-    }
+    if (auto* object = dynamic_cast<GameObject*>(node))
+        object->setEnabled(enabled, true, false, true);
+    else
+        node->setVisible(enabled);
 }
 
 float heightForLoaders(float x, float z, void*)
@@ -102,7 +97,6 @@ void VegetationManager::init()
     if (terrainGroup)
         return;
 
-    addTerrainShaderMedia();
     terrainOptions = new Ogre::TerrainGlobalOptions();
     terrainGroup = new Ogre::TerrainGroup(sceneManager, Ogre::Terrain::ALIGN_X_Z, TERRAIN_SIZE, TERRAIN_WORLD_SIZE);
     terrainGroup->setResourceGroup(TERRAIN_RESOURCE_GROUP);
@@ -110,8 +104,7 @@ void VegetationManager::init()
 
     terrainOptions->setMaxPixelError(2.0f);
     terrainOptions->setCompositeMapDistance(3000.0f);
-    // The deferred terrain material generator comes later; until then the options keep OGRE's own
-    // default generator (TerrainMaterialGeneratorA), which they create when a terrain first asks for it.
+    terrainOptions->setDefaultMaterialGenerator(std::make_shared<Ogre::TerrainMaterialGeneratorD>());
     terrainOptions->setCastsDynamicShadows(true);
     terrainOptions->setUseVertexCompressionWhenAvailable(false);
     terrainOptions->setCompositeMapAmbient(sceneManager->getAmbientLight());
@@ -131,8 +124,12 @@ void VegetationManager::initPagedGeometry()
         return;
     detailGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "detail", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
     detailGeometry->addDetailLevel<Forests::BatchPage>(static_cast<float>(detailDistance), 0.0f);
+    Forests::GrassPage::setNodeEnabler(&enableGrassNode);
     grassGeometry = new Forests::PagedGeometry(nullptr, sceneManager, "grass", PAGE_SIZE, VEGETATION_RENDER_QUEUE);
     grassGeometry->addDetailLevel<Forests::GrassPage>(static_cast<float>(grassDistance), 0.0f);
+    // A few pages per frame keep a fast camera from stalling a frame while it crosses page edges.
+    detailGeometry->setPageLoadBudget(PAGE_LOAD_BUDGET);
+    grassGeometry->setPageLoadBudget(PAGE_LOAD_BUDGET);
     // The paging objects own their root nodes and destroy them themselves; no one else may.
     for (Forests::PagedGeometry* geometry : {detailGeometry, grassGeometry})
         asGameObject(geometry->getSceneNode())->engineOwned = true;
@@ -234,6 +231,14 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
     const std::size_t at = assets.empty() ? std::string::npos : name.find(assets);
     if (at != std::string::npos)
         name.erase(at, assets.size());
+    // Every caller (the create dialog, a dropped asset, a scene record, a script) gets the same confinement: the
+    // file is written back at once, so a path outside the project would overwrite whatever lies there.
+    if (at != 0 || resolveAssetPath(name).empty())
+    {
+        engine.report(Engine::ReportError,
+                      "The terrain file " + path + " is not inside the project's assets folder; it is not loaded");
+        return std::string();
+    }
 
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
     if (!groups.resourceExists(TERRAIN_RESOURCE_GROUP, name) && engine.useUnpackedResources &&
@@ -315,7 +320,16 @@ void VegetationManager::removeColliders()
 void VegetationManager::saveTerrains()
 {
     for (const auto& terrain : terrainFiles)
-        terrain.first->save(engine.getAssetsPath() + terrain.second);
+    {
+        const std::string path = resolveAssetPath(terrain.second);
+        if (path.empty())
+        {
+            engine.report(Engine::ReportError, "The terrain file " + terrain.second +
+                                                   " is not inside the project's assets folder; it is not saved");
+            continue;
+        }
+        terrain.first->save(path);
+    }
 }
 
 void VegetationManager::removeTerrain()
@@ -346,9 +360,143 @@ void VegetationManager::addTextureData(const STextureData& record)
     textureData.push_back(record);
 }
 
+void VegetationManager::setTextureData(int n, const STextureData& record)
+{
+    if (n >= 0 && static_cast<std::size_t>(n) < textureData.size())
+        textureData[static_cast<std::size_t>(n)] = record;
+}
+
+void VegetationManager::removeTextureData(int n)
+{
+    if (n >= 0 && static_cast<std::size_t>(n) < textureData.size())
+        textureData.erase(textureData.begin() + n);
+}
+
 void VegetationManager::addDetailMeshData(const SDetailMeshDataBrush& record)
 {
     detailMeshData.push_back(record);
+}
+
+void VegetationManager::setDetailMeshData(int n, const SDetailMeshDataBrush& record)
+{
+    if (n >= 0 && static_cast<std::size_t>(n) < detailMeshData.size())
+        detailMeshData[static_cast<std::size_t>(n)] = record;
+}
+
+void VegetationManager::removeDetailMeshData(int n)
+{
+    if (n >= 0 && static_cast<std::size_t>(n) < detailMeshData.size())
+        detailMeshData.erase(detailMeshData.begin() + n);
+}
+
+namespace
+{
+Forests::TBounds grassBounds(float worldSize)
+{
+    // The integer division of the world size keeps the bounds of 3001 at ±1500, as saved scenes expect.
+    const float half = static_cast<float>(static_cast<int>(worldSize) / 2);
+    return Forests::TBounds(-half, -half, half, half);
+}
+
+void applyGrassSettings(Forests::GrassLayer& layer, const GrassData& record, float worldSize)
+{
+    layer.setMapBounds(grassBounds(worldSize));
+    layer.setAnimationEnabled(record.animate);
+    layer.setDensity(record.density);
+    layer.setMinimumSize(record.minWidth, record.minHeight);
+    layer.setMaximumSize(record.maxWidth, record.maxHeight);
+    layer.setSwayDistribution(record.swayDistribution);
+    layer.setSwayLength(record.swayLength);
+    layer.setSwaySpeed(record.swaySpeed);
+}
+
+Ogre::MaterialPtr grassMaterial(const std::string& name)
+{
+    return name.empty() ? Ogre::MaterialPtr() : Ogre::MaterialManager::getSingleton().getByName(name, "Assets");
+}
+}
+
+void VegetationManager::setGrassData(int n, const GrassData& record)
+{
+    Forests::GrassLayer* layer = getGrassLayer(n);
+    if (!layer || static_cast<std::size_t>(n) >= grassData.size())
+        return;
+    const Ogre::Terrain* terrain = getTerrain();
+    grassData[static_cast<std::size_t>(n)] = record;
+    if (Ogre::MaterialPtr material = grassMaterial(record.material))
+    {
+        material->load();
+        layer->setMaterialName(record.material);
+        applyGrassSettings(*layer, record, terrain ? terrain->getWorldSize() : TERRAIN_WORLD_SIZE);
+    }
+    reloadGrass();
+}
+
+void VegetationManager::removeGrassData(int n)
+{
+    Forests::GrassLayer* layer = getGrassLayer(n);
+    if (!layer || static_cast<std::size_t>(n) >= grassData.size())
+        return;
+    grassData.erase(grassData.begin() + n);
+    grassLoader->deleteLayer(layer);
+    reloadGrass();
+}
+
+void VegetationManager::rebuildGrassDensityMaps()
+{
+    const Ogre::Terrain* terrain = getTerrain();
+    if (!grassLoader || !terrain)
+        return;
+    const unsigned cells = static_cast<unsigned>(terrain->getSize()) - 1;
+    const Forests::TBounds grid(0.0f, 0.0f, static_cast<float>(cells), static_cast<float>(cells));
+    int index = 0;
+    for (const auto& layer : grassLoader->getLayers())
+    {
+        layer->setMapBounds(grassBounds(terrain->getWorldSize()));
+        auto map = std::make_unique<Forests::DensityMap>("TerrainDensityMap_" + std::to_string(index++), cells, cells);
+        // What was painted is resampled onto the new grid (nearest cell), so a size change keeps the grass.
+        if (const Forests::DensityMap* old = layer->getDensityMap())
+        {
+            const Forests::TBounds oldGrid(0.0f, 0.0f, static_cast<float>(old->getWidth()),
+                                           static_cast<float>(old->getHeight()));
+            for (unsigned row = 0; row < cells; ++row)
+            {
+                for (unsigned column = 0; column < cells; ++column)
+                {
+                    const float x = (column + 0.5f) * old->getWidth() / cells;
+                    const float z = (row + 0.5f) * old->getHeight() / cells;
+                    map->setDensityAt(column + 0.5f, row + 0.5f, grid, old->getDensityByteAt(x, z, oldGrid));
+                }
+            }
+        }
+        layer->setDensityMap(std::move(map));
+    }
+    reloadGrass();
+}
+
+void VegetationManager::updateGrassBounds()
+{
+    const Ogre::Terrain* terrain = getTerrain();
+    if (!grassLoader || !terrain)
+        return;
+    for (const auto& layer : grassLoader->getLayers())
+        layer->setMapBounds(grassBounds(terrain->getWorldSize()));
+}
+
+float VegetationManager::randomUnit()
+{
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+}
+
+void VegetationManager::addDetailMeshAt(int n, const Ogre::Vector3& position)
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= detailMeshData.size())
+        return;
+    const SDetailMeshDataBrush& kind = detailMeshData[static_cast<std::size_t>(n)];
+    // The scale is drawn first, then the yaw.
+    const float scale = kind.minScale + (kind.maxScale - kind.minScale) * randomUnit();
+    const float yaw = randomUnit() * 360.0f;
+    addDetailMesh(kind.path, position, scale, yaw);
 }
 
 void VegetationManager::addGrassData(const GrassData& record)
@@ -363,27 +511,15 @@ void VegetationManager::addGrassData(const GrassData& record)
     grassData.push_back(record);
     const int index = static_cast<int>(grassData.size()) - 1;
     Forests::GrassLayer* layer = grassLoader->addLayer();
-    const float half = static_cast<float>(static_cast<int>(worldSize) / 2);
-    layer->setMapBounds(Forests::TBounds(-half, -half, half, half));
-    layer->setAnimationEnabled(record.animate);
-    layer->setDensity(record.density);
-    layer->setMinimumSize(record.minWidth, record.minHeight);
-    layer->setMaximumSize(record.maxWidth, record.maxHeight);
-    layer->setSwayDistribution(record.swayDistribution);
-    layer->setSwayLength(record.swayLength);
-    layer->setSwaySpeed(record.swaySpeed);
+    applyGrassSettings(*layer, record, worldSize);
 
     std::string material = record.materialGuid.empty() ? std::string() : ResourceMap::getPathByGuid(record.materialGuid);
     if (material.empty())
         material = record.material;
-    if (!material.empty())
+    if (Ogre::MaterialPtr found = grassMaterial(material))
     {
-        Ogre::MaterialPtr found = Ogre::MaterialManager::getSingleton().getByName(material, "Assets");
-        if (found)
-        {
-            found->load();
-            layer->setMaterialName(material);
-        }
+        found->load();
+        layer->setMaterialName(material);
     }
     // Each layer owns its map, so removing a kind can never make two layers share one by name.
     layer->setDensityMap(
@@ -424,6 +560,14 @@ void VegetationManager::addDetailMesh(std::string modelPath, const Ogre::Vector3
         // The clones serve every later placement of the model; the instance itself is not part of the scene.
         collectDetailEntities(modelPath, root, templates);
         engine.destroySceneNode(root);
+        detailEntities[modelPath];
+    }
+    else
+    {
+        // Said once; the empty entry keeps later placements of the model from trying again.
+        detailEntities[modelPath];
+        engine.report(Engine::ReportWarning, "The detail mesh " + modelPath +
+                                                 " cannot be loaded; its placements are kept and not drawn");
     }
     bool added = false;
     if (!templates.empty())

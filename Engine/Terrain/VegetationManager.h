@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,27 @@ public:
     // The height of the terrain under (x, z); 0 where there is none.
     static float getTerrainHeight(float x, float z);
 
+    // The three editable lists; `n` names an existing entry (the callers' own indices). Removing a detail-mesh kind
+    // keeps the instances already placed with it.
     void addTextureData(const STextureData& record);
+    void setTextureData(int n, const STextureData& record);
+    void removeTextureData(int n);
     void addDetailMeshData(const SDetailMeshDataBrush& record);
+    void setDetailMeshData(int n, const SDetailMeshDataBrush& record);
+    void removeDetailMeshData(int n);
     // Appends a grass kind and its layer, with an all-zero density map "TerrainDensityMap_" + its index covering
     // the terrain; the material only when "Assets" has it.
     void addGrassData(const GrassData& record);
+    // Replaces grass kind n and, when "Assets" has its material, gives the layer the new settings; then the grass
+    // is rebuilt. The density map stays.
+    void setGrassData(int n, const GrassData& record);
+    // Removes grass kind n with its layer; the later kinds move down with their layers.
+    void removeGrassData(int n);
+    // Gives every density map the size of the current terrain, resampling what was painted, and the bounds of its
+    // world size.
+    void rebuildGrassDensityMaps();
+    // Every layer's bounds from the current terrain's world size.
+    void updateGrassBounds();
     // The layer of grass kind `index` (0 ≤ index < grass kinds).
     Forests::GrassLayer* getGrassLayer(int index) const;
     // Drops and rebuilds the grass pages.
@@ -86,6 +103,11 @@ public:
     // adds a tree; the first placement instances the model once to clone its entities as templates. A model that
     // cannot be instanced is kept as one tree that is listed but not drawn. Other extensions add nothing.
     void addDetailMesh(std::string modelPath, const Ogre::Vector3& position, float scale, float yaw);
+    // One instance of detail-mesh kind n at the position with a scale drawn in the kind's range and a yaw in
+    // [0, 360); nothing for an n outside the kinds.
+    void addDetailMeshAt(int n, const Ogre::Vector3& position);
+    // The uniform source of scattering, scales and yaws: [0, 1].
+    float randomUnit();
     // A whole instance of the model or prefab, under no parent; null when it cannot be made.
     Ogre::SceneNode* instantiateDetailMesh(const std::string& modelPath);
     // Clones the first attached entity of the node and of each descendant (depth first) as templates of the model.
@@ -137,5 +159,6 @@ private:
     void setDistance(Forests::PagedGeometry* geometry, bool grass, int distance);
 
     std::vector<std::unique_ptr<TreeInstanceData>> treeInstances; // what the trees' user data points at
+    std::mt19937 random;                                            // default seed: a run scatters as the last one
     std::vector<std::unique_ptr<TerrainCollider>> colliders;
 };

@@ -3,59 +3,84 @@
 #include "Libraries/Forests/PagedGeometry.h"
 
 #include <OgreEntity.h>
+#include <OgreMesh.h>
+#include <OgreSubMesh.h>
 #include <OgreSceneManager.h>
-#include <OgreSceneNode.h>
-#include <OgreSubEntity.h>
+#include <OgreStaticGeometry.h>
 
 namespace Forests
 {
 BatchPage::~BatchPage()
 {
-    removeEntities();
-    if (pageNode)
-        sceneManager->destroySceneNode(pageNode);
+    if (batch)
+        sceneManager->destroyStaticGeometry(batch);
 }
 
-void BatchPage::init(PagedGeometry* geometry, const Ogre::Vector3&)
+void BatchPage::init(PagedGeometry* geometry, const Ogre::Vector3& centre)
 {
     sceneManager = geometry->getSceneManager();
-    // The "_gizmo" suffix keeps the pages out of scene files and the hierarchy, like the engine's other own nodes.
-    pageNode = geometry->getSceneNode()->createChildSceneNode("PagedGeometry_" + geometry->getName() + "_page_" +
-                                                              std::to_string(xIndex) + "_" + std::to_string(zIndex) +
-                                                              "_gizmo");
-    pageNode->setVisible(false);
+    const float size = geometry->getPageSize();
+    batch = sceneManager->createStaticGeometry("PagedGeometry_" + geometry->getName() + "_page_" +
+                                               std::to_string(xIndex) + "_" + std::to_string(zIndex));
+    // One region for the whole page: instances that overhang its edge still land in the same batch.
+    batch->setRegionDimensions(Ogre::Vector3(size * 4.0f, 1.0e6f, size * 4.0f));
+    batch->setOrigin(Ogre::Vector3(centre.x - size * 2.0f, -0.5e6f, centre.z - size * 2.0f));
+    batch->setRenderQueueGroup(geometry->getRenderQueueGroup());
+    batch->setCastShadows(true);
 }
 
 void BatchPage::addEntity(Ogre::Entity* entity, const Ogre::Vector3& position, const Ogre::Quaternion& rotation,
                           const Ogre::Vector3& scale, const Ogre::ColourValue&)
 {
-    Ogre::Entity* copy = sceneManager->createEntity(entity->getMesh());
-    for (unsigned index = 0; index < copy->getNumSubEntities() && index < entity->getNumSubEntities(); ++index)
-        copy->getSubEntity(index)->setMaterial(entity->getSubEntity(index)->getMaterial());
-    copy->setRenderQueueGroup(entity->getRenderQueueGroup());
-    Ogre::SceneNode* node = pageNode->createChildSceneNode(position, rotation);
-    node->setScale(scale);
-    node->attachObject(copy);
-    instances.push_back(node);
+    // Static geometry merges index lists; a mesh without them cannot be batched and is left out.
+    const Ogre::MeshPtr& mesh = entity->getMesh();
+    for (unsigned short i = 0; i < mesh->getNumSubMeshes(); ++i)
+    {
+        const Ogre::SubMesh* subMesh = mesh->getSubMesh(i);
+        if (!subMesh->indexData || !subMesh->indexData->indexBuffer)
+            return;
+    }
+    batch->addEntity(entity, position, rotation, scale);
+    ++instanceCount;
+}
+
+void BatchPage::build()
+{
+    if (instanceCount == 0 || built)
+        return;
+    batch->build();
+    built = true;
+    batch->setVisible(shown);
 }
 
 void BatchPage::removeEntities()
 {
-    for (Ogre::SceneNode* node : instances)
-    {
-        while (node->numAttachedObjects() > 0)
-        {
-            Ogre::MovableObject* object = node->detachObject(static_cast<unsigned short>(0));
-            sceneManager->destroyMovableObject(object);
-        }
-        sceneManager->destroySceneNode(node);
-    }
-    instances.clear();
+    if (batch)
+        batch->reset();
+    instanceCount = 0;
+    built = false;
 }
 
 void BatchPage::setVisible(bool visible)
 {
-    if (pageNode)
-        pageNode->setVisible(visible);
+    shown = visible;
+    if (batch && built)
+        batch->setVisible(visible);
+}
+
+std::size_t BatchPage::getBatchCount() const
+{
+    if (!batch || !built)
+        return 0;
+    std::size_t count = 0;
+    for (const auto& region : batch->getRegions())
+    {
+        for (Ogre::StaticGeometry::LODBucket* lod : region.second->getLODBuckets())
+        {
+            for (const auto& material : lod->getMaterialBuckets())
+                count += material.second->getGeometryList().size();
+        }
+    }
+    return count;
 }
 }

@@ -2,18 +2,18 @@
 
 #include "Libraries/Forests/GeometryPage.h"
 
-#include <vector>
+#include <string>
 
 namespace Ogre
 {
 class SceneManager;
-class SceneNode;
+class StaticGeometry;
 }
 
 namespace Forests
 {
-// A page of detail meshes. Each instance is an entity of its template's mesh and materials on a node of the
-// page; merging a page into one batch per material is left for when draw calls matter.
+// A page of detail meshes, merged at build time into one batch per material (OGRE's static geometry with one
+// region covering the page), so that thousands of instances cost a few draw calls.
 class BatchPage : public GeometryPage
 {
 public:
@@ -21,13 +21,20 @@ public:
     void init(PagedGeometry* geometry, const Ogre::Vector3& centre) override;
     void addEntity(Ogre::Entity* entity, const Ogre::Vector3& position, const Ogre::Quaternion& rotation,
                    const Ogre::Vector3& scale, const Ogre::ColourValue& colour) override;
+    void build() override;
     void removeEntities() override;
     void setVisible(bool visible) override;
-    std::size_t getInstanceCount() const override { return instances.size(); }
+    std::size_t getInstanceCount() const override { return instanceCount; }
+    // The page's batches: one per material of its instances once built.
+    Ogre::StaticGeometry* getBatch() const { return batch; }
+    // Draw calls of the built page: its geometry buckets.
+    std::size_t getBatchCount() const;
 
 private:
     Ogre::SceneManager* sceneManager = nullptr;
-    Ogre::SceneNode* pageNode = nullptr;
-    std::vector<Ogre::SceneNode*> instances;
+    Ogre::StaticGeometry* batch = nullptr;
+    std::size_t instanceCount = 0;
+    bool built = false;
+    bool shown = false;
 };
 }

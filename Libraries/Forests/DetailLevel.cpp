@@ -5,7 +5,9 @@
 #include "Libraries/Forests/PagedGeometry.h"
 
 #include <cmath>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace Forests
 {
@@ -38,6 +40,7 @@ void DetailLevel::update(const Ogre::Vector3& camera, float elapsed)
     }
 
     std::set<std::pair<int, int>> inRange;
+    std::vector<std::pair<float, GeometryPage*>> pending; // pages to load, with their distance
     for (int row = firstRow; row <= lastRow; ++row)
     {
         for (int column = firstColumn; column <= lastColumn; ++column)
@@ -57,7 +60,7 @@ void DetailLevel::update(const Ogre::Vector3& camera, float elapsed)
                 page->init(geometry, Ogre::Vector3(centreX, 0.0f, centreZ));
             }
             if (!page->loaded)
-                loadPage(*page);
+                pending.emplace_back(std::hypot(centreX - camera.x, centreZ - camera.z), page.get());
             page->inactiveTime = 0.0f;
             if (!page->visible)
             {
@@ -66,6 +69,13 @@ void DetailLevel::update(const Ogre::Vector3& camera, float elapsed)
             }
         }
     }
+
+    // The nearest pages first; a budget spreads a large load (a jump of the camera) over several frames.
+    std::sort(pending.begin(), pending.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t budget = geometry->getPageLoadBudget();
+    for (std::size_t i = 0; i < pending.size() && (budget == 0 || i < budget); ++i)
+        loadPage(*pending[i].second);
 
     for (auto entry = pages.begin(); entry != pages.end();)
     {
@@ -146,5 +156,22 @@ void DetailLevel::keepAllPagesLoaded()
 {
     for (auto& entry : pages)
         entry.second->keptLoaded = true;
+}
+
+void DetailLevel::unloadPageAt(float x, float z)
+{
+    const float size = geometry->getPageSize();
+    if (size <= 0.0f)
+        return;
+    const std::pair<int, int> key(static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size)));
+    const auto found = pages.find(key);
+    if (found != pages.end())
+        unloadPage(*found->second);
+}
+
+void DetailLevel::setAllVisible(bool show)
+{
+    for (auto& entry : pages)
+        entry.second->setVisible(show && entry.second->visible);
 }
 }

@@ -33,6 +33,10 @@ public:
     // Unloads every page; they are rebuilt on demand.
     void unloadAll();
     void keepAllPagesLoaded();
+    // Unloads the page that covers (x, z), if it is loaded.
+    void unloadPageAt(float x, float z);
+    // Hides every page, or shows again the pages that were shown before.
+    void setAllVisible(bool show);
 
 private:
     void loadPage(GeometryPage& page);

@@ -49,6 +49,34 @@ public:
     // Set by every setter that changes how the grass is drawn; the drawing side clears it.
     bool shaderNeedsUpdate = false;
 
+    // How the blades are built and fade out; the grass loader builds quads that fade by alpha.
+    enum RenderTechnique
+    {
+        QUAD = 0,
+        CROSSQUADS = 1,
+        SPRITE = 2,
+    };
+    enum FadeTechnique
+    {
+        ALPHA = 0,
+        GROW = 1,
+        ALPHAGROW = 2,
+    };
+    RenderTechnique renderTechnique = QUAD;
+    FadeTechnique fadeTechnique = ALPHA;
+    bool blendEnabled = false;
+    bool lightingEnabled = false;
+    float waveCount = 0.0f; // the sway's phase, advanced by the loader every frame
+    // Set when the current material changed, so that the loaded pages' entities of this layer take it.
+    bool pageMaterialChanged = false;
+
+    // The name of the vertex program of these settings for a far range (world units), and its GLSL source.
+    std::string vertexProgramName(float farRange) const;
+    std::string vertexProgramSource() const;
+    // Makes the shaded material of the current settings when a setter asked for it (the program in "General", the
+    // material a clone of the base one named after it), and keeps the sway constants current.
+    void updateShaders(float farRange, float elapsed);
+
 private:
     Ogre::MaterialPtr material;
     Ogre::MaterialPtr baseMaterial;

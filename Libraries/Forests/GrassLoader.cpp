@@ -1,11 +1,16 @@
 #include "Libraries/Forests/GrassLoader.h"
 
 #include "Libraries/Forests/GrassLayer.h"
+#include "Libraries/Forests/GrassPage.h"
 #include "Libraries/Forests/PagedGeometry.h"
 
 #include <OgreEntity.h>
 #include <OgreLogManager.h>
 #include <OgreManualObject.h>
+#include <OgreMesh.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <OgreSubMesh.h>
 #include <OgreSceneManager.h>
 
 #include <algorithm>
@@ -83,7 +88,9 @@ void GrassLoader::loadPage(PageInfo& page)
             const float y1 = heightFunction ? heightFunction(x - dx, z - dz, heightUserData) : 0.0f;
             const float y2 = heightFunction ? heightFunction(x + dx, z + dz, heightUserData) : 0.0f;
             Ogre::Vector3 normal(z2 - z1, 0.0f, -(x2 - x1));
-            normal.normalise();
+            // A blade whose ends meet keeps the zero normal.
+            if (normal.squaredLength() > 0.0f)
+                normal.normalise();
             const Ogre::Vector3 corners[4] = {{x1, y1 + height, z1}, {x2, y2 + height, z2}, {x1, y1, z1}, {x2, y2, z2}};
             const Ogre::Vector2 uvs[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
             for (int corner = 0; corner < 4; ++corner)
@@ -103,10 +110,49 @@ void GrassLoader::loadPage(PageInfo& page)
             continue;
         const std::string meshName =
             "GrassPage_" + geometry->getName() + "_" + std::to_string(meshCounter++) + "_" + std::to_string(layerIndex);
-        Ogre::MeshPtr mesh = builder.convertToMesh(meshName, layer.getMaterial()->getGroup());
+        Ogre::MeshPtr mesh = builder.convertToMesh(meshName, "Assets");
+        mesh->getSubMesh(0)->setMaterialName(layer.getMaterial()->getName(), "Assets");
+        unsigned short source = 0, index = 0;
+        if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, index))
+            mesh->buildTangentVectors(Ogre::VES_TANGENT, source, index, false, false, false);
         Ogre::Entity* entity = sceneManager->createEntity(mesh);
+        // Which layer built the entity, so that a material change of one layer reaches only its own grass.
+        entity->getUserObjectBindings().setUserAny("GrassLayer", Ogre::Any(static_cast<const GrassLayer*>(&layer)));
         entity->setRenderQueueGroup(geometry->getRenderQueueGroup());
         addEntity(entity, page.centrePoint, Ogre::Quaternion::IDENTITY, Ogre::Vector3::UNIT_SCALE);
+    }
+}
+
+void GrassLoader::frameUpdate(float elapsed)
+{
+    const float farRange =
+        geometry->getDetailLevels().empty() ? 0.0f : geometry->getDetailLevels().front()->getFarRange();
+    for (const auto& layer : layers)
+    {
+        layer->updateShaders(farRange, elapsed);
+        if (!layer->pageMaterialChanged)
+            continue;
+        layer->pageMaterialChanged = false;
+        for (const auto& level : geometry->getDetailLevels())
+        {
+            for (const auto& entry : level->getPages())
+            {
+                const auto* page = dynamic_cast<const GrassPage*>(entry.second.get());
+                if (!page)
+                    continue;
+                for (Ogre::SceneNode* node : page->getNodes())
+                {
+                    for (Ogre::MovableObject* object : node->getAttachedObjects())
+                    {
+                        auto* entity = static_cast<Ogre::Entity*>(object);
+                        const Ogre::Any& owner = entity->getUserObjectBindings().getUserAny("GrassLayer");
+                        if (!owner.has_value() || Ogre::any_cast<const GrassLayer*>(owner) != layer.get())
+                            continue;
+                        entity->getSubEntity(0)->setMaterial(layer->getMaterial());
+                    }
+                }
+            }
+        }
     }
 }
 }

@@ -32,6 +32,8 @@ public:
     void setHeightFunction(HeightFunction function, void* userData = nullptr);
 
     void loadPage(PageInfo& page) override;
+    // The layers' shaders and sway; a layer whose material changed gives it to its entities on the loaded pages.
+    void frameUpdate(float elapsed) override;
 
 private:
     PagedGeometry* geometry;

@@ -25,7 +25,8 @@ void GrassPage::init(PagedGeometry* geometry, const Ogre::Vector3& pageCentre)
     pageNode = geometry->getSceneNode()->createChildSceneNode("PagedGeometry_" + geometry->getName() + "_page_" +
                                                               std::to_string(xIndex) + "_" + std::to_string(zIndex) +
                                                               "_gizmo");
-    pageNode->setVisible(false);
+    if (!nodeEnabler)
+        pageNode->setVisible(false);
 }
 
 void GrassPage::addEntity(Ogre::Entity* entity, const Ogre::Vector3& position, const Ogre::Quaternion& rotation,
@@ -54,9 +55,17 @@ void GrassPage::removeEntities()
     nodes.clear();
 }
 
+GrassPage::NodeEnabler GrassPage::nodeEnabler = nullptr;
+
 void GrassPage::setVisible(bool visible)
 {
-    if (pageNode)
-        pageNode->setVisible(visible);
+    if (!nodeEnabler)
+    {
+        if (pageNode)
+            pageNode->setVisible(visible);
+        return;
+    }
+    for (Ogre::SceneNode* node : nodes)
+        nodeEnabler(node, visible);
 }
 }

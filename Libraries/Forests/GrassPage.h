@@ -26,11 +26,18 @@ public:
     std::size_t getInstanceCount() const override { return nodes.size(); }
 
     const Ogre::Vector3& getCentre() const { return centre; }
+    const std::vector<Ogre::SceneNode*>& getNodes() const { return nodes; }
+
+    // How a shown or hidden page switches its grass nodes; without one, OGRE's node visibility. The engine gives
+    // its own enabled state of game objects, so grass follows it like every other node.
+    using NodeEnabler = void (*)(Ogre::SceneNode* node, bool enabled);
+    static void setNodeEnabler(NodeEnabler enabler) { nodeEnabler = enabler; }
 
 private:
     Ogre::SceneManager* sceneManager = nullptr;
     Ogre::SceneNode* pageNode = nullptr;
     Ogre::Vector3 centre = Ogre::Vector3::ZERO;
     std::vector<Ogre::SceneNode*> nodes; // one grass entity each
+    static NodeEnabler nodeEnabler;
 };
 }

@@ -31,8 +31,8 @@ public:
     virtual ~PageLoader() = default;
     virtual void loadPage(PageInfo& page) = 0;
     virtual void unloadPage(PageInfo&) {}
-    // Once per paging update, before pages load (animation and the like).
-    virtual void frameUpdate() {}
+    // Once per paging update, before pages load (animation and the like), with the seconds since the last one.
+    virtual void frameUpdate(float) {}
 
     // The page that `addEntity` fills; set by the detail level around each `loadPage` call.
     void setTargetPage(GeometryPage* page) { targetPage = page; }

@@ -54,9 +54,9 @@ void PagedGeometry::update()
 
 void PagedGeometry::update(float elapsed)
 {
-    if (!camera || !pageLoader)
+    if (!camera || !pageLoader || !visible)
         return;
-    pageLoader->frameUpdate();
+    pageLoader->frameUpdate(elapsed);
     const Ogre::Vector3 position = camera->getDerivedPosition();
     for (const auto& level : detailLevels)
         level->update(position, elapsed);
@@ -74,5 +74,20 @@ void PagedGeometry::keepAllPagesLoaded()
         return;
     for (const auto& level : detailLevels)
         level->keepAllPagesLoaded();
+}
+
+void PagedGeometry::reloadGeometryPage(const Ogre::Vector3& position)
+{
+    for (const auto& level : detailLevels)
+        level->unloadPageAt(position.x, position.z);
+}
+
+void PagedGeometry::setVisible(bool show)
+{
+    if (visible == show)
+        return;
+    visible = show;
+    for (const auto& level : detailLevels)
+        level->setAllVisible(show);
 }
 }

@@ -60,6 +60,14 @@ public:
     void reloadGeometry();
     // Marks every page of every detail level as kept loaded (only while there is a page loader).
     void keepAllPagesLoaded();
+    // Unloads the page under the world position in every detail level; it is rebuilt when next in range.
+    void reloadGeometryPage(const Ogre::Vector3& position);
+    // Hides or shows every page; while hidden, no page is loaded or unloaded.
+    void setVisible(bool visible);
+    // Pages each detail level loads at most per update, nearest first; 0 loads all in range at once.
+    void setPageLoadBudget(std::size_t pages) { pageLoadBudget = pages; }
+    std::size_t getPageLoadBudget() const { return pageLoadBudget; }
+    bool isVisible() const { return visible; }
 
     Ogre::SceneManager* getSceneManager() const { return sceneManager; }
     Ogre::SceneNode* getSceneNode() const { return rootNode; }
@@ -78,5 +86,7 @@ private:
     TBounds bounds;
     std::vector<std::unique_ptr<DetailLevel>> detailLevels;
     Ogre::Timer timer;
+    bool visible = true;
+    std::size_t pageLoadBudget = 0;
 };
 }

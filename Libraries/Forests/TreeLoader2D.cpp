@@ -4,6 +4,8 @@
 
 #include <OgreQuaternion.h>
 
+#include <cmath>
+
 namespace Forests
 {
 TreeLoader2D::TreeLoader2D(PagedGeometry* owner, const TBounds& treeBounds) : geometry(owner), bounds(treeBounds)
@@ -18,6 +20,7 @@ bool TreeLoader2D::addTree(Ogre::Entity* entity, const Ogre::Vector3& position, 
     if (!bounds.contains(position.x, position.z))
         return false;
     trees.push_back(Tree{entity, position.x, position.z, yaw.valueDegrees(), scale, userData});
+    gridDirty = true;
     return true;
 }
 
@@ -35,6 +38,8 @@ std::vector<void*> TreeLoader2D::deleteWhere(Test inside, Ogre::Entity* type)
             kept.push_back(tree);
     }
     trees.swap(kept);
+    if (!removed.empty())
+        gridDirty = true;
     return removed;
 }
 
@@ -79,10 +84,36 @@ float TreeLoader2D::heightAt(float x, float z) const
     return heightFunction ? heightFunction(x, z, heightUserData) : 0.0f;
 }
 
+const std::vector<std::size_t>* TreeLoader2D::treesOfPage(int column, int row)
+{
+    const float size = geometry ? geometry->getPageSize() : 0.0f;
+    if (size <= 0.0f)
+        return nullptr;
+    // A page load looks only at the trees of its own cell instead of at every tree.
+    if (gridDirty || size != gridPageSize)
+    {
+        pageGrid.clear();
+        for (std::size_t index = 0; index < trees.size(); ++index)
+        {
+            const std::pair<int, int> cell(static_cast<int>(std::floor(trees[index].x / size)),
+                                           static_cast<int>(std::floor(trees[index].z / size)));
+            pageGrid[cell].push_back(index);
+        }
+        gridPageSize = size;
+        gridDirty = false;
+    }
+    const auto found = pageGrid.find({column, row});
+    return found == pageGrid.end() ? nullptr : &found->second;
+}
+
 void TreeLoader2D::loadPage(PageInfo& page)
 {
-    for (const Tree& tree : trees)
+    const std::vector<std::size_t>* cell = treesOfPage(page.xIndex, page.zIndex);
+    if (!cell)
+        return;
+    for (std::size_t index : *cell)
     {
+        const Tree& tree = trees[index];
         if (!tree.entity || !page.bounds.contains(tree.x, tree.z))
             continue;
         addEntity(tree.entity, Ogre::Vector3(tree.x, heightAt(tree.x, tree.z), tree.z),

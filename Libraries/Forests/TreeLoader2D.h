@@ -5,6 +5,8 @@
 #include <OgreMath.h>
 
 #include <cstddef>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Ogre
@@ -67,11 +69,16 @@ private:
     template <class Test>
     std::vector<void*> deleteWhere(Test inside, Ogre::Entity* type);
     float heightAt(float x, float z) const;
+    // The trees of each page cell (indices into `trees`), made again after a change.
+    const std::vector<std::size_t>* treesOfPage(int column, int row);
 
     PagedGeometry* geometry;
     TBounds bounds;
     HeightFunction heightFunction = nullptr;
     void* heightUserData = nullptr;
     std::vector<Tree> trees;
+    std::map<std::pair<int, int>, std::vector<std::size_t>> pageGrid;
+    float gridPageSize = 0.0f;
+    bool gridDirty = true;
 };
 }

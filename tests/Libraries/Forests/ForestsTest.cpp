@@ -7,6 +7,7 @@
 #include "Libraries/Forests/TreeLoader2D.h"
 
 #include "Support/Engine/HeadlessOgre.h"
+#include "Support/Engine/LogCapture.h"
 
 #include <Ogre.h>
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ protected:
         builder.position(0, 0, 0);
         builder.position(1, 0, 0);
         builder.position(0, 1, 0);
+        builder.triangle(0, 1, 2);
         builder.end();
         treeMesh = builder.convertToMesh("ForestsTree");
         tree = manager->createEntity("ForestsTreeEntity", treeMesh);
@@ -249,5 +251,172 @@ TEST_F(ForestsTest, grassGrowsOnlyWhereTheDensityMapAllowsAndOnlyForLayersWithAM
     geometry.reloadGeometry();
     EXPECT_FALSE(Ogre::MeshManager::getSingleton().getByName("GrassPage_grass_0_1", "Assets"))
         << "an unloaded grass page removes its mesh";
+    cameraNode->setPosition(0.0f, 0.0f, 0.0f);
+}
+
+TEST(GrassShaders, theProgramNameFollowsTheLayersSettingsAndTheFarRange)
+{
+    const struct
+    {
+        bool animate;
+        bool blend;
+        bool lighting;
+        Forests::GrassLayer::FadeTechnique fade;
+        float farRange;
+        const char* expected;
+    } cases[] = {
+        {false, false, false, Forests::GrassLayer::ALPHA, 700.0f, "GrassVS_0_0_700_vp"},
+        {true, false, false, Forests::GrassLayer::ALPHA, 700.0f, "GrassVS_anim_0_0_700_vp"},
+        {true, true, true, Forests::GrassLayer::ALPHA, 250.5f, "GrassVS_anim_blend_lighting_0_0_250.5_vp"},
+        {false, false, false, Forests::GrassLayer::GROW, 700.0f, "GrassVS_0_1_2_700_vp"},
+    };
+    for (const auto& step : cases)
+    {
+        Forests::GrassLayer layer;
+        layer.setAnimationEnabled(step.animate);
+        layer.blendEnabled = step.blend;
+        layer.lightingEnabled = step.lighting;
+        layer.fadeTechnique = step.fade;
+        layer.setMaximumSize(1.5f, 2.0f);
+        EXPECT_EQ(layer.vertexProgramName(step.farRange), step.expected);
+    }
+}
+
+TEST(GrassShaders, onlyAnAnimatedLayersProgramHasTheSwayUniformsAndBlock)
+{
+    Forests::GrassLayer layer;
+    const std::string still = layer.vertexProgramSource();
+    layer.setAnimationEnabled(true);
+    const std::string swaying = layer.vertexProgramSource();
+    for (const char* part : {"uniform float time; \n", "uniform float frequency; \n", "uniform vec4 direction; \n",
+                             "position += direction * sin(time + vertex.x * frequency); \n"})
+    {
+        EXPECT_NE(swaying.find(part), std::string::npos) << part;
+        EXPECT_EQ(still.find(part), std::string::npos) << part;
+    }
+    EXPECT_NE(still.find("    color.w = 2.0 - (2.0 * dist / fadeRange); \n"), std::string::npos) << "alpha fade";
+    const std::string end = "\t modelMatrix = world; \n}";
+    EXPECT_EQ(still.substr(still.size() - end.size()), end);
+}
+
+TEST_F(ForestsTest, aLayerAgainGivenItsMaterialIsLeftAloneAndAPageOverTheBladeLimitLeavesTheLayerOut)
+{
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    if (!groups.resourceGroupExists("Assets"))
+        groups.createResourceGroup("Assets");
+    Ogre::MaterialManager::getSingleton().create("ForestsDense", "Assets");
+    Forests::PagedGeometry geometry(nullptr, manager, "dense", 100.0f, 60);
+    Forests::GrassLoader loader(&geometry);
+    geometry.addDetailLevel<Forests::GrassPage>(60.0f);
+    geometry.setPageLoader(&loader);
+    geometry.setCamera(camera);
+    cameraNode->setPosition(50.0f, 0.0f, 50.0f);
+
+    Forests::GrassLayer* layer = loader.addLayer();
+    layer->setMaterialName("ForestsDense");
+    layer->shaderNeedsUpdate = false;
+    layer->setMaterialName("ForestsDense");
+    EXPECT_FALSE(layer->shaderNeedsUpdate) << "the same name changes nothing";
+
+    layer->setMapBounds(Forests::TBounds(0.0f, 0.0f, 100.0f, 100.0f));
+    layer->setDensityMap(std::make_unique<Forests::DensityMap>("Dense", 1, 1));
+    layer->getDensityMap()->fill(255);
+    layer->setDensity(7.0f); // 70,000 blades on a 100 × 100 page
+    LogCapture log;
+    geometry.update(0.1f);
+    EXPECT_EQ(geometry.getDetailLevels().front()->getPages().at({0, 0})->getInstanceCount(), 0u);
+    EXPECT_TRUE(log.contains("grass count overflow: you tried to use more than 65535 (thats the maximum) grass "
+                             "meshes for one page"));
+    cameraNode->setPosition(0.0f, 0.0f, 0.0f);
+}
+
+TEST_F(ForestsTest, everyBladesNormalIsHorizontalAndAtRightAnglesToTheBladeAndTheMeshHasTangents)
+{
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    if (!groups.resourceGroupExists("Assets"))
+        groups.createResourceGroup("Assets");
+    Ogre::MaterialManager::getSingleton().create("ForestsBlades", "Assets");
+    Forests::PagedGeometry geometry(nullptr, manager, "blades", 100.0f, 60);
+    Forests::GrassLoader loader(&geometry);
+    geometry.addDetailLevel<Forests::GrassPage>(60.0f);
+    geometry.setPageLoader(&loader);
+    geometry.setCamera(camera);
+    cameraNode->setPosition(50.0f, 0.0f, 50.0f);
+    Forests::GrassLayer* layer = loader.addLayer();
+    layer->setMaterialName("ForestsBlades");
+    layer->setMapBounds(Forests::TBounds(0.0f, 0.0f, 100.0f, 100.0f));
+    layer->setDensityMap(std::make_unique<Forests::DensityMap>("Blades", 1, 1));
+    layer->getDensityMap()->fill(255);
+    layer->setDensity(0.01f);
+    geometry.update(0.1f);
+
+    Ogre::MeshPtr mesh;
+    for (const auto& resource : Ogre::MeshManager::getSingleton().getResourceIterator())
+    {
+        if (resource.second->getName().rfind("GrassPage_blades_", 0) == 0)
+            mesh = Ogre::static_pointer_cast<Ogre::Mesh>(resource.second);
+    }
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->getGroup(), "Assets");
+    const Ogre::VertexData* vertices = mesh->getSubMesh(0)->useSharedVertices ? mesh->sharedVertexData
+                                                                             : mesh->getSubMesh(0)->vertexData;
+    const Ogre::VertexDeclaration& declaration = *vertices->vertexDeclaration;
+    ASSERT_NE(declaration.findElementBySemantic(Ogre::VES_NORMAL), nullptr) << "the quad format has normals";
+    EXPECT_NE(declaration.findElementBySemantic(Ogre::VES_TANGENT), nullptr);
+    const Ogre::VertexElement* position = declaration.findElementBySemantic(Ogre::VES_POSITION);
+    const Ogre::VertexElement* normal = declaration.findElementBySemantic(Ogre::VES_NORMAL);
+    Ogre::HardwareVertexBufferSharedPtr buffer = vertices->vertexBufferBinding->getBuffer(position->getSource());
+    ASSERT_EQ(normal->getSource(), position->getSource());
+    Ogre::HardwareBufferLockGuard lock(buffer, Ogre::HardwareBuffer::HBL_READ_ONLY);
+    const auto* base = static_cast<const unsigned char*>(lock.pData);
+    const auto at = [&](std::size_t vertex, const Ogre::VertexElement* element)
+    {
+        float* value = nullptr;
+        element->baseVertexPointerToElement(const_cast<unsigned char*>(base) + vertex * buffer->getVertexSize(), &value);
+        return Ogre::Vector3(value[0], value[1], value[2]);
+    };
+    ASSERT_GT(vertices->vertexCount, 0u);
+    for (std::size_t quad = 0; quad * 4 < vertices->vertexCount; ++quad)
+    {
+        const Ogre::Vector3 a = at(quad * 4, position), b = at(quad * 4 + 1, position), c = at(quad * 4 + 2, position);
+        const Ogre::Vector3 expected = (b - a).crossProduct(c - a).normalisedCopy();
+        for (std::size_t corner = 0; corner < 4; ++corner)
+        {
+            const Ogre::Vector3 n = at(quad * 4 + corner, normal);
+            ASSERT_NEAR(n.y, 0.0f, 1e-5f);
+            ASSERT_NEAR(n.length(), 1.0f, 1e-4f);
+            ASSERT_NEAR(n.distance(expected), 0.0f, 1e-3f) << "(B − A) × (C − A)";
+        }
+    }
+    cameraNode->setPosition(0.0f, 0.0f, 0.0f);
+}
+
+TEST_F(ForestsTest, aPageOfManyDetailMeshesIsDrawnInOneBatchPerMaterial)
+{
+    Forests::PagedGeometry geometry(nullptr, manager, "batched", 100.0f, 60);
+    Forests::TreeLoader2D loader(&geometry, Forests::TBounds(-500.0f, -500.0f, 500.0f, 500.0f));
+    geometry.addDetailLevel<Forests::BatchPage>(80.0f);
+    geometry.setPageLoader(&loader);
+    geometry.setCamera(camera);
+    cameraNode->setPosition(50.0f, 0.0f, 50.0f);
+    Ogre::MaterialPtr second = Ogre::MaterialManager::getSingleton().getByName("BaseWhite")->clone("ForestsSecond");
+    Ogre::Entity* other = manager->createEntity("ForestsOtherTree", treeMesh);
+    other->setMaterial(second);
+    for (int i = 0; i < 1000; ++i)
+        loader.addTree(i % 4 == 0 ? other : tree, Ogre::Vector3(5.0f + (i % 30) * 3.0f, 0.0f, 5.0f + (i / 30) * 2.7f));
+    geometry.update(0.1f);
+    const auto& pages = geometry.getDetailLevels().front()->getPages();
+    ASSERT_EQ(pages.count({0, 0}), 1u);
+    const auto& page = static_cast<const Forests::BatchPage&>(*pages.at({0, 0}));
+    EXPECT_EQ(page.getInstanceCount(), 1000u);
+    EXPECT_EQ(page.getBatchCount(), 2u) << "two materials";
+    EXPECT_EQ(page.getBatch()->getRenderQueueGroup(), 60);
+    EXPECT_TRUE(page.getBatch()->isVisible());
+    cameraNode->setPosition(2000.0f, 0.0f, 2000.0f);
+    geometry.update(0.1f);
+    EXPECT_FALSE(page.getBatch()->isVisible()) << "out of range the page is hidden";
+    geometry.reloadGeometry();
+    manager->destroyEntity(other);
+    Ogre::MaterialManager::getSingleton().remove(second);
     cameraNode->setPosition(0.0f, 0.0f, 0.0f);
 }
