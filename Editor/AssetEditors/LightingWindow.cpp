@@ -1,5 +1,7 @@
 #include "Editor/AssetEditors/LightingWindow.h"
 
+#include "Editor/Assets/AssetsWindow.h"
+
 #include "Editor/AssetEditors/LightmapBaker.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/Project/ProgressDialog.h"
@@ -153,12 +155,13 @@ void LightingWindow::drawSkyboxRow()
     row("lightingWindowColumns1", "Skybox material", [&] {
         const std::string shown =
             skyboxMaterial == "None" ? skyboxMaterial : FileSystemHelpers::getFileNameWithoutExtension(skyboxMaterial);
-        // The assets window has no way yet to bring a file into view, so pressing the button shows nothing more.
         // 110 pixels, less where the docked panel is too narrow for "Clear" beside it.
         const ImGuiStyle& style = ImGui::GetStyle();
         const float clearWidth = ImGui::CalcTextSize("Clear").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
         const float width = std::max(24.0f, std::min(SKY_BOX_BUTTON_WIDTH, ImGui::GetContentRegionAvail().x - clearWidth));
-        ImGui::Button((shown + "##skybox_material").c_str(), ImVec2(width, 0));
+        if (ImGui::Button((shown + "##skybox_material").c_str(), ImVec2(width, 0)) && assetsWindow &&
+            skyboxMaterial != "None")
+            assetsWindow->focusOnFile(skyboxMaterial);
         dropSkyboxMaterial();
         ImGui::SameLine();
         if (ImGui::Button("Clear##skybox_material_clear") && engine.sceneManager)

@@ -218,13 +218,26 @@ void Engine::declareModelScenes(bool unpacked)
 
 void Engine::loadFonts(bool unpacked)
 {
+    // One font file that FreeType cannot read must not keep the project from opening: it is named and left out.
+    const auto loadOrReport = [this](const std::string& name, const std::string& origin)
+    {
+        try
+        {
+            loadFont(name, origin);
+        }
+        catch (const Ogre::Exception& error)
+        {
+            Ogre::FontManager::getSingleton().remove(name, ASSETS_GROUP);
+            report(ReportError, "The font " + name + " cannot be read and is left out: " + error.getDescription());
+        }
+    };
     if (unpacked)
     {
         FileSystemHelpers::listFiles(assetsPath, true, nullptr, [&](const std::string& at, const std::string& name) {
             if (!isFontFile(name))
                 return;
             const std::string relative = removeFirst(at + name, assetsPath);
-            loadFont(relative, assetsPath + relative);
+            loadOrReport(relative, assetsPath + relative);
         });
         return;
     }
@@ -233,7 +246,7 @@ void Engine::loadFonts(bool unpacked)
     for (const std::string& entry : ZipArchive::listEntries(assetsArchive))
     {
         if (isFontFile(entry))
-            loadFont(entry, entry);
+            loadOrReport(entry, entry);
     }
 }
 

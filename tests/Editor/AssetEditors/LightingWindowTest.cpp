@@ -5,6 +5,7 @@
 #include "WindowItems.h"
 
 #include "Editor/AssetEditors/LightingWindow.h"
+#include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/Project/ProgressDialog.h"
@@ -330,6 +331,18 @@ TEST(LightingWindow, aDroppedMaterialBecomesTheSkyBoxAndClearRemovesIt)
     EXPECT_FLOAT_EQ(engine.sceneManager->getSkyBoxGenParameters().skyBoxDistance, 1300.0f);
     editor.turns(2);
     editor.saveWindow(screenshotFolder() + "LightingWindowSkyBox.png");
+
+    // The button brings the sky box material into view in the Assets window, selected there.
+    boost::filesystem::create_directories(editor.project + "Assets/Skies");
+    ASSERT_TRUE(FileSystemHelpers::writeTextFile(editor.project + "Assets/Skies/Dawn.material", ""));
+    assetsWindow->addNewFiles({});
+    editor.turns(2);
+    ASSERT_TRUE(clickItem(editor, window, ImHashStr("Dawn##skybox_material", 0, window->ID), buttonX));
+    editor.turns(1);
+    TreeView& assets = *assetsWindow->getTreeView();
+    const TreeNode* dawn = assets.getNodeByPath("Skies/Dawn.material", assets.root);
+    ASSERT_NE(dawn, nullptr);
+    EXPECT_EQ(assets.selection, std::vector<std::string>{dawn->alias});
 
     // "Clear" ends the row, inside the narrow docked panel.
     const float clearX = window->Pos.x + window->Size.x - ImGui::GetStyle().WindowPadding.x - 12.0f;

@@ -4,6 +4,7 @@
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
+#include <OgreFontManager.h>
 #include <OgreHighLevelGpuProgramManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -96,6 +101,21 @@ TEST_F(EngineStart, shutsDownCleanlyAfterRenderingAndOnlyOnce)
     EXPECT_FALSE(engine.initialised);
     engine.shutdown();
     // Reaching the end of the process without a crash is the rest of this test.
+}
+
+TEST_F(EngineStart, aFontFileThatCannotBeReadIsNamedAndLeftOutAndTheProjectOpens)
+{
+    std::vector<std::string> console;
+    engine.reportSink = [&console](int, const std::string& text) { console.push_back(text); };
+    project.writeFile("Assets/Fonts/Broken.ttf", "not a font at all");
+    const bool started = host.startWithResources();
+    engine.reportSink = nullptr;
+    ASSERT_TRUE(started) << host.error;
+    EXPECT_FALSE(Ogre::FontManager::getSingleton().getByName("Fonts/Broken.ttf", "Assets"));
+    const std::string start = "The font Fonts/Broken.ttf cannot be read and is left out: ";
+    const auto named = std::find_if(console.begin(), console.end(),
+                                    [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    EXPECT_NE(named, console.end()) << "no console line names the font";
 }
 
 TEST(EngineStartFailures, aMissingOptionalPluginIsALogLineAndTheEngineStillStarts)
