@@ -5,6 +5,7 @@
 #include <OgreLogManager.h>
 #include <OgreMaterialSerializer.h>
 #include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 
@@ -209,9 +210,42 @@ private:
 };
 }
 
-void MaterialScriptWriter::queue(const Ogre::MaterialPtr& material)
+namespace
 {
+// The first name of the material that OGRE's serializer would not write back as it is; empty when there is none.
+std::string unwritableName(const Ogre::MaterialPtr& material)
+{
+    if (!MaterialScriptWriter::serializerWritesBack(material->getName()))
+        return material->getName();
+    for (const Ogre::Technique* technique : material->getTechniques())
+    {
+        if (!technique->getName().empty() && !MaterialScriptWriter::serializerWritesBack(technique->getName()))
+            return technique->getName();
+        for (const Ogre::Pass* pass : technique->getPasses())
+        {
+            if (!pass->getName().empty() && !MaterialScriptWriter::serializerWritesBack(pass->getName()))
+                return pass->getName();
+            for (const Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
+                if (!unit->getName().empty() && !MaterialScriptWriter::serializerWritesBack(unit->getName()))
+                    return unit->getName();
+        }
+    }
+    return {};
+}
+}
+
+bool MaterialScriptWriter::queue(const Ogre::MaterialPtr& material)
+{
+    const std::string bad = unwritableName(material);
+    if (!bad.empty() || material->getName().empty())
+    {
+        Ogre::LogManager::getSingleton().logError("MaterialScriptWriter: the material \"" + material->getName() +
+                                                  "\" is not written: the name \"" + bad +
+                                                  "\" in it would not read back as it is");
+        return false;
+    }
     text += write(material);
+    return true;
 }
 
 std::string MaterialScriptWriter::write(const Ogre::MaterialPtr& material)
@@ -243,6 +277,16 @@ bool MaterialScriptWriter::canWrite(const std::string& word)
     // closing quote: such a name cannot be read back.
     return word.find("\\\\") == std::string::npos && word.find("\\\"") == std::string::npos &&
            (word.empty() || word.back() != '\\');
+}
+
+bool MaterialScriptWriter::serializerWritesBack(const std::string& name)
+{
+    // The serializer puts quotes around a name with blanks or script characters and escapes nothing.
+    if (name.empty() || name.find_first_of("\"\r\n\f\v") != std::string::npos)
+        return false;
+    if (name.find_first_of("{}$: \t") == std::string::npos)
+        return name.front() != '/';
+    return canWrite(name);
 }
 
 std::string MaterialScriptWriter::quoteWord(const std::string& word)

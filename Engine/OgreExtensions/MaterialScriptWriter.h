@@ -11,8 +11,10 @@
 class MaterialScriptWriter
 {
 public:
-    // Appends one material's script to the text; attributes at OGRE's defaults are left out.
-    void queue(const Ogre::MaterialPtr& material);
+    // Appends one material's script to the text; attributes at OGRE's defaults are left out. A material whose own
+    // name, or a technique, pass or texture unit name, would not read back the same is refused with an error in the
+    // log: false, and the text is left as it was.
+    bool queue(const Ogre::MaterialPtr& material);
     const std::string& getText() const { return text; }
     void clear() { text.clear(); }
     // Writes the text beside the file first and renames it over the file, so a failed save keeps the old one.
@@ -29,6 +31,9 @@ public:
     // True when quoteWord gives a word that reads back as the name; names that cannot be are left out of what the
     // writers write, with an error in the log.
     static bool canWrite(const std::string& word);
+    // True when OGRE's serializer, which writes the names of materials, techniques, passes and texture units
+    // itself, writes the name so that it reads back as it is.
+    static bool serializerWritesBack(const std::string& name);
 
 private:
     std::string text;

@@ -185,7 +185,9 @@ TEST_F(MaterialScriptTest, everyNameReadsBackAsItWasWrittenOrIsLeftOut)
         const PreprocessorDefineList& defines = MaterialExtensions::getPreprocessorDefines(readPass);
         ASSERT_EQ(defines.size(), writable ? 1u : 0u) << text;
         if (writable)
+        {
             EXPECT_EQ(defines[0].name, name) << text;
+        }
         // A shared parameter's name leads its line, where only a plain word can stand: others are not written.
         EXPECT_EQ(MaterialExtensions::hasProgramSharedParameter(read.get(), name), MaterialScriptWriter::isBareWord(name))
             << text;
@@ -210,6 +212,40 @@ TEST_F(MaterialScriptTest, everyNameReadsBackAsItWasWrittenOrIsLeftOut)
         ASSERT_TRUE(readCubemap) << cubemapText;
         EXPECT_EQ(readCubemap->getTextureFront(), name) << cubemapText;
         CubemapManager::getSingleton().remove(readCubemap);
+    }
+}
+
+// The names OGRE's serializer writes itself (materials, passes): a material is queued only when they read back as
+// they are, and a refused one leaves the text as it was.
+TEST_F(MaterialScriptTest, aMaterialIsQueuedOnlyWhenItsOwnNamesReadBack)
+{
+    const struct
+    {
+        std::string name;
+        bool queued;
+    } cases[] = {
+        {"plain", true},         {"with blank", true},  {"a{b}c", true},     {"$var", true},      {"a:b", true},
+        {"tab\tin", true},       {"back\\slash", true}, {"quote\"in", false}, {"\"", false},      {"line\nbreak", false},
+        {"cr\rlf", false},       {"//comment", false},  {"/", false},        {"a b\\", false},    {"two\\\\ back", false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE("name [" + entry.name + "]");
+        Ogre::MaterialPtr written = Ogre::MaterialManager::getSingleton().create(entry.name, "Assets");
+        written->getTechnique(0)->getPass(0)->setName("Pass " + entry.name);
+        MaterialScriptWriter writer;
+        EXPECT_EQ(writer.queue(written), entry.queued);
+        Ogre::MaterialManager::getSingleton().remove(written);
+        if (!entry.queued)
+        {
+            EXPECT_EQ(writer.getText(), "");
+            continue;
+        }
+        compile(writer.getText());
+        Ogre::MaterialPtr read = material(entry.name);
+        ASSERT_TRUE(read) << writer.getText();
+        EXPECT_EQ(read->getTechnique(0)->getPass(0)->getName(), "Pass " + entry.name) << writer.getText();
+        Ogre::MaterialManager::getSingleton().remove(read);
     }
 }
 
