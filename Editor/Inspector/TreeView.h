@@ -93,6 +93,7 @@ public:
     bool selectionSaved = false;
     TreeNode* reorderLineNode = nullptr;
     bool dropTargetHovered = false;
+    bool releasedOverSource = false; // this frame's release was over the dragged row
     bool checkCascade = false;
     bool allowMove = false;
     bool windowDrop = false;

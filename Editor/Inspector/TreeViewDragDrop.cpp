@@ -115,7 +115,9 @@ void TreeView::dropTargetOf(TreeNode* row)
 
 void TreeView::windowDropTarget()
 {
-    if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::BeginDragDropTarget())
+    const bool overSource = releasedOverSource;
+    releasedOverSource = false;
+    if (overSource || !ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::BeginDragDropTarget())
         return;
     dropTargetHovered = true;
     const std::optional<DragPayload> dragged = readDragPayload(ImGui::GetDragDropPayload());

@@ -387,7 +387,8 @@ TEST_F(TreeFrames, dropPositionsReparentOrReorderAsTheHierarchyDoes)
         {"onto empty space", "B1", "", 0, false, "A B{B2} C B1", "drop root<B1"},
         {"onto its own descendant", "B", "B1", 8, false, "A B{B1 B2} C", "drop B1<B"},
         {"onto its own parent", "B1", "B", 8, false, "A B{B1 B2} C", "drop B<B1"},
-        {"onto itself", "A", "A", 8, false, "A B{B1 B2} C", "drop root<A"}, // a source is no target of its own
+        // A source is no drop target of its own: the release over it must not fall through to the empty area.
+        {"onto itself", "B1", "B1", 8, false, "A B{B1 B2} C", ""},
     };
     for (const DropCase& entry : cases)
     {

@@ -27,6 +27,9 @@
 #include <OgreSubEntity.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <regex>
 
 namespace
@@ -430,4 +433,105 @@ TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteAndUndoLeaveNon
     ASSERT_EQ(1u, selectionManager->gizmoList.size());
     EXPECT_EQ(back, selectionManager->gizmoList[0]->getParent());
     EXPECT_EQ(1u, countEditorChildren(back, "WireframeObject_"));
+}
+
+TEST_F(HelperWireframesTest, degenerateCollidersDrawAFlatOrPointOutlineAndTheirNodesCanBeSelected)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        std::function<Ogre::Component*(Ogre::SceneNode*)> make;
+        bool drawn;
+        Ogre::Vector3 size; // world units of the outline, before OGRE's padding
+    } cases[] = {
+        {"a flat floor box",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->setSize({10, 0, 10});
+             return c;
+         },
+         true, {20, 0, 20}},
+        {"a box of size 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->setSize({0, 0, 0});
+             return c;
+         },
+         true, {0, 0, 0}},
+        {"a box of negative size",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->setSize({-1, 2, 3});
+             return c;
+         },
+         true, {2, 4, 6}},
+        {"a box that is not a number",
+         [nan](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->size = {nan, 1, 1};
+             return c;
+         },
+         false, {}},
+        {"a sphere of radius 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new SphereCollider(n);
+             c->setRadius(0);
+             return c;
+         },
+         true, {0, 0, 0}},
+        {"a sphere of negative radius",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new SphereCollider(n);
+             c->setRadius(-0.5f);
+             return c;
+         },
+         true, {1, 1, 1}},
+        {"a capsule of radius 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new CapsuleCollider(n);
+             c->setRadius(0);
+             c->setHeight(2);
+             return c;
+         },
+         true, {0, 2, 0}},
+        {"a capsule of radius and height 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new CapsuleCollider(n);
+             c->setRadius(0);
+             c->setHeight(0);
+             return c;
+         },
+         true, {0, 0, 0}},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ogre::SceneNode* node = makeEmpty(scene, "Degenerate" + std::to_string(index++));
+        asGameObject(node)->addComponent(c.make(node));
+        ASSERT_NO_THROW(selectionManager->selectObject(node, false, true));
+        EXPECT_EQ(std::vector<Ogre::SceneNode*>{node}, selectionManager->getSelectedObjects());
+        ASSERT_EQ(1u, selectionManager->gizmoList.size());
+        Ogre::SceneNode* helper = selectionManager->gizmoList[0];
+        ASSERT_EQ(1u, helper->numChildren());
+        auto* shapeNode = static_cast<Ogre::SceneNode*>(helper->getChild(0));
+        ASSERT_EQ(c.drawn ? 1u : 0u, shapeNode->numAttachedObjects());
+        if (!c.drawn)
+            continue;
+        shapeNode->_update(true, false);
+        const Ogre::Vector3 size =
+            static_cast<Ogre::Entity*>(shapeNode->getAttachedObject(0))->getWorldBoundingBox(true).getSize() / 1.02f;
+        EXPECT_TRUE(size.positionEquals(c.size, 1e-3f)) << size;
+        EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y) && std::isfinite(size.z));
+    }
+    ASSERT_NO_THROW(selectionManager->selectObject(nullptr, false, true));
 }

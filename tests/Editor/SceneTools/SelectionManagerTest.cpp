@@ -1,6 +1,8 @@
 #include "SceneToolsFixture.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Libraries/Gizmo/ImGuizmo.h"
@@ -199,4 +201,30 @@ TEST_F(SceneToolsTest, nodesHungUnderTheGizmoRootGoBackToTheirParentsInTheirOldO
     parent->_update(true, false);
     expectVectorNear(worldBefore + Ogre::Vector3(0, 5, 0), first->_getDerivedPosition(), 1e-4f);
     expectVectorNear(scaleBefore, first->_getDerivedScale(), 1e-5f);
+}
+
+TEST_F(SceneToolsTest, aNodeWhoseOldParentIsFlatKeepsItsLocalTransformAfterADragAndTheConsoleSaysSo)
+{
+    Ogre::SceneNode* flat = bareNode("Flat", {1, 0, 0});
+    flat->setScale(1, 0, 1);
+    Ogre::SceneNode* child = lamp("Child", {0, 0, 0});
+    child->getParent()->removeChild(child);
+    flat->addChild(child);
+    child->setPosition(2, 3, 4);
+    engine.updateNodeIndices();
+    flat->_update(true, false);
+
+    Ogre::SceneNode* root = engine.sceneManager->getSceneNode("SelectionRoot_gizmo");
+    selectionManager->selectObjects({child}, nullptr, true, false);
+    selectionManager->attachToGizmo(child, root, true);
+    root->translate(0, 5, 0);
+    root->_update(true, false);
+    const size_t messages = consoleWindow->messages.size();
+    selectionManager->detachFromGizmo();
+
+    EXPECT_EQ(flat, child->getParent());
+    EXPECT_EQ(Ogre::Vector3(2, 3, 4), child->getPosition());
+    EXPECT_EQ(Ogre::Vector3::UNIT_SCALE, child->getScale());
+    ASSERT_EQ(messages + 1, consoleWindow->messages.size());
+    EXPECT_EQ("Child is not moved: its parent has a scale of 0", consoleWindow->messages.back().text);
 }

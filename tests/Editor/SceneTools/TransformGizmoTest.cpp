@@ -347,3 +347,25 @@ TEST_F(TransformGizmo, aClickOnAViewCubeFaceTurnsTheCameraToLookFromThatSideAtTh
             << "a click on the cube selects nothing";
     }
 }
+
+TEST_F(TransformGizmo, aFlatCubeDraggedOnItsHandleMovesAndKeepsAFiniteTransform)
+{
+    box->setScale(0, 0.01f, 0.01f);
+    selectionManager->tool = TransformTool::Move;
+    selectionManager->space = GizmoSpace::World;
+    selectionManager->snapEnabled = false;
+    selectionManager->selectObject(box, false, true);
+    editor.turns(2);
+    const int steps = Undo::getStepCount();
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    drag(Y * 0.55f * length, Y * (0.55f * length + 1.5f));
+
+    EXPECT_EQ(engine.sceneManager->getRootSceneNode(), box->getParent());
+    const Ogre::Vector3 position = box->getPosition();
+    const Ogre::Vector3 scale = box->getScale();
+    EXPECT_FALSE(position.isNaN() || scale.isNaN());
+    EXPECT_TRUE(std::isfinite(position.y) && std::isfinite(scale.x)) << position << scale;
+    EXPECT_GT(position.y, 0.5f) << "the drag moved the cube up";
+    expectVectorNear(Ogre::Vector3(0, 0.01f, 0.01f), scale, 1e-6f);
+    EXPECT_EQ(steps + 1, Undo::getStepCount());
+}
