@@ -377,7 +377,7 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
     if (!targetNode)
         return;
     bool moved = false;
-    for (const std::string& alias : aliases)
+    for (const std::string& alias : treeView->inRowOrder(aliases))
     {
         Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias));
         if (!node || node == targetNode || node->getParent() == targetNode)
@@ -396,9 +396,14 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
                                 targetNode->_getDerivedScale());
         NodeOrder::detach(node);
         targetNode->addChild(node);
-        node->_setDerivedPosition(position);
-        node->setScale(scale);
-        node->_setDerivedOrientation(orientation);
+        // A parent flattened to 0 on an axis has no local place for the node's world one: the node keeps its own.
+        const Ogre::Vector3 targetScale = targetNode->_getDerivedScale();
+        if (targetScale.x != 0 && targetScale.y != 0 && targetScale.z != 0)
+        {
+            node->_setDerivedPosition(position);
+            node->setScale(scale);
+            node->_setDerivedOrientation(orientation);
+        }
         moved = true;
     }
     if (!moved)

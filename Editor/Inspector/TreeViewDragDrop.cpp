@@ -187,7 +187,7 @@ void TreeView::moveNodes(TreeNode* target, TreeNode* dragged, bool moveSelection
     std::vector<TreeNode*> rows;
     if (moveSelection)
     {
-        for (const std::string& alias : std::vector<std::string>(selection))
+        for (const std::string& alias : inRowOrder(selection))
             if (TreeNode* row = getNodeByAlias(alias, root, true))
                 rows.push_back(row);
     }

@@ -389,6 +389,7 @@ TEST_F(TreeFrames, dropPositionsReparentOrReorderAsTheHierarchyDoes)
         {"onto its own parent", "B1", "B", 8, false, "A B{B1 B2} C", "drop B<B1"},
         // A source is no drop target of its own: the release over it must not fall through to the empty area.
         {"onto itself", "B1", "B1", 8, false, "A B{B1 B2} C", ""},
+        {"a top-level row onto itself", "A", "A", 8, false, "A B{B1 B2} C", ""},
     };
     for (const DropCase& entry : cases)
     {
