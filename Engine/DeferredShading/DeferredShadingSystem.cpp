@@ -79,11 +79,12 @@ DeferredShadingSystem::DeferredShadingSystem(Ogre::SceneManager* sceneManager) :
     // Shadows are drawn by the light pass alone.
     sceneManager->setShadowTechnique(Ogre::SHADOWTYPE_NONE);
 
-    ProjectSettings settings;
+    // The engine has read the project's settings already, a damaged file as the defaults; a second read here
+    // would throw out of the scene manager's creation.
     const std::string settingsPath = engine.rootPath + "Settings/Main.settings";
-    if (FileSystemHelpers::fileExists(settingsPath))
+    if (projectSettings && FileSystemHelpers::fileExists(settingsPath))
     {
-        settings.load(settingsPath);
+        const ProjectSettings& settings = *projectSettings;
         shadowsEnabled = settings.shadowsEnabled;
         directionalShadowResolution = settings.directionalShadowResolution;
         spotShadowResolution = settings.spotShadowResolution;

@@ -457,13 +457,9 @@ TEST_F(SceneLoadingTest, aDamagedFileSaysWhatIsWrongInPlainWordsClearsTheSceneAn
         const std::string damaged = project.writeFile("Assets/Damaged.scene", item.bytes);
         load(damaged);
         EXPECT_EQ(sceneNodeCount(), 0u) << "the scene is cleared";
-        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(boxes.size(), 1u) << "one box, with the real reason";
         EXPECT_EQ(boxes[0].first, "Error. Can't open");
-        EXPECT_EQ(boxes[0].second,
-                  "The scene you are trying to open is corrupted or it was created with a previous version of the "
-                  "editor.");
-        EXPECT_EQ(boxes[1].first, "Error. Can't open");
-        const std::string& reason = boxes[1].second;
+        const std::string& reason = boxes[0].second;
         if (!item.reason.empty())
             EXPECT_EQ(reason, item.reason);
         else
