@@ -92,14 +92,6 @@ std::string displayName(const Ogre::SceneNode* node)
     return CodePageHelpers::acpToUtf8(object ? object->getAlias() : node->getName());
 }
 
-void markSceneModified()
-{
-    if (!mainWindow)
-        return;
-    mainWindow->sceneModified = true;
-    mainWindow->updateWindowTitle();
-}
-
 // Keeps a world scale through a change of parent, component by component; a zero parent scale allows none.
 Ogre::Vector3 scaleUnderNewParent(const Ogre::Vector3& local, const Ogre::Vector3& oldParent,
                                   const Ogre::Vector3& newParent)

@@ -137,6 +137,7 @@ void ObjectEditor2::onComponentsPopup(int item)
         return;
     for (Ogre::SceneNode* node : sceneNodes)
         engine.copyComponent(source, node);
+    markSceneModified();
     updateEditor();
 }
 
@@ -175,6 +176,7 @@ void ObjectEditor2::onComponentPopup(TreeNode* row, int item)
                 }
                 delete component;
             }
+            markSceneModified();
             panel.updateEditor();
             if (selectionManager)
                 selectionManager->rebuildGizmos(true);
@@ -349,6 +351,7 @@ void ObjectEditor2::onScriptAssetDropped(TreeNode* row, TreeNode* dropped)
     const std::string text = dropped->getPath();
     static_cast<PropString*>(row)->setValue(text);
     onScriptStringChanged(row, text);
+    markSceneModified();
 }
 
 void ObjectEditor2::onScriptGameObjectDropped(TreeNode* row, TreeNode* dropped)
@@ -373,6 +376,7 @@ void ObjectEditor2::onScriptGameObjectDropped(TreeNode* row, TreeNode* dropped)
         if (engine.scriptRuntime && engine.scriptRuntime->writeField(script, entry))
             script->savedFields[entry.name] = entry;
     }
+    markSceneModified();
 }
 
 void ObjectEditor2::onScriptDropped(TreeNode* dropped)
@@ -394,6 +398,7 @@ void ObjectEditor2::onScriptDropped(TreeNode* dropped)
         asGameObject(node)->scriptInstances.push_back(script);
         script->createInstance();
     }
+    markSceneModified();
     updateEditor();
 }
 
@@ -404,6 +409,7 @@ void ObjectEditor2::onScriptsPopup(int item)
         return;
     for (Ogre::SceneNode* node : sceneNodes)
         engine.copyScriptInstance(source, node);
+    markSceneModified();
     updateEditor();
 }
 
@@ -438,5 +444,6 @@ void ObjectEditor2::onScriptPopup(TreeNode* row, int item)
         }
         delete script;
     }
+    markSceneModified();
     updateEditor();
 }

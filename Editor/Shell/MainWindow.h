@@ -264,6 +264,9 @@ extern std::string openSceneName;
 extern std::string currentScenePath;
 
 extern MainWindow* mainWindow;
+// The open scene differs from its file now (whichever window changed it); the title says so. Nothing without a
+// main window.
+void markSceneModified();
 extern ConsoleWindow* consoleWindow;
 // Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
 extern Ogre::Camera* editorCamera;

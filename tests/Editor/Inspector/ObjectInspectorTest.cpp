@@ -15,6 +15,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/RotationHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -28,6 +29,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -838,4 +840,64 @@ TEST_F(ScriptsSection, anUnknownClassIsReportedAndScriptsAreCopiedPastedAndRemov
     editor.turns(2);
     EXPECT_TRUE(asGameObject(a)->scriptInstances.empty());
     EXPECT_EQ(nullptr, ObjectEditor2::copiedScript) << "the removed script was the copied one";
+}
+
+TEST_F(ObjectInspector, everyEditMadeInTheInspectorMarksTheSceneModified)
+{
+    {
+        ProjectSettings settings;
+        settings.tags = {"Player"};
+        settings.layers = {"Water"};
+        settings.save(editor.project + "Settings/Main.settings");
+    }
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* source = empty("Source");
+    asGameObject(source)->addComponent(new BoxCollider(source));
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"a typed position", [&] { editRow("Transform/Position", 1, "7"); }},
+        {"a static flag", [&] { toggleRow("Navigation Static"); }},
+        {"Enabled", [&] { toggleRow("Enabled"); }},
+        {"Name", [&] { editRow("Name", 0, "Renamed", 1); }},
+        {"Tag",
+         [&]
+         {
+             toggleRow("Tag");
+             ASSERT_TRUE(clickInPopup(0.5f, 1));
+         }},
+        {"Layer",
+         [&]
+         {
+             toggleRow("Layer");
+             ASSERT_TRUE(clickInPopup(0.5f, 1));
+         }},
+        {"a pasted component",
+         [&]
+         {
+             ObjectEditor2::copiedComponent = asGameObject(source)->components[0];
+             ObjectEditor2::copiedComponentNode = source->getName();
+             ASSERT_TRUE(chooseFromRowMenu("Components", 0));
+             editor.turns(2);
+             ASSERT_EQ(1u, asGameObject(a)->components.size());
+         }},
+        {"a removed component",
+         [&]
+         {
+             ASSERT_TRUE(chooseFromRowMenu("Components/BoxCollider", 1));
+             editor.turns(2);
+             ASSERT_TRUE(asGameObject(a)->components.empty());
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        select({a});
+        editor.window->sceneModified = false;
+        c.edit();
+        editor.turns(1);
+        EXPECT_TRUE(editor.window->sceneModified);
+    }
 }
