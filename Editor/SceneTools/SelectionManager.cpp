@@ -320,6 +320,10 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
             sum += node->_getDerivedPosition();
         return sum * (1.0f / float(nodes.size()));
     }
+    // OGRE tells a moved node's children of the move only at the next frame's update: until then their world
+    // bounds stand where they were (after an undo or an inspector edit).
+    for (Ogre::SceneNode* node : nodes)
+        node->_update(true, false);
     Ogre::AxisAlignedBox box;
     Ogre::SceneNode* first = nodes.front();
     if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")

@@ -75,6 +75,10 @@ void applyTransformSnapshot(Undo::Command* half)
     // The gizmo is placed only when the selection or a drag moves it; an undone drag moves the nodes alone.
     if (selectionManager)
         selectionManager->updateGizmoTransform();
+    // The transform rows follow an undo as they follow a drag: a row left on the dragged values would write them
+    // back with the next edit.
+    if (inspectorWindow)
+        inspectorWindow->updateObjectEditorTransform();
 }
 
 void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
