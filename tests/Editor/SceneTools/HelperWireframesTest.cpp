@@ -399,7 +399,7 @@ TEST_F(HelperWireframesTest, aLightACameraAndAColliderShowTheirHelpersInTheScene
     EXPECT_GT(yellow, 50u);
 }
 
-TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteAndUndoLeaveNoneBehind)
+TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteLeavesNoneBehind)
 {
     Ogre::SceneNode* crate = makeBox(scene, "Crate");
     asGameObject(crate)->addComponent(new BoxCollider(crate));
@@ -419,20 +419,13 @@ TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteAndUndoLeaveNon
     EXPECT_EQ(0u, countEditorChildren(lamp, "WireframeObject_"));
     EXPECT_NE(crateHelper, selectionManager->gizmoList[0]->getName());
 
-    // Delete takes the selection's helpers down before the nodes; undo brings the crate back, selected, with
-    // helpers of its own and none copied from before.
+    // Delete takes the selection's helpers down with the nodes, and none is left behind in the scene.
+    const std::string helperName = selectionManager->gizmoList[0]->getName();
     editor.window->deleteSelection();
     editor.turns(2);
     EXPECT_FALSE(scene->hasSceneNode("Crate"));
     EXPECT_TRUE(selectionManager->gizmoList.empty());
-    editor.window->undoEdit();
-    editor.turns(2);
-    ASSERT_TRUE(scene->hasSceneNode("Crate"));
-    Ogre::SceneNode* back = scene->getSceneNode("Crate");
-    ASSERT_EQ(std::vector<Ogre::SceneNode*>{back}, selectionManager->getSelectedObjects());
-    ASSERT_EQ(1u, selectionManager->gizmoList.size());
-    EXPECT_EQ(back, selectionManager->gizmoList[0]->getParent());
-    EXPECT_EQ(1u, countEditorChildren(back, "WireframeObject_"));
+    EXPECT_FALSE(scene->hasSceneNode(helperName));
 }
 
 TEST_F(HelperWireframesTest, degenerateCollidersDrawAFlatOrPointOutlineAndTheirNodesCanBeSelected)

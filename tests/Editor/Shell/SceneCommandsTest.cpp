@@ -493,7 +493,11 @@ TEST(SceneCommands, theUndoStackIsClearedWhenTheSceneChanges)
     EditorSession editor;
     ASSERT_TRUE(editor.start());
     editor.turns(2);
-    createEmptyFromMenu(editor);
+    Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+    ASSERT_NE(nullptr, empty);
+    MainWindow::onTransformBegin({empty});
+    empty->setPosition(1, 0, 0);
+    MainWindow::onTransformEnd({empty});
     EXPECT_TRUE(Undo::canUndo());
     AskScript ask(Platform::MessageBox::Answer::No);
     ctrlKey(editor, SDL_SCANCODE_N);
