@@ -681,14 +681,28 @@ TEST_F(Hierarchy, aNestedRowDraggedALittleAndReleasedOverItselfStaysWhereItIs)
     editor.turns(1);
     row(parent)->expanded = true;
     editor.turns(2);
-    HierarchyRowSpot spot;
-    ASSERT_TRUE(findHierarchyRow(editor, nested, spot));
-    const int y = (spot.top + spot.bottom) / 2;
-    dragInWindow(editor, spot.x, y, spot.x + 20, y);
-    editor.turns(2);
-    EXPECT_EQ(parent, nested->getParent());
-    EXPECT_EQ(Ogre::Vector3(1, 2, 3), nested->getPosition());
-    ASSERT_NE(nullptr, row(nested));
-    EXPECT_EQ(parent->getName(), row(nested)->parent->alias);
-    EXPECT_EQ("Parent", children());
+    const struct
+    {
+        const char* what;
+        int dx, dy;
+    } drags[] = {{"along the row", 20, 0}, {"a little down", 2, 7}, {"a little up", -8, -3}, {"onto the label", -40, 0}};
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(d.what);
+        // A release over a selected row can start its rename, which is not what this looks at.
+        if (row(nested)->editing)
+            row(nested)->setEditMode(false, true);
+        row(parent)->expanded = true;
+        editor.turns(2);
+        HierarchyRowSpot spot;
+        ASSERT_TRUE(findHierarchyRow(editor, nested, spot));
+        const int y = (spot.top + spot.bottom) / 2;
+        dragInWindow(editor, spot.x, y, spot.x + d.dx, y + d.dy);
+        editor.turns(2);
+        EXPECT_EQ(parent, nested->getParent());
+        EXPECT_EQ(Ogre::Vector3(1, 2, 3), nested->getPosition());
+        ASSERT_NE(nullptr, row(nested));
+        EXPECT_EQ(parent->getName(), row(nested)->parent->alias);
+        EXPECT_EQ("Parent", children());
+    }
 }
