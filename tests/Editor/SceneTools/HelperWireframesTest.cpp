@@ -528,3 +528,24 @@ TEST_F(HelperWireframesTest, degenerateCollidersDrawAFlatOrPointOutlineAndTheirN
     }
     ASSERT_NO_THROW(selectionManager->selectObject(nullptr, false, true));
 }
+
+TEST_F(HelperWireframesTest, takingTheHelpersDownKeepsTheOrderOfTheNodesOwnChildren)
+{
+    Ogre::SceneNode* node = makeBox(scene, "Parent");
+    asGameObject(node)->addComponent(new BoxCollider(node));
+    build({node});
+    ASSERT_NE(nullptr, helperOf(node));
+    // Children that came after the helper, as a node made while its parent is selected does.
+    std::vector<Ogre::SceneNode*> children;
+    for (const char* name : {"First", "Second", "Third"})
+    {
+        Ogre::SceneNode* child = makeEmpty(scene, name);
+        child->getParent()->removeChild(child);
+        node->addChild(child);
+        children.push_back(child);
+    }
+    HelperWireframes::destroy(scene, helpers);
+    ASSERT_EQ(3u, node->numChildren());
+    for (unsigned short i = 0; i < 3; ++i)
+        EXPECT_EQ(children[i], node->getChild(i)) << i;
+}
