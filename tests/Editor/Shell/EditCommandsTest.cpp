@@ -153,7 +153,7 @@ TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
         ASSERT_NE(nullptr, node);
         EXPECT_EQ(engine.sceneManager->getRootSceneNode(), node->getParent());
         EXPECT_TRUE(node->getScale().positionEquals(Ogre::Vector3::UNIT_SCALE));
-        const Ogre::Vector3 expected = editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f;
+        const Ogre::Vector3 expected = editorCamera->getCameraToViewportRay(0.5f, 0.5f).getPoint(30.0f);
         EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f));
         ASSERT_EQ("Entity", node->getAttachedObject(0)->getMovableType());
         auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
