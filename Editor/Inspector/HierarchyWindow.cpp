@@ -131,12 +131,6 @@ void HierarchyWindow::releaseIcons()
     closeIcon.reset();
 }
 
-void HierarchyWindow::addNode(Ogre::SceneNode* node, const std::string& parentAlias)
-{
-    TreeNode* parent = parentAlias.empty() ? nullptr : treeView->getNodeByAlias(parentAlias, treeView->root, true);
-    addRow(node, parent ? parent : treeView->root);
-}
-
 TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
 {
     if (!getsRow(node))
