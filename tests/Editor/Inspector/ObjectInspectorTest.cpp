@@ -901,3 +901,41 @@ TEST_F(ObjectInspector, everyEditMadeInTheInspectorMarksTheSceneModified)
         EXPECT_TRUE(editor.window->sceneModified);
     }
 }
+
+TEST_F(ObjectInspector, tagAndLayerRowsShowTheFirstItemForAnIndexOutOfTheListAndAPickWritesEverySelectedNode)
+{
+    {
+        ProjectSettings settings;
+        settings.tags = {"Player", "Enemy"};
+        settings.layers = {"Water"};
+        settings.save(editor.project + "Settings/Main.settings");
+    }
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    asGameObject(a)->tag = 7;   // beyond "Untagged", "Player", "Enemy"
+    asGameObject(a)->layer = -1; // before the list
+    asGameObject(b)->tag = 1;
+    select({a, b});
+    auto* tag = static_cast<PropComboBox*>(row("Tag"));
+    auto* layer = static_cast<PropComboBox*>(row("Layer"));
+    ASSERT_NE(nullptr, tag);
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ((std::vector<std::string>{"Untagged", "Player", "Enemy"}), tag->items);
+    EXPECT_EQ((std::vector<std::string>{"Default", "Water"}), layer->items);
+    EXPECT_EQ(0, tag->currentItem) << "the first node's index falls back to the first item";
+    EXPECT_EQ(0, layer->currentItem);
+    EXPECT_EQ(7, asGameObject(a)->tag) << "showing changes no node";
+    EXPECT_EQ(-1, asGameObject(a)->layer);
+
+    toggleRow("Tag");
+    ASSERT_TRUE(clickInPopup(0.5f, 2));
+    editor.turns(1);
+    EXPECT_EQ(2, asGameObject(a)->tag);
+    EXPECT_EQ(2, asGameObject(b)->tag);
+    EXPECT_EQ(-1, asGameObject(a)->layer) << "a tag pick leaves the layer";
+    toggleRow("Layer");
+    ASSERT_TRUE(clickInPopup(0.5f, 1));
+    editor.turns(1);
+    EXPECT_EQ(1, asGameObject(a)->layer);
+    EXPECT_EQ(1, asGameObject(b)->layer);
+}
