@@ -79,12 +79,20 @@ DeferredShadingSystem::DeferredShadingSystem(Ogre::SceneManager* sceneManager) :
     // Shadows are drawn by the light pass alone.
     sceneManager->setShadowTechnique(Ogre::SHADOWTYPE_NONE);
 
-    // The engine has read the project's settings already, a damaged file as the defaults; a second read here
-    // would throw out of the scene manager's creation.
     const std::string settingsPath = engine.rootPath + "Settings/Main.settings";
-    if (projectSettings && FileSystemHelpers::fileExists(settingsPath))
+    if (FileSystemHelpers::fileExists(settingsPath))
     {
-        const ProjectSettings& settings = *projectSettings;
+        ProjectSettings settings;
+        try
+        {
+            settings.load(settingsPath);
+        }
+        catch (const std::exception&)
+        {
+            // A damaged file must not throw out of the scene manager's creation: the engine has told the user
+            // already and runs on its defaults, which the shadows take too.
+            settings = projectSettings ? *projectSettings : ProjectSettings();
+        }
         shadowsEnabled = settings.shadowsEnabled;
         directionalShadowResolution = settings.directionalShadowResolution;
         spotShadowResolution = settings.spotShadowResolution;

@@ -140,8 +140,9 @@ void Engine::loadProjectSettings()
                         "\" cannot be read: the file is damaged or was written by a newer editor. The project opens "
                         "on default settings" +
                         (copied ? "; the damaged file is kept as \"" + kept + "\"." : ".");
+        settingsErrorDetail = error.what();
         if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
-            log->logError(settingsError + " (" + error.what() + ")");
+            log->logError(settingsError + " (" + settingsErrorDetail + ")");
     }
 }
 
@@ -167,7 +168,7 @@ bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitl
     logManager = new Ogre::LogManager();
     logManager->createLog(runMode == EditorMode ? "Editor.log" : "Engine.log", true, false, false);
     if (!settingsError.empty())
-        logManager->logError(settingsError);
+        logManager->logError(settingsError + " (" + settingsErrorDetail + ")");
 
     inputManager = new InputManager();
 

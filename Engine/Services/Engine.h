@@ -271,6 +271,8 @@ private:
     Ogre::LogManager* logManager = nullptr;
     Ogre::FontManager* fontManager = nullptr;
     std::vector<std::string> loadedPlugins;
+    // The library's own words for `settingsError`, for the log.
+    std::string settingsErrorDetail;
 };
 
 extern Engine engine;

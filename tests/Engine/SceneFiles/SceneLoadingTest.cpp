@@ -706,10 +706,11 @@ TEST(ProjectSettingsAtStart, anUnreadableMainSettingsLeavesTheDefaultsAndIsRepor
     EXPECT_EQ(projectSettings->startupScene, "");
     EXPECT_EQ(projectSettings->directionalShadowResolution, ProjectSettings().directionalShadowResolution);
     const std::string log = readWholeFile(project.filePath("Editor.log"));
-    EXPECT_NE(
-        log.find("cannot read project settings " + project.filePath("Settings/Main.settings") + ": invalid signature"),
-        std::string::npos)
-        << log;
+    // The user's words, then the library's for whoever reads the log.
+    const std::string path = project.filePath("Settings/Main.settings");
+    EXPECT_NE(log.find("The project settings \"" + path + "\" cannot be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("(invalid signature)"), std::string::npos) << log;
+    EXPECT_EQ("not a settings file\n", project.readFile("Settings/Main.settings.damaged"));
 }
 }
 
