@@ -92,14 +92,6 @@ std::string displayName(const Ogre::SceneNode* node)
     return CodePageHelpers::acpToUtf8(object ? object->getAlias() : node->getName());
 }
 
-void markSceneModified()
-{
-    if (!mainWindow)
-        return;
-    mainWindow->sceneModified = true;
-    mainWindow->updateWindowTitle();
-}
-
 // Keeps a world scale through a change of parent, component by component; a zero parent scale allows none.
 Ogre::Vector3 scaleUnderNewParent(const Ogre::Vector3& local, const Ogre::Vector3& oldParent,
                                   const Ogre::Vector3& newParent)
@@ -137,12 +129,6 @@ void HierarchyWindow::releaseIcons()
     treeView->clear();
     addIcon.reset();
     closeIcon.reset();
-}
-
-void HierarchyWindow::addNode(Ogre::SceneNode* node, const std::string& parentAlias)
-{
-    TreeNode* parent = parentAlias.empty() ? nullptr : treeView->getNodeByAlias(parentAlias, treeView->root, true);
-    addRow(node, parent ? parent : treeView->root);
 }
 
 TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
@@ -361,7 +347,7 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
     if (!targetNode)
         return;
     bool moved = false;
-    for (const std::string& alias : aliases)
+    for (const std::string& alias : treeView->inRowOrder(aliases))
     {
         Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias));
         if (!node || node == targetNode || node->getParent() == targetNode)
@@ -380,9 +366,14 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
                                 targetNode->_getDerivedScale());
         NodeOrder::detach(node);
         targetNode->addChild(node);
-        node->_setDerivedPosition(position);
-        node->setScale(scale);
-        node->_setDerivedOrientation(orientation);
+        // A parent flattened to 0 on an axis has no local place for the node's world one: the node keeps its own.
+        const Ogre::Vector3 targetScale = targetNode->_getDerivedScale();
+        if (targetScale.x != 0 && targetScale.y != 0 && targetScale.z != 0)
+        {
+            node->_setDerivedPosition(position);
+            node->setScale(scale);
+            node->_setDerivedOrientation(orientation);
+        }
         moved = true;
     }
     if (!moved)

@@ -29,9 +29,6 @@ public:
 
     // Loads the toolbar icons; needs the editor's resources.
     void init();
-    // One row for `node` below the row `parentAlias`, or at the top without one. Editor nodes, unnamed nodes and
-    // nodes with nothing attached are skipped; the node's children are left to the caller.
-    void addNode(Ogre::SceneNode* node, const std::string& parentAlias);
     // Throws the rows away and makes them again from the scene; open rows, filter text and selection survive.
     void refresh();
     void update();

@@ -58,10 +58,12 @@ void InspectorTreeStates::save(const std::string& panelName, const std::vector<P
     PropertyEditorData entry;
     entry.name = panelName;
     bool existed = false;
+    bool moved = false;
     for (auto it = panels.begin(); it != panels.end(); ++it)
         if (it->name == panelName)
         {
             entry.states = std::move(it->states);
+            moved = it + 1 != panels.end();
             panels.erase(it);
             existed = true;
             break;
@@ -77,8 +79,8 @@ void InspectorTreeStates::save(const std::string& panelName, const std::vector<P
     }
     if (entry.states.size() > MaxStatesPerPanel)
         entry.states.erase(entry.states.begin(), entry.states.end() - MaxStatesPerPanel);
-    // A panel that only moves to the end of the list reaches the file with the next real change.
-    const bool changed = !existed || !sameStates(before, entry.states);
+    // The file keeps the list's order, the most recently saved last, also when a panel only moves.
+    const bool changed = !existed || moved || !sameStates(before, entry.states);
     panels.push_back(std::move(entry));
     if (panels.size() > MaxPanels)
         panels.erase(panels.begin(), panels.end() - MaxPanels);

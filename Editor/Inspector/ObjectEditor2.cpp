@@ -359,6 +359,7 @@ void ObjectEditor2::onTransformPopup(int item)
         node->setScale(copiedScale);
         node->setOrientation(copiedOrientation);
     }
+    markSceneModified();
     updateEditor();
     if (selectionManager)
         selectionManager->updateGizmoTransform();
@@ -544,6 +545,11 @@ void ObjectEditor2::drawStaticQuestion(const char* title, Ogre::SceneNode*& pend
     ImGui::EndPopup();
 }
 
+void ObjectEditor2::rowEdited()
+{
+    markSceneModified();
+}
+
 void ObjectEditor2::applyPrefab(const std::string& path)
 {
     if (path.empty())
@@ -616,6 +622,7 @@ void ObjectEditor2::revertPrefab(const std::string& path)
     loaded->setScale(scale);
     loaded->setOrientation(orientation);
     asGameObject(loaded)->setAlias(FileSystemHelpers::getFileNameWithoutExtension(full));
+    markSceneModified();
     engine.updateNodeIndices();
     if (hierarchyWindow)
         hierarchyWindow->refresh();

@@ -37,6 +37,8 @@ public:
     // Builds every row again after the frame; the action finds this panel by its tree, so it does nothing once
     // the panel has been replaced.
     void updateEditor() override;
+    // Every row edit here changes the scene.
+    void rowEdited() override;
     // Builds all rows for the nodes (at least one). Subclasses call it first and append their own groups.
     virtual void init(std::vector<Ogre::SceneNode*> nodes);
     // Refreshes Position, Rotation and Scale from the first node, also while the gizmo holds it.

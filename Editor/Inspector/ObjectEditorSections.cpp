@@ -145,6 +145,7 @@ void ObjectEditor2::onComponentsPopup(int item)
         return;
     for (Ogre::SceneNode* node : sceneNodes)
         engine.copyComponent(source, node);
+    markSceneModified();
     updateEditor();
 }
 
@@ -183,6 +184,7 @@ void ObjectEditor2::onComponentPopup(TreeNode* row, int item)
                 }
                 delete component;
             }
+            markSceneModified();
             panel.updateEditor();
             if (selectionManager)
                 selectionManager->rebuildGizmos(true);
@@ -357,6 +359,7 @@ void ObjectEditor2::onScriptAssetDropped(TreeNode* row, TreeNode* dropped)
     const std::string text = dropped->getPath();
     static_cast<PropString*>(row)->setValue(text);
     onScriptStringChanged(row, text);
+    markSceneModified();
 }
 
 void ObjectEditor2::onScriptGameObjectDropped(TreeNode* row, TreeNode* dropped)
@@ -381,6 +384,7 @@ void ObjectEditor2::onScriptGameObjectDropped(TreeNode* row, TreeNode* dropped)
         if (engine.scriptRuntime && engine.scriptRuntime->writeField(script, entry))
             script->savedFields[entry.name] = entry;
     }
+    markSceneModified();
 }
 
 void ObjectEditor2::onScriptDropped(TreeNode* dropped)
@@ -402,6 +406,7 @@ void ObjectEditor2::onScriptDropped(TreeNode* dropped)
         asGameObject(node)->scriptInstances.push_back(script);
         script->createInstance();
     }
+    markSceneModified();
     updateEditor();
 }
 
@@ -412,6 +417,7 @@ void ObjectEditor2::onScriptsPopup(int item)
         return;
     for (Ogre::SceneNode* node : sceneNodes)
         engine.copyScriptInstance(source, node);
+    markSceneModified();
     updateEditor();
 }
 
@@ -446,5 +452,6 @@ void ObjectEditor2::onScriptPopup(TreeNode* row, int item)
         }
         delete script;
     }
+    markSceneModified();
     updateEditor();
 }

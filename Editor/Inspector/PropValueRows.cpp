@@ -20,6 +20,7 @@ template <class T> void PropValue<T>::reportChange()
 {
     if (onChangeCallback)
         onChangeCallback(this, value);
+    reportEdited();
 }
 
 template class PropValue<bool>;
@@ -77,6 +78,8 @@ void PropBool3::update(bool opened)
     }
     if (changed && onChangeCallback)
         onChangeCallback(this, values);
+    if (changed)
+        reportEdited();
 }
 
 PropButton::PropButton(PropertyEditor* editor, const std::string& name, const std::string& text)
@@ -171,6 +174,7 @@ void PropComboBox::update(bool opened)
         onChangeCallback(this, text);
     if (byIndex)
         byIndex(this, chosen);
+    reportEdited();
 }
 
 PropFloat::PropFloat(PropertyEditor* editor, const std::string& name, float value) : PropValue(editor, name, value) {}

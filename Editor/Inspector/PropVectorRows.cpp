@@ -51,6 +51,8 @@ template <class Vector, int Size> void PropVector<Vector, Size>::update(bool ope
     }
     if (changed && onChangeCallback)
         onChangeCallback(this, editValue);
+    if (changed)
+        reportEdited();
 }
 
 template class PropVector<Ogre::Vector2, 2>;
@@ -80,6 +82,8 @@ template <class Matrix, int Size> void PropMatrix<Matrix, Size>::update(bool ope
         // The callback may not delete the row, so the remaining lines still draw.
         if (changed && onChangeCallback)
             onChangeCallback(this, value);
+        if (changed)
+            reportEdited();
     }
 }
 

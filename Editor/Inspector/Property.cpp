@@ -16,6 +16,12 @@ Property::Property(PropertyEditor* editor, const std::string& name)
     editable = false;
 }
 
+void Property::reportEdited()
+{
+    if (editor)
+        editor->rowEdited();
+}
+
 TreeNode* Property::getHostRow() const
 {
     if (!editor || parent != editor->treeView->root)

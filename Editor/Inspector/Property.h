@@ -18,6 +18,8 @@ public:
 
     // For a top-level row of a panel shown inside another: the host row there, which its path continues through.
     TreeNode* getHostRow() const override;
+    // Tells the panel that the user changed this row's value; the rows call it after their callback.
+    void reportEdited();
 
     PropertyEditor* editor;
 };

@@ -49,6 +49,12 @@ void PropertyEditor::update()
         dragging = false;
 }
 
+void PropertyEditor::rowEdited()
+{
+    if (parentEditor)
+        parentEditor->rowEdited();
+}
+
 void PropertyEditor::addProperty(Property* row)
 {
     properties.push_back(row);

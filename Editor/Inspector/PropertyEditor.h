@@ -26,6 +26,8 @@ public:
     virtual void update();
     // A request to build the rows again after the current drawing; nothing in the base.
     virtual void updateEditor() {}
+    // A row of this panel reported a change the user made; the base passes it to the panel that hosts this one.
+    virtual void rowEdited();
 
     // Appends a top-level row; the tree owns it from now on.
     void addProperty(Property* row);

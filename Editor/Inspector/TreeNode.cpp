@@ -133,6 +133,10 @@ void TreeNode::setEditMode(bool startEditing, bool cancel)
         return;
     if (startEditing)
     {
+        // A second start (a click into the field counts as a slow second click) must not take the rename
+        // layout for the row's own.
+        if (editing)
+            return;
         editing = true;
         savedFlags = treeNodeFlags;
         savedFullRow = fullRow;

@@ -333,6 +333,38 @@ void TreeView::sortSelection()
                      [this](const std::string& a, const std::string& b) { return selectionLess(a, b); });
 }
 
+std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& aliases) const
+{
+    std::vector<std::string> ordered;
+    std::vector<bool> placed(aliases.size(), false);
+    std::unordered_map<std::string, std::vector<size_t>> wanted;
+    for (size_t i = 0; i < aliases.size(); ++i)
+        wanted[aliases[i]].push_back(i);
+    std::vector<const TreeNode*> pending{root};
+    while (!pending.empty() && ordered.size() < aliases.size())
+    {
+        const TreeNode* row = pending.back();
+        pending.pop_back();
+        auto found = row != root ? wanted.find(row->alias) : wanted.end();
+        if (found != wanted.end())
+        {
+            for (size_t i : found->second)
+                if (!placed[i])
+                {
+                    placed[i] = true;
+                    ordered.push_back(aliases[i]);
+                }
+            wanted.erase(found);
+        }
+        for (auto child = row->children.rbegin(); child != row->children.rend(); ++child)
+            pending.push_back(*child);
+    }
+    for (size_t i = 0; i < aliases.size(); ++i)
+        if (!placed[i])
+            ordered.push_back(aliases[i]);
+    return ordered;
+}
+
 TreeNode* TreeView::DragPayload::findRow() const
 {
     TreeView* tree = findTree(treeId);

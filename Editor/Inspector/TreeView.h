@@ -68,6 +68,9 @@ public:
     bool selectionLess(const std::string& a, const std::string& b) const;
     // Sorts `selection` with `selectionLess`, keeping the order of equivalent aliases.
     void sortSelection();
+    // The aliases in the order their rows stand from top to bottom (depth first); aliases without a row follow
+    // in their own order. Rows dropped together keep this order under their new parent.
+    std::vector<std::string> inRowOrder(const std::vector<std::string>& aliases) const;
 
     // Per frame (TreeViewDrawing.cpp, TreeViewDragDrop.cpp).
     void update();
@@ -94,6 +97,7 @@ public:
     bool selectionSaved = false;
     TreeNode* reorderLineNode = nullptr;
     bool dropTargetHovered = false;
+    bool releasedOverSource = false; // this frame's release was over the dragged row
     bool checkCascade = false;
     bool allowMove = false;
     bool windowDrop = false;

@@ -115,7 +115,9 @@ void TreeView::dropTargetOf(TreeNode* row)
 
 void TreeView::windowDropTarget()
 {
-    if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::BeginDragDropTarget())
+    const bool overSource = releasedOverSource;
+    releasedOverSource = false;
+    if (overSource || !ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::BeginDragDropTarget())
         return;
     dropTargetHovered = true;
     const std::optional<DragPayload> dragged = readDragPayload(ImGui::GetDragDropPayload());
@@ -185,7 +187,7 @@ void TreeView::moveNodes(TreeNode* target, TreeNode* dragged, bool moveSelection
     std::vector<TreeNode*> rows;
     if (moveSelection)
     {
-        for (const std::string& alias : std::vector<std::string>(selection))
+        for (const std::string& alias : inRowOrder(selection))
             if (TreeNode* row = getNodeByAlias(alias, root, true))
                 rows.push_back(row);
     }

@@ -220,6 +220,10 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
     }
     if (row->draggable)
         dragSourceOf(row);
+    // ImGui never makes a drag's source its target: a release over the source would reach the window's drop.
+    if (dragging && row == dragSource && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), false))
+        releasedOverSource = true;
     if (row->draggable && allowReorder && dragging)
         reorderZonesOf(row);
     if (twoColumns)

@@ -23,6 +23,7 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace HelperWireframes
@@ -48,6 +49,10 @@ Ogre::SceneNode* buildShape(Ogre::SceneManager* sceneManager, Ogre::SceneNode* n
                             const Procedural::Mesh& shape, const char* material)
 {
     Ogre::SceneNode* shapeNode = helperNode->createChildSceneNode(helperName(nodePrefix, node->getName()));
+    // OGRE refuses to make a mesh of nothing; a shape the generator could not make (a size that is not a number)
+    // is drawn as nothing.
+    if (shape.positions.empty() || shape.indices.empty())
+        return shapeNode;
     Ogre::ManualObject builder("HelperShapeBuilder");
     builder.begin(material, Ogre::RenderOperation::OT_TRIANGLE_LIST, EDITOR_GROUP);
     for (const Procedural::Vec3& p : shape.positions)
@@ -63,6 +68,14 @@ Ogre::SceneNode* buildShape(Ogre::SceneManager* sceneManager, Ogre::SceneNode* n
     entity->setRenderQueueGroup(SHAPE_QUEUE);
     shapeNode->attachObject(entity);
     return shapeNode;
+}
+
+// A collider of size 0 (a flat floor, a point) still has an outline: each extent is drawn at least this long.
+const float THINNEST = 1e-4f;
+
+float drawnExtent(float extent)
+{
+    return std::max(std::abs(extent), THINNEST);
 }
 
 Ogre::ManualObject* makePoint(Ogre::SceneManager* sceneManager, const std::string& name, const Ogre::Vector3& point)
@@ -171,9 +184,9 @@ void buildComponentHelpers(Ogre::SceneManager* sceneManager, Ogre::SceneNode* no
         {
             const auto& capsule = static_cast<const CapsuleCollider&>(*component);
             Procedural::CapsuleParameters shape;
-            shape.radius = capsule.radius;
+            shape.radius = drawnExtent(capsule.radius);
             // The collider's height runs between the hemispheres' centres, the generator's from tip to tip.
-            shape.height = capsule.height + 2.0f * capsule.radius;
+            shape.height = std::abs(capsule.height) + 2.0f * shape.radius;
             shape.capRings = 8;
             shape.segments = 16;
             shape.bodyRings = 1;
@@ -186,7 +199,7 @@ void buildComponentHelpers(Ogre::SceneManager* sceneManager, Ogre::SceneNode* no
         else if (type == BoxCollider::COMPONENT_TYPE)
         {
             const auto& box = static_cast<const BoxCollider&>(*component);
-            Procedural::BoxParameters shape{box.size.x, box.size.y, box.size.z};
+            Procedural::BoxParameters shape{drawnExtent(box.size.x), drawnExtent(box.size.y), drawnExtent(box.size.z)};
             Ogre::SceneNode* shapeNode =
                 buildShape(sceneManager, node, helperNode, "boxCollider_", "BoxColliderObject_",
                            Procedural::makeBox(shape), "ColliderMaterial");
@@ -199,7 +212,7 @@ void buildComponentHelpers(Ogre::SceneManager* sceneManager, Ogre::SceneNode* no
         {
             const auto& sphere = static_cast<const SphereCollider&>(*component);
             Procedural::SphereParameters shape;
-            shape.radius = sphere.radius;
+            shape.radius = drawnExtent(sphere.radius);
             shape.rings = 16;
             shape.segments = 16;
             Ogre::SceneNode* shapeNode =
@@ -221,7 +234,8 @@ void buildComponentHelpers(Ogre::SceneManager* sceneManager, Ogre::SceneNode* no
         else if (type == NavMeshObstacle::COMPONENT_TYPE)
         {
             const auto& obstacle = static_cast<const NavMeshObstacle&>(*component);
-            Procedural::BoxParameters shape{obstacle.size.x, obstacle.size.y, obstacle.size.z};
+            Procedural::BoxParameters shape{drawnExtent(obstacle.size.x), drawnExtent(obstacle.size.y),
+                                            drawnExtent(obstacle.size.z)};
             Ogre::SceneNode* shapeNode =
                 buildShape(sceneManager, node, helperNode, "navMeshObstacle_", "NavMeshObstacleObject_",
                            Procedural::makeBox(shape), "ObstacleMaterial");

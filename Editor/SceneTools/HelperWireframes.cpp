@@ -3,6 +3,7 @@
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionManager.h"
 
+#include "Engine/Core/NodeOrder.h"
 #include "Engine/GUI/UIManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 
@@ -203,8 +204,8 @@ void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& he
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
     for (Ogre::SceneNode* helper : helperNodes)
     {
-        if (Ogre::Node* parent = helper->getParent())
-            parent->removeChild(helper);
+        // The selected node's own children keep their order.
+        NodeOrder::detach(helper);
         const std::vector<Ogre::Node*> children = helper->getChildren();
         for (Ogre::Node* childNode : children)
         {

@@ -137,13 +137,17 @@ Ogre::MaterialPtr createGizmoMaterial(const std::string& name, const std::string
 Ogre::SceneNode* createGizmoBillboard(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node,
                                       const std::string& gizmoName, const std::string& materialName)
 {
-    Ogre::BillboardSet* set = sceneManager->createBillboardSet(gizmoName, 1);
-    set->setMaterialName(materialName, EDITOR_GROUP);
-    set->setDefaultDimensions(1.0f, 1.0f);
-    set->setCastShadows(false);
-    set->createBillboard(Ogre::Vector3::ZERO);
     Ogre::SceneNode* child = node->createChildSceneNode(gizmoName);
+    child->setScale(0.015f, 0.015f, 0.015f);
+    Ogre::BillboardSet* set = sceneManager->createBillboardSet(gizmoName, 1);
+    set->setCastShadows(false);
+    set->setMaterialName(materialName, EDITOR_GROUP);
+    // Pickable by the scene view's click, drawn after the scene.
+    set->setQueryFlags(2);
+    set->setRenderQueueGroup(61);
+    set->createBillboard(Ogre::Vector3::ZERO, Ogre::ColourValue::White);
     child->attachObject(set);
+    child->_updateBounds();
     return child;
 }
 
@@ -151,9 +155,9 @@ Ogre::Vector3 getPointInFrontOfCamera(Ogre::SceneManager* sceneManager, float di
 {
     if (!sceneManager->hasCamera(EDITOR_CAMERA))
         return Ogre::Vector3::ZERO;
-    // From the camera itself rather than from its near plane, where the view's ray starts.
-    const Ogre::Camera* camera = sceneManager->getCamera(EDITOR_CAMERA);
-    return camera->getDerivedPosition() + camera->getDerivedDirection() * distance;
+    // The view's own ray through its centre, which starts on the near plane.
+    const Ogre::Ray ray = sceneManager->getCamera(EDITOR_CAMERA)->getCameraToViewportRay(0.5f, 0.5f);
+    return ray.getPoint(distance);
 }
 
 Ogre::SceneNode* createEmpty(Ogre::SceneManager* sceneManager)
@@ -315,11 +319,11 @@ Ogre::SceneNode* createMeshEntity(Ogre::SceneManager* sceneManager, const std::s
                                   const Ogre::Vector3& position)
 {
     const std::string alias = FileSystemHelpers::getFileNameWithoutExtension(FileSystemHelpers::getFileName(meshFile));
-    const std::string name = engine.generateUniqueName(sceneManager, alias + "_");
+    const std::string name = engine.generateUniqueName(sceneManager, "");
     Ogre::Entity* entity = nullptr;
     try
     {
-        entity = sceneManager->createEntity(name, meshFile, "Assets");
+        entity = sceneManager->createEntity(name, meshFile, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
     }
     catch (const Ogre::Exception&)
     {

@@ -2,6 +2,7 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionBox.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
@@ -18,6 +19,7 @@
 #include <OgreTechnique.h>
 
 #include <algorithm>
+#include <cmath>
 
 SelectionManager* selectionManager = nullptr;
 
@@ -318,6 +320,10 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
             sum += node->_getDerivedPosition();
         return sum * (1.0f / float(nodes.size()));
     }
+    // OGRE tells a moved node's children of the move only at the next frame's update: until then their world
+    // bounds stand where they were (after an undo or an inspector edit).
+    for (Ogre::SceneNode* node : nodes)
+        node->_update(true, false);
     Ogre::AxisAlignedBox box;
     Ogre::SceneNode* first = nodes.front();
     if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")
@@ -343,23 +349,54 @@ void SelectionManager::mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& 
         mergeBounds(static_cast<Ogre::SceneNode*>(child), box);
 }
 
-void SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
+extern ConsoleWindow* consoleWindow;
+
+namespace
+{
+// A parent with a zero scale component has no local place for a world point: OGRE divides by the zero.
+bool hasZeroScale(const Ogre::Vector3& scale)
+{
+    const float tiny = 1e-12f;
+    return std::abs(scale.x) < tiny || std::abs(scale.y) < tiny || std::abs(scale.z) < tiny;
+}
+}
+
+bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
 {
     Ogre::SceneNode* current = node->getParentSceneNode();
     if (remember)
+    {
         parentsBeforeDrag[node] = current;
+        localBeforeDrag[node] = {node->getPosition(), node->getOrientation(), node->getScale()};
+    }
     const Ogre::Vector3 position = node->_getDerivedPosition();
     const Ogre::Quaternion orientation = node->_getDerivedOrientation();
     Ogre::Vector3 scale = node->getScale();
     if (current)
         scale *= current->_getDerivedScale();
-    scale /= parent->_getDerivedScale();
+    const Ogre::Vector3 parentScale = parent->_getDerivedScale();
+    const bool placeable = !hasZeroScale(parentScale);
+    if (placeable)
+        scale /= parentScale;
     if (current)
         current->removeChild(node);
     parent->addChild(node);
-    node->_setDerivedPosition(position);
-    node->setScale(scale);
-    node->_setDerivedOrientation(orientation);
+    if (placeable)
+    {
+        node->_setDerivedPosition(position);
+        node->setScale(scale);
+        node->_setDerivedOrientation(orientation);
+        return true;
+    }
+    // Under a flattened parent the node keeps the local place it had before the drag.
+    auto before = localBeforeDrag.find(node);
+    if (before != localBeforeDrag.end())
+    {
+        node->setPosition(before->second.position);
+        node->setOrientation(before->second.orientation);
+        node->setScale(before->second.scale);
+    }
+    return false;
 }
 
 void SelectionManager::detachFromGizmo()
@@ -373,8 +410,10 @@ void SelectionManager::detachFromGizmo()
         // A node that came under the root without a remembered parent goes back to the scene's root.
         Ogre::SceneNode* parent =
             remembered != parentsBeforeDrag.end() ? remembered->second : sceneManager->getRootSceneNode();
-        attachToGizmo(child, parent, false);
+        if (!attachToGizmo(child, parent, false) && consoleWindow)
+            consoleWindow->log(child->getName() + " is not moved: its parent has a scale of 0", ConsoleWindow::Warning);
         parentsBeforeDrag.erase(child);
+        localBeforeDrag.erase(child);
     }
     for (Ogre::SceneNode* child : children)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <OgreMaterial.h>
+#include <OgreQuaternion.h>
 #include <OgreVector.h>
 
 #include <cstdint>
@@ -77,8 +78,9 @@ public:
     // and nodes without objects count as the point of their position. Editor subtrees count for nothing.
     static void mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& box);
     // Moves the node under `parent` keeping its world place, size and direction; `remember` keeps the old parent
-    // for `detachFromGizmo`.
-    void attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember);
+    // for `detachFromGizmo`. Under a parent with a zero scale component the node cannot keep its world place:
+    // it takes its local transform from before the drag (or keeps its own) and false is returned.
+    bool attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember);
     // Returns every node under the gizmo root to its remembered parent, in its old sibling order.
     void detachFromGizmo();
     // Appends the node and its subtree in child order, without repeats and without "_gizmo" nodes.
@@ -144,6 +146,13 @@ public:
     TransformCallback onTransformEnd = nullptr;
     std::vector<Ogre::SceneNode*> gizmoList; // helper nodes of the last `rebuildGizmos`; the scene owns them
     std::map<Ogre::SceneNode*, Ogre::SceneNode*> parentsBeforeDrag;
+    struct LocalTransform
+    {
+        Ogre::Vector3 position;
+        Ogre::Quaternion orientation;
+        Ogre::Vector3 scale;
+    };
+    std::map<Ogre::SceneNode*, LocalTransform> localBeforeDrag; // beside `parentsBeforeDrag`
     Ogre::MaterialPtr wireframeMaterial;
     Ogre::MaterialPtr terrainBrushMaterial;
     Ogre::MaterialPtr colliderMaterial;

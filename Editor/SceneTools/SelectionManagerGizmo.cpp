@@ -72,7 +72,13 @@ void SelectionManager::updateGizmoTransform()
         Ogre::SceneNode* node = selection.front();
         gizmoRoot->_setDerivedPosition(getSelectionCenter(selection));
         gizmoRoot->_setDerivedOrientation(node->_getDerivedOrientation());
-        gizmoRoot->setScale(node->getScale());
+        // A flat node (a scale component of 0) would flatten the root, under which no world place can be kept;
+        // that component of the root stays 1, and the node keeps its 0 under it.
+        Ogre::Vector3 scale = node->getScale();
+        for (int axis = 0; axis < 3; ++axis)
+            if (std::abs(scale[axis]) < 1e-12f)
+                scale[axis] = 1;
+        gizmoRoot->setScale(scale);
     }
 
     if (gizmoShown)

@@ -102,6 +102,13 @@ void SelectionManager::onMouseDown(float x, float y)
     const Ogre::Vector2 size = UIManager::getScreenSize(camera->getViewport());
     rectStart = Ogre::Vector2(x / size.x, y / size.y);
     pressPixel = Ogre::Vector2(x, y);
+    // On a slow frame the release can come before the frame that sees the press: the press arms its own click.
+    if (!cameraLookRight && !cameraLookMiddle)
+    {
+        clickArmed = true;
+        if (ImGuizmo::IsOverViewCube())
+            pressOnViewCube = true;
+    }
 }
 
 void SelectionManager::onMouseMove(float x, float y)

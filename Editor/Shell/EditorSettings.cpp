@@ -88,12 +88,20 @@ bool EditorSettings::load(std::string path)
     {
         readRecordFile(path, loaded);
     }
-    catch (const std::exception& error)
+    catch (const std::exception&)
     {
         *this = EditorSettings();
         if (reportedFiles().insert(path).second)
-            Platform::MessageBox::show("Error", "The editor settings \"" + path + "\" cannot be read (" +
-                                                    error.what() + "); the editor uses its default settings.");
+        {
+            // Exit writes the settings again: what the user had is kept beside the file first.
+            const std::string kept = path + ".damaged";
+            const bool copied = FileSystemHelpers::copyFile(path, kept);
+            Platform::MessageBox::show("Error", "The editor settings \"" + path +
+                                                    "\" cannot be read: the file is damaged or was written by a "
+                                                    "newer editor. The editor uses its default settings" +
+                                                    (copied ? "; the damaged file is kept as \"" + kept + "\"."
+                                                            : "."));
+        }
         return false;
     }
     *this = std::move(loaded);

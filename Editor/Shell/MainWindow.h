@@ -154,7 +154,8 @@ public:
     // File > Exit and closing the window: the loop ends after this turn once a modified scene has been saved or
     // dropped as the user answers; Cancel keeps the editor open.
     void requestQuit();
-    // The one funnel from a scene edit to the undo stack; the scene counts as modified from here on.
+    // The one funnel from a gizmo drag to the undo stack, the only edit that is an undo step; the scene counts
+    // as modified from here on.
     void recordEdit(Undo::Command undo, Undo::Command redo);
     void undoEdit();
     void redoEdit();
@@ -164,7 +165,8 @@ public:
     static std::string acceptAssetsPath(const std::string& dialogPath);
 
     // Edit commands and the gizmo's transform handlers (MainWindowEditCommands.cpp); a drag from its begin to
-    // its end is one undo step. The inspector follows a drag by itself, reading the transform every frame.
+    // its end is one undo step, the commands are none. The inspector follows a drag by itself, reading the
+    // transform every frame.
     void duplicateSelection();
     void deleteSelection();
     void alignWithView();
@@ -181,9 +183,9 @@ public:
     void createObjectMenu();
     void createTerrain();
     Ogre::SceneNode* createPrimitive(const std::string& modelFile, bool resetOrientation);
-    // Selects a node the menu made and records its creation as one undo step.
+    // Selects a node the menu made; the scene counts as modified.
     void addCreatedObject(Ogre::SceneNode* node);
-    // Destroys the nodes of the names, with their subtrees and billboards, as one undo step that brings them back.
+    // Destroys the nodes of the names, with their subtrees and billboards.
     void destroyNodes(const std::vector<std::string>& names);
 
     // Add Component (MainWindowAddComponent.cpp): one new component of the kind on every selected object.
@@ -273,6 +275,9 @@ extern std::string openSceneName;
 extern std::string currentScenePath;
 
 extern MainWindow* mainWindow;
+// The open scene differs from its file now (whichever window changed it); the title says so. Nothing without a
+// main window.
+void markSceneModified();
 extern ConsoleWindow* consoleWindow;
 // Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
 extern Ogre::Camera* editorCamera;

@@ -1,5 +1,5 @@
 // MainWindow: the Create Object menu, shared by the main menu bar and the hierarchy's add-object popup. The
-// items act while the menu is drawn; each new object is one undo step.
+// items act while the menu is drawn; a new object is no undo step.
 
 #include "Editor/Shell/MainWindow.h"
 

@@ -1,5 +1,5 @@
 // MainWindow: the commands on the selected objects (Duplicate, Delete, Align With View), Copy Render Image,
-// and the gizmo's transform handlers that make one undo step of each drag.
+// and the gizmo's transform handlers that make one undo step of each drag, the only undo steps there are.
 
 #include "Editor/Shell/MainWindow.h"
 
@@ -12,7 +12,6 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
-#include "Editor/Shell/NodeSnapshot.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
@@ -32,14 +31,6 @@
 
 namespace
 {
-// The nodes that one creation, duplication or deletion step brings and takes away, shared by both halves so
-// that each capture made while taking them away is what the other half brings back.
-struct NodeSet
-{
-    std::vector<NodeSnapshot> snapshots;
-};
-using SharedNodeSet = std::shared_ptr<NodeSet>;
-
 // One node's own transform, found again by name.
 struct TransformEntry
 {
@@ -75,6 +66,10 @@ void applyTransformSnapshot(Undo::Command* half)
     // The gizmo is placed only when the selection or a drag moves it; an undone drag moves the nodes alone.
     if (selectionManager)
         selectionManager->updateGizmoTransform();
+    // The transform rows follow an undo as they follow a drag: a row left on the dragged values would write them
+    // back with the next edit.
+    if (inspectorWindow)
+        inspectorWindow->updateObjectEditorTransform();
 }
 
 void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
@@ -95,17 +90,20 @@ void destroyBillboards(Ogre::SceneManager* scene, Ogre::SceneNode* node)
     }
 }
 
-void takeAway(const SharedNodeSet& set)
+void takeAway(const std::vector<Ogre::SceneNode*>& nodes)
 {
     Ogre::SceneManager* scene = engine.sceneManager;
-    // The selection may point at the nodes that go.
+    // The selection may point at the nodes that go; a node is found again by name, as one going before it may
+    // have taken it along.
+    std::vector<std::string> names;
+    for (Ogre::SceneNode* node : nodes)
+        names.push_back(node->getName());
     selectionManager->clearSelection();
-    for (auto snapshot = set->snapshots.rbegin(); snapshot != set->snapshots.rend(); ++snapshot)
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
     {
-        if (!scene->hasSceneNode(snapshot->getName()))
+        if (!scene->hasSceneNode(*name))
             continue;
-        Ogre::SceneNode* node = scene->getSceneNode(snapshot->getName());
-        *snapshot = NodeSnapshot::capture(node);
+        Ogre::SceneNode* node = scene->getSceneNode(*name);
         destroyBillboards(scene, node);
         engine.destroySceneNode(node);
     }
@@ -113,36 +111,6 @@ void takeAway(const SharedNodeSet& set)
     engine.updateNodeIndices();
     if (engine.navigationManager)
         engine.navigationManager->debugMeshDirty = true;
-}
-
-void bringBack(const SharedNodeSet& set)
-{
-    std::vector<Ogre::SceneNode*> restored;
-    for (const NodeSnapshot& snapshot : set->snapshots)
-        if (Ogre::SceneNode* node = snapshot.restore(engine.sceneManager))
-        {
-            mainWindow->registerNodeTree(node, true, true);
-            restored.push_back(node);
-        }
-    selectionManager->selectObjects(restored, nullptr, true, true);
-}
-
-void takeAwayHalf(Undo::Command* half)
-{
-    takeAway(*static_cast<SharedNodeSet*>(half->data));
-}
-
-void bringBackHalf(Undo::Command* half)
-{
-    bringBack(*static_cast<SharedNodeSet*>(half->data));
-}
-
-SharedNodeSet captureSet(const std::vector<Ogre::SceneNode*>& nodes)
-{
-    auto set = std::make_shared<NodeSet>();
-    for (Ogre::SceneNode* node : nodes)
-        set->snapshots.push_back(NodeSnapshot::capture(node));
-    return set;
 }
 
 // The user's objects of the list without those whose ancestor is listed too: they go with their ancestor's subtree.
@@ -174,9 +142,7 @@ void MainWindow::addCreatedObject(Ogre::SceneNode* node)
     if (!node)
         return;
     selectionManager->selectObject(node, false, true);
-    const SharedNodeSet set = captureSet({node});
-    recordEdit(Undo::Command::with<SharedNodeSet>(takeAwayHalf, new SharedNodeSet(set)),
-               Undo::Command::with<SharedNodeSet>(bringBackHalf, new SharedNodeSet(set)));
+    markSceneModified();
 }
 
 void MainWindow::destroyNodes(const std::vector<std::string>& names)
@@ -189,10 +155,8 @@ void MainWindow::destroyNodes(const std::vector<std::string>& names)
     nodes = topmostNodes(nodes);
     if (nodes.empty())
         return;
-    const SharedNodeSet set = captureSet(nodes);
-    takeAway(set);
-    recordEdit(Undo::Command::with<SharedNodeSet>(bringBackHalf, new SharedNodeSet(set)),
-               Undo::Command::with<SharedNodeSet>(takeAwayHalf, new SharedNodeSet(set)));
+    takeAway(nodes);
+    markSceneModified();
 }
 
 void MainWindow::duplicateSelection()
@@ -208,11 +172,8 @@ void MainWindow::duplicateSelection()
         registerNodeTree(copy, true, true);
     engine.updateNodeIndices();
     selectionManager->selectObjects(copies, nullptr, true, true);
-    if (copies.empty())
-        return;
-    const SharedNodeSet set = captureSet(copies);
-    recordEdit(Undo::Command::with<SharedNodeSet>(takeAwayHalf, new SharedNodeSet(set)),
-               Undo::Command::with<SharedNodeSet>(bringBackHalf, new SharedNodeSet(set)));
+    if (!copies.empty())
+        markSceneModified();
 }
 
 void MainWindow::deleteSelection()
@@ -231,10 +192,11 @@ void MainWindow::alignWithView()
         return;
     Ogre::SceneNode* node = selection.front();
     Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
-    onTransformBegin({node});
     node->_setDerivedPosition(cameraNode->_getDerivedPosition());
     node->_setDerivedOrientation(cameraNode->_getDerivedOrientation());
-    onTransformEnd({node});
+    selectionManager->updateGizmoTransform();
+    onTransformChanged({node});
+    markSceneModified();
 }
 
 void MainWindow::copyRenderImage()

@@ -69,6 +69,14 @@ void MainWindow::updateWindowTitle()
         SDL_SetWindowTitle(sdlWindow, CodePageHelpers::acpToUtf8(title).c_str());
 }
 
+void markSceneModified()
+{
+    if (!mainWindow)
+        return;
+    mainWindow->sceneModified = true;
+    mainWindow->updateWindowTitle();
+}
+
 void MainWindow::recordEdit(Undo::Command undo, Undo::Command redo)
 {
     Undo::addUndo(std::move(undo), std::move(redo));

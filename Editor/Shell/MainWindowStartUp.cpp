@@ -17,6 +17,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
+#include "Platform/MessageBox.h"
 #include "Editor/Shell/PromptDialog.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
@@ -159,6 +160,8 @@ void MainWindow::initEngine()
     // The hook has run; a later start of the engine makes its own window.
     engine.sceneManagerCreatedHooks.erase(engine.sceneManagerCreatedHooks.begin() + long(hook));
     engineStarted = true;
+    if (!engine.settingsError.empty())
+        Platform::MessageBox::show("Error", engine.settingsError);
 
     engine.reportSink = [](int type, const std::string& text)
     {

@@ -79,11 +79,20 @@ DeferredShadingSystem::DeferredShadingSystem(Ogre::SceneManager* sceneManager) :
     // Shadows are drawn by the light pass alone.
     sceneManager->setShadowTechnique(Ogre::SHADOWTYPE_NONE);
 
-    ProjectSettings settings;
     const std::string settingsPath = engine.rootPath + "Settings/Main.settings";
     if (FileSystemHelpers::fileExists(settingsPath))
     {
-        settings.load(settingsPath);
+        ProjectSettings settings;
+        try
+        {
+            settings.load(settingsPath);
+        }
+        catch (const std::exception&)
+        {
+            // A damaged file must not throw out of the scene manager's creation: the engine has told the user
+            // already and runs on its defaults, which the shadows take too.
+            settings = projectSettings ? *projectSettings : ProjectSettings();
+        }
         shadowsEnabled = settings.shadowsEnabled;
         directionalShadowResolution = settings.directionalShadowResolution;
         spotShadowResolution = settings.spotShadowResolution;

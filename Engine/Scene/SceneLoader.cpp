@@ -33,8 +33,6 @@
 #include <algorithm>
 #include <cmath>
 
-const char* const SCENE_CORRUPTED_TEXT =
-    "The scene you are trying to open is corrupted or it was created with a previous version of the editor.";
 const char* const SCENE_OPEN_ERROR_CAPTION = "Error. Can't open";
 
 namespace
@@ -382,7 +380,7 @@ bool SceneSerializer::LoadScene(Ogre::SceneManager* sceneManager, std::string pa
     }
     engine.report(Engine::ReportError, "The scene " + path + " cannot be opened. " + reason);
     engine.clearScene(sceneManager);
-    Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, SCENE_CORRUPTED_TEXT);
+    // One box with the real reason: a general guess beside it could contradict it.
     Platform::MessageBox::show(SCENE_OPEN_ERROR_CAPTION, reason);
     return false;
 }

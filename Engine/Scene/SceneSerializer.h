@@ -116,5 +116,4 @@ std::string resolveNodeReference(const std::string& storedName, const NodeNameMa
 int lightTypeCode(const Ogre::Light* light);
 
 // The messages of a scene that cannot be opened, in the order they are shown.
-extern const char* const SCENE_CORRUPTED_TEXT;
 extern const char* const SCENE_OPEN_ERROR_CAPTION;

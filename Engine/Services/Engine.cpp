@@ -119,6 +119,7 @@ void Engine::loadProjectSettings()
     // Shut-down deletes the settings; a restarted engine begins from the defaults, as a fresh one does.
     if (!projectSettings)
         projectSettings = new ProjectSettings();
+    settingsError.clear();
     const std::string path = rootPath + "Settings/Main.settings";
     if (!FileSystemHelpers::fileExists(path))
         return;
@@ -132,9 +133,16 @@ void Engine::loadProjectSettings()
     }
     catch (const std::exception& error)
     {
-        settingsError = "Engine: cannot read project settings " + path + ": " + error.what();
+        // The next save of the settings writes over the file: what the user had is kept beside it first.
+        const std::string kept = path + ".damaged";
+        const bool copied = FileSystemHelpers::copyFile(path, kept);
+        settingsError = "The project settings \"" + path +
+                        "\" cannot be read: the file is damaged or was written by a newer editor. The project opens "
+                        "on default settings" +
+                        (copied ? "; the damaged file is kept as \"" + kept + "\"." : ".");
+        settingsErrorDetail = error.what();
         if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
-            log->logError(settingsError);
+            log->logError(settingsError + " (" + settingsErrorDetail + ")");
     }
 }
 
@@ -160,7 +168,7 @@ bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitl
     logManager = new Ogre::LogManager();
     logManager->createLog(runMode == EditorMode ? "Editor.log" : "Engine.log", true, false, false);
     if (!settingsError.empty())
-        logManager->logError(settingsError);
+        logManager->logError(settingsError + " (" + settingsErrorDetail + ")");
 
     inputManager = new InputManager();
 

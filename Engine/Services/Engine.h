@@ -258,6 +258,9 @@ public:
     static constexpr int ReportError = 3;
     void report(int type, const std::string& text);
     std::function<void(int type, const std::string& text)> reportSink;
+    // Why the project settings could not be read, in the user's words; empty when they were read. The engine
+    // runs on the defaults meanwhile; the editor shows it once after start-up.
+    std::string settingsError;
 
 private:
     // Loads an optional plug-in; a missing one is a line in the log, not a failed start.
@@ -268,8 +271,8 @@ private:
     Ogre::LogManager* logManager = nullptr;
     Ogre::FontManager* fontManager = nullptr;
     std::vector<std::string> loadedPlugins;
-    // Why the project settings could not be read, kept until the log exists.
-    std::string settingsError;
+    // The library's own words for `settingsError`, for the log.
+    std::string settingsErrorDetail;
 };
 
 extern Engine engine;

@@ -159,15 +159,11 @@ TEST_F(Hierarchy, rowsFollowTheSceneGraphWhereverItChanges)
     EXPECT_FLOAT_EQ(1.0f, row(crates)->color[0]);
     EXPECT_FLOAT_EQ(0.2f, row(crates)->color[1]);
 
-    // The shell's own commands reach the rows too: a delete and its undo.
+    // The shell's own commands reach the rows too: a delete.
     const std::string name = crates->getName();
     editor.window->destroyNodes({name});
     editor.turns(1);
     EXPECT_EQ(nullptr, tree().getNodeByAlias(name, tree().root, true));
-    editor.window->undoEdit();
-    editor.turns(2);
-    ASSERT_NE(nullptr, tree().getNodeByAlias(name, tree().root, true));
-    EXPECT_EQ(1u, tree().getNodeByAlias(name, tree().root, true)->children.size());
 }
 
 TEST_F(Hierarchy, clicksSelectInTheSceneAndEmptySpaceClearsTheSelection)
@@ -581,10 +577,13 @@ TEST_F(Hierarchy, threeSelectedRowsReorderedTogetherKeepTheirOrder)
 TEST_F(Hierarchy, theShellsUndoStepsSkipNodesDeletedHereAndFollowNodesRenamedHere)
 {
     Ogre::SceneNode* made = empty("Made");
-    editor.window->addCreatedObject(made); // the creation is an undo step
     Ogre::SceneNode* kept = empty("Kept");
     editor.turns(1);
     const std::string madeName = made->getName();
+    // A drag of the node that goes next.
+    MainWindow::onTransformBegin({made});
+    made->setPosition(1, 0, 0);
+    MainWindow::onTransformEnd({made});
 
     // A transform step recorded by the shell, then a rename here: undoing the step finds the renamed node.
     const Ogre::Vector3 start = kept->getPosition();
@@ -597,11 +596,113 @@ TEST_F(Hierarchy, theShellsUndoStepsSkipNodesDeletedHereAndFollowNodesRenamedHer
     editor.window->undoEdit();
     EXPECT_TRUE(kept->getPosition().positionEquals(start)) << "the step reached the renamed node";
 
-    // The creation's undo would take the node away: it is gone already, and the step passes over it.
+    // The drag's undo would move the node: it is gone already, and the step passes over it.
     hierarchyWindow->deleteNodes({madeName});
     ASSERT_FALSE(engine.sceneManager->hasSceneNode(madeName));
     editor.window->undoEdit();
     editor.turns(1);
     EXPECT_FALSE(engine.sceneManager->hasSceneNode(madeName));
     EXPECT_EQ("Renamed", children());
+}
+
+TEST_F(Hierarchy, aNodeReparentedOntoAFlatParentKeepsAFiniteLocalTransform)
+{
+    Ogre::SceneNode* flat = empty("Flat");
+    flat->setPosition(1, 2, 3);
+    flat->setScale(1, 0, 1);
+    Ogre::SceneNode* moved = empty("Moved");
+    moved->setPosition(4, 5, 6);
+    moved->setScale(2, 2, 2);
+    editor.turns(1);
+    hierarchyWindow->reparentNodes(row(flat), {moved->getName()});
+    editor.turns(1);
+    EXPECT_EQ(flat, moved->getParent());
+    EXPECT_EQ(Ogre::Vector3(4, 5, 6), moved->getPosition());
+    EXPECT_EQ(Ogre::Vector3(2, 2, 2), moved->getScale());
+    EXPECT_EQ(Ogre::Quaternion::IDENTITY, moved->getOrientation());
+}
+
+TEST_F(Hierarchy, severalSelectedRowsDroppedOntoARowKeepTheirOrderInTheSceneAndInTheRows)
+{
+    const struct
+    {
+        const char* what;
+        SDL_Scancode modifier;
+    } cases[] = {{"picked with Ctrl", SDL_SCANCODE_LCTRL}, {"a Shift range", SDL_SCANCODE_LSHIFT}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Ogre::SceneNode*> nodes;
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            nodes.push_back(empty(name));
+        engine.updateNodeIndices();
+        editor.turns(2);
+        ASSERT_TRUE(clickHierarchyRow(editor, nodes[1]));
+        editor.key(c.modifier, true);
+        if (c.modifier == SDL_SCANCODE_LCTRL)
+        {
+            ASSERT_TRUE(clickHierarchyRow(editor, nodes[3]));
+            ASSERT_TRUE(clickHierarchyRow(editor, nodes[2]));
+        }
+        else
+            ASSERT_TRUE(clickHierarchyRow(editor, nodes[3]));
+        editor.key(c.modifier, false);
+        editor.turns(1);
+        ASSERT_EQ(3u, tree().selection.size());
+
+        HierarchyRowSpot from, onto;
+        ASSERT_TRUE(findHierarchyRow(editor, nodes[2], from));
+        ASSERT_TRUE(findHierarchyRow(editor, nodes[4], onto));
+        dragInWindow(editor, from.x, (from.top + from.bottom) / 2, onto.x, (onto.top + onto.bottom) / 2);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            editor.turns(1);
+            EXPECT_EQ("B C D", children(nodes[4])) << "frame " << frame;
+            TreeNode* target = row(nodes[4]);
+            ASSERT_NE(nullptr, target);
+            std::string rows;
+            for (const TreeNode* child : target->children)
+                rows += (rows.empty() ? "" : " ") + child->name;
+            EXPECT_EQ("B C D", rows) << "frame " << frame;
+        }
+        selectionManager->selectObjects({}, nullptr, true, true);
+        editor.turns(1);
+        engine.destroySceneNode(nodes[4]); // with B, C and D under it
+        engine.destroySceneNode(nodes[0]);
+        editor.turns(1);
+    }
+}
+
+TEST_F(Hierarchy, aNestedRowDraggedALittleAndReleasedOverItselfStaysWhereItIs)
+{
+    Ogre::SceneNode* parent = empty("Parent");
+    Ogre::SceneNode* nested = empty("Nested", parent);
+    nested->setPosition(1, 2, 3);
+    editor.turns(1);
+    row(parent)->expanded = true;
+    editor.turns(2);
+    const struct
+    {
+        const char* what;
+        int dx, dy;
+    } drags[] = {{"along the row", 20, 0}, {"a little down", 2, 7}, {"a little up", -8, -3}, {"onto the label", -40, 0}};
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(d.what);
+        // A release over a selected row can start its rename, which is not what this looks at.
+        if (row(nested)->editing)
+            row(nested)->setEditMode(false, true);
+        row(parent)->expanded = true;
+        editor.turns(2);
+        HierarchyRowSpot spot;
+        ASSERT_TRUE(findHierarchyRow(editor, nested, spot));
+        const int y = (spot.top + spot.bottom) / 2;
+        dragInWindow(editor, spot.x, y, spot.x + d.dx, y + d.dy);
+        editor.turns(2);
+        EXPECT_EQ(parent, nested->getParent());
+        EXPECT_EQ(Ogre::Vector3(1, 2, 3), nested->getPosition());
+        ASSERT_NE(nullptr, row(nested));
+        EXPECT_EQ(parent->getName(), row(nested)->parent->alias);
+        EXPECT_EQ("Parent", children());
+    }
 }

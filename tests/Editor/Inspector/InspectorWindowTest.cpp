@@ -196,7 +196,7 @@ TEST(InspectorWindow, siblingsOfOneNameShareOneStateTheLastOneSaved)
     EXPECT_EQ(1u, frames.window.treeStates().find("PropertyEditor")->states.size());
 }
 
-TEST(InspectorWindow, theSettingsAreReadOnceAndWrittenOnlyWhenAStateChanges)
+TEST(InspectorWindow, theSettingsAreReadOnceAndWrittenWhenAStateChangesOrAPanelMovesToTheEnd)
 {
     InspectorFrames frames;
     for (int i = 0; i < 3; ++i)
@@ -213,12 +213,25 @@ TEST(InspectorWindow, theSettingsAreReadOnceAndWrittenOnlyWhenAStateChanges)
         panel->name = i % 2 ? "LightEditor" : "CameraEditor";
         frames.window.setEditor(panel);
     }
-    EXPECT_EQ(2, states.getWriteCount()); // the camera panel's first save
-    // A panel saved without a change still moves to the end of the list.
+    // The camera panel's first save, then two saves that only move a panel to the end of the list: the file
+    // keeps the order in memory, the most recently saved last.
+    EXPECT_EQ(4, states.getWriteCount());
     EXPECT_EQ("CameraEditor", states.getPanels().back().name);
+    {
+        EditorSettings read;
+        ASSERT_TRUE(read.load(frames.settingsFile));
+        ASSERT_EQ(2u, read.propertyEditors.size());
+        EXPECT_EQ("LightEditor", read.propertyEditors[0].name);
+        EXPECT_EQ("CameraEditor", read.propertyEditors[1].name);
+    }
+    // The light panel moves to the end once; saved again without a change it neither moves nor writes.
+    frames.window.setEditor(new LightPanel());
+    EXPECT_EQ(5, states.getWriteCount());
+    frames.window.setEditor(new LightPanel());
+    EXPECT_EQ(5, states.getWriteCount());
     static_cast<LightPanel*>(frames.window.currentEditor)->row("Shadows")->expanded = false;
     frames.window.setEditor(nullptr);
-    EXPECT_EQ(3, states.getWriteCount());
+    EXPECT_EQ(6, states.getWriteCount());
     EXPECT_EQ(1, states.getReadCount());
     EXPECT_NE(before, frames.folder.readFile("Editor.settings"));
 }

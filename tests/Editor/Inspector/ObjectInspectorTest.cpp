@@ -15,6 +15,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/RotationHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -28,6 +29,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -851,4 +853,102 @@ TEST_F(ScriptsSection, anUnknownClassIsReportedAndScriptsAreCopiedPastedAndRemov
     editor.turns(2);
     EXPECT_TRUE(asGameObject(a)->scriptInstances.empty());
     EXPECT_EQ(nullptr, ObjectEditor2::copiedScript) << "the removed script was the copied one";
+}
+
+TEST_F(ObjectInspector, everyEditMadeInTheInspectorMarksTheSceneModified)
+{
+    {
+        ProjectSettings settings;
+        settings.tags = {"Player"};
+        settings.layers = {"Water"};
+        settings.save(editor.project + "Settings/Main.settings");
+    }
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* source = empty("Source");
+    asGameObject(source)->addComponent(new BoxCollider(source));
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"a typed position", [&] { editRow("Transform/Position", 1, "7"); }},
+        {"a static flag", [&] { toggleRow("Navigation Static"); }},
+        {"Enabled", [&] { toggleRow("Enabled"); }},
+        {"Name", [&] { editRow("Name", 0, "Renamed", 1); }},
+        {"Tag",
+         [&]
+         {
+             toggleRow("Tag");
+             ASSERT_TRUE(clickInPopup(0.5f, 1));
+         }},
+        {"Layer",
+         [&]
+         {
+             toggleRow("Layer");
+             ASSERT_TRUE(clickInPopup(0.5f, 1));
+         }},
+        {"a pasted component",
+         [&]
+         {
+             ObjectEditor2::copiedComponent = asGameObject(source)->components[0];
+             ObjectEditor2::copiedComponentNode = source->getName();
+             ASSERT_TRUE(chooseFromRowMenu("Components", 0));
+             editor.turns(2);
+             ASSERT_EQ(1u, asGameObject(a)->components.size());
+         }},
+        {"a removed component",
+         [&]
+         {
+             ASSERT_TRUE(chooseFromRowMenu("Components/BoxCollider", 1));
+             editor.turns(2);
+             ASSERT_TRUE(asGameObject(a)->components.empty());
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        select({a});
+        editor.window->sceneModified = false;
+        c.edit();
+        editor.turns(1);
+        EXPECT_TRUE(editor.window->sceneModified);
+    }
+}
+
+TEST_F(ObjectInspector, tagAndLayerRowsShowTheFirstItemForAnIndexOutOfTheListAndAPickWritesEverySelectedNode)
+{
+    {
+        ProjectSettings settings;
+        settings.tags = {"Player", "Enemy"};
+        settings.layers = {"Water"};
+        settings.save(editor.project + "Settings/Main.settings");
+    }
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    asGameObject(a)->tag = 7;   // beyond "Untagged", "Player", "Enemy"
+    asGameObject(a)->layer = -1; // before the list
+    asGameObject(b)->tag = 1;
+    select({a, b});
+    auto* tag = static_cast<PropComboBox*>(row("Tag"));
+    auto* layer = static_cast<PropComboBox*>(row("Layer"));
+    ASSERT_NE(nullptr, tag);
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ((std::vector<std::string>{"Untagged", "Player", "Enemy"}), tag->items);
+    EXPECT_EQ((std::vector<std::string>{"Default", "Water"}), layer->items);
+    EXPECT_EQ(0, tag->currentItem) << "the first node's index falls back to the first item";
+    EXPECT_EQ(0, layer->currentItem);
+    EXPECT_EQ(7, asGameObject(a)->tag) << "showing changes no node";
+    EXPECT_EQ(-1, asGameObject(a)->layer);
+
+    toggleRow("Tag");
+    ASSERT_TRUE(clickInPopup(0.5f, 2));
+    editor.turns(1);
+    EXPECT_EQ(2, asGameObject(a)->tag);
+    EXPECT_EQ(2, asGameObject(b)->tag);
+    EXPECT_EQ(-1, asGameObject(a)->layer) << "a tag pick leaves the layer";
+    toggleRow("Layer");
+    ASSERT_TRUE(clickInPopup(0.5f, 1));
+    editor.turns(1);
+    EXPECT_EQ(1, asGameObject(a)->layer);
+    EXPECT_EQ(1, asGameObject(b)->layer);
 }

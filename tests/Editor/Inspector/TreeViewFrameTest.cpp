@@ -305,6 +305,33 @@ TEST_F(TreeSelection, aSlowSecondClickRenamesAndAQuickOrLateOneDoesNot)
     EXPECT_FALSE(b1->editing) << "after a double click the next click only restarts the timer";
 }
 
+TEST_F(TreeSelection, aClickIntoTheRenameFieldKeepsTheRowsOwnLayoutForAfterTheRename)
+{
+    const ImGuiTreeNodeFlags flags = b1->treeNodeFlags;
+    const bool fullRow = b1->fullRow;
+    click(b1->center());
+    idle(1, 1.5f);
+    click(b1->center());
+    ASSERT_TRUE(b1->editing);
+    idle(2);
+    // 1 to 3 seconds after the rename began, a click into its field.
+    idle(1, 1.5f);
+    click(b1->center());
+    idle(2);
+    ASSERT_TRUE(b1->editing) << "a click into the field keeps the rename";
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddInputCharactersUTF8("Z");
+    idle(1);
+    io.KeysDown[13] = true;
+    idle(1);
+    io.KeysDown[13] = false;
+    idle(2);
+    EXPECT_FALSE(b1->editing);
+    EXPECT_NE(std::string::npos, b1->name.find('Z')) << b1->name;
+    EXPECT_EQ(flags, b1->treeNodeFlags) << "the row's own layout comes back";
+    EXPECT_EQ(fullRow, b1->fullRow);
+}
+
 TEST_F(TreeSelection, escapeCancelsAndAClickElsewhereApplies)
 {
     std::vector<std::string> ended;
@@ -387,7 +414,9 @@ TEST_F(TreeFrames, dropPositionsReparentOrReorderAsTheHierarchyDoes)
         {"onto empty space", "B1", "", 0, false, "A B{B2} C B1", "drop root<B1"},
         {"onto its own descendant", "B", "B1", 8, false, "A B{B1 B2} C", "drop B1<B"},
         {"onto its own parent", "B1", "B", 8, false, "A B{B1 B2} C", "drop B<B1"},
-        {"onto itself", "A", "A", 8, false, "A B{B1 B2} C", "drop root<A"}, // a source is no target of its own
+        // A source is no drop target of its own: the release over it must not fall through to the empty area.
+        {"onto itself", "B1", "B1", 8, false, "A B{B1 B2} C", ""},
+        {"a top-level row onto itself", "A", "A", 8, false, "A B{B1 B2} C", ""},
     };
     for (const DropCase& entry : cases)
     {

@@ -27,6 +27,9 @@
 #include <OgreSubEntity.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <regex>
 
 namespace
@@ -396,7 +399,7 @@ TEST_F(HelperWireframesTest, aLightACameraAndAColliderShowTheirHelpersInTheScene
     EXPECT_GT(yellow, 50u);
 }
 
-TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteAndUndoLeaveNoneBehind)
+TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteLeavesNoneBehind)
 {
     Ogre::SceneNode* crate = makeBox(scene, "Crate");
     asGameObject(crate)->addComponent(new BoxCollider(crate));
@@ -416,18 +419,133 @@ TEST_F(HelperWireframesTest, theSelectionShowsItsHelpersAndDeleteAndUndoLeaveNon
     EXPECT_EQ(0u, countEditorChildren(lamp, "WireframeObject_"));
     EXPECT_NE(crateHelper, selectionManager->gizmoList[0]->getName());
 
-    // Delete takes the selection's helpers down before the nodes; undo brings the crate back, selected, with
-    // helpers of its own and none copied from before.
+    // Delete takes the selection's helpers down with the nodes, and none is left behind in the scene.
+    const std::string helperName = selectionManager->gizmoList[0]->getName();
     editor.window->deleteSelection();
     editor.turns(2);
     EXPECT_FALSE(scene->hasSceneNode("Crate"));
     EXPECT_TRUE(selectionManager->gizmoList.empty());
-    editor.window->undoEdit();
-    editor.turns(2);
-    ASSERT_TRUE(scene->hasSceneNode("Crate"));
-    Ogre::SceneNode* back = scene->getSceneNode("Crate");
-    ASSERT_EQ(std::vector<Ogre::SceneNode*>{back}, selectionManager->getSelectedObjects());
-    ASSERT_EQ(1u, selectionManager->gizmoList.size());
-    EXPECT_EQ(back, selectionManager->gizmoList[0]->getParent());
-    EXPECT_EQ(1u, countEditorChildren(back, "WireframeObject_"));
+    EXPECT_FALSE(scene->hasSceneNode(helperName));
+}
+
+TEST_F(HelperWireframesTest, degenerateCollidersDrawAFlatOrPointOutlineAndTheirNodesCanBeSelected)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        std::function<Ogre::Component*(Ogre::SceneNode*)> make;
+        bool drawn;
+        Ogre::Vector3 size; // world units of the outline, before OGRE's padding
+    } cases[] = {
+        {"a flat floor box",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->setSize({10, 0, 10});
+             return c;
+         },
+         true, {20, 0, 20}},
+        {"a box of size 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->setSize({0, 0, 0});
+             return c;
+         },
+         true, {0, 0, 0}},
+        {"a box of negative size",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->setSize({-1, 2, 3});
+             return c;
+         },
+         true, {2, 4, 6}},
+        {"a box that is not a number",
+         [nan](Ogre::SceneNode* n)
+         {
+             auto* c = new BoxCollider(n);
+             c->size = {nan, 1, 1};
+             return c;
+         },
+         false, {}},
+        {"a sphere of radius 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new SphereCollider(n);
+             c->setRadius(0);
+             return c;
+         },
+         true, {0, 0, 0}},
+        {"a sphere of negative radius",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new SphereCollider(n);
+             c->setRadius(-0.5f);
+             return c;
+         },
+         true, {1, 1, 1}},
+        {"a capsule of radius 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new CapsuleCollider(n);
+             c->setRadius(0);
+             c->setHeight(2);
+             return c;
+         },
+         true, {0, 2, 0}},
+        {"a capsule of radius and height 0",
+         [](Ogre::SceneNode* n)
+         {
+             auto* c = new CapsuleCollider(n);
+             c->setRadius(0);
+             c->setHeight(0);
+             return c;
+         },
+         true, {0, 0, 0}},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ogre::SceneNode* node = makeEmpty(scene, "Degenerate" + std::to_string(index++));
+        asGameObject(node)->addComponent(c.make(node));
+        ASSERT_NO_THROW(selectionManager->selectObject(node, false, true));
+        EXPECT_EQ(std::vector<Ogre::SceneNode*>{node}, selectionManager->getSelectedObjects());
+        ASSERT_EQ(1u, selectionManager->gizmoList.size());
+        Ogre::SceneNode* helper = selectionManager->gizmoList[0];
+        ASSERT_EQ(1u, helper->numChildren());
+        auto* shapeNode = static_cast<Ogre::SceneNode*>(helper->getChild(0));
+        ASSERT_EQ(c.drawn ? 1u : 0u, shapeNode->numAttachedObjects());
+        if (!c.drawn)
+            continue;
+        shapeNode->_update(true, false);
+        const Ogre::Vector3 size =
+            static_cast<Ogre::Entity*>(shapeNode->getAttachedObject(0))->getWorldBoundingBox(true).getSize() / 1.02f;
+        EXPECT_TRUE(size.positionEquals(c.size, 1e-3f)) << size;
+        EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y) && std::isfinite(size.z));
+    }
+    ASSERT_NO_THROW(selectionManager->selectObject(nullptr, false, true));
+}
+
+TEST_F(HelperWireframesTest, takingTheHelpersDownKeepsTheOrderOfTheNodesOwnChildren)
+{
+    Ogre::SceneNode* node = makeBox(scene, "Parent");
+    asGameObject(node)->addComponent(new BoxCollider(node));
+    build({node});
+    ASSERT_NE(nullptr, helperOf(node));
+    // Children that came after the helper, as a node made while its parent is selected does.
+    std::vector<Ogre::SceneNode*> children;
+    for (const char* name : {"First", "Second", "Third"})
+    {
+        Ogre::SceneNode* child = makeEmpty(scene, name);
+        child->getParent()->removeChild(child);
+        node->addChild(child);
+        children.push_back(child);
+    }
+    HelperWireframes::destroy(scene, helpers);
+    ASSERT_EQ(3u, node->numChildren());
+    for (unsigned short i = 0; i < 3; ++i)
+        EXPECT_EQ(children[i], node->getChild(i)) << i;
 }

@@ -14,6 +14,7 @@
 #include <OgreBillboardSet.h>
 #include <OgreCamera.h>
 #include <OgreEntity.h>
+#include <OgreMesh.h>
 #include <OgreLight.h>
 #include <OgreMeshManager.h>
 #include <OgreParticleSystem.h>
@@ -57,8 +58,13 @@ bool hasIcon(Ogre::SceneNode* node, const std::string& material)
     const std::string name = node->getName() + "_gizmo";
     if (!engine.sceneManager->hasBillboardSet(name))
         return false;
-    return engine.sceneManager->getBillboardSet(name)->getMaterialName() == material &&
-           engine.sceneManager->getBillboardSet(name)->getParentSceneNode()->getParent() == node;
+    const Ogre::BillboardSet* set = engine.sceneManager->getBillboardSet(name);
+    EXPECT_EQ(Ogre::Vector3(0.015f), set->getParentSceneNode()->getScale());
+    EXPECT_EQ(61, set->getRenderQueueGroup());
+    EXPECT_EQ(2u, set->getQueryFlags());
+    EXPECT_FALSE(set->getCastShadows());
+    EXPECT_EQ(1, set->getNumBillboards());
+    return set->getMaterialName() == material && set->getParentSceneNode()->getParent() == node;
 }
 }
 
@@ -99,6 +105,9 @@ TEST_F(SceneObjectCreatorTest, everyCreationRenumbersTheScenesNodesInTreeOrder)
     Ogre::SceneNode* tile = SceneObjectCreator::createMeshEntity(scene, "CreatorTestTile.mesh", Ogre::Vector3::ZERO);
     ASSERT_NE(nullptr, tile);
     EXPECT_EQ(2u, tile->getAttachedObject(0)->getQueryFlags());
+    // Named by the engine's generator without a prefix of its own; the mesh came from the group OGRE found it in.
+    EXPECT_EQ(0u, tile->getName().find("Object_")) << tile->getName();
+    EXPECT_EQ("Assets", static_cast<Ogre::Entity*>(tile->getAttachedObject(0))->getMesh()->getGroup());
 }
 
 TEST_F(SceneObjectCreatorTest, lightsCamerasAndParticleSystemsGetTheirDefaultsAndIcons)
@@ -127,8 +136,8 @@ TEST_F(SceneObjectCreatorTest, lightsCamerasAndParticleSystemsGetTheirDefaultsAn
         EXPECT_EQ(Ogre::Vector4(entry.kind, 0.0f, 0.0f, 0.0f), light->getCustomParameter(1));
         EXPECT_FLOAT_EQ(entry.shadowBias, light->shadowBias);
         EXPECT_TRUE(hasIcon(node, "LightBillboard"));
-        // In front of the editor camera, 30 units along the middle of its view.
-        const Ogre::Vector3 expected = editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f;
+        // In front of the editor camera, 30 units along the view's middle ray, which starts on the near plane.
+        const Ogre::Vector3 expected = editorCamera->getCameraToViewportRay(0.5f, 0.5f).getPoint(30.0f);
         EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f)) << node->getPosition() << expected;
     }
     EXPECT_NE(names[0], names[1]);

@@ -171,3 +171,24 @@ TEST_F(SceneViewSelection, theRubberBandShowsWhileDraggingAndGoesWithTheRelease)
     EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
     EXPECT_EQ(0, reports);
 }
+
+// A slow frame takes the press and the release in one turn, before any frame has seen the press.
+TEST_F(SceneViewSelection, aQuickClickWhosePressAndReleaseComeInOneTurnStillSelects)
+{
+    const struct
+    {
+        const char* name;
+        Ogre::SceneNode* target;
+    } clicks[] = {{"the left cube", left}, {"the right cube", right}, {"the left cube again", left}};
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE(c.name);
+        const int x = xOf(c.target), y = yOf(c.target);
+        editor.hover(x, y);
+        pushMouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+        pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+        editor.turns(1);
+        EXPECT_EQ(Selection{c.target}, selectionManager->getSelectedObjects());
+        editor.turns(2);
+    }
+}

@@ -1,13 +1,20 @@
 #include "SceneToolsFixture.h"
 
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Libraries/Gizmo/ImGuizmo.h"
 
+#include <OgreGpuProgramParams.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
 #include <OgreSceneManager.h>
+#include <OgreTechnique.h>
 #include <OgreSceneNode.h>
 
+#include <array>
 #include <limits>
 
 namespace
@@ -199,4 +206,84 @@ TEST_F(SceneToolsTest, nodesHungUnderTheGizmoRootGoBackToTheirParentsInTheirOldO
     parent->_update(true, false);
     expectVectorNear(worldBefore + Ogre::Vector3(0, 5, 0), first->_getDerivedPosition(), 1e-4f);
     expectVectorNear(scaleBefore, first->_getDerivedScale(), 1e-5f);
+}
+
+TEST_F(SceneToolsTest, aNodeWhoseOldParentIsFlatKeepsItsLocalTransformAfterADragAndTheConsoleSaysSo)
+{
+    Ogre::SceneNode* flat = bareNode("Flat", {1, 0, 0});
+    flat->setScale(1, 0, 1);
+    Ogre::SceneNode* child = lamp("Child", {0, 0, 0});
+    child->getParent()->removeChild(child);
+    flat->addChild(child);
+    child->setPosition(2, 3, 4);
+    engine.updateNodeIndices();
+    flat->_update(true, false);
+
+    Ogre::SceneNode* root = engine.sceneManager->getSceneNode("SelectionRoot_gizmo");
+    selectionManager->selectObjects({child}, nullptr, true, false);
+    selectionManager->attachToGizmo(child, root, true);
+    root->translate(0, 5, 0);
+    root->_update(true, false);
+    const size_t messages = consoleWindow->messages.size();
+    selectionManager->detachFromGizmo();
+
+    EXPECT_EQ(flat, child->getParent());
+    EXPECT_EQ(Ogre::Vector3(2, 3, 4), child->getPosition());
+    EXPECT_EQ(Ogre::Vector3::UNIT_SCALE, child->getScale());
+    ASSERT_EQ(messages + 1, consoleWindow->messages.size());
+    EXPECT_EQ("Child is not moved: its parent has a scale of 0", consoleWindow->messages.back().text);
+}
+
+TEST_F(SceneToolsTest, theEightHelperMaterialsHaveTheirColoursModesAndTechniques)
+{
+    const struct
+    {
+        const char* name;
+        std::array<float, 4> colour;
+        Ogre::PolygonMode mode;
+        float lineWidth; // OGRE's default pass has 1
+        float pointSize; // OGRE's default pass has 1
+        bool depth;
+        Ogre::CullingMode culling;
+        size_t techniques;
+        const char* firstTechnique;
+    } cases[] = {
+        {"WireframeMaterial", {1, 1, 1, 0.45f}, Ogre::PM_WIREFRAME, 1, 1, true, Ogre::CULL_CLOCKWISE, 1, "Forward"},
+        {"HingeJointMaterial", {1, 1, 0, 0.8f}, Ogre::PM_SOLID, 1, 7, false, Ogre::CULL_CLOCKWISE, 2, "Forward"},
+        {"BoneMaterial", {0, 0, 1, 0.8f}, Ogre::PM_SOLID, 2, 5, false, Ogre::CULL_CLOCKWISE, 2, ""},
+        {"ColliderMaterial", {0, 1, 0, 0.8f}, Ogre::PM_WIREFRAME, 1, 1, false, Ogre::CULL_CLOCKWISE, 1, "Forward"},
+        {"LineMaterial_gizmo", {1, 1, 1, 0.8f}, Ogre::PM_SOLID, 1, 1, true, Ogre::CULL_NONE, 1, "Forward"},
+        {"LineMaterialYellow_gizmo", {1, 1, 0, 0.8f}, Ogre::PM_SOLID, 1, 1, true, Ogre::CULL_NONE, 1, "Forward"},
+        {"TerrainBrushMaterial", {1, 1, 1, 0.3f}, Ogre::PM_SOLID, 1.5f, 1, false, Ogre::CULL_NONE, 1, "Forward"},
+        {"ObstacleMaterial", {0.4f, 0.8f, 1, 0.8f}, Ogre::PM_WIREFRAME, 2, 5, false, Ogre::CULL_CLOCKWISE, 1, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(c.name, "Editor");
+        ASSERT_TRUE(material);
+        EXPECT_FALSE(material->getReceiveShadows());
+        ASSERT_EQ(c.techniques, material->getNumTechniques());
+        EXPECT_EQ(c.firstTechnique, material->getTechnique(0)->getName());
+        for (unsigned short t = 0; t < material->getNumTechniques(); ++t)
+            EXPECT_NE("Deferred", material->getTechnique(t)->getName());
+        const Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+        EXPECT_EQ("transparent_vs", pass->getVertexProgramName());
+        EXPECT_EQ("transparent_fs", pass->getFragmentProgramName());
+        EXPECT_EQ(0u, pass->getNumTextureUnitStates());
+        EXPECT_EQ(Ogre::SBF_SOURCE_ALPHA, pass->getSourceBlendFactor());
+        EXPECT_EQ(Ogre::SBF_ONE_MINUS_SOURCE_ALPHA, pass->getDestBlendFactor());
+        EXPECT_EQ(c.mode, pass->getPolygonMode());
+        EXPECT_FLOAT_EQ(c.lineWidth, pass->getLineWidth());
+        EXPECT_FLOAT_EQ(c.pointSize, pass->getPointSize());
+        EXPECT_EQ(c.depth, pass->getDepthCheckEnabled());
+        EXPECT_EQ(c.depth, pass->getDepthWriteEnabled());
+        EXPECT_EQ(c.culling, pass->getCullingMode());
+        const Ogre::GpuProgramParametersSharedPtr parameters = pass->getFragmentProgramParameters();
+        const Ogre::GpuConstantDefinition* colour = parameters->_findNamedConstantDefinition("color");
+        ASSERT_NE(nullptr, colour);
+        const float* values = parameters->getFloatPointer(colour->physicalIndex);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(c.colour[size_t(i)], values[i]) << i;
+    }
 }

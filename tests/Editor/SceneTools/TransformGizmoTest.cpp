@@ -1,5 +1,8 @@
 #include "SceneToolsFixture.h"
 
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectEditor2.h"
+#include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
@@ -346,4 +349,63 @@ TEST_F(TransformGizmo, aClickOnAViewCubeFaceTurnsTheCameraToLookFromThatSideAtTh
         EXPECT_EQ(std::vector<Ogre::SceneNode*>{box}, selectionManager->getSelectedObjects())
             << "a click on the cube selects nothing";
     }
+}
+
+TEST_F(TransformGizmo, aFlatCubeDraggedOnItsHandleMovesAndKeepsAFiniteTransform)
+{
+    box->setScale(0, 0.01f, 0.01f);
+    selectionManager->tool = TransformTool::Move;
+    selectionManager->space = GizmoSpace::World;
+    selectionManager->snapEnabled = false;
+    selectionManager->selectObject(box, false, true);
+    editor.turns(2);
+    const int steps = Undo::getStepCount();
+    const float length = handleLength(Ogre::Vector3::ZERO);
+    drag(Y * 0.55f * length, Y * (0.55f * length + 1.5f));
+
+    EXPECT_EQ(engine.sceneManager->getRootSceneNode(), box->getParent());
+    const Ogre::Vector3 position = box->getPosition();
+    const Ogre::Vector3 scale = box->getScale();
+    EXPECT_FALSE(position.isNaN() || scale.isNaN());
+    EXPECT_TRUE(std::isfinite(position.y) && std::isfinite(scale.x)) << position << scale;
+    EXPECT_GT(position.y, 0.5f) << "the drag moved the cube up";
+    expectVectorNear(Ogre::Vector3(0, 0.01f, 0.01f), scale, 1e-6f);
+    EXPECT_EQ(steps + 1, Undo::getStepCount());
+}
+
+TEST_F(TransformGizmo, undoAndRedoOfADragPutTheInspectorRowsAndTheGizmoOnTheObjectWithItsChild)
+{
+    cube("Child", Ogre::Vector3(0, 150, 0), 100, box); // 1.5 world units above, in the box's space
+    engine.updateNodeIndices();
+    selectionManager->tool = TransformTool::Move;
+    selectionManager->space = GizmoSpace::World;
+    selectionManager->snapEnabled = false;
+    selectionManager->selectObject(box, false, true);
+    editor.turns(2);
+    const float length = handleLength(selectionManager->getSelectionCenter({box}));
+    const Ogre::Vector3 centre = selectionManager->getSelectionCenter({box});
+    drag(centre + X * 0.55f * length, centre + X * (0.55f * length + 2));
+    const Ogre::Vector3 dragged = box->getPosition();
+    ASSERT_GT(dragged.x, 0.5f);
+
+    for (const char* step : {"undo", "redo"})
+    {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "undo")
+            editor.window->undoEdit();
+        else
+            editor.window->redoEdit();
+        auto* panel = dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor);
+        ASSERT_NE(nullptr, panel);
+        ASSERT_NE(nullptr, panel->positionProperty);
+        expectVectorNear(box->getPosition(), panel->positionProperty->value, 1e-5f);
+        expectVectorNear(box->getPosition(), panel->positionProperty->editValue, 1e-5f);
+        // Where the gizmo belongs, with the whole scene brought up to date first.
+        engine.sceneManager->getRootSceneNode()->_update(true, false);
+        Ogre::AxisAlignedBox bounds;
+        SelectionManager::mergeBounds(box, bounds);
+        expectVectorNear(bounds.getCenter(), selectionManager->gizmoRoot->_getDerivedPosition(), 1e-4f);
+        editor.turns(1);
+    }
+    expectVectorNear(dragged, box->getPosition(), 1e-5f);
 }

@@ -3,6 +3,11 @@
 #include "Support/Editor/MenuDriver.h"
 #include "Editor/Shell/ClipboardReader.h"
 
+#include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectEditor2.h"
+#include "Editor/Inspector/TreeNode.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/AddComponentCommand.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -30,6 +35,8 @@
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
 #include <Terrain/OgreTerrain.h>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +88,7 @@ struct CreateCase
 };
 }
 
-TEST(CreateObjectMenu, everyKindIsCreatedSelectedAndUndoneAndRedone)
+TEST(CreateObjectMenu, everyKindIsCreatedSelectedAndPushesNoUndoStep)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -108,17 +115,8 @@ TEST(CreateObjectMenu, everyKindIsCreatedSelectedAndUndoneAndRedone)
         ASSERT_NE(nullptr, node);
         ASSERT_GT(node->numAttachedObjects(), 0u);
         EXPECT_EQ(entry.movableType, node->getAttachedObject(0)->getMovableType());
-        const std::string name = node->getName();
-
-        ctrlKey(editor, SDL_SCANCODE_Z);
-        EXPECT_FALSE(exists(name));
-        EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
-        ctrlKey(editor, SDL_SCANCODE_Y);
-        ASSERT_TRUE(exists(name));
-        Ogre::SceneNode* back = engine.sceneManager->getSceneNode(name);
-        ASSERT_GT(back->numAttachedObjects(), 0u);
-        EXPECT_EQ(entry.movableType, back->getAttachedObject(0)->getMovableType());
-        EXPECT_EQ(back, onlySelected());
+        EXPECT_EQ(0, Undo::getStepCount()) << "creation is no undo step";
+        EXPECT_TRUE(editor.window->sceneModified);
     }
     // The UI elements went under the canvas; a second Canvas selects the one there is.
     Ogre::SceneNode* canvas = nullptr;
@@ -155,7 +153,7 @@ TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
         ASSERT_NE(nullptr, node);
         EXPECT_EQ(engine.sceneManager->getRootSceneNode(), node->getParent());
         EXPECT_TRUE(node->getScale().positionEquals(Ogre::Vector3::UNIT_SCALE));
-        const Ogre::Vector3 expected = editorCamera->getDerivedPosition() + editorCamera->getDerivedDirection() * 30.0f;
+        const Ogre::Vector3 expected = editorCamera->getCameraToViewportRay(0.5f, 0.5f).getPoint(30.0f);
         EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f));
         ASSERT_EQ("Entity", node->getAttachedObject(0)->getMovableType());
         auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
@@ -165,13 +163,7 @@ TEST(CreateObjectMenu, primitivesStandUnderTheRootInFrontOfTheCameraInWhite)
             EXPECT_TRUE(node->getOrientation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f)));
         }
         names.push_back(node->getName());
-        ctrlKey(editor, SDL_SCANCODE_Z);
-        EXPECT_FALSE(exists(names.back()));
-        ctrlKey(editor, SDL_SCANCODE_Y);
-        ASSERT_TRUE(exists(names.back()));
-        node = engine.sceneManager->getSceneNode(names.back());
-        EXPECT_TRUE(node->getPosition().positionEquals(expected, 1e-3f));
-        ASSERT_GT(node->numAttachedObjects(), 0u);
+        EXPECT_EQ(0, Undo::getStepCount()) << "creation is no undo step";
         // Spread out, for the picture.
         node->translate((float(names.size()) - 5.0f) * 2.6f - node->getPosition().x + expected.x, 0.0f, 0.0f);
     }
@@ -296,16 +288,12 @@ TEST_P(LitCubeLook, isTheSameCreatedRedoneDuplicatedAndReopened)
     EXPECT_FLOAT_EQ(bias, static_cast<const EngineLight*>(lamp)->shadowBias);
 
     const float tolerance = 2.0f / 255.0f;
-    for (int step = 0; step < 2; ++step)
-        ctrlKey(editor, SDL_SCANCODE_Z);
-    ASSERT_FALSE(exists(cube));
-    ASSERT_FALSE(exists(light));
-    for (int step = 0; step < 2; ++step)
-        ctrlKey(editor, SDL_SCANCODE_Y);
+    // Creation is no undo step: Ctrl+Z leaves both.
+    ctrlKey(editor, SDL_SCANCODE_Z);
     ASSERT_TRUE(exists(cube));
     ASSERT_TRUE(exists(light));
-    EXPECT_EQ(createdLook, describeLook(cube, light)) << "undone and redone";
-    EXPECT_NEAR(created, brightnessFacing(editor, cube), tolerance) << "undone and redone";
+    EXPECT_EQ(createdLook, describeLook(cube, light));
+    EXPECT_NEAR(created, brightnessFacing(editor, cube), tolerance);
 
     duplicateAndDeleteOriginals(editor, cube, light);
     EXPECT_EQ(createdLook, describeLook(cube, light)) << "duplicated";
@@ -334,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(CreateObjectMenu, LitCubeLook,
                              return name.substr(0, name.find(' '));
                          });
 
-TEST(AddComponentMenu, everyComponentGoesOnEverySelectedObjectAndIsUndoneAndRedone)
+TEST(AddComponentMenu, everyComponentGoesOnEverySelectedObjectAndPushesNoUndoStep)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -371,12 +359,7 @@ TEST(AddComponentMenu, everyComponentGoesOnEverySelectedObjectAndIsUndoneAndRedo
         editor.turns(1);
         EXPECT_EQ(1u, countComponents(cube, type));
         EXPECT_EQ(1u, countComponents(empty, type));
-        ctrlKey(editor, SDL_SCANCODE_Z);
-        EXPECT_EQ(0u, countComponents(cube, type));
-        EXPECT_EQ(0u, countComponents(empty, type));
-        ctrlKey(editor, SDL_SCANCODE_Z, true);
-        EXPECT_EQ(1u, countComponents(cube, type));
-        EXPECT_EQ(1u, countComponents(empty, type));
+        EXPECT_EQ(0, Undo::getStepCount());
     }
     // The box collider fits the cube's bounds; on the empty it keeps its defaults.
     auto* fitted = static_cast<BoxCollider*>(asGameObject(cube)->getComponent("BoxCollider"));
@@ -393,7 +376,7 @@ TEST(AddComponentMenu, everyComponentGoesOnEverySelectedObjectAndIsUndoneAndRedo
     EXPECT_EQ(steps, Undo::getStepCount());
 }
 
-TEST(EditCommands, duplicateAndDeleteAreUndoneAndRedone)
+TEST(EditCommands, duplicateAndDeleteWorkFromTheKeysAndTheMenuAndPushNoUndoStep)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -412,10 +395,7 @@ TEST(EditCommands, duplicateAndDeleteAreUndoneAndRedone)
     EXPECT_EQ(0u, copyName.find("Clone_"));
     EXPECT_TRUE(copy->getPosition().positionEquals(Ogre::Vector3(1, 2, 3)));
     EXPECT_EQ(1u, countComponents(copy, "Rigidbody"));
-    ctrlKey(editor, SDL_SCANCODE_Z);
-    EXPECT_FALSE(exists(copyName));
-    ctrlKey(editor, SDL_SCANCODE_Y);
-    ASSERT_TRUE(exists(copyName));
+    EXPECT_EQ(0, Undo::getStepCount());
 
     // Delete through the Edit menu, then the key.
     selectionManager->selectObject(engine.sceneManager->getSceneNode(name), false, true);
@@ -423,13 +403,7 @@ TEST(EditCommands, duplicateAndDeleteAreUndoneAndRedone)
     editor.turns(1);
     EXPECT_FALSE(exists(name));
     EXPECT_TRUE(selectionManager->getSelectedObjects().empty());
-    ctrlKey(editor, SDL_SCANCODE_Z);
-    ASSERT_TRUE(exists(name));
-    Ogre::SceneNode* back = engine.sceneManager->getSceneNode(name);
-    EXPECT_TRUE(back->getPosition().positionEquals(Ogre::Vector3(1, 2, 3)));
-    EXPECT_EQ(1u, countComponents(back, "Rigidbody"));
-    ctrlKey(editor, SDL_SCANCODE_Y);
-    EXPECT_FALSE(exists(name));
+    EXPECT_EQ(0, Undo::getStepCount());
 
     selectionManager->selectObject(engine.sceneManager->getSceneNode(copyName), false, true);
     editor.key(SDL_SCANCODE_DELETE, true);
@@ -488,7 +462,7 @@ TEST(EditCommands, theEnginesAndTheEditorsOwnNodesAreNeverListedSelectedDeletedO
         editor.window->destroyNodes({node->getName()});
         ASSERT_EQ(nodeCount, engine.sceneManager->getRootSceneNode()->numChildren());
     }
-    EXPECT_EQ(1, Undo::getStepCount()) << "only the creation of the empty is a step";
+    EXPECT_EQ(0, Undo::getStepCount()) << "neither the creation nor a refused delete is a step";
 
     // What the vegetation pages in under its node is not picked in the scene view, where a user's node is.
     Ogre::SceneNode* page = engine.sceneManager->getRootSceneNode()->createChildSceneNode("Page");
@@ -560,16 +534,21 @@ TEST(EditCommands, ctrlShiftWithNODOrYIsNoCommand)
     Ogre::SceneNode* original = onlySelected();
     ASSERT_NE(nullptr, original);
     const std::string name = original->getName();
+    // A drag's step, undone: Ctrl+Shift+Y must not redo it.
+    const Ogre::Vector3 start = original->getPosition();
+    MainWindow::onTransformBegin({original});
+    original->setPosition(3, 0, 0);
+    MainWindow::onTransformEnd({original});
     ctrlKey(editor, SDL_SCANCODE_Z);
-    ASSERT_FALSE(exists(name));
+    ASSERT_TRUE(original->getPosition().positionEquals(start));
     const int index = Undo::getIndex();
 
     ctrlKey(editor, SDL_SCANCODE_Y, true);
-    EXPECT_FALSE(exists(name)) << "Ctrl+Shift+Y redoes nothing";
+    EXPECT_TRUE(original->getPosition().positionEquals(start)) << "Ctrl+Shift+Y redoes nothing";
     EXPECT_EQ(index, Undo::getIndex());
     ctrlKey(editor, SDL_SCANCODE_Y);
-    ASSERT_TRUE(exists(name));
-    selectionManager->selectObject(engine.sceneManager->getSceneNode(name), false, true);
+    EXPECT_TRUE(original->getPosition().positionEquals(Ogre::Vector3(3, 0, 0)));
+    selectionManager->selectObject(original, false, true);
 
     ctrlKey(editor, SDL_SCANCODE_D, true);
     editor.turns(1);
@@ -643,8 +622,10 @@ TEST(EditCommands, ctrlShiftAAlignsTheFirstSelectedObjectWithTheView)
     EXPECT_TRUE(first->_getDerivedPosition().positionEquals(Ogre::Vector3(10, 5, -2), 1e-4f));
     EXPECT_TRUE(first->_getDerivedOrientation().equals(cameraNode->getOrientation(), Ogre::Degree(0.01f)));
     EXPECT_TRUE(second->getPosition().positionEquals(Ogre::Vector3::ZERO));
+    EXPECT_EQ(0, Undo::getStepCount()) << "Align With View is no undo step";
+    EXPECT_TRUE(editor.window->sceneModified);
     ctrlKey(editor, SDL_SCANCODE_Z);
-    EXPECT_TRUE(first->getPosition().positionEquals(Ogre::Vector3::ZERO));
+    EXPECT_TRUE(first->_getDerivedPosition().positionEquals(Ogre::Vector3(10, 5, -2), 1e-4f));
 }
 
 TEST(EditCommands, copyRenderImagePutsAPngOnTheClipboardOrSaysItFailed)
@@ -697,4 +678,89 @@ TEST(MainMenuBar, menusAsTheyOpen)
         editor.press(SDL_BUTTON_LEFT, 800, 600);
         editor.release(SDL_BUTTON_LEFT, 800, 600);
     }
+}
+
+// Only a gizmo drag is an undo step: the commands, the inspector's and the hierarchy's edits push none.
+TEST(EditCommands, onlyAGizmoDragPushesAnUndoStep)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+    Ogre::SceneNode* target = onlySelected();
+    ASSERT_NE(nullptr, target);
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+        int steps;
+    } cases[] = {
+        {"Create Object", [&] { ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"})); }, 0},
+        {"Add Component", [&] { editor.window->addComponent(ComponentKind::RigidBody); }, 0},
+        {"Align With View", [&] { ctrlKey(editor, SDL_SCANCODE_A, true); }, 0},
+        {"Duplicate", [&] { ctrlKey(editor, SDL_SCANCODE_D); }, 0},
+        {"Delete", [&] { editor.window->deleteSelection(); }, 0},
+        {"an inspector edit",
+         [&]
+         {
+             selectionManager->selectObject(target, false, true);
+             editor.turns(2);
+             auto* panel = dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor);
+             ASSERT_NE(nullptr, panel);
+             panel->onPositionChanged(Ogre::Vector3(2, 0, 0));
+         },
+         0},
+        {"a hierarchy drop",
+         [&]
+         {
+             ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+             Ogre::SceneNode* other = onlySelected();
+             TreeView& tree = *hierarchyWindow->treeView;
+             hierarchyWindow->reparentNodes(tree.getNodeByAlias(target->getName(), tree.root, true),
+                                            {other->getName()});
+         },
+         0},
+        {"a gizmo drag",
+         [&]
+         {
+             MainWindow::onTransformBegin({target});
+             target->setPosition(5, 0, 0);
+             MainWindow::onTransformEnd({target});
+         },
+         1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        selectionManager->selectObject(target, false, true);
+        editor.turns(1);
+        const int before = Undo::getStepCount();
+        c.edit();
+        editor.turns(2);
+        EXPECT_EQ(before + c.steps, Undo::getStepCount());
+        if (c.steps == 0 && std::string(c.what) == "Delete")
+        {
+            // Something to select again for the cases after it.
+            ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+            target = onlySelected();
+        }
+    }
+}
+
+TEST(AddComponentMenu, theInspectorShowsTheNewComponentWithoutAReselection)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}));
+    editor.turns(2);
+    ASSERT_NE(nullptr, onlySelected());
+    ASSERT_TRUE(clickMenu(editor, {"Add Component", "Physics", AddComponentCommand::menuLabel(ComponentKind::RigidBody)}));
+    editor.turns(2);
+    ASSERT_NE(nullptr, inspectorWindow->currentEditor);
+    TreeView& tree = *inspectorWindow->currentEditor->treeView;
+    TreeNode* group = tree.getNodeByPath("Components", tree.root);
+    ASSERT_NE(nullptr, group) << "the Components group came with the rebuild";
+    ASSERT_EQ(1u, group->children.size());
+    EXPECT_EQ("Rigidbody", group->children[0]->name);
 }

@@ -311,9 +311,12 @@ TEST(EditorSettings, AnUnreadableFileGivesTheDefaultsAndOneMessage)
         settings.load(path);
         expectSame(settings, EditorSettings());
         ASSERT_EQ(boxes.shown.size(), 1u) << item.what;
-        EXPECT_EQ(boxes.shown[0].rfind("Error|The editor settings \"" + path + "\" cannot be read (", 0), 0u)
-            << boxes.shown[0];
-        EXPECT_NE(boxes.shown[0].find(item.error), std::string::npos) << item.what << ": " << boxes.shown[0];
+        EXPECT_EQ("Error|The editor settings \"" + path +
+                      "\" cannot be read: the file is damaged or was written by a newer editor. The editor uses its "
+                      "default settings; the damaged file is kept as \"" + path + ".damaged\".",
+                  boxes.shown[0]);
+        EXPECT_EQ(boxes.shown[0].find(item.error), std::string::npos) << "no library words: " << item.what;
+        EXPECT_EQ(item.bytes, project.readFile("Settings/Editor.settings.damaged")) << item.what;
 
         // Start-up reads the file several times: the damage is told once, and again only after a save.
         EditorSettings second;

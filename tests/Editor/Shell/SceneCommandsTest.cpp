@@ -10,6 +10,7 @@
 #include "Editor/Shell/Undo.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Platform/FileDialog.h"
@@ -393,7 +394,7 @@ TEST(SceneCommands, aSceneThatFailsToOpenIsNotNamedAndCannotBeOverwrittenBySave)
     }
     editor.window->requestOpenScene(broken);
     editor.turns(1);
-    EXPECT_EQ(2u, editor.messageBoxes.size()); // the corruption text and the error's text
+    EXPECT_EQ(1u, editor.messageBoxes.size()); // the error's reason
     EXPECT_EQ("Orvik Engine [OpenGL]", title(editor));
     EXPECT_TRUE(openScenePath.empty());
     EXPECT_TRUE(openSceneName.empty());
@@ -425,13 +426,10 @@ TEST(SceneCommands, aDamagedSceneOpenedWithCtrlOSaysWhatIsWrongAndTheConsoleName
 
     ctrlKey(editor, SDL_SCANCODE_O);
     editor.turns(2);
-    ASSERT_EQ(2u, editor.messageBoxes.size());
-    EXPECT_EQ("Error. Can't open: The scene you are trying to open is corrupted or it was created with a previous "
-              "version of the editor.",
-              editor.messageBoxes[0]);
+    ASSERT_EQ(1u, editor.messageBoxes.size()) << "one box, with the real reason";
     const std::string reason =
         "The file is damaged: it ends after " + std::to_string(bytes.size()) + " bytes, before the scene is complete.";
-    EXPECT_EQ("Error. Can't open: " + reason, editor.messageBoxes[1]);
+    EXPECT_EQ("Error. Can't open: " + reason, editor.messageBoxes[0]);
     const auto& messages = consoleWindow->messages;
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(ConsoleWindow::Error, messages.back().type);
@@ -445,7 +443,7 @@ TEST(SceneCommands, aDamagedSceneOpenedWithCtrlOSaysWhatIsWrongAndTheConsoleName
     editor.window->requestOpenScene(whole);
     editor.turns(2);
     EXPECT_TRUE(engine.sceneManager->hasSceneNode(emptyName));
-    EXPECT_EQ(2u, editor.messageBoxes.size());
+    EXPECT_EQ(1u, editor.messageBoxes.size());
 }
 
 TEST(SceneCommands, aSceneWithAMissingModelOpensNamesItInTheConsoleAndSavesItBack)
@@ -495,7 +493,11 @@ TEST(SceneCommands, theUndoStackIsClearedWhenTheSceneChanges)
     EditorSession editor;
     ASSERT_TRUE(editor.start());
     editor.turns(2);
-    createEmptyFromMenu(editor);
+    Ogre::SceneNode* empty = createEmptyFromMenu(editor);
+    ASSERT_NE(nullptr, empty);
+    MainWindow::onTransformBegin({empty});
+    empty->setPosition(1, 0, 0);
+    MainWindow::onTransformEnd({empty});
     EXPECT_TRUE(Undo::canUndo());
     AskScript ask(Platform::MessageBox::Answer::No);
     ctrlKey(editor, SDL_SCANCODE_N);
@@ -528,4 +530,48 @@ TEST(SceneCommands, createTerrainAsksForANewFileInsideTheAssetsAndLoadsTheTerrai
     ASSERT_EQ(1u, engine.vegetationManager->terrainFiles.size());
     EXPECT_EQ("Hills.terrain", engine.vegetationManager->terrainFiles.begin()->second);
     EXPECT_TRUE(editor.window->sceneModified);
+}
+
+TEST(SceneCommands, aDamagedProjectSettingsFileOpensTheProjectOnDefaultsWithOneMessageAndIsKeptAside)
+{
+    std::string whole;
+    {
+        TempFolder scratch("orvik-settings");
+        ProjectSettings().save(scratch.filePath("Main.settings"));
+        whole = scratch.readFile("Main.settings");
+    }
+    ASSERT_GT(whole.size(), 44u);
+    std::string newer = whole;
+    newer[41] = char(newer[41] + 1);
+    std::string randomBody = whole.substr(0, 40);
+    for (int i = 0; i < 64; ++i)
+        randomBody += char((i * 151 + 7) & 0xff);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"the header alone", whole.substr(0, 40)},
+        {"random bytes after the header", randomBody},
+        {"a newer version", newer},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.what);
+        EditorSession editor;
+        const std::string path = editor.project + "Settings/Main.settings";
+        editor.folder.writeFile("Project/Settings/Main.settings", item.bytes);
+        ASSERT_TRUE(editor.start());
+        editor.turns(2);
+        ASSERT_EQ(1u, editor.messageBoxes.size());
+        EXPECT_EQ("Error: The project settings \"" + path +
+                      "\" cannot be read: the file is damaged or was written by a newer editor. The project opens on "
+                      "default settings; the damaged file is kept as \"" + path + ".damaged\".",
+                  editor.messageBoxes[0]);
+        EXPECT_EQ(item.bytes, editor.folder.readFile("Project/Settings/Main.settings.damaged"));
+        ASSERT_NE(nullptr, projectSettings);
+        EXPECT_EQ(ProjectSettings().cascadesCount, projectSettings->cascadesCount);
+        editor.stop();
+    }
 }

@@ -10,6 +10,7 @@
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Undo.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Import/TestModels.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -168,12 +169,8 @@ TEST_F(SceneViewDrop, assetsDroppedOnTheImageArriveUnderTheMouse)
         EXPECT_LT(node->_getDerivedPosition().distance(expected), 0.25f)
             << node->_getDerivedPosition() << " instead of " << expected;
         EXPECT_EQ(int(entry.panel), int(shownPanel()));
-        // Each drop is one step of the undo stack.
-        const std::string name = node->getName();
-        mainWindow->undoEdit();
-        EXPECT_FALSE(engine.sceneManager->hasSceneNode(name));
-        mainWindow->redoEdit();
-        EXPECT_TRUE(engine.sceneManager->hasSceneNode(name));
+        // A drop creates an object, which is no undo step.
+        EXPECT_FALSE(Undo::canUndo());
     }
 }
 

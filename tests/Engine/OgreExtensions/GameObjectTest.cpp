@@ -243,7 +243,7 @@ TEST(GameObjectSettings, aDamagedSettingsFileIsLoggedAndTheDefaultsStay)
     EXPECT_TRUE(projectSettings->tags.empty());
     EXPECT_EQ(projectSettings->directionalShadowResolution, 1024);
     const std::string log = readWholeFile(project.filePath("Editor.log"));
-    EXPECT_NE(log.find("Engine: cannot read project settings " + project.filePath("Settings/Main.settings")),
+    EXPECT_NE(log.find("The project settings \"" + project.filePath("Settings/Main.settings") + "\" cannot be read"),
               std::string::npos)
         << log;
 }

@@ -457,13 +457,9 @@ TEST_F(SceneLoadingTest, aDamagedFileSaysWhatIsWrongInPlainWordsClearsTheSceneAn
         const std::string damaged = project.writeFile("Assets/Damaged.scene", item.bytes);
         load(damaged);
         EXPECT_EQ(sceneNodeCount(), 0u) << "the scene is cleared";
-        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(boxes.size(), 1u) << "one box, with the real reason";
         EXPECT_EQ(boxes[0].first, "Error. Can't open");
-        EXPECT_EQ(boxes[0].second,
-                  "The scene you are trying to open is corrupted or it was created with a previous version of the "
-                  "editor.");
-        EXPECT_EQ(boxes[1].first, "Error. Can't open");
-        const std::string& reason = boxes[1].second;
+        const std::string& reason = boxes[0].second;
         if (!item.reason.empty())
             EXPECT_EQ(reason, item.reason);
         else
@@ -710,10 +706,11 @@ TEST(ProjectSettingsAtStart, anUnreadableMainSettingsLeavesTheDefaultsAndIsRepor
     EXPECT_EQ(projectSettings->startupScene, "");
     EXPECT_EQ(projectSettings->directionalShadowResolution, ProjectSettings().directionalShadowResolution);
     const std::string log = readWholeFile(project.filePath("Editor.log"));
-    EXPECT_NE(
-        log.find("cannot read project settings " + project.filePath("Settings/Main.settings") + ": invalid signature"),
-        std::string::npos)
-        << log;
+    // The user's words, then the library's for whoever reads the log.
+    const std::string path = project.filePath("Settings/Main.settings");
+    EXPECT_NE(log.find("The project settings \"" + path + "\" cannot be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("(invalid signature)"), std::string::npos) << log;
+    EXPECT_EQ("not a settings file\n", project.readFile("Settings/Main.settings.damaged"));
 }
 }
 
