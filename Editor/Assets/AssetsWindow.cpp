@@ -280,7 +280,7 @@ void AssetsWindow::reloadFiles()
     const std::vector<std::string> found = addNewFiles({});
     const std::unordered_set<std::string> present(found.begin(), found.end());
     std::vector<TreeNode*> gone;
-    std::vector<TreeNode*> pending(treeView->root->children.begin(), treeView->root->children.end());
+    std::vector<TreeNode*> pending = treeView->root->children;
     while (!pending.empty())
     {
         TreeNode* row = pending.back();
@@ -290,7 +290,8 @@ void AssetsWindow::reloadFiles()
             gone.push_back(row); // its rows below go with it
             continue;
         }
-        pending.insert(pending.end(), row->children.begin(), row->children.end());
+        for (TreeNode* child : row->children)
+            pending.push_back(child);
     }
     for (TreeNode* row : gone)
     {

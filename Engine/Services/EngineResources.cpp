@@ -20,6 +20,9 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreTechnique.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 Ogre::HighLevelGpuProgramPtr uiCanvasVertexProgram;
 Ogre::HighLevelGpuProgramPtr uiCanvasFragmentProgram;
 
@@ -79,6 +82,31 @@ bool isFontFile(const std::string& name)
 {
     const std::string extension = FileSystemHelpers::getExtension(name);
     return extension == "ttf" || extension == "otf";
+}
+
+// OGRE loses its FreeType library when a font's face cannot be opened, so the bytes are tried here first. Empty
+// when FreeType opens them, else why not.
+std::string fontFault(const std::string& name)
+{
+    std::string bytes;
+    try
+    {
+        bytes = Ogre::ResourceGroupManager::getSingleton().openResource(name, ASSETS_GROUP)->getAsString();
+    }
+    catch (const Ogre::Exception& error)
+    {
+        return error.getDescription();
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return "FreeType cannot start";
+    FT_Face face = nullptr;
+    const FT_Error opened = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                               static_cast<FT_Long>(bytes.size()), 0, &face);
+    if (opened == 0)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return opened == 0 ? std::string() : "it is not a font FreeType can open";
 }
 
 void loadFont(const std::string& name, const std::string& origin)
@@ -221,15 +249,21 @@ void Engine::loadFonts(bool unpacked)
     // One font file that FreeType cannot read must not keep the project from opening: it is named and left out.
     const auto loadOrReport = [this](const std::string& name, const std::string& origin)
     {
-        try
+        std::string fault = fontFault(name);
+        if (fault.empty())
         {
-            loadFont(name, origin);
+            try
+            {
+                loadFont(name, origin);
+            }
+            catch (const Ogre::Exception& error)
+            {
+                Ogre::FontManager::getSingleton().remove(name, ASSETS_GROUP);
+                fault = error.getDescription();
+            }
         }
-        catch (const Ogre::Exception& error)
-        {
-            Ogre::FontManager::getSingleton().remove(name, ASSETS_GROUP);
-            report(ReportError, "The font " + name + " cannot be read and is left out: " + error.getDescription());
-        }
+        if (!fault.empty())
+            report(ReportError, "The font " + name + " cannot be read and is left out: " + fault);
     };
     if (unpacked)
     {
