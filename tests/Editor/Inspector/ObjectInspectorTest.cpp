@@ -503,6 +503,82 @@ protected:
 };
 }
 
+namespace
+{
+// The vertices the Inspector window (and its child windows) drew last frame in the colour.
+int verticesInColour(const ImVec4& colour)
+{
+    const ImU32 packed = ImGui::ColorConvertFloat4ToU32(colour);
+    int count = 0;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->Active && std::strncmp(window->Name, "Inspector", 9) == 0)
+            for (const ImDrawVert& vertex : window->DrawList->VtxBuffer)
+                count += vertex.col == packed;
+    return count;
+}
+}
+
+TEST_F(PrefabInstance, theHeaderShowsForOnePrefabInstanceInBlueOrRedWhenItsFileIsGone)
+{
+    const ImVec4 blue(0.61f, 0.79f, 0.9f, 1.0f), red(1.0f, 0.2f, 0.2f, 1.0f);
+    ASSERT_FALSE(asGameObject(crate)->prefabGuid.empty()) << "saving a prefab links the node by GUID";
+    const std::string guid = asGameObject(crate)->prefabGuid;
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        bool blue, red;
+    } cases[] = {
+        {"linked, its file there", [&] { select({crate}); }, true, false},
+        {"linked by GUID only", [&] { asGameObject(crate)->prefabPath.clear(); select({crate}); }, true, false},
+        {"linked by path only",
+         [&] {
+             asGameObject(crate)->prefabGuid.clear();
+             asGameObject(crate)->prefabPath = "Prefabs/Crate.prefab";
+             select({crate});
+         },
+         true, false},
+        {"its file gone",
+         [&] {
+             asGameObject(crate)->prefabGuid.clear();
+             asGameObject(crate)->prefabPath = "Prefabs/Gone.prefab";
+             select({crate});
+         },
+         false, true},
+        {"two instances selected",
+         [&] {
+             asGameObject(before)->prefabPath = "Prefabs/Crate.prefab";
+             select({crate, before});
+         },
+         false, false},
+        {"not an instance",
+         [&] {
+             asGameObject(before)->prefabPath.clear();
+             asGameObject(before)->prefabGuid.clear();
+             select({before});
+         },
+         false, false},
+    };
+    // Where the first row stands in each case; the last case has no header.
+    std::vector<int> firstRows;
+    for (const auto& entry : cases)
+    {
+        asGameObject(crate)->prefabGuid = guid;
+        asGameObject(crate)->prefabPath = "Prefabs/Crate.prefab";
+        entry.arrange();
+        editor.turns(2);
+        EXPECT_EQ(entry.blue, verticesInColour(blue) > 0) << entry.name;
+        EXPECT_EQ(entry.red, verticesInColour(red) > 0) << entry.name;
+        int y = 0;
+        ASSERT_TRUE(rowLine(row("Enabled"), y)) << entry.name;
+        firstRows.push_back(y);
+    }
+    // The header (its path line, the Break, Revert and Apply line, a separator) pushes the rows down.
+    for (size_t i = 0; i < firstRows.size(); ++i)
+        EXPECT_EQ(cases[i].blue || cases[i].red, firstRows[i] - firstRows.back() > 30)
+            << cases[i].name << ": first row at " << firstRows[i] << ", " << firstRows.back() << " without a header";
+}
+
 TEST_F(PrefabInstance, revertReplacesTheInstanceWithTheFileKeepingItsNamePlaceAndTransform)
 {
     const std::string name = crate->getName();

@@ -1,4 +1,7 @@
 #include "Editor/SceneTools/RayPicker.h"
+#include "Engine/GUI/UIButton.h"
+#include "Engine/GUI/UIImage.h"
+#include "Engine/GUI/UIText.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -15,6 +18,10 @@
 #include <OgreSubMesh.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -244,4 +251,138 @@ TEST_F(RayPickerTest, meshInformationPlacesTheVerticesAndOffsetsEachSubmeshsIndi
         EXPECT_NEAR(expected[i].y, vertices[i].y, 1e-5f) << i;
         EXPECT_NEAR(expected[i].z, vertices[i].z, 1e-5f) << i;
     }
+}
+
+namespace
+{
+// A widget of the given kind on its own node, drawn as the quads (each facing +z), in the order given.
+template <typename Widget>
+Widget* placeWidget(Ogre::SceneManager* scene, const std::string& name, const std::vector<float>& depths)
+{
+    auto* widget = new Widget(name);
+    widget->setQueryFlags(2);
+    widget->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST, "General");
+    uint32_t first = 0;
+    for (float z : depths)
+    {
+        for (const Ogre::Vector3& corner : quadAt(z))
+            widget->position(corner);
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+            widget->index(first + i);
+        first += 4;
+    }
+    widget->end();
+    Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode(name);
+    node->attachObject(widget);
+    node->_update(true, false);
+    return widget;
+}
+
+void removeWidget(Ogre::SceneManager* scene, Ogre::MovableObject* widget)
+{
+    Ogre::SceneNode* node = widget->getParentSceneNode();
+    node->detachObject(widget);
+    scene->destroySceneNode(node);
+    delete widget;
+}
+}
+
+TEST_F(RayPickerTest, widgetsAreHitAtTheirNearestFrontTriangleAndLeaveNoMeshBehind)
+{
+    RayPicker picker(scene, nullptr);
+    const Ogre::Ray fromBehind(Ogre::Vector3(0, 0, -10), Ogre::Vector3::UNIT_Z);
+    // Each widget kind: its far quad first in index order, then its near one; every triangle counts.
+    const struct
+    {
+        const char* kind;
+        std::function<Ogre::MovableObject*(const std::string&)> place;
+    } kinds[] = {
+        {"UIButton", [&](const std::string& name) { return placeWidget<UIButton>(scene, name, {-2, 1}); }},
+        {"UIText", [&](const std::string& name) { return placeWidget<UIText>(scene, name, {-2, 1}); }},
+        {"UIImage", [&](const std::string& name) { return placeWidget<UIImage>(scene, name, {-2, 1}); }},
+    };
+    for (const auto& entry : kinds)
+    {
+        const std::string name = std::string("Test/") + entry.kind;
+        Ogre::MovableObject* widget = entry.place(name);
+        ASSERT_EQ(entry.kind, widget->getMovableType());
+        for (int round = 0; round < 2; ++round) // the mesh made for the test is gone, so a second cast works too
+        {
+            float distance = -1;
+            EXPECT_EQ(widget, picker.raycast(ray, distance)) << entry.kind << " round " << round;
+            EXPECT_FLOAT_EQ(9.0f, distance) << entry.kind;
+            EXPECT_FALSE(Ogre::MeshManager::getSingleton().resourceExists(name, "Assets"))
+                << entry.kind << ": the converted mesh is removed";
+        }
+        // A nearer hit found before stays; from behind, every triangle turns its back.
+        float distance = 5;
+        EXPECT_EQ(nullptr, picker.raycast(ray, distance)) << entry.kind;
+        EXPECT_FLOAT_EQ(5.0f, distance) << entry.kind;
+        distance = -1;
+        EXPECT_EQ(nullptr, picker.raycast(fromBehind, distance)) << entry.kind;
+        EXPECT_FLOAT_EQ(-1.0f, distance) << entry.kind;
+        removeWidget(scene, widget);
+    }
+
+    // A widget in front of an entity wins, one behind it loses.
+    Ogre::Entity* wall = place("Wall", makeMesh("Test/Wall", quadAt(0), {0, 1, 2, 0, 2, 3}), Ogre::Vector3::ZERO);
+    UIButton* front = placeWidget<UIButton>(scene, "Test/Front", {3});
+    float distance = -1;
+    EXPECT_EQ(front, picker.raycast(ray, distance));
+    EXPECT_FLOAT_EQ(7.0f, distance);
+    removeWidget(scene, front);
+    UIImage* back = placeWidget<UIImage>(scene, "Test/Back", {-3});
+    distance = -1;
+    EXPECT_EQ(wall, picker.raycast(ray, distance));
+    EXPECT_FLOAT_EQ(10.0f, distance);
+    removeWidget(scene, back);
+}
+
+TEST_F(RayPickerTest, thirtyTwoBitIndicesReachVerticesBeyondTheSixteenBitRange)
+{
+    // Far beyond 65,535 vertices; the only triangle on the ray uses the last three, 70,000 to 70,002.
+    const size_t count = 70003;
+    std::vector<Ogre::Vector3> positions(count, Ogre::Vector3(50, 50, 50));
+    positions[70000] = {-1, -1, 1};
+    positions[70001] = {1, -1, 1};
+    positions[70002] = {0, 1, 1};
+    Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createManual("Test/Wide", "Assets");
+    Ogre::SubMesh* wide = mesh->createSubMesh();
+    wide->useSharedVertices = false;
+    wide->vertexData = makeVertexData(positions);
+    // Three indices before the submesh's start are not its own.
+    const std::vector<uint32_t> wideIndices = {1, 2, 3, 70000, 70001, 70002};
+    Ogre::HardwareIndexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(
+        Ogre::HardwareIndexBuffer::IT_32BIT, wideIndices.size(), Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true);
+    buffer->writeData(0, buffer->getSizeInBytes(), wideIndices.data());
+    wide->indexData->indexBuffer = buffer;
+    wide->indexData->indexStart = 3;
+    wide->indexData->indexCount = 3;
+    // A 16-bit submesh after it is offset past all of the wide one's vertices.
+    Ogre::SubMesh* narrow = mesh->createSubMesh();
+    narrow->useSharedVertices = false;
+    narrow->vertexData = makeVertexData({{2, 0, 0}, {3, 0, 0}, {2, 1, 0}});
+    setIndices(narrow, {2, 1, 0}, 0, 3);
+    mesh->_setBounds(Ogre::AxisAlignedBox(-1, -1, 0, 50, 50, 50));
+    mesh->_setBoundingSphereRadius(100);
+    mesh->load();
+
+    std::vector<Ogre::Vector3> vertices;
+    std::vector<uint32_t> indices;
+    RayPicker::getMeshInformation(mesh.get(), vertices, indices, Ogre::Vector3::ZERO, Ogre::Quaternion::IDENTITY,
+                                  Ogre::Vector3::UNIT_SCALE);
+    ASSERT_EQ(count + 3, vertices.size());
+    EXPECT_EQ((std::vector<uint32_t>{70000, 70001, 70002, 70005, 70004, 70003}), indices);
+    EXPECT_EQ(Ogre::Vector3(0, 1, 1), vertices[70002]);
+    EXPECT_EQ(Ogre::Vector3(2, 1, 0), vertices[70005]);
+
+    // The picker finds that triangle, which 16-bit reading would miss.
+    Ogre::Entity* entity = place("Wide", mesh, Ogre::Vector3::ZERO);
+    RayPicker picker(scene, nullptr);
+    float distance = -1;
+    EXPECT_EQ(entity, picker.raycast(ray, distance));
+    EXPECT_FLOAT_EQ(9.0f, distance);
+    distance = -1;
+    EXPECT_EQ(entity, picker.raycastEntities(ray, distance, 100, false));
+    EXPECT_FLOAT_EQ(9.0f, distance);
 }

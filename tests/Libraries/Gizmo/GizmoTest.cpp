@@ -428,3 +428,167 @@ TEST(GizmoViewCube, aDragOnTheCubeOrbitsAroundThePivotAndThePointerOutsideIsNotO
     const V3 eye = (right * -t.x) + (up * -t.y) + (back * -t.z);
     EXPECT_NEAR(10, std::sqrt(dot(eye - pivot, eye - pivot)), 1e-3f);
 }
+
+namespace
+{
+// Where the view cube draws a point of its surface (the cube of side 1 about its centre), as `cubeFaceCentre`.
+ImVec2 cubePoint(const Matrix& view, const V3& p)
+{
+    const float x = view[0] * p.x + view[4] * p.y + view[8] * p.z;
+    const float y = view[1] * p.x + view[5] * p.y + view[9] * p.z;
+    const float z = view[2] * p.x + view[6] * p.y + view[10] * p.z;
+    const float scale = 100 * 0.95f * 3 * 0.5f;
+    return ImVec2(745 + x / (3 - z) * scale, 82 - y / (3 - z) * scale);
+}
+
+// The rotation by `degrees` about the unit `axis` (right-handed).
+Matrix rotation(const V3& axis, float degrees)
+{
+    const float a = degrees * PI / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
+    const float x = axis.x, y = axis.y, z = axis.z;
+    return {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z, t * y * y + c,
+            t * y * z + s * x, 0,                 t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
+            0,                 0,                 0,                 1};
+}
+
+// Presses at the screen point `from`, moves in four steps to `to` and releases there.
+void screenDrag(GizmoScene& scene, const ImVec2& from, const ImVec2& to)
+{
+    scene.frame(from.x, from.y, false);
+    scene.frame(from.x, from.y, false);
+    scene.frame(from.x, from.y, true);
+    for (int step = 1; step <= 4; ++step)
+    {
+        const float t = float(step) / 4;
+        scene.frame(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, true);
+    }
+    scene.frame(to.x, to.y, false);
+}
+}
+
+TEST(GizmoHandles, localRingsTurnAboutTheModelsOwnAxis)
+{
+    // The model turned 30 degrees about Y: its X axis is no world axis, so only a local ring turns about it.
+    GizmoScene scene;
+    scene.operation = ImGuizmo::ROTATE;
+    scene.mode = ImGuizmo::LOCAL;
+    std::fill(std::begin(scene.snap), std::end(scene.snap), 15.0f);
+    scene.model = recompose({0, 0, 0}, {0, 30, 0}, {1, 1, 1});
+    const V3 modelY = column(scene.model, 1), modelZ = column(scene.model, 2);
+    const float length = scene.handleLength({0, 0, 0});
+    // The ring about the model's X passes through its Y and Z axes; from 20 to 60 degrees on it, front side.
+    const auto onRing = [&](float degrees) {
+        const float a = degrees * PI / 180;
+        return (modelY * std::cos(a) + modelZ * std::sin(a)) * length;
+    };
+    scene.drag(onRing(20), onRing(60));
+    // 40 degrees about the model's X, snapped to 45: the X turn comes before the Y turn.
+    expectMatrixNear(recompose({0, 0, 0}, {45, 30, 0}, {1, 1, 1}), scene.model, 1e-5f);
+}
+
+TEST(GizmoHandles, theScreenRingTurnsAboutTheViewAndTheCentreBoxScalesEveryAxis)
+{
+    const ImU32 highlight = IM_COL32(255, 214, 48, 255);
+    {
+        GizmoScene scene;
+        scene.operation = ImGuizmo::ROTATE;
+        std::fill(std::begin(scene.snap), std::end(scene.snap), 15.0f);
+        const ImVec2 centre = scene.project({0, 0, 0});
+        const V3 right{scene.view[0], scene.view[4], scene.view[8]};
+        const ImVec2 edge = scene.project(right * scene.handleLength({0, 0, 0}));
+        // The screen ring lies 1.2 times as far out as the rings' sphere.
+        const float radius = std::hypot(edge.x - centre.x, edge.y - centre.y) * 1.2f;
+        const auto onRing = [&](float degrees) {
+            const float a = degrees * PI / 180; // counter-clockwise on screen, whose y points down
+            return ImVec2(centre.x + radius * std::cos(a), centre.y - radius * std::sin(a));
+        };
+        const ImVec2 press = onRing(10);
+        scene.frame(press.x, press.y, false);
+        scene.frame(press.x, press.y, false);
+        EXPECT_TRUE(ImGuizmo::IsOver()) << "on the screen ring";
+        EXPECT_GT(scene.verticesOfColour(highlight), 0u) << "the hovered screen ring is lit";
+        // Seven pixels either side count; ten pixels out do not.
+        const ImVec2 out(centre.x + (radius + 10) * std::cos(10 * PI / 180),
+                         centre.y - (radius + 10) * std::sin(10 * PI / 180));
+        scene.frame(out.x, out.y, false);
+        EXPECT_FALSE(ImGuizmo::IsOver()) << "beyond the screen ring";
+        const ImVec2 near(centre.x + (radius + 5) * std::cos(10 * PI / 180),
+                          centre.y - (radius + 5) * std::sin(10 * PI / 180));
+        scene.frame(near.x, near.y, false);
+        EXPECT_TRUE(ImGuizmo::IsOver()) << "just outside the screen ring";
+
+        // 40 degrees counter-clockwise as the camera sees it, snapped to 45: about the axis towards the camera.
+        screenDrag(scene, press, onRing(50));
+        expectMatrixNear(rotation(normalized(scene.eye), 45), scene.model, 1e-4f);
+    }
+    {
+        GizmoScene scene;
+        scene.operation = ImGuizmo::SCALE;
+        scene.model = recompose({0, 0, 0}, {0, 30, 0}, {1, 2, 1});
+        const Matrix start = scene.model;
+        const ImVec2 centre = scene.project({0, 0, 0});
+        // 50 pixels right is half as big again on every axis, however far the pointer moves up or down.
+        screenDrag(scene, ImVec2(centre.x + 3, centre.y - 3), ImVec2(centre.x + 53, centre.y + 37));
+        Matrix expected = start;
+        for (int i = 0; i < 12; ++i)
+            expected[i] *= 1.5f;
+        expectMatrixNear(expected, scene.model, 1e-5f);
+        // Dragged left past its own size, the scale stops short of zero.
+        scene.model = start;
+        screenDrag(scene, centre, ImVec2(centre.x - 150, centre.y));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(0.001f, std::sqrt(dot(column(scene.model, i), column(scene.model, i))) /
+                                    std::sqrt(dot(column(start, i), column(start, i))),
+                        1e-6f)
+                << "axis " << i;
+    }
+}
+
+TEST(GizmoViewCube, aClickOnAnEdgeOrACornerLooksFromBetweenItsFaces)
+{
+    const float third = 1.0f / 3.0f;
+    const V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+    const struct
+    {
+        const char* name;
+        V3 normal, u, v; // the face and its cell axes
+        float a, b;      // the cell, -1 to 1 along u and v
+        V3 from;         // the direction the view then looks from
+    } cases[] = {
+        {"the X, Y, Z corner of face Z", Z, X, Y, 1, 1, normalized({1, 1, 1})},
+        {"the X, -Y, Z corner of face Z", Z, X, Y, 1, -1, normalized({1, -1, 1})},
+        {"the X, Z edge of face Z", Z, X, Y, 1, 0, normalized({1, 0, 1})},
+        {"the X, Y edge of face X", X, Y, Z, 1, 0, normalized({1, 1, 0})},
+        {"the X, Y, Z corner of face Y", Y, Z, X, 1, 1, normalized({1, 1, 1})},
+        {"the Y, Z edge of face Y", Y, Z, X, 1, 0, normalized({0, 1, 1})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GizmoScene scene;
+        scene.withCube = true;
+        scene.eye = {8, 6, 8};
+        scene.view = lookAt(scene.eye, {0, 0, 0});
+        scene.model = withTranslation(identity(), {3.4028235e38f, 3.4028235e38f, 3.4028235e38f});
+        const V3 pivot = scene.eye + normalized(V3{-8, -6, -8}) * 10;
+        const ImVec2 at = cubePoint(scene.view, c.normal * 0.5f + c.u * (c.a * third) + c.v * (c.b * third));
+        scene.frame(at.x, at.y, false);
+        scene.frame(at.x, at.y, false);
+        EXPECT_GT(scene.verticesOfColour(IM_COL32(255, 214, 48, 255)), 0u) << "the hovered cell is lit";
+        scene.frame(at.x, at.y, true);
+        scene.frame(at.x, at.y, false);
+
+        const V3 right{scene.view[0], scene.view[4], scene.view[8]};
+        const V3 up{scene.view[1], scene.view[5], scene.view[9]};
+        const V3 back{scene.view[2], scene.view[6], scene.view[10]};
+        EXPECT_NEAR(1, dot(back, c.from), 1e-4f);
+        EXPECT_NEAR(0, right.y, 1e-4f) << "the horizon stays level";
+        EXPECT_GT(up.y, 0) << "and the view upright";
+        const V3 t{scene.view[12], scene.view[13], scene.view[14]};
+        const V3 eye = (right * -t.x) + (up * -t.y) + (back * -t.z);
+        const V3 expectedEye = pivot + c.from * 10;
+        EXPECT_NEAR(expectedEye.x, eye.x, 1e-3f);
+        EXPECT_NEAR(expectedEye.y, eye.y, 1e-3f);
+        EXPECT_NEAR(expectedEye.z, eye.z, 1e-3f);
+    }
+}
