@@ -9,6 +9,8 @@
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
+#include "BenchTiming.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,14 +22,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using BenchTiming::millisecondsOf;
 
 // The median of `rounds` runs, each after `prepare` (not timed).
 double median(int rounds, const std::function<void()>& prepare, const std::function<void()>& work)

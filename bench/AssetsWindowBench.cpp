@@ -13,6 +13,8 @@
 
 #include <imgui.h>
 
+#include "BenchTiming.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,26 +25,11 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using BenchTiming::millisecondsOf;
 
 double assetsFrame()
 {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1600, 1000);
-    io.DeltaTime = 1.0f / 60;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(300, 900));
-    const double time = millisecondsOf([] { assetsWindow->update(); });
-    ImGui::EndFrame();
-    return time;
+    return BenchTiming::windowFrame([] { assetsWindow->update(); });
 }
 
 void printFrames(const char* label, std::size_t rows, int frames)

@@ -21,6 +21,8 @@
 #include <OgreSceneNode.h>
 #include <imgui.h>
 
+#include "BenchTiming.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,27 +33,11 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using BenchTiming::millisecondsOf;
 
-double millisecondsOf(const std::function<void()>& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// One ImGui frame that draws only the hierarchy window.
 double hierarchyFrame()
 {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1600, 1000);
-    io.DeltaTime = 1.0f / 60;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(300, 900));
-    const double time = millisecondsOf([] { hierarchyWindow->update(); });
-    ImGui::EndFrame();
-    return time;
+    return BenchTiming::windowFrame([] { hierarchyWindow->update(); });
 }
 
 void printFrames(const char* label, size_t objects, int frames)
