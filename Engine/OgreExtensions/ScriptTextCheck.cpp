@@ -44,12 +44,12 @@ public:
         if (!openLines.empty())
             return {openLines.back(), "the block opened at line " + std::to_string(openLines.back()) +
                                           " is not closed"};
-        // A script that imports others may read what they set.
-        if (!imports)
-            for (const Found& read : reads)
-                if (!sets.count(read.name))
-                    return {read.line, "the variable \"" + read.name + "\" at line " + std::to_string(read.line) +
-                                           " is never set"};
+        // Also in a script that imports others: OGRE's lookup of a variable that the script itself never sets
+        // crashes whatever the imports hold.
+        for (const Found& read : reads)
+            if (!sets.count(read.name))
+                return {read.line, "the variable \"" + read.name + "\" at line " + std::to_string(read.line) +
+                                       " is never set"};
         return {};
     }
 
@@ -165,8 +165,6 @@ private:
             sets.insert(word);
         else if (state == Variable)
             reads.push_back({word, line});
-        if (state == Word && word == "import")
-            imports = true;
         // "set $name value" may stand anywhere; reading "$name" needs a block around it.
         if (state == Variable && openLines.empty() && previousWord != "set" && fault.what.empty())
             fault = {line, "the variable \"" + word + "\" at line " + std::to_string(line) + " stands outside a block"};
@@ -211,7 +209,6 @@ private:
     Found lastLineVariable;
     std::set<std::string> sets;
     std::vector<Found> reads;
-    bool imports = false;
     int quoteLine = 0;
     std::string word;
     std::string previousWord;

@@ -4,7 +4,8 @@
 
 // What makes OGRE's script compiler crash rather than report: blocks that do not close or close twice, and a
 // variable read where no block encloses it, in a block's header ("pass $v {") or that the script never sets (OGRE
-// 1.12 now and then crashes looking such a variable up; a script that imports others is left to OGRE there). The text is read as OGRE's lexer reads it (comments, quoted words).
+// 1.12 now and then crashes looking such a variable up, also when the script imports others). The text is read as
+// OGRE's lexer reads it (comments, quoted words).
 struct ScriptTextFault
 {
     int line = 0;

@@ -254,6 +254,10 @@ std::vector<std::string> scriptFaultSeeds()
 {
     const std::string unit = "material Units\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\ttexture_unit\n\t\t\t{\n";
     const std::string unitEnd = "\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    // Variables set nowhere in scripts that import others (with bytes of zero in them, as they were found).
+    static const char importingUnset1[] = "im\0\1\0\0 * from N1\n{\nimport * from Inner\n{\n}\n\trotate\n}\nn{}s{e $r}";
+    static const char importingUnset2[] =
+        "\tsce\0e_blend a.png linear sine\nimport * from N2\n{\nimport * from Inner\n{\n}\n\tstart_light\n}\nn{}s{e $r}";
     return {
         "n{s{e $r}",
         "material A\n{\n}\n}\n",
@@ -273,5 +277,7 @@ std::vector<std::string> scriptFaultSeeds()
         "vertex_program vp glsl\n{\n\tsource vp.glsl\n}\nvertex_program vp glsl\n{\n\tsource vp.glsl\n}\n",
         "material Set\n{\n\tset foo bar\n}\n",
         "cubemap Outer\n{\n\ttexture_front front.png\n\tcubemap Inner\n\t{\n\t}\n\ttexture_back back.png\n}\n",
+        std::string(importingUnset1, sizeof(importingUnset1) - 1),
+        std::string(importingUnset2, sizeof(importingUnset2) - 1),
     };
 }

@@ -29,7 +29,7 @@ TEST(ScriptTextCheckTest, findsBlocksAndVariablesAsOgresLexerReadsThem)
         {"m : $v {}", 1, "the variable \"$v\" at line 1 stands outside a block"},
         {"a\n{\n\tset $v 1\n\tb $v\n\tc\n\t{\n\t}\n}\n", 0, ""},
         {"a\n{\n\tb $v\n}\n", 3, "the variable \"$v\" at line 3 is never set"},
-        {"import * from \"base.material\"\na\n{\n\tb $v\n}\n", 0, ""},
+        {"import * from \"base.material\"\na\n{\n\tb $v\n}\n", 4, "the variable \"$v\" at line 4 is never set"},
         {"", 0, ""},
     };
     for (const Case& c : cases)
