@@ -32,9 +32,25 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace
 {
+// The brush lists are edited by index from the Terrain window; an index outside the list changes nothing.
+template <typename Record>
+void replaceAt(std::vector<Record>& list, int n, const Record& record)
+{
+    if (n >= 0 && static_cast<std::size_t>(n) < list.size())
+        list[static_cast<std::size_t>(n)] = record;
+}
+
+template <typename Record>
+void eraseAt(std::vector<Record>& list, int n)
+{
+    if (n >= 0 && static_cast<std::size_t>(n) < list.size())
+        list.erase(list.begin() + n);
+}
+
 const char* const TERRAIN_RESOURCE_GROUP = "Assets";
 constexpr Ogre::uint16 TERRAIN_SIZE = 129;         // vertices along one side
 constexpr Ogre::Real TERRAIN_WORLD_SIZE = 3000.0f; // world units along one side
@@ -362,14 +378,12 @@ void VegetationManager::addTextureData(const STextureData& record)
 
 void VegetationManager::setTextureData(int n, const STextureData& record)
 {
-    if (n >= 0 && static_cast<std::size_t>(n) < textureData.size())
-        textureData[static_cast<std::size_t>(n)] = record;
+    replaceAt(textureData, n, record);
 }
 
 void VegetationManager::removeTextureData(int n)
 {
-    if (n >= 0 && static_cast<std::size_t>(n) < textureData.size())
-        textureData.erase(textureData.begin() + n);
+    eraseAt(textureData, n);
 }
 
 void VegetationManager::addDetailMeshData(const SDetailMeshDataBrush& record)
@@ -379,14 +393,12 @@ void VegetationManager::addDetailMeshData(const SDetailMeshDataBrush& record)
 
 void VegetationManager::setDetailMeshData(int n, const SDetailMeshDataBrush& record)
 {
-    if (n >= 0 && static_cast<std::size_t>(n) < detailMeshData.size())
-        detailMeshData[static_cast<std::size_t>(n)] = record;
+    replaceAt(detailMeshData, n, record);
 }
 
 void VegetationManager::removeDetailMeshData(int n)
 {
-    if (n >= 0 && static_cast<std::size_t>(n) < detailMeshData.size())
-        detailMeshData.erase(detailMeshData.begin() + n);
+    eraseAt(detailMeshData, n);
 }
 
 namespace
