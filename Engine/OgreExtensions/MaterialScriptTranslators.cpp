@@ -153,6 +153,27 @@ std::string unsafePropertyReason(Ogre::uint32 block, const Ogre::PropertyAbstrac
     return std::string();
 }
 
+// OGRE makes a block of a header only when "{" and "}" are its last two children. A brace anywhere else leaves
+// blocks below properties, and OGRE's variable lookup then reads such a property as a block and crashes. The
+// text check refuses every such script it knows of; this one sees OGRE's own parse, so no other can slip through.
+const Ogre::ConcreteNode* findStrayBrace(const Ogre::ConcreteNodeList& nodes, bool topLevel)
+{
+    for (auto node = nodes.begin(); node != nodes.end(); ++node)
+    {
+        const Ogre::ConcreteNodeType type = (*node)->type;
+        const auto next = std::next(node);
+        if (type == Ogre::CNT_LBRACE && (topLevel || next == nodes.end() || (*next)->type != Ogre::CNT_RBRACE ||
+                                         std::next(next) != nodes.end()))
+            return node->get();
+        if (type == Ogre::CNT_RBRACE &&
+            (topLevel || node == nodes.begin() || (*std::prev(node))->type != Ogre::CNT_LBRACE || next != nodes.end()))
+            return node->get();
+        if (const Ogre::ConcreteNode* stray = findStrayBrace((*node)->children, false))
+            return stray;
+    }
+    return nullptr;
+}
+
 void dropUnsafeProperties(Ogre::ScriptCompiler* compiler, Ogre::AbstractNodeList& nodes, Ogre::uint32 block = 0)
 {
     for (auto node = nodes.begin(); node != nodes.end();)
@@ -234,6 +255,13 @@ public:
 
     void preConversion(Ogre::ScriptCompiler* compiler, Ogre::ConcreteNodeListPtr nodes) override
     {
+        if (const Ogre::ConcreteNode* stray = findStrayBrace(*nodes, true))
+        {
+            compiler->addError(Ogre::ScriptCompiler::CE_UNEXPECTEDTOKEN, stray->file, static_cast<int>(stray->line),
+                               "this brace opens or closes no block; the script is left out");
+            nodes->clear();
+            return;
+        }
         if (previous)
             previous->preConversion(compiler, nodes);
     }

@@ -1,5 +1,6 @@
 #include "Engine/OgreExtensions/ScriptTextCheck.h"
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -50,6 +51,15 @@ public:
             if (!sets.count(read.name))
                 return {read.line, "the variable \"" + read.name + "\" at line " + std::to_string(read.line) +
                                        " is never set"};
+        // OGRE expands a variable's value again after it put it in, so a value that leads back to its own
+        // variable expands for ever and overflows the stack.
+        for (const auto& set : setLines)
+        {
+            std::set<std::string> visited;
+            if (leadsTo(set.first, set.first, visited))
+                return {set.second, "the variable \"" + set.first + "\" set at line " + std::to_string(set.second) +
+                                        " refers to itself"};
+        }
         return {};
     }
 
@@ -78,7 +88,7 @@ private:
             else if (c == '$')
                 startWord(c, Variable);
             else if (c == '{' || c == '}')
-                brace(c);
+                startWord(c, Word); // OGRE's lexer reads "}x" as one word: a brace only stands alone
             else if (c == ':')
                 previousWord = ":";
             else if (!isNewline(c) && !isWhitespace(c))
@@ -114,9 +124,13 @@ private:
             // A quote after a backslash is part of the word.
             if (c == '"' && last != '\\')
             {
+                takeValue(quoted);
+                quoted.clear();
                 previousWord = "\"";
                 state = Ready;
             }
+            else
+                quoted += c;
             break;
         }
     }
@@ -158,11 +172,21 @@ private:
 
     void endWord()
     {
+        if (state == Word && (word == "{" || word == "}"))
+        {
+            brace(word[0]);
+            return;
+        }
         lineHasWords = true;
         if (state == Variable && lineVariable.name.empty())
             lineVariable = {word, line};
+        takeValue(word);
         if (state == Variable && previousWord == "set")
+        {
             sets.insert(word);
+            setLines.emplace(word, line);
+            settingName = word;
+        }
         else if (state == Variable)
             reads.push_back({word, line});
         // "set $name value" may stand anywhere; reading "$name" needs a block around it.
@@ -196,6 +220,35 @@ private:
         openLines.pop_back();
     }
 
+    // The word or quote after "set $name" is its value; the variables named in it are what it expands to.
+    void takeValue(const std::string& value)
+    {
+        if (settingName.empty())
+            return;
+        for (size_t dollar = value.find('$'); dollar != std::string::npos; dollar = value.find('$', dollar + 1))
+        {
+            size_t end = dollar + 1;
+            while (end < value.size() && !isWhitespace(value[end]) && !isNewline(value[end]) && value[end] != '"' &&
+                   value[end] != '{' && value[end] != '}' && value[end] != '$')
+                ++end;
+            const std::string name = value.substr(dollar, end - dollar);
+            expansions[settingName].insert(name);
+            reads.push_back({name, line});
+        }
+        settingName.clear();
+    }
+
+    bool leadsTo(const std::string& from, const std::string& target, std::set<std::string>& visited) const
+    {
+        const auto named = expansions.find(from);
+        if (named == expansions.end())
+            return false;
+        for (const std::string& next : named->second)
+            if (next == target || (visited.insert(next).second && leadsTo(next, target, visited)))
+                return true;
+        return false;
+    }
+
     struct Found
     {
         std::string name;
@@ -208,6 +261,10 @@ private:
     Found lineVariable;
     Found lastLineVariable;
     std::set<std::string> sets;
+    std::map<std::string, int> setLines;
+    std::map<std::string, std::set<std::string>> expansions;
+    std::string settingName;
+    std::string quoted;
     std::vector<Found> reads;
     int quoteLine = 0;
     std::string word;

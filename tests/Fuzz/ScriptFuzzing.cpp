@@ -258,8 +258,15 @@ std::vector<std::string> scriptFaultSeeds()
     static const char importingUnset1[] = "im\0\1\0\0 * from N1\n{\nimport * from Inner\n{\n}\n\trotate\n}\nn{}s{e $r}";
     static const char importingUnset2[] =
         "\tsce\0e_blend a.png linear sine\nimport * from N2\n{\nimport * from Inner\n{\n}\n\tstart_light\n}\nn{}s{e $r}";
+    // A "}" with a word right after it, which OGRE reads as one word: the blocks then hang below properties.
+    static const char braceWord[] = "mate\x80\0\0\0 Units\n{\n\tset $v \"1 2\"\nvertex_program_ref N2\n{\n\tlod_dis"
+                                    "\0\0\0\x80" "es $v src_current modulate\n}\n}\xff";
     return {
         "n{s{e $r}",
+        "s{set $v 2\n2{s $v }\n}x",
+        "material Units\n{\nvertex_program_ref N2\n{\n\tlod_distances $v src_current m\x02" "dulate\n}\n"
+        "\t$v samplerCube\n\tset $v \"1set $v \"1 2 2\"\n}\n",
+        std::string(braceWord, sizeof(braceWord) - 1),
         "material A\n{\n}\n}\n",
         "material A\n{\n}\n$r\n",
         "material P\n{\n\ttechnique\n\t{\n\t\tpass $v 2d inf\n\t\t{\n\t\t}\n\t}\n}\n",

@@ -366,6 +366,25 @@ TEST_F(MaterialScriptTest, aSeparateSceneBlendWithoutItsSecondFactorIsAnErrorNot
         << log.text;
 }
 
+// A "}" with a word right after it is one word to OGRE, so the blocks it seemed to close hang below properties and
+// OGRE's variable lookup crashed on them. Compiled here past the text check, as a script it does not know would be.
+TEST_F(MaterialScriptTest, aScriptWhoseBracesFormNoBlocksIsLeftOutWholeBeforeItsVariablesAreLookedUp)
+{
+    const char* const scripts[] = {
+        "material Before\n{\n}\nmaterial Units\n{\n\tset $v \"1 2\"\n\tvertex_program_ref N2\n\t{\n"
+        "\t\tlod_distances $v src_current modulate\n\t}\n}x",
+        "material Before\n{\n\tset $v 2\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tpoint_size $v\n\t\t}x\n\t}\n}\n",
+    };
+    for (const char* script : scripts)
+    {
+        log.text.clear();
+        compile(script);
+        EXPECT_FALSE(material("Before")) << script;
+        EXPECT_NE(log.text.find("this brace opens or closes no block; the script is left out"), std::string::npos)
+            << log.text;
+    }
+}
+
 TEST_F(MaterialScriptTest, registersTheEngineWordsInOrderAndCompilesCubemapScriptsBeforeMaterials)
 {
     const Ogre::uint32 first = materialScriptWordId("cubemap");
