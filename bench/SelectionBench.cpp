@@ -3,7 +3,8 @@
 //   - a click's ray pick at the image's centre (ray query, then the triangles of each candidate), and the whole
 //     click (pick and selection change);
 //   - rectangle selections over a tenth, a half and the whole view, with the helpers and the gizmo placed once
-//     for the rectangle, and the gizmo's placement on the resulting selection alone.
+//     for the rectangle, and the gizmo's placement on the resulting selection alone;
+//   - the release of a gizmo drag of every object, all siblings under the scene's root.
 // Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
 // machine stretches the median.
 //   SelectionBench [entities]
@@ -132,6 +133,30 @@ int main(int argc, char** argv)
                     "the gizmo's placement %.3f ms, the helper wireframes' teardown and build %.3f ms\n",
                     rectangle.name, time, fastestTime, selected, query, placing, helpers);
     }
+
+    // A gizmo drag of every object, all of them children of the scene's root: the release puts each back under
+    // its parent in its old place among the siblings, and ends the undo step through the shell's handlers.
+    selection.selection.clear();
+    selection.selectInRectangle(Ogre::Vector2(0, 0), Ogre::Vector2(1, 1));
+    const std::vector<Ogre::SceneNode*> dragged = selection.getSelectedObjects();
+    std::vector<double> releases;
+    for (int run = 0; run < 5; ++run)
+    {
+        if (selection.onTransformBegin)
+            selection.onTransformBegin(dragged);
+        for (Ogre::SceneNode* node : dragged)
+            selection.attachToGizmo(node, selection.gizmoRoot, true);
+        const Clock::time_point start = Clock::now();
+        selection.detachFromGizmo();
+        if (selection.onTransformChanged)
+            selection.onTransformChanged(dragged);
+        if (selection.onTransformEnd)
+            selection.onTransformEnd(dragged);
+        releases.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(releases.begin(), releases.end());
+    std::printf("  release of a gizmo drag of %zu siblings %8.3f ms (fastest %.3f)\n", dragged.size(),
+                releases[releases.size() / 2], releases.front());
     selection.clearSelection();
     editor.stop();
     return 0;

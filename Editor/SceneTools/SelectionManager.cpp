@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 SelectionManager* selectionManager = nullptr;
 
@@ -404,6 +405,9 @@ void SelectionManager::detachFromGizmo()
     std::vector<Ogre::SceneNode*> children;
     for (Ogre::Node* child : gizmoRoot->getChildren())
         children.push_back(static_cast<Ogre::SceneNode*>(child));
+    // Each parent once: sorting its children again for every dragged sibling made a release quadratic.
+    std::vector<Ogre::SceneNode*> parents;
+    std::unordered_set<Ogre::SceneNode*> parentsSeen;
     for (Ogre::SceneNode* child : children)
     {
         auto remembered = parentsBeforeDrag.find(child);
@@ -414,12 +418,11 @@ void SelectionManager::detachFromGizmo()
             consoleWindow->log(child->getName() + " is not moved: its parent has a scale of 0", ConsoleWindow::Warning);
         parentsBeforeDrag.erase(child);
         localBeforeDrag.erase(child);
+        if (Ogre::SceneNode* placed = child->getParentSceneNode(); placed && parentsSeen.insert(placed).second)
+            parents.push_back(placed);
     }
-    for (Ogre::SceneNode* child : children)
+    for (Ogre::SceneNode* parent : parents)
     {
-        Ogre::SceneNode* parent = child->getParentSceneNode();
-        if (!parent)
-            continue;
         std::vector<Ogre::Node*> siblings(parent->getChildren().begin(), parent->getChildren().end());
         std::stable_sort(siblings.begin(), siblings.end(),
                          [](Ogre::Node* a, Ogre::Node* b)
@@ -434,12 +437,23 @@ void SelectionManager::detachFromGizmo()
     }
 }
 
-void SelectionManager::collectSubtree(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& list)
+namespace
 {
-    if (node->getName().find("_gizmo") == std::string::npos && std::find(list.begin(), list.end(), node) == list.end())
+void collectSubtreeOnce(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& list,
+                        std::unordered_set<Ogre::SceneNode*>& listed)
+{
+    if (node->getName().find("_gizmo") == std::string::npos && listed.insert(node).second)
         list.push_back(node);
     for (Ogre::Node* child : node->getChildren())
-        collectSubtree(static_cast<Ogre::SceneNode*>(child), list);
+        collectSubtreeOnce(static_cast<Ogre::SceneNode*>(child), list, listed);
+}
+}
+
+void SelectionManager::collectSubtree(Ogre::SceneNode* node, std::vector<Ogre::SceneNode*>& list)
+{
+    // A set beside the list: searching the list for every node made large subtrees quadratic.
+    std::unordered_set<Ogre::SceneNode*> listed(list.begin(), list.end());
+    collectSubtreeOnce(node, list, listed);
 }
 
 void addBoneLines(Ogre::SceneNode* root, Ogre::SceneNode* node, Ogre::ManualObject* lines)

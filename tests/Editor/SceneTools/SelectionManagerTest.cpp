@@ -208,6 +208,35 @@ TEST_F(SceneToolsTest, nodesHungUnderTheGizmoRootGoBackToTheirParentsInTheirOldO
     expectVectorNear(scaleBefore, first->_getDerivedScale(), 1e-5f);
 }
 
+// The release sorts each parent's children once; nodes of two parents dragged together, picked in mixed order.
+TEST_F(SceneToolsTest, aDragOfNodesOfTwoParentsPutsEveryoneBackInItsPlaceAmongItsSiblings)
+{
+    std::vector<Ogre::SceneNode*> children[2];
+    Ogre::SceneNode* parents[2] = {bareNode("ParentA", {1, 0, 0}), bareNode("ParentB", {-1, 0, 0})};
+    for (int p = 0; p < 2; ++p)
+        for (int c = 0; c < 3; ++c)
+        {
+            Ogre::SceneNode* node = lamp(std::string(p ? "B" : "A") + std::to_string(c), {0, 0, 0});
+            node->getParent()->removeChild(node);
+            parents[p]->addChild(node);
+            children[p].push_back(node);
+        }
+    engine.updateNodeIndices();
+
+    Ogre::SceneNode* root = engine.sceneManager->getSceneNode("SelectionRoot_gizmo");
+    const std::vector<Ogre::SceneNode*> dragged = {children[1][1], children[0][2], children[0][0]};
+    selectionManager->selectObjects(dragged, nullptr, true, false);
+    for (Ogre::SceneNode* node : dragged)
+        selectionManager->attachToGizmo(node, root, true);
+    selectionManager->detachFromGizmo();
+    for (int p = 0; p < 2; ++p)
+    {
+        ASSERT_EQ(3u, parents[p]->numChildren());
+        for (unsigned short c = 0; c < 3; ++c)
+            EXPECT_EQ(children[p][c], parents[p]->getChild(c)) << parents[p]->getName() << " child " << c;
+    }
+}
+
 TEST_F(SceneToolsTest, aNodeWhoseOldParentIsFlatKeepsItsLocalTransformAfterADragAndTheConsoleSaysSo)
 {
     Ogre::SceneNode* flat = bareNode("Flat", {1, 0, 0});
