@@ -5,6 +5,7 @@
 #include "Editor/Project/ProgressDialog.h"
 #include "Editor/Project/ProjectExporter.h"
 #include "Editor/Project/ProjectSelector.h"
+#include "Editor/Project/SolutionGenerator.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Platform/FileDialog.h"
@@ -141,6 +142,18 @@ TEST(BuildCommand, aWholeBuildShowsEachStepInTurnAndEndsWithBuildingDone)
     EXPECT_EQ(game.editor.folder.readFile("Project/Project/bin/Release/MainAssembly.dll"),
               game.editor.folder.readFile("Out/MainAssembly.dll"));
     EXPECT_EQ(game.editor.folder.readFile("Out/Space Game"), readWholeFile(ORVIK_FAKE_PLAYER));
+}
+
+TEST(BuildCommand, aProjectWithoutScriptsBuildsWholeFromTheSolutionsMainFile)
+{
+    GameBuild game;
+    std::filesystem::remove(game.editor.project + "Assets/Scripts/Player.cs");
+    // As the project selector leaves every project it opens.
+    SolutionGenerator().generate(game.editor.project + "Project/", "Project", {});
+    ASSERT_TRUE(game.start());
+    game.build("Game");
+    EXPECT_EQ("Building done!", consoleWindow->messages.back().text) << consoleText();
+    EXPECT_TRUE(std::filesystem::exists(game.out + "MainAssembly.dll"));
 }
 
 TEST(BuildCommand, aBrokenScriptReportsTheCompileErrorAndLeavesTheStaleAssemblyOut)
