@@ -21,6 +21,9 @@ ProgressDialog* buildProgressDialog = nullptr;
 
 namespace
 {
+// The dialog that a build made, freed when the program ends.
+std::unique_ptr<ProgressDialog> buildDialogKept;
+
 // Counts the steps that failed, so that the last line never reports a build as done when it is not.
 struct BuildReport
 {
@@ -260,7 +263,8 @@ void ProjectExporter::Build(std::string name, std::string folder)
 {
     if (!buildProgressDialog)
     {
-        buildProgressDialog = new ProgressDialog();
+        buildDialogKept = std::make_unique<ProgressDialog>();
+        buildProgressDialog = buildDialogKept.get();
         buildProgressDialog->setTitle("Building project");
     }
     buildProgressDialog->show();
