@@ -6,10 +6,11 @@
 class ProgressDialog;
 
 // Builds the open project's game into a folder: the scripts compiled in Release, the player under the project's
-// name, the built-in resources and the assets packed into ".resources" zip archives, and the project's library,
-// asset cache, script assemblies and settings beside them. Runs on the main thread inside a deferred action and
-// shows its progress in `buildProgressDialog`. Every step that fails or is not done is a console line, and
-// "Building done!" is logged only when nothing was.
+// name, Mono's configuration and class libraries, the built-in resources and the assets packed into ".resources"
+// zip archives, and the project's library, asset cache, script assemblies and settings beside them. Runs on the
+// main thread inside a deferred action and shows its progress in `buildProgressDialog`. A step that fails is a
+// console error and the steps after it still run; "Building done!" is logged only when no step failed, else
+// "Building is not complete: ...".
 class ProjectExporter
 {
 public:
@@ -18,12 +19,17 @@ public:
     // Draws the progress window; once per frame. Nothing before the first build.
     static void Update();
 
-    // Writes the zip archive `archivePath` anew from every file below `folder` (ending in "/"), each named by its
-    // path below `folder`, depth first in listing order; files below a "Cache/" folder and ".cs" files are left
-    // out. Returns false with a console line when the archive cannot be written.
-    static bool PackFiles(const std::string& folder, const std::string& archivePath);
-    // The entry names PackFiles writes for `folder`, in order.
-    static std::vector<std::string> listPackedFiles(const std::string& folder);
+    // Writes the zip archive `archivePath` from every file below `folder` (ending in "/"), each named by its path
+    // below `folder` in UTF-8 with the UTF-8 flag, depth first in listing order; the folder's own top-level
+    // "Cache/", ".cs" files and the temporary files of interrupted saves are left out. With `confinedTo` (a
+    // folder), a symbolic link whose target lies outside it is left out with a console warning. An existing
+    // archive is replaced only once the new one is written whole; with no files the archive is the 22-byte empty
+    // zip, which the player still opens. False, with a console error and the old archive kept, on failure.
+    static bool PackFiles(const std::string& folder, const std::string& archivePath,
+                          const std::string& confinedTo = std::string());
+    // The entry names PackFiles writes for `folder`, in order; warns of the links it leaves out.
+    static std::vector<std::string> listPackedFiles(const std::string& folder,
+                                                    const std::string& confinedTo = std::string());
 };
 
 // Made by the first build, kept for the program's run.

@@ -12,6 +12,7 @@
 #include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
+#include "Editor/Inspectors/ProjectSettingsEditor2.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreSceneManager.h>
@@ -51,6 +52,12 @@ void MainWindow::updateMainMenu()
             if (ImGui::MenuItem("Open Project..."))
                 deferred([this] { relaunchEditor(); });
             ImGui::Separator();
+            if (ImGui::MenuItem("Project Settings"))
+                deferred([] {
+                    auto* panel = new ProjectSettingsEditor2();
+                    panel->init(settingsPath + "Main.settings", true);
+                    inspectorWindow->setEditor(panel);
+                });
             if (ImGui::BeginMenu("Build"))
             {
                 if (ImGui::MenuItem("Windows x64"))

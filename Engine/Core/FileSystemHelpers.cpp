@@ -169,7 +169,8 @@ struct FolderIdentity
 };
 
 void listFolder(const std::string& folder, bool recursive, const FileSystemHelpers::FolderCallback& onFolder,
-                const FileSystemHelpers::FileCallback& onFile, std::vector<FolderIdentity>& openFolders)
+                const FileSystemHelpers::FileCallback& onFile, std::vector<FolderIdentity>& openFolders,
+                const FileSystemHelpers::FolderFilter& enter)
 {
     const std::string native = nativePath(folder);
     if (native.empty())
@@ -195,6 +196,8 @@ void listFolder(const std::string& folder, bool recursive, const FileSystemHelpe
         const bool isFolder = ::stat(nativePath(fullPath).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         if (isFolder && recursive)
         {
+            if (enter && !enter(fullPath))
+                continue;
             if (onFolder)
                 onFolder(fullPath);
             // A link back to a folder being listed would recurse without end: its entries are skipped.
@@ -202,12 +205,22 @@ void listFolder(const std::string& folder, bool recursive, const FileSystemHelpe
             if (std::find(openFolders.begin(), openFolders.end(), identity) != openFolders.end())
                 continue;
             openFolders.push_back(identity);
-            listFolder(fullPath + "/", recursive, onFolder, onFile, openFolders);
+            listFolder(fullPath + "/", recursive, onFolder, onFile, openFolders, enter);
             openFolders.pop_back();
         }
         else if (onFile)
             onFile(folder, name);
     }
+}
+
+void listTree(const std::string& folder, bool recursive, const FileSystemHelpers::FolderCallback& onFolder,
+              const FileSystemHelpers::FileCallback& onFile, const FileSystemHelpers::FolderFilter& enter)
+{
+    std::vector<FolderIdentity> openFolders;
+    struct stat status;
+    if (::stat(nativePath(folder).c_str(), &status) == 0)
+        openFolders.push_back({status.st_dev, status.st_ino});
+    listFolder(folder, recursive, onFolder, onFile, openFolders, enter);
 }
 }
 
@@ -402,11 +415,13 @@ bool FileSystemHelpers::isDirectory(const std::string& path)
 void FileSystemHelpers::listFiles(const std::string& folder, bool recursive, const FolderCallback& onFolder,
                                   const FileCallback& onFile)
 {
-    std::vector<FolderIdentity> openFolders;
-    struct stat status;
-    if (::stat(nativePath(folder).c_str(), &status) == 0)
-        openFolders.push_back({status.st_dev, status.st_ino});
-    listFolder(folder, recursive, onFolder, onFile, openFolders);
+    listTree(folder, recursive, onFolder, onFile, {});
+}
+
+void FileSystemHelpers::listFilesEntering(const std::string& folder, const FolderFilter& enter,
+                                          const FileCallback& onFile)
+{
+    listTree(folder, true, {}, onFile, enter);
 }
 
 std::string FileSystemHelpers::readTextFile(const std::string& path)

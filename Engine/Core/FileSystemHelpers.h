@@ -14,6 +14,8 @@ public:
     using FolderCallback = std::function<void(const std::string& path)>;
     // Receives the folder path as passed to that level of the listing, and the entry's name.
     using FileCallback = std::function<void(const std::string& folder, const std::string& name)>;
+    // Receives the full path of a subfolder, without trailing separator; false skips it with all it holds.
+    using FolderFilter = std::function<bool(const std::string& path)>;
 
     // Recursive: creates every missing folder (throws for a file in the way or refused access). Not
     // recursive: creates the last folder only. True when the path is a folder afterwards.
@@ -40,6 +42,8 @@ public:
     // without it every entry goes to `onFile`. Empty callbacks are not called.
     static void listFiles(const std::string& folder, bool recursive, const FolderCallback& onFolder,
                           const FileCallback& onFile);
+    // The recursive listing, entering only the subfolders that `enter` accepts.
+    static void listFilesEntering(const std::string& folder, const FolderFilter& enter, const FileCallback& onFile);
     // The file's text with CR LF read as LF, every line ended by "\n"; empty when it cannot be read.
     static std::string readTextFile(const std::string& path);
     // Writes the bytes as given (no line-end translation) through a temporary file renamed over the old

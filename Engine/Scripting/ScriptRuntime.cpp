@@ -267,11 +267,13 @@ void ScriptRuntime::chooseMonoFolders(const std::string& requestedPrefix)
     }
     monoPath = prefix;
     monoAssemblyFolder = prefix + "lib";
+    monoConfigFolder = configFolderOf(prefix);
+}
+
+std::string ScriptRuntime::configFolderOf(const std::string& prefix)
+{
     // Debian's Mono (prefix /usr) keeps its configuration in /etc/mono, not /usr/etc/mono.
-    if (fileExists(prefix + "etc/mono/config"))
-        monoConfigFolder = prefix + "etc";
-    else
-        monoConfigFolder = "/etc";
+    return fileExists(prefix + "etc/mono/config") ? prefix + "etc" : "/etc";
 }
 
 bool ScriptRuntime::loadAssemblies()

@@ -185,6 +185,9 @@ public:
     const std::string& assemblyFolder() const { return monoAssemblyFolder; }
     // The folder handed to mono_set_dirs as the configuration folder ("/etc" for the prefix "/usr/").
     const std::string& configFolder() const { return monoConfigFolder; }
+    // The configuration folder of the Mono prefix (ending in "/"), without a trailing "/": the prefix's "etc" when
+    // it holds "mono/config", else "/etc".
+    static std::string configFolderOf(const std::string& prefix);
 
     MonoDomain* domain = nullptr; // the JIT's root domain after construction, the application domain when loaded
     MonoAssembly* mainAssembly = nullptr;

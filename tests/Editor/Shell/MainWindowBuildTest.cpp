@@ -1,18 +1,26 @@
 #include "Support/Editor/EditorSession.h"
 #include "Support/Editor/MenuDriver.h"
+#include "Support/Engine/EngineTestHost.h"
 
 #include "Editor/Project/ProgressDialog.h"
 #include "Editor/Project/ProjectExporter.h"
+#include "Editor/Project/ProjectSelector.h"
+#include "Editor/Project/SolutionGenerator.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Platform/FileDialog.h"
 #include "Platform/MessageBox.h"
 #include "Platform/ProgramPaths.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
 
+#include <OgreFrameListener.h>
+#include <OgreRoot.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using Platform::FileDialog;
@@ -35,6 +43,146 @@ struct FolderAnswer
     ~FolderAnswer() { FileDialog::setAnswerer({}); }
     std::vector<FileDialog::Request> asked;
 };
+}
+
+namespace
+{
+// The build dialog's status text and bar in every frame rendered while it is shown.
+class StepRecorder : public Ogre::FrameListener
+{
+public:
+    StepRecorder() { Ogre::Root::getSingleton().addFrameListener(this); }
+    ~StepRecorder() override { Ogre::Root::getSingleton().removeFrameListener(this); }
+    bool frameStarted(const Ogre::FrameEvent&) override
+    {
+        if (buildProgressDialog && buildProgressDialog->visible)
+            steps.emplace_back(buildProgressDialog->statusText, buildProgressDialog->fraction);
+        return true;
+    }
+    std::vector<std::pair<std::string, float>> steps;
+};
+
+std::string consoleText()
+{
+    std::string text;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        text += std::to_string(message.type) + " " + message.text + "\n";
+    return text;
+}
+
+bool consoleHas(const std::string& line)
+{
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        if (message.text == line)
+            return true;
+    return false;
+}
+
+// A game project built with the editor's Build command into "Out/", its player the test's stand-in.
+struct GameBuild
+{
+    GameBuild()
+    {
+        editor.folder.writeFile("Project/Assets/Scripts/Player.cs",
+                                "using OrvikEngine;\npublic class Player : MonoBehaviour { public int lives = 3; }\n");
+        editor.folder.writeFile("Out/.keep", "");
+        oldName = projectName;
+    }
+    ~GameBuild() { projectName = oldName; }
+
+    bool start()
+    {
+        if (!editor.start())
+            return false;
+        editor.window->playerProgramPath = ORVIK_FAKE_PLAYER;
+        editor.turns(1);
+        return true;
+    }
+    void build(const std::string& name)
+    {
+        projectName = name;
+        FolderAnswer folder(out);
+        editor.window->buildProject();
+        editor.turns(1);
+    }
+
+    EditorSession editor;
+    std::string out = editor.folder.path() + "Out/";
+    std::string oldName;
+};
+}
+
+TEST(BuildCommand, aWholeBuildShowsEachStepInTurnAndEndsWithBuildingDone)
+{
+    GameBuild game;
+    ASSERT_TRUE(game.start());
+    StepRecorder recorder;
+    game.build("Space Game");
+
+    const std::vector<std::pair<std::string, float>> expected = {
+        {"Compiling scripts...", 0.25f},         {"Copying player...", 0.45f},   {"Copying mono...", 0.55f},
+        {"Copying mono...", 0.65f},              {"Packing builtin resources...", 0.7f},
+        {"Packing assets...", 0.8f},             {"Packing assets...", 0.9f},    {"Copying C# assemblies...", 0.95f},
+        {"Copying settings...", 1.0f}};
+    EXPECT_EQ(expected, recorder.steps);
+    ASSERT_FALSE(consoleWindow->messages.empty());
+    EXPECT_EQ("Building done!", consoleWindow->messages.back().text) << consoleText();
+    EXPECT_EQ(ConsoleWindow::Success, consoleWindow->messages.back().type);
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        EXPECT_NE(ConsoleWindow::Error, message.type) << message.text;
+
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(game.out))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::remove(entries.begin(), entries.end(), "Cache"), entries.end()); // when the project has one
+    EXPECT_EQ(entries, (std::vector<std::string>{".keep", "Assets.resources", "BuiltinResources.resources", "Library",
+                                                 "MainAssembly.dll", "Mono", "OrvikEngine.dll", "Settings",
+                                                 "Space Game"}));
+    EXPECT_EQ(game.editor.folder.readFile("Project/Project/bin/Release/MainAssembly.dll"),
+              game.editor.folder.readFile("Out/MainAssembly.dll"));
+    EXPECT_EQ(game.editor.folder.readFile("Out/Space Game"), readWholeFile(ORVIK_FAKE_PLAYER));
+}
+
+TEST(BuildCommand, aProjectWithoutScriptsBuildsWholeFromTheSolutionsMainFile)
+{
+    GameBuild game;
+    std::filesystem::remove(game.editor.project + "Assets/Scripts/Player.cs");
+    // As the project selector leaves every project it opens.
+    SolutionGenerator().generate(game.editor.project + "Project/", "Project", {});
+    ASSERT_TRUE(game.start());
+    game.build("Game");
+    EXPECT_EQ("Building done!", consoleWindow->messages.back().text) << consoleText();
+    EXPECT_TRUE(std::filesystem::exists(game.out + "MainAssembly.dll"));
+}
+
+TEST(BuildCommand, aBrokenScriptReportsTheCompileErrorAndLeavesTheStaleAssemblyOut)
+{
+    GameBuild game;
+    ASSERT_TRUE(game.start());
+    const std::string release = game.editor.project + "Project/bin/Release/MainAssembly.dll";
+    ASSERT_TRUE(engine.scriptRuntime->compileScripts(1, false));
+    const std::string stale = readWholeFile(release);
+    ASSERT_FALSE(stale.empty());
+    game.editor.folder.writeFile("Project/Assets/Scripts/Player.cs", "public class Player : {\n");
+    consoleWindow->clear();
+    game.build("Game");
+
+    bool compilerError = false;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        compilerError = compilerError || (message.type == ConsoleWindow::Error &&
+                                          message.text.find("Player.cs") != std::string::npos &&
+                                          message.text.find("error CS") != std::string::npos);
+    EXPECT_TRUE(compilerError) << consoleText();
+    EXPECT_TRUE(consoleHas("ProjectExporter: the scripts did not compile; the game assembly is not in the build"))
+        << consoleText();
+    EXPECT_FALSE(consoleHas("Building done!"));
+    EXPECT_EQ("Building is not complete: 1 step(s) failed, see above", consoleWindow->messages.back().text);
+    EXPECT_FALSE(std::filesystem::exists(game.out + "MainAssembly.dll"));
+    EXPECT_EQ(stale, readWholeFile(release)) << "the earlier compile's assembly stays where it was";
+    // The rest of the build still ran.
+    EXPECT_TRUE(std::filesystem::exists(game.out + "Assets.resources"));
+    EXPECT_TRUE(std::filesystem::exists(game.out + "Settings/"));
 }
 
 TEST(BuildCommand, aCancelledOrMissingFolderStartsNoBuildButTheConsoleIsEmptied)
