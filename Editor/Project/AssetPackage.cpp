@@ -1,6 +1,5 @@
 #include "Editor/Project/AssetPackage.h"
 
-#include "Editor/Project/ProgressDialog.h"
 #include "Editor/Project/ProjectSelector.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
@@ -29,12 +28,10 @@ void logLine(const std::string& text, ConsoleWindow::LogMessageType type)
         consoleWindow->log(text, type);
 }
 
-void report(ProgressDialog* progress, const std::string& status, float fraction)
+void report(const AssetPackage::Progress& progress, const std::string& status, float fraction)
 {
-    if (!progress)
-        return;
-    progress->setStatusText(status);
-    progress->setProgress(fraction);
+    if (progress)
+        progress(status, fraction);
 }
 
 std::string zipErrorText(int code)
@@ -182,11 +179,11 @@ Scan scan(zip_t* archive, const std::string& packagePath)
     return result;
 }
 
-// Nothing is there, not even a dangling link.
+// Nothing is there, not even a dangling link (a file where a folder of the path should be counts as nothing).
 bool nothingAt(const std::string& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+    return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // Makes the folders of `path` below `assetsFolder` without following any link; empty, or why it cannot.
@@ -353,7 +350,7 @@ std::string AssetPackage::progressLine(const std::string& what, int done, int co
 }
 
 bool AssetPackage::exportFiles(const std::string& packagePath, const std::vector<std::string>& files,
-                               ProgressDialog* progress)
+                               const Progress& progress)
 {
     const std::string extension = FileSystemHelpers::getExtension(packagePath);
     if (extension != "package")
@@ -367,11 +364,7 @@ bool AssetPackage::exportFiles(const std::string& packagePath, const std::vector
         logLine("Error exporting package. No files specified", ConsoleWindow::Error);
         return false;
     }
-    if (progress)
-    {
-        progress->setTitle("Exporting package");
-        progress->setStatusText("Packing assets...");
-    }
+    report(progress, "Packing assets...", 0.0f);
 
     std::vector<std::string> packed;
     for (const std::string& file : files)
@@ -453,15 +446,11 @@ AssetPackage::Listing AssetPackage::list(const std::string& packagePath)
 }
 
 std::set<std::string> AssetPackage::importFiles(const std::string& packagePath, const std::vector<std::string>& files,
-                                                ProgressDialog* progress, int* failures)
+                                                const Progress& progress, int* failures)
 {
     std::set<std::string> written;
     int failed = 0;
-    if (progress)
-    {
-        progress->setTitle("Importing package");
-        progress->setStatusText("Extracting assets...");
-    }
+    report(progress, "Extracting assets...", 0.0f);
     std::string openError;
     zip_t* archive = openPackage(packagePath, openError);
     if (!archive)

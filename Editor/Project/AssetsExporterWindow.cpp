@@ -188,6 +188,14 @@ void AssetsExporterWindow::openPackage(const std::string& path)
     visible = true;
 }
 
+AssetPackage::Progress AssetsExporterWindow::reportProgress()
+{
+    return [this](const std::string& status, float fraction) {
+        progressDialog->setStatusText(status);
+        progressDialog->setProgress(fraction);
+    };
+}
+
 void AssetsExporterWindow::runAfterFrame(std::function<void()> work)
 {
     progressDialog->show();
@@ -219,7 +227,10 @@ void AssetsExporterWindow::exportPackage()
         std::vector<std::string> files;
         collectCheckedFiles(files, packageTree->root);
         // The real dialog answers inside a frame, which the export's progress frames must not nest in.
-        runAfterFrame([this, path, files]() { AssetPackage::exportFiles(path, files, progressDialog); });
+        runAfterFrame([this, path, files]() {
+            progressDialog->setTitle("Exporting package");
+            AssetPackage::exportFiles(path, files, reportProgress());
+        });
     });
 }
 
@@ -229,7 +240,8 @@ void AssetsExporterWindow::importPackage()
     collectCheckedFiles(files, packageTree->root);
     collectCheckedFiles(files, scriptTree->root);
     int failures = 0;
-    AssetPackage::importFiles(packagePath, files, progressDialog, &failures);
+    progressDialog->setTitle("Importing package");
+    AssetPackage::importFiles(packagePath, files, reportProgress(), &failures);
     if (failures < 0)
         return;
     if (mainWindow && engine.initialised)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/Project/AssetPackage.h"
 #include "Platform/FileDialog.h"
 
 #include <OgreTexture.h>
@@ -63,6 +64,8 @@ private:
     void openPackage(const std::string& path);
     // Runs the work after the frame and closes the window when it has finished.
     void runAfterFrame(std::function<void()> work);
+    // Each step sets the dialog's line and renders a frame with it.
+    AssetPackage::Progress reportProgress();
 };
 
 extern AssetsExporterWindow* assetsExporterWindow;
