@@ -325,7 +325,7 @@ bool AssetPackage::readMap(const std::string& bytes, ResourceMapTemp& map, std::
     {
         RecordArchive::readBuffer(bytes.data(), bytes.size(), read);
     }
-    catch (const std::exception& failure)
+    catch (const boost::archive::archive_exception& failure)
     {
         error = failure.what();
         return false;

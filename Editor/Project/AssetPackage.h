@@ -51,7 +51,8 @@ public:
     // Why an entry name is never extracted (absolute, "..", an empty component, "\", a drive letter, a NUL);
     // empty when it may be.
     static std::string nameProblem(const std::string& name);
-    // Reads a package's map from its bytes; false with the reason when they are not a sound map.
+    // Reads a package's map from its bytes; false with the reason when they are not a sound map (the record
+    // archive's refusal; nothing else is thrown).
     static bool readMap(const std::string& bytes, ResourceMapTemp& map, std::string& error);
     // The progress line of step `done` of `count`: "<what>" + percent + "%% (done/count)"; 100 % when `count` is 0.
     static std::string progressLine(const std::string& what, int done, int count, float& fraction);

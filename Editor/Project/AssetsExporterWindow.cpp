@@ -172,8 +172,11 @@ void AssetsExporterWindow::openPackage(const std::string& path)
             if (!next)
             {
                 const bool file = index + 1 == names.size();
-                next = makeRow(current, names[index],
-                               AssetsWindow::getIconByExtension(file ? FileSystemHelpers::getExtension(walked) : ""),
+                std::string extension = FileSystemHelpers::getExtension(walked);
+                // A file without an extension gets the plain file icon: the empty extension is the folder's.
+                if (file && extension.empty())
+                    extension = "*";
+                next = makeRow(current, names[index], AssetsWindow::getIconByExtension(file ? extension : ""),
                                file ? RowKind::File : RowKind::Folder);
                 if (script)
                     next->checked = false;
@@ -241,12 +244,20 @@ void AssetsExporterWindow::importPackage()
     collectCheckedFiles(files, scriptTree->root);
     int failures = 0;
     progressDialog->setTitle("Importing package");
+    const std::size_t before = consoleWindow->messages.size();
     AssetPackage::importFiles(packagePath, files, reportProgress(), &failures);
     if (failures < 0)
         return;
     if (mainWindow && engine.initialised)
     {
+        const std::vector<ConsoleMessage> importLines(consoleWindow->messages.begin() + long(before),
+                                                      consoleWindow->messages.end());
         mainWindow->reloadChangedAssets();
+        // A rescan that reloads changed files empties the console first; what the import said must stay in view.
+        const std::vector<ConsoleMessage>& now = consoleWindow->messages;
+        if (!importLines.empty() && (now.size() <= before || now[before].text != importLines.front().text))
+            for (const ConsoleMessage& line : importLines)
+                consoleWindow->log(line.text, line.type);
         // Files that the package's map did not give a GUID (or whose GUID the project uses already) get one now.
         try
         {

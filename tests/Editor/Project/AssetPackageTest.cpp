@@ -3,6 +3,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/SScene.h"
 #include "Engine/Services/Engine.h"
 
 #include "Support/TempFolder.h"
@@ -295,36 +296,50 @@ TEST_F(AssetPackageTest, importIntoAnotherProjectKeepsTheGuidsOfTheFilesItWrites
 {
     use("A");
     folder.writeFile("A/Assets/Textures/Wall.png", "wall");
-    folder.writeFile("A/Assets/Scenes/Level.scene", "level");
     folder.writeFile("A/Assets/Docs/LICENSE", "licence");
-    ResourceMap::entries() = {{"Textures/Wall.png", GUID_WALL}, {"Scenes/Level.scene", GUID_LEVEL}};
+    folder.writeFile("A/Assets/Materials/Sky.material", "material Sky {}");
+    const std::string skyGuid = "3c2b1a09-8d7e-4f6a-9b5c-4d3e2f1a0b03";
+    // The scene names its sky by GUID and by a path that is stale by now; the loader asks the map first.
+    SScene scene;
+    scene.skyboxMaterial = "Old/Sky.material";
+    scene.skyboxMaterialGuid = skyGuid;
+    fs::create_directories(assetsPath + "Scenes");
+    writeRecordFile(assetsPath + "Scenes/Level.scene", scene);
+    ResourceMap::entries() = {
+        {"Textures/Wall.png", GUID_WALL}, {"Scenes/Level.scene", GUID_LEVEL}, {"Materials/Sky.material", skyGuid}};
     const std::string package = folder.path() + "Pack.package";
-    ASSERT_TRUE(AssetPackage::exportFiles(package, {"Textures/Wall.png", "Scenes/Level.scene", "Docs/LICENSE"}, {}));
+    ASSERT_TRUE(AssetPackage::exportFiles(
+        package, {"Textures/Wall.png", "Scenes/Level.scene", "Docs/LICENSE", "Materials/Sky.material"}, {}));
 
     use("B");
     const AssetPackage::Listing listing = AssetPackage::list(package);
     ASSERT_TRUE(listing.opened);
-    ASSERT_EQ(3u, listing.entries.size());
+    ASSERT_EQ(4u, listing.entries.size());
     EXPECT_EQ("Docs/LICENSE", listing.entries[2].path);
     EXPECT_TRUE(listing.refused.empty());
     statuses.clear();
     int failures = -2;
-    const std::set<std::string> written = AssetPackage::importFiles(
-        package, {"Textures/Wall.png", "Scenes/Level.scene", "Docs/LICENSE"}, progress, &failures);
+    const std::vector<std::string> files = {"Textures/Wall.png", "Scenes/Level.scene", "Docs/LICENSE",
+                                            "Materials/Sky.material"};
+    const std::set<std::string> written = AssetPackage::importFiles(package, files, progress, &failures);
     EXPECT_EQ(0, failures) << consoleText();
-    EXPECT_EQ(std::set<std::string>({"Textures/Wall.png", "Scenes/Level.scene", "Docs/LICENSE"}), written);
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), written);
     EXPECT_EQ("wall", folder.readFile("B/Assets/Textures/Wall.png"));
     EXPECT_EQ("licence", folder.readFile("B/Assets/Docs/LICENSE"));
-    EXPECT_EQ(std::vector<std::string>({"Extracting assets... @0.000000", "Decompressing files... 0%% (0/3) @0.000000",
-                                        "Decompressing files... 33%% (1/3) @0.333333",
-                                        "Decompressing files... 66%% (2/3) @0.666667"}),
+    EXPECT_EQ(std::vector<std::string>({"Extracting assets... @0.000000", "Decompressing files... 0%% (0/4) @0.000000",
+                                        "Decompressing files... 25%% (1/4) @0.250000",
+                                        "Decompressing files... 50%% (2/4) @0.500000",
+                                        "Decompressing files... 75%% (3/4) @0.750000"}),
               statuses);
     // Merged and saved: a fresh load of B's database finds them.
     ResourceMap::entries().clear();
     ResourceMap::load();
     EXPECT_EQ(GUID_WALL, ResourceMap::getGuidByPath("Textures/Wall.png"));
     EXPECT_EQ("Scenes/Level.scene", ResourceMap::getPathByGuid(GUID_LEVEL));
-    EXPECT_EQ(2u, ResourceMap::entries().size());
+    EXPECT_EQ(3u, ResourceMap::entries().size());
+    SScene imported;
+    readRecordFile(assetsPath + "Scenes/Level.scene", imported);
+    EXPECT_EQ("Materials/Sky.material", ResourceMap::getPathByGuid(imported.skyboxMaterialGuid));
 }
 
 TEST_F(AssetPackageTest, onlyTheGuidsOfWrittenFilesAreMergedAndAGuidInUseIsNotTaken)
