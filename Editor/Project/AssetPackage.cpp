@@ -22,6 +22,8 @@
 
 namespace
 {
+const zip_uint32_t DEFLATE_LEVEL = 6; // zlib's and zip's default
+
 void logLine(const std::string& text, ConsoleWindow::LogMessageType type)
 {
     if (consoleWindow)
@@ -418,12 +420,17 @@ bool AssetPackage::exportFiles(const std::string& packagePath, const std::vector
         report(progress, status, fraction);
         const std::string& file = packed[std::size_t(index)];
         zip_source_t* source = zip_source_file(archive, (assetsPath + file).c_str(), 0, 0);
-        if (!source || zip_file_add(archive, file.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+        const zip_int64_t added = source ? zip_file_add(archive, file.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (added < 0)
         {
             if (source)
                 zip_source_free(source);
             return fail("Can not add \"" + file + "\": " + zip_strerror(archive), archive);
         }
+        // libzip deflates at its best level by default, at more than twice the time of the usual level 6 for a
+        // few percent of size.
+        if (zip_set_file_compression(archive, zip_uint64_t(added), ZIP_CM_DEFLATE, DEFLATE_LEVEL) != 0)
+            return fail("Can not set the compression of \"" + file + "\": " + zip_strerror(archive), archive);
     }
     // Only now are the files read and compressed.
     if (zip_close(archive) != 0)

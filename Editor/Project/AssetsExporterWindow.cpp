@@ -15,7 +15,9 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 AssetsExporterWindow* assetsExporterWindow = nullptr;
 
@@ -25,6 +27,7 @@ const char* const PACKAGE_FILTER = "Orvik Engine Assets Package (*.package)|*.pa
 const float WINDOW_WIDTH = 300.0f;  // pixels
 const float WINDOW_HEIGHT = 500.0f; // pixels
 const float BELOW_TREE = 95.0f;     // pixels of the window that are not the tree's region
+const auto FRAME_INTERVAL = std::chrono::milliseconds(100);
 
 bool isFolderOnDisk(const std::string& path)
 {
@@ -193,9 +196,17 @@ void AssetsExporterWindow::openPackage(const std::string& path)
 
 AssetPackage::Progress AssetsExporterWindow::reportProgress()
 {
-    return [this](const std::string& status, float fraction) {
+    // A frame per file would cost more than the files: the line is kept current and a frame drawn at most every
+    // FRAME_INTERVAL, which still shows the bar moving.
+    auto lastFrame = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [this, lastFrame](const std::string& status, float fraction) {
         progressDialog->setStatusText(status);
+        progressDialog->fraction = fraction;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - *lastFrame < FRAME_INTERVAL)
+            return;
         progressDialog->setProgress(fraction);
+        *lastFrame = std::chrono::steady_clock::now();
     };
 }
 
