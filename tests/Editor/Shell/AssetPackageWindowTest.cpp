@@ -223,10 +223,13 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
     EditorSession editor;
     editor.folder.writeFile("Project/Assets/Textures/Wall.png", "mine");
     const std::string guid = "0b7cfa3e-5bd4-4c41-9d55-5d1f2c7d1a01";
-    ResourceMapTemp map;
-    map.entries = {{"Textures/Grass.png", guid}};
     ASSERT_TRUE(editor.start());
     editor.turns(2);
+    // The package claims a GUID that this project gave its own file already.
+    const std::string wallGuid = ResourceMap::getGuidByPath("Textures/Wall.png");
+    ASSERT_EQ(36u, wallGuid.size());
+    ResourceMapTemp map;
+    map.entries = {{"Textures/Grass.png", guid}, {"Textures/Stone.png", wallGuid}};
     const std::string package = editor.folder.path() + "Pack.package";
     const std::string mapFile = editor.folder.path() + "map.bin";
     map.save(mapFile);
@@ -238,6 +241,7 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
     writeZip(package, {{"AssetPackage_ResourceMap.bin", mapBytes},
                        {"Textures/Wall.png", "theirs"},
                        {"Textures/Grass.png", "grass"},
+                       {"Textures/Stone.png", "stone"},
                        {"Docs/LICENSE", "licence"},
                        {"Scripts/Mover.cs", "class Mover {}"},
                        {"../evil.txt", "x"}});
@@ -260,8 +264,8 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
     editor.turns(2);
     ASSERT_TRUE(assetsExporterWindow->visible);
     EXPECT_EQ(0, assetsExporterWindow->mode);
-    EXPECT_EQ("Textures ticked nobox\nTextures/Wall.png ticked nobox\nTextures/Grass.png ticked\nDocs ticked\n"
-              "Docs/LICENSE ticked\n",
+    EXPECT_EQ("Textures ticked nobox\nTextures/Wall.png ticked nobox\nTextures/Grass.png ticked\n"
+              "Textures/Stone.png ticked\nDocs ticked\nDocs/LICENSE ticked\n",
               rows(assetsExporterWindow->packageTree->root));
     EXPECT_EQ("Scripts clear\nScripts/Mover.cs clear\n", rows(assetsExporterWindow->scriptTree->root));
     for (const char* path : {"Textures", "Docs", "Scripts"})
@@ -300,8 +304,11 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
     EXPECT_FALSE(std::filesystem::exists(editor.project + "Assets/Scripts/Mover.cs"));
     EXPECT_FALSE(std::filesystem::exists(editor.folder.path() + "evil.txt"));
     EXPECT_EQ(guid, ResourceMap::getGuidByPath("Textures/Grass.png"));
-    // The rescan gave the file without a GUID in the package one of its own.
-    EXPECT_EQ(36u, ResourceMap::getGuidByPath("Textures/Wall.png").size());
+    // The project keeps its own GUID; the rescan gave the imported file a new one.
+    EXPECT_EQ("Textures/Wall.png", ResourceMap::getPathByGuid(wallGuid));
+    const std::string stoneGuid = ResourceMap::getGuidByPath("Textures/Stone.png");
+    EXPECT_EQ(36u, stoneGuid.size());
+    EXPECT_NE(wallGuid, stoneGuid);
     EXPECT_NE(nullptr, rowAt(assetsWindow->getTreeView(), "Textures/Grass.png"));
     const std::vector<std::string> lines = consoleLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
