@@ -371,11 +371,10 @@ bool AssetPackage::exportFiles(const std::string& packagePath, const std::vector
     std::vector<std::string> packed;
     for (const std::string& file : files)
     {
-        const std::string full = assetsPath + file;
-        std::error_code error;
-        if (std::filesystem::is_symlink(full, error) && !insideProject(full))
+        // The file itself or a folder on its way may be a link.
+        if (!insideProject(assetsPath + file))
         {
-            logLine("Exporting package: \"" + file + "\" is a symbolic link that leads out of the project; it is "
+            logLine("Exporting package: \"" + file + "\" leads out of the project through a symbolic link; it is "
                     "left out", ConsoleWindow::Warning);
             continue;
         }

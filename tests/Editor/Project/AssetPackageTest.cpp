@@ -281,14 +281,23 @@ TEST_F(AssetPackageTest, exportLeavesOutALinkThatLeadsOutOfTheProject)
     use("A");
     folder.writeFile("A/Assets/a.png", "a");
     folder.writeFile("Secret/key.png", "secret");
+    folder.writeFile("A/Shared/inside.png", "inside");
     fs::create_symlink(folder.path() + "Secret/key.png", assetsPath + "key.png");
-    ASSERT_TRUE(AssetPackage::exportFiles(folder.path() + "Pack.package", {"a.png", "key.png"}, progress));
+    fs::create_symlink(folder.path() + "Secret", assetsPath + "Linked");
+    // A link that stays in the project is followed.
+    fs::create_symlink(folder.path() + "A/Shared/inside.png", assetsPath + "inside.png");
+    ASSERT_TRUE(AssetPackage::exportFiles(folder.path() + "Pack.package",
+                                          {"a.png", "key.png", "Linked/key.png", "inside.png"}, progress));
     const std::vector<ZipEntry> entries = zipEntries(folder.path() + "Pack.package");
-    ASSERT_EQ(2u, entries.size());
+    ASSERT_EQ(3u, entries.size());
     EXPECT_EQ("a.png", entries[1].name);
-    EXPECT_EQ(mapBytes({{"a.png", ""}}), entries[0].bytes);
+    EXPECT_EQ("inside.png", entries[2].name);
+    EXPECT_EQ("inside", entries[2].bytes);
+    EXPECT_EQ(mapBytes({{"a.png", ""}, {"inside.png", ""}}), entries[0].bytes);
     EXPECT_EQ(std::vector<std::string>(
-                  {"Exporting package: \"key.png\" is a symbolic link that leads out of the project; it is left out"}),
+                  {"Exporting package: \"key.png\" leads out of the project through a symbolic link; it is left out",
+                   "Exporting package: \"Linked/key.png\" leads out of the project through a symbolic link; it is "
+                   "left out"}),
               console(ConsoleWindow::Warning));
 }
 
