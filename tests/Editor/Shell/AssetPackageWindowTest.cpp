@@ -196,6 +196,7 @@ TEST(AssetPackageWindow, theAssetsMenuSitsBetweenAddComponentAndViewAndExportsTh
     EXPECT_FALSE(rowAt(tree, "Textures/Deep/Rock.png")->checked);
     ASSERT_TRUE(clickCheckbox(editor, "Export Assets", rowAt(tree, "Textures/Deep/Rock.png")));
     rowAt(tree, "Docs")->checked = rowAt(tree, "Docs/LICENSE")->checked = true;
+    editor.saveWindow(screenshotFolder() + "AssetPackageExportTree.png");
 
     std::vector<std::string> files;
     assetsExporterWindow->collectCheckedFiles(files, tree->root);
