@@ -9,6 +9,7 @@
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Project/AssetsExporterWindow.h"
 #include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
@@ -119,6 +120,14 @@ void MainWindow::updateMainMenu()
                 }
                 ImGui::EndMenu();
             }
+            ImGui::EndMenu();
+        }
+        if (ImGui::BeginMenu("Assets"))
+        {
+            if (ImGui::MenuItem("Export Package"))
+                deferred([] { assetsExporterWindow->show(1); });
+            if (ImGui::MenuItem("Import Package"))
+                deferred([] { assetsExporterWindow->show(0); });
             ImGui::EndMenu();
         }
         if (ImGui::BeginMenu("View"))

@@ -3,6 +3,7 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/Project/AssetsExporterWindow.h"
 #include "Editor/Project/ProjectExporter.h"
 
 #include "Editor/AssetEditors/LightingWindow.h"
@@ -95,6 +96,7 @@ void MainWindow::drawInterface()
     const bool sceneShown = sceneViewWindow->isImageShown();
     ToastNotifications::update(engine.deltaTime, sceneShown ? sceneViewWindow->getImageX() : 0.0f,
                                sceneShown ? sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight() : size.y);
+    assetsExporterWindow->update();
     ProjectExporter::Update();
     buildFolderDialog.update();
     if (editorFont)

@@ -8,6 +8,7 @@
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Project/AssetsExporterWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Terrain/TerrainEditorWindow.h"
 #include "Editor/Shell/ConsoleWindow.h"
@@ -414,6 +415,8 @@ void MainWindow::shutDown()
         inspectorWindow->setEditor(nullptr);
     if (assetsWindow)
         assetsWindow->releaseTextures();
+    if (assetsExporterWindow)
+        assetsExporterWindow->releaseTextures();
     releaseSceneView();
     sceneViewInput.camera = nullptr;
     engine.shutdown();

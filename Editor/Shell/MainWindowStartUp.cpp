@@ -10,6 +10,7 @@
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Project/AssetsExporterWindow.h"
 #include "Editor/SceneTools/RagdollWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Terrain/TerrainEditorWindow.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow() : editorFolder(getExeDirectory()), layout(new EditorLay
     for (Platform::FileDialog* dialog : {&fileDialog, &buildFolderDialog})
         dialog->setClickClock([this] { return mouseTracker.lastPressSeconds(); });
     ragdollWindow = new RagdollWindow();
+    assetsExporterWindow = new AssetsExporterWindow();
     hierarchyWindow = new HierarchyWindow();
     assetsWindow = new AssetsWindow();
     inspectorWindow = new InspectorWindow();
@@ -91,6 +93,8 @@ MainWindow::~MainWindow()
     // The windows are reached through their globals; they are this window's, so they go with it.
     delete ragdollWindow;
     ragdollWindow = nullptr;
+    delete assetsExporterWindow;
+    assetsExporterWindow = nullptr;
     delete hierarchyWindow;
     delete assetsWindow;
     delete inspectorWindow;

@@ -261,12 +261,24 @@ void ResourceMap::validate()
 
 void ResourceMap::addResource(const std::string& path, const std::string& guid)
 {
-    if (!getPathByGuid(guid).empty())
+    addResources({{path, guid}});
+}
+
+void ResourceMap::addResources(const std::vector<ResourceID>& resources)
+{
+    bool added = false;
+    for (const ResourceID& resource : resources)
+    {
+        if (!getPathByGuid(resource.guid).empty())
+            continue;
+        const ResourceID* entry = findByPath(resource.path);
+        if (entry && !entry->guid.empty())
+            continue;
+        entries().push_back(resource);
+        added = true;
+    }
+    if (!added)
         return;
-    const ResourceID* entry = findByPath(path);
-    if (entry && !entry->guid.empty())
-        return;
-    entries().push_back({path, guid});
     try
     {
         save();
@@ -274,7 +286,8 @@ void ResourceMap::addResource(const std::string& path, const std::string& guid)
     catch (const std::exception& error)
     {
         engine.report(Engine::ReportError, "The asset database cannot be saved to " + filePath() + " (" +
-                                               error.what() + "); " + path + " keeps its GUID until the editor ends");
+                                               error.what() + "); the new entries keep their GUIDs until the editor "
+                                               "ends");
     }
 }
 

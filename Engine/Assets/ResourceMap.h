@@ -45,6 +45,8 @@ public:
     // Appends the pair unless the GUID is mapped already or the path has a GUID, and saves at once, so that a
     // later load (every rebuild starts with one) keeps it. A failed save is reported; the entry stays in memory.
     static void addResource(const std::string& path, const std::string& guid);
+    // `addResource` for each pair in order, with one save at the end.
+    static void addResources(const std::vector<ResourceID>& resources);
     static void renameResource(const std::string& oldPath, const std::string& newPath);
     static std::string getGuidByPath(const std::string& path);
     static std::string getPathByGuid(const std::string& guid);
