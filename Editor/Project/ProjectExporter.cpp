@@ -382,10 +382,13 @@ bool ProjectExporter::PackFiles(const std::string& folder, const std::string& ar
     for (const std::string& file : files)
     {
         zip_source_t* source = zip_source_file(archive, (folder + file).c_str(), 0, 0);
-        if (!source || zip_file_add(archive, file.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+        const zip_int64_t added = source ? zip_file_add(archive, file.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (added < 0 && source)
+            zip_source_free(source);
+        // libzip deflates at its best level by default: more than twice the time of zip's level 6, for a few
+        // percent of size.
+        if (added < 0 || zip_set_file_compression(archive, zip_uint64_t(added), ZIP_CM_DEFLATE, 6) != 0)
         {
-            if (source)
-                zip_source_free(source);
             logZipError("cannot pack \"" + folder + file + "\"", zip_get_error(archive));
             zip_discard(archive);
             return false;
