@@ -8,16 +8,6 @@ std::vector<InternalCall> API_Input::calls()
     return {};
 }
 
-std::vector<InternalCall> API_GameObject::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
-std::vector<InternalCall> API_MonoBehaviour::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
 std::vector<InternalCall> API_Quaternion::calls()
 {
     return {};
@@ -49,16 +39,6 @@ std::vector<InternalCall> API_AudioSource::calls()
 }
 
 std::vector<InternalCall> API_NavMeshAgent::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Component::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Prefab::calls()
 {
     return {};
 }

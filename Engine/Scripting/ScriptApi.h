@@ -14,18 +14,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_GameObject
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_MonoBehaviour
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_Quaternion
 {
 public:
@@ -63,18 +51,6 @@ public:
 };
 
 class API_NavMeshAgent
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Component
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Prefab
 {
 public:
     static std::vector<InternalCall> calls();

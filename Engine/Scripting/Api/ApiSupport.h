@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/OgreExtensions/GameObject.h"
+
 #include <OgreQuaternion.h>
 #include <OgreVector.h>
 
@@ -11,13 +13,11 @@ typedef struct _MonoString MonoString;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoReflectionType MonoReflectionType;
 
-class GameObject;
 class ScriptInstance;
 
 namespace Ogre
 {
 class Component;
-class SceneNode;
 }
 
 // What every internal call of the script API shares: the native views of the managed value structures, the

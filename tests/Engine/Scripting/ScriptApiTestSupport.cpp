@@ -7,7 +7,7 @@
 
 void ScriptApiTest::SetUp()
 {
-    project.writeFile("Project/bin/Debug/MainAssembly.dll", readBytes(testScriptsFile()));
+    project.writeFile("Project/bin/Debug/MainAssembly.dll", readBytes(ORVIK_CORE_API_SCRIPTS_ASSEMBLY));
     ASSERT_TRUE(host.start()) << host.error;
     host.loadScripts();
     runtime = engine.scriptRuntime;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The engine in editor mode on a project whose game assembly is the test scripts, with a scene open and the
+// The engine in editor mode on a project whose game assembly is the script API's test scripts (CoreApiScripts.dll), with a scene open and the
 // host's log recorded. The script API's calls run against the real engine.
 class ScriptApiTest : public ::testing::Test
 {
