@@ -4,6 +4,8 @@
 #include "Engine/Scripting/Api/API_GameObject.h"
 #include "Engine/Scripting/Api/API_Component.h"
 #include "Engine/Scripting/Api/API_Prefab.h"
+#include "Engine/Scripting/Api/API_Transform.h"
+#include "Engine/Scripting/Api/API_Quaternion.h"
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>

@@ -8,16 +8,6 @@ std::vector<InternalCall> API_Input::calls()
     return {};
 }
 
-std::vector<InternalCall> API_Quaternion::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Transform::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Physics::calls()
 {
     return {};

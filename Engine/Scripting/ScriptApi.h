@@ -14,18 +14,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_Quaternion
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Transform
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_Physics
 {
 public:
