@@ -6,6 +6,8 @@
 #include "Engine/Scripting/Api/API_Prefab.h"
 #include "Engine/Scripting/Api/API_Transform.h"
 #include "Engine/Scripting/Api/API_Quaternion.h"
+#include "Engine/Scripting/Api/API_Physics.h"
+#include "Engine/Scripting/Api/API_Rigidbody.h"
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>

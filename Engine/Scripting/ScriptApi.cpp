@@ -8,16 +8,6 @@ std::vector<InternalCall> API_Input::calls()
     return {};
 }
 
-std::vector<InternalCall> API_Physics::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Rigidbody::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Animation::calls()
 {
     return {};

@@ -14,18 +14,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_Physics
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Rigidbody
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_Animation
 {
 public:
