@@ -85,16 +85,41 @@ MonoObject* componentTwin(Ogre::SceneNode* node, const std::string& typeName)
     return component ? component->managedObject : nullptr;
 }
 
+namespace
+{
+// ASCII reads the same in UTF-8 and the ANSI code page: names and paths of scripts mostly are, and the conversion
+// through wide text is the larger part of a lookup by name.
+bool isAscii(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+}
+
 std::string toEngineText(MonoString* text)
 {
-    return text ? CodePageHelpers::utf8ToAcp(ManagedCalls::toUtf8(text)) : std::string();
+    if (!text)
+        return std::string();
+    // ASCII is copied straight from the managed characters; anything else goes through Mono's UTF-8.
+    const mono_unichar2* characters = mono_string_chars(text);
+    const int length = mono_string_length(text);
+    std::string ascii(size_t(length), '\0');
+    for (int i = 0; i < length; ++i)
+    {
+        if (characters[i] >= 0x80 || characters[i] == 0)
+            return CodePageHelpers::utf8ToAcp(ManagedCalls::toUtf8(text));
+        ascii[size_t(i)] = char(characters[i]);
+    }
+    return ascii;
 }
 
 MonoString* toManagedText(const std::string& text)
 {
     if (!scriptDomain)
         return nullptr;
-    return mono_string_new(scriptDomain, CodePageHelpers::acpToUtf8(text).c_str());
+    return mono_string_new(scriptDomain, isAscii(text) ? text.c_str() : CodePageHelpers::acpToUtf8(text).c_str());
 }
 
 MonoClass* classOfType(MonoReflectionType* type)

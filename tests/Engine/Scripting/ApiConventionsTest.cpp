@@ -1,6 +1,7 @@
 #include "ScriptApiTestSupport.h"
 
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreException.h>
 
@@ -89,5 +90,9 @@ TEST_F(ApiConventions, linkFieldsOfMissingObjectsReadAsNull)
     mono_gchandle_free(keep);
     // Engine text crosses as UTF-8; a null string is empty.
     EXPECT_EQ(API::toEngineText(nullptr), "");
-    EXPECT_EQ(API::toEngineText(API::toManagedText("Crate 1")), "Crate 1");
+    for (const std::string& name : {std::string("Crate 1"), std::string("Kiste \xC3\x9C \xE2\x82\xAC"), std::string()})
+        EXPECT_EQ(API::toEngineText(API::toManagedText(name)), name);
+    // Text after an embedded zero is dropped, as every conversion of the engine's text does.
+    const mono_unichar2 withZero[] = {'a', 0, 'b'};
+    EXPECT_EQ(API::toEngineText(mono_string_new_utf16(scriptDomain, withZero, 3)), "a");
 }
