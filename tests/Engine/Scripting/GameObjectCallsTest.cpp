@@ -1,5 +1,6 @@
 #include "ScriptApiTestSupport.h"
 
+#include "Engine/Components/BoxCollider.h"
 #include "Engine/Components/RigidBody.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
@@ -175,6 +176,10 @@ TEST_F(GameObjectCalls, scriptsByClassAreExactOnGameObjectsAndByDerivationOnScri
     EXPECT_EQ(callOn(other, "get_rigidbody"), body->managedObject);
     EXPECT_EQ(callOn(go, "get_rigidbody"), body->managedObject);
     EXPECT_EQ(callOn(body->managedObject, "get_gameObject"), go);
+    bool off = false;
+    callOn(body->managedObject, "set_enabled", {&off});
+    EXPECT_FALSE(body->enabled);
+    EXPECT_FALSE(asBool(callOn(body->managedObject, "get_enabled")));
     EXPECT_EQ(callOn(other, "get_animation"), nullptr);
     EXPECT_EQ(callOn(go, "get_audioSource"), nullptr);
     EXPECT_EQ(callOn(go, "get_navMeshAgent"), nullptr);
@@ -323,4 +328,28 @@ TEST_F(GameObjectCalls, aPrefabIsPlacedWhereTheScriptSaysAndBadPathsAreRefused)
             << log.all();
         EXPECT_TRUE(log.contains(r.message, ScriptRuntime::LogError)) << r.path << log.all();
     }
+}
+
+TEST_F(GameObjectCalls, inTheGamesRunModeAPrefabsBodyStartsWhereTheRootIsPlaced)
+{
+    GameObject* crate = node("Crate");
+    crate->attachObject(engine.sceneManager->createMovableObject("CrateObject", EmptyObjectFactory::FACTORY_TYPE_NAME));
+    crate->setPosition(5, 6, 7);
+    auto* collider = new BoxCollider(crate);
+    crate->addComponent(collider);
+    collider->setSize(Ogre::Vector3(0.5f));
+    addBody(crate);
+    SceneSerializer().SavePrefab(crate, engine.assetsPath + "Crate.prefab");
+
+    engine.runMode = Engine::RuntimeMode;
+    API::Quaternion turn = API::fromOgre(Ogre::Quaternion(Ogre::Degree(30), Ogre::Vector3::UNIT_Z));
+    float x = -1, y = 2, z = -3;
+    GameObject* root =
+        API::nodeOfGameObject(callStatic("CoreApi.Lookups", "Instantiate", {managed("Crate.prefab"), &x, &y, &z, &turn}));
+    ASSERT_NE(root, nullptr) << log.all();
+    auto* body = dynamic_cast<RigidBody*>(root->getComponent(RigidBody::COMPONENT_TYPE));
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->body, nullptr);
+    EXPECT_TRUE(body->getPosition().positionEquals(Ogre::Vector3(-1, 2, -3), 1e-4f)) << body->getPosition();
+    EXPECT_TRUE(body->getRotation().equals(API::toOgre(turn), Ogre::Radian(1e-3f)));
 }
