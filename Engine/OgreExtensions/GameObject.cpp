@@ -4,6 +4,7 @@
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptInstance.h"
+#include "Engine/Scripting/ScriptRuntime.h"
 
 #include <OgreCamera.h>
 #include <OgreRenderWindow.h>
@@ -39,6 +40,13 @@ GameObject::~GameObject()
     {
         ManagedTwin::release(gameObjectTwin, gameObjectHandle, gameObjectNativePtrField);
         ManagedTwin::release(transformTwin, transformHandle, transformNativePtrField);
+    }
+    // A script may have queued the node for destruction and something else destroyed it first: the queue
+    // must not keep its address.
+    if (engine.scriptRuntime)
+    {
+        std::vector<Ogre::SceneNode*>& queued = engine.scriptRuntime->pendingDestroyNodes;
+        queued.erase(std::remove(queued.begin(), queued.end(), this), queued.end());
     }
     for (ScriptInstance* script : scriptInstances)
         delete script;

@@ -1,5 +1,13 @@
 #include "Engine/Scripting/InternalCalls.h"
 
+#include "Engine/Scripting/Api/API_MonoBehaviour.h"
+#include "Engine/Scripting/Api/API_GameObject.h"
+#include "Engine/Scripting/Api/API_Component.h"
+#include "Engine/Scripting/Api/API_Prefab.h"
+#include "Engine/Scripting/Api/API_Transform.h"
+#include "Engine/Scripting/Api/API_Quaternion.h"
+#include "Engine/Scripting/Api/API_Physics.h"
+#include "Engine/Scripting/Api/API_Rigidbody.h"
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>

@@ -8,36 +8,6 @@ std::vector<InternalCall> API_Input::calls()
     return {};
 }
 
-std::vector<InternalCall> API_GameObject::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
-std::vector<InternalCall> API_MonoBehaviour::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
-std::vector<InternalCall> API_Quaternion::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Transform::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Physics::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Rigidbody::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Animation::calls()
 {
     return {};
@@ -49,16 +19,6 @@ std::vector<InternalCall> API_AudioSource::calls()
 }
 
 std::vector<InternalCall> API_NavMeshAgent::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Component::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Prefab::calls()
 {
     return {};
 }

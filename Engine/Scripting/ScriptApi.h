@@ -14,42 +14,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_GameObject
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_MonoBehaviour
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Quaternion
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Transform
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Physics
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Rigidbody
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_Animation
 {
 public:
@@ -63,18 +27,6 @@ public:
 };
 
 class API_NavMeshAgent
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Component
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Prefab
 {
 public:
     static std::vector<InternalCall> calls();

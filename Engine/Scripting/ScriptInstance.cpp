@@ -55,7 +55,13 @@ void ScriptInstance::destroyInstance()
         }
     }
     // With the assemblies unloaded the object's domain lives on (it is retired, not unloaded), so the handle
-    // is still freed, on a thread Mono knows.
+    // is still freed, on a thread Mono knows. Another script may still hold the object: it must not reach the
+    // node or this instance through it any more.
+    if (managedObject && mono_domain_get())
+    {
+        ManagedTwin::setAddress(managedObject, monoBehaviourNativePtrField, nullptr);
+        ManagedTwin::setAddress(managedObject, monoBehaviourScriptPtrField, nullptr);
+    }
     if (gcHandle != 0 && mono_domain_get())
         mono_gchandle_free(gcHandle);
     gcHandle = 0;
