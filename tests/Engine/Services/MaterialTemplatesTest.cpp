@@ -15,7 +15,6 @@
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
 #include <OgreTechnique.h>
-#include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 
 #include <gtest/gtest.h>
@@ -192,4 +191,41 @@ TEST_F(MaterialTemplatesTest, aTakenNameOrAnUnknownKindWritesNothingAndAnUnwrita
     EXPECT_TRUE(materials.resourceExists("NoSuchFolder/Lost.material", "Assets"));
     EXPECT_FALSE(std::filesystem::exists(engine.assetsPath + "NoSuchFolder/Lost.material"));
     EXPECT_EQ(lost->getOrigin(), "");
+}
+
+TEST_F(MaterialTemplatesTest, aStandardForwardMaterialCompilesWithoutErrorsAndLightsABoxInTheDefaultScheme)
+{
+    LogCapture log;
+    DeferredTestScene scene(160, 120, DeferredTestScene::Pipeline::Forward);
+    engine.sceneManager->setAmbientLight(Ogre::ColourValue::Black);
+    Ogre::MaterialPtr material = MaterialTemplates::createMaterial("Lit", "", 0);
+    ASSERT_TRUE(material);
+    // The centre box takes it as the editor gives an entity its material: define variants and bound uniforms.
+    auto* box = static_cast<Ogre::Entity*>(scene.centreBox->getAttachedObject(0));
+    box->setMaterial(material);
+    engine.setupEntityMaterials(box);
+    const Ogre::Vector2 top = scene.project(Ogre::Vector3(0, 100, 0));
+
+    scene.render();
+    const float dark = scene.brightness(int(top.x), int(top.y));
+    EXPECT_LT(dark, 0.15f) << "no light, no ambient light: the box is dark";
+
+    scene.addPointLight(Ogre::Vector3(0, 400, 0), 2000.0f);
+    scene.render();
+    std::filesystem::create_directories(ORVIK_BUILD_DIR "tests/Screenshots");
+    scene.savePng(ORVIK_BUILD_DIR "tests/Screenshots/material-standard-forward-lit.png");
+    EXPECT_GT(scene.brightness(int(top.x), int(top.y)), dark + 0.4f)
+        << "the lighting pass adds the light above to the top face";
+    for (Ogre::Technique* technique : box->getSubEntity(0)->getMaterial()->getTechniques())
+        for (Ogre::Pass* pass : technique->getPasses())
+        {
+            SCOPED_TRACE(pass->getName());
+            ASSERT_TRUE(pass->hasVertexProgram() && pass->hasFragmentProgram());
+            for (const Ogre::GpuProgramPtr& program : {pass->getVertexProgram(), pass->getFragmentProgram()})
+            {
+                EXPECT_TRUE(program->isLoaded()) << program->getName();
+                EXPECT_FALSE(program->hasCompileError()) << program->getName();
+            }
+        }
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
 }
