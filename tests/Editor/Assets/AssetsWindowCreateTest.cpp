@@ -93,9 +93,6 @@ protected:
     // The toolbar's add button, then each label of the popup and its submenus; the last one is clicked.
     bool chooseFromAddButton(const std::vector<std::string>& labels, bool clickLast = true)
     {
-        // An open submenu ("Material") keeps ImGui from hovering the items below it: those are found from below.
-        const bool upwards = labels.size() == 1 && (labels[0] == "Cubemap" || labels[0] == "Vertex Shader" ||
-                                                    labels[0] == "Fragment Shader");
         ImGuiWindow* assets = ImGui::FindWindowByName("Assets");
         ImGuiWindow* rows = rowsWindow();
         if (!assets || !rows)
@@ -107,6 +104,33 @@ protected:
             return false;
         click(x, y);
         editor.turns(1);
+        return chooseInPopup(labels, clickLast);
+    }
+    // The row's context menu (right button), then the labels as above.
+    bool chooseFromRowMenu(TreeNode* target, const std::vector<std::string>& labels)
+    {
+        ImGuiWindow* rows = rowsWindow();
+        if (!rows)
+            return false;
+        ImGuiID id = rows->ID;
+        std::vector<const TreeNode*> chain;
+        for (const TreeNode* link = target; link && link != tree().root; link = link->parent)
+            chain.insert(chain.begin(), link);
+        for (const TreeNode* link : chain)
+            id = ImHashStr(link->alias.c_str(), 0, id);
+        int x = 0, y = 0;
+        if (!hoverItem(id, rows->Pos.x + rows->Size.x * 0.4f, rows->Pos.y, rows->Pos.x + rows->Size.x * 0.4f + 5,
+                       rows->Pos.y + rows->Size.y, x, y))
+            return false;
+        editor.press(SDL_BUTTON_RIGHT, x, y);
+        editor.release(SDL_BUTTON_RIGHT, x, y);
+        editor.turns(2);
+        return chooseInPopup(labels, true);
+    }
+    // Hovers each label in the top popup (a submenu opens on hover) and clicks the last one unless told not to.
+    bool chooseInPopup(const std::vector<std::string>& labels, bool clickLast)
+    {
+        int x = 0, y = 0;
         for (size_t index = 0; index < labels.size(); ++index)
         {
             ImGuiWindow* popup = topPopup();
@@ -115,14 +139,17 @@ protected:
                 ADD_FAILURE() << "no popup open for " << labels[index];
                 return false;
             }
-            const ImGuiID id = ImHashStr(labels[index].c_str(), 0, popup->ID);
+            // An open submenu ("Material") keeps ImGui from hovering the items below it: those are found from below.
+            const std::string& label = labels[index];
+            const bool upwards = index + 1 == labels.size() &&
+                                 (label == "Cubemap" || label == "Vertex Shader" || label == "Fragment Shader");
+            const ImGuiID id = ImHashStr(label.c_str(), 0, popup->ID);
             // Items are found straight down the popup's left edge: a pointer moving right, towards an open submenu,
             // keeps ImGui from hovering the items it passes.
             if (!hoverItem(id, popup->Pos.x + 6, popup->Pos.y, popup->Pos.x + 11, popup->Pos.y + popup->Size.y, x, y,
                            upwards))
             {
-                ADD_FAILURE() << labels[index] << " is not found in " << popup->Name << " at " << popup->Pos.x << ", "
-                              << popup->Pos.y << " size " << popup->Size.x << " x " << popup->Size.y;
+                ADD_FAILURE() << label << " is not found in " << popup->Name;
                 editor.saveWindow(screenshotFolder() + "assets-create-missing-item.png");
                 return false;
             }
@@ -186,6 +213,14 @@ TEST_F(AssetsWindowCreateTest, theAddButtonsItemsNameNewRowsThatWriteTheTemplate
         {{"Material", "Standard Deferred"}, "Textures", "Rock", "Textures/Rock.material", "Icons/Assets/material.png"},
         {{"Folder"}, "", "Levels", "Levels", "Icons/Assets/folder.png"},
     };
+    const auto gameAssembly = [this] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(editor.project))
+            if (entry.path().filename() == "MainAssembly.dll")
+                return entry.path();
+        return std::filesystem::path();
+    };
+    ASSERT_FALSE(gameAssembly().empty()) << "the start compiled the project's scripts";
+    const auto compiledBefore = std::filesystem::last_write_time(gameAssembly());
     for (const auto& item : cases)
     {
         SCOPED_TRACE(item.file);
@@ -220,13 +255,13 @@ TEST_F(AssetsWindowCreateTest, theAddButtonsItemsNameNewRowsThatWriteTheTemplate
     EXPECT_NE(script.find("\npublic class PlayerController : MonoBehaviour\n{\n\tvoid Start()\n\t{\n\t\t\n\t}\n\t\n"
                           "\tvoid Update(float deltaTime)\n\t{\n\t\t\n\t}\n}\n"),
               std::string::npos);
-    // The scripts were compiled with the new class: the game assembly knows it.
-    bool compiled = false;
+    // The scripts were compiled again with the new class, without errors.
     for (const auto& message : consoleWindow->messages)
         EXPECT_NE(message.type, ConsoleWindow::Error) << message.text;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(editor.project))
-        compiled = compiled || entry.path().filename() == "MainAssembly.dll";
-    EXPECT_TRUE(compiled) << "the new script compiles against the engine assembly";
+    ASSERT_FALSE(gameAssembly().empty());
+    EXPECT_GT(std::filesystem::last_write_time(gameAssembly()), compiledBefore)
+        << "the new script compiles against the engine assembly";
+    EXPECT_NE(fileBytes(gameAssembly().string()).find("PlayerController"), std::string::npos);
 
     EXPECT_EQ(fileBytes(asset("water.glslv")), "void main()\n{\n\n}");
     EXPECT_EQ(fileBytes(asset("Shaders/water.glslf")), "void main()\n{\n\n}");
@@ -313,7 +348,15 @@ TEST_F(AssetsWindowCreateTest, refusedNamesLeaveNoRowAndNoFileAndSayWhy)
         {Cubemap, "", "x*", "Error: Incorrect file name!", "", "x*.cubemap"},
         {Material, "", "Rock/Wall", "Error: Incorrect file name!", "", "Rock"},
         {Material, "", "a?b", "Error: Incorrect file name!", "", "a?b.material"},
+        // The folder goes while the row waits: the writers cannot write, and nothing stays registered.
+        {Script, "Gone", "Late", "Error: Incorrect file name!", "", "Gone"},
+        {Vertex, "Gone", "late", "Error: Incorrect file name!", "", "Gone"},
+        {Cubemap, "Gone", "late", "Error: Incorrect file name!", "", "Gone"},
+        {Material, "Gone", "late", "Error: Incorrect file name!", "", "Gone"},
     };
+    std::filesystem::create_directories(asset("Gone"));
+    assetsWindow->addNewFiles({});
+    editor.turns(2);
     const size_t rowsBefore = rowCount();
     for (const auto& item : cases)
     {
@@ -321,6 +364,8 @@ TEST_F(AssetsWindowCreateTest, refusedNamesLeaveNoRowAndNoFileAndSayWhy)
         editor.messageBoxes.clear();
         consoleWindow->clear();
         TreeNode* target = *item.folder ? row(item.folder) : nullptr;
+        if (std::string(item.folder) == "Gone")
+            std::filesystem::create_directories(asset("Gone"));
         switch (item.kind)
         {
         case Folder: assetsWindow->createFolderNode(target); break;
@@ -328,6 +373,12 @@ TEST_F(AssetsWindowCreateTest, refusedNamesLeaveNoRowAndNoFileAndSayWhy)
         case Script: assetsWindow->createFileNode(target, "cs"); break;
         case Vertex: assetsWindow->createFileNode(target, "glslv"); break;
         case Cubemap: assetsWindow->createFileNode(target, "cubemap"); break;
+        }
+        if (std::string(item.folder) == "Gone")
+        {
+            ASSERT_NE(assetsWindow->newNode, nullptr);
+            ASSERT_EQ(assetsWindow->newNode->parent, target);
+            std::filesystem::remove_all(asset("Gone"));
         }
         name(item.typed);
         EXPECT_EQ(assetsWindow->newNode, nullptr);
@@ -347,6 +398,9 @@ TEST_F(AssetsWindowCreateTest, refusedNamesLeaveNoRowAndNoFileAndSayWhy)
     EXPECT_EQ(fileBytes(asset("Shaders/Lit.glslv")), "Shaders/Lit.glslv");
     EXPECT_FALSE(Ogre::MaterialManager::getSingleton().resourceExists("a?b.material", "Assets"));
     EXPECT_FALSE(Ogre::MaterialManager::getSingleton().resourceExists("Rock/Wall.material", "Assets"));
+    EXPECT_FALSE(Ogre::MaterialManager::getSingleton().resourceExists("Gone/late.material", "Assets"));
+    EXPECT_FALSE(Ogre::HighLevelGpuProgramManager::getSingleton().resourceExists("Gone/late.glslv", "Assets"));
+    EXPECT_FALSE(CubemapManager::getSingleton().resourceExists("Gone/late.cubemap", "Assets"));
 }
 
 TEST_F(AssetsWindowCreateTest, whereNewRowsGoWhatTheyAcceptAndWhichOneWaits)
@@ -385,6 +439,18 @@ TEST_F(AssetsWindowCreateTest, whereNewRowsGoWhatTheyAcceptAndWhichOneWaits)
     }
     editor.turns(2);
     name("Moss");
+
+    // Create > Cubemap from the texture row's own menu: beside the texture. The row's fixed items (rename, delete)
+    // come with the file operations; one separator stands in for them so that the menu opens.
+    texture->popupItems = {"-"};
+    row("Textures")->expanded = true;
+    editor.turns(2);
+    ASSERT_TRUE(chooseFromRowMenu(texture, {"Create", "Cubemap"}));
+    ASSERT_NE(assetsWindow->newNode, nullptr);
+    EXPECT_EQ(assetsWindow->newNode->parent, row("Textures"));
+    EXPECT_EQ(assetsWindow->newNode->dragFormat, "cubemap");
+    name("Dusk");
+    EXPECT_TRUE(std::filesystem::exists(asset("Textures/Dusk.cubemap")));
     EXPECT_TRUE(std::filesystem::exists(asset("Textures/Moss.material")));
     EXPECT_EQ(Ogre::MaterialManager::getSingleton()
                   .getByName("Textures/Moss.material", "Assets")
