@@ -41,31 +41,52 @@ void AssetsWindow::createMenu(bool asSubmenu, TreeNode* row)
                                 : ImGui::BeginPopupContextItem("add_asset_popup", ImGuiPopupFlags_MouseButtonLeft);
     if (open)
     {
+        // A row's menu is drawn while the tree walks its rows: the new row is added after the frame, to the row
+        // found again by its alias (a row deleted by then adds nothing).
+        const std::string alias = row ? row->alias : std::string();
+        const auto choose = [this, asSubmenu, row, alias](std::function<void(AssetsWindow&, TreeNode*)> action) {
+            if (!asSubmenu)
+            {
+                action(*this, row);
+                return;
+            }
+            treeView->deferAction([this, action, alias](TreeView& tree) {
+                TreeNode* found = alias.empty() ? nullptr : tree.getNodeByAlias(alias, tree.root, true);
+                if (alias.empty() || found)
+                    action(*this, found);
+            });
+        };
+        const auto fileNode = [](const char* extension) {
+            return [extension](AssetsWindow& window, TreeNode* target) { window.createFileNode(target, extension); };
+        };
+        const auto materialNode = [](int kind) {
+            return [kind](AssetsWindow& window, TreeNode* target) { window.createMaterialNode(target, kind); };
+        };
         if (ImGui::Selectable("Folder"))
-            createFolderNode(row);
+            choose([](AssetsWindow& window, TreeNode* target) { window.createFolderNode(target); });
         ImGui::Separator();
         if (ImGui::Selectable("C# Script"))
-            createFileNode(row, "cs");
+            choose(fileNode("cs"));
         if (ImGui::BeginMenu("Material"))
         {
             if (ImGui::Selectable("Standard Deferred"))
-                createMaterialNode(row, 1);
+                choose(materialNode(1));
             if (ImGui::Selectable("Empty Deferred"))
-                createMaterialNode(row, 3);
+                choose(materialNode(3));
             ImGui::Separator();
             if (ImGui::Selectable("Standard Forward"))
-                createMaterialNode(row, 0);
+                choose(materialNode(0));
             if (ImGui::Selectable("Empty Forward"))
-                createMaterialNode(row, 2);
+                choose(materialNode(2));
             ImGui::EndMenu();
         }
         if (ImGui::Selectable("Cubemap"))
-            createFileNode(row, "cubemap");
+            choose(fileNode("cubemap"));
         ImGui::Separator();
         if (ImGui::Selectable("Vertex Shader"))
-            createFileNode(row, "glslv");
+            choose(fileNode("glslv"));
         if (ImGui::Selectable("Fragment Shader"))
-            createFileNode(row, "glslf");
+            choose(fileNode("glslf"));
         if (asSubmenu)
             ImGui::EndMenu();
         else
