@@ -294,9 +294,10 @@ TEST_F(AssetsWindowCreateTest, aSecondCreateOfATakenNameWritesNothingAndACubemap
     EXPECT_TRUE(Ogre::HighLevelGpuProgramManager::getSingleton().resourceExists("Shaders/twice.glslv", "Assets"));
 
     ASSERT_TRUE(AssetFileWriter::createCubemap("Night Sky", ""));
-    std::ofstream(asset("Night Sky.cubemap"), std::ios::app) << "";
-    EXPECT_FALSE(AssetFileWriter::createCubemap("Night Sky", "")) << "registered already";
     const std::string written = fileBytes(asset("Night Sky.cubemap"));
+    std::filesystem::remove(asset("Night Sky.cubemap"));
+    EXPECT_FALSE(AssetFileWriter::createCubemap("Night Sky", "")) << "registered already";
+    EXPECT_FALSE(std::filesystem::exists(asset("Night Sky.cubemap"))) << "and nothing is written";
     EXPECT_EQ(written.substr(0, 30), "cubemap \"Night Sky.cubemap\"\n{\n");
     // Read back by the script compiler as a file found later is: same name, empty faces, no error.
     CubemapManager& cubemaps = CubemapManager::getSingleton();
