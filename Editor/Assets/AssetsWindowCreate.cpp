@@ -134,8 +134,16 @@ TreeNode* AssetsWindow::addNewAssetRow(TreeNode* row, const std::string& extensi
     if (!target)
         target = treeView->root;
     target->expanded = true;
-    // A file row's menu creates beside the file.
-    if (target != treeView->root && !FileSystemHelpers::isDirectory(assetsPath + assetPathOf(target)))
+    // A file row's menu creates beside the file; the waiting row's own menu beside it, as it is about to go.
+    bool folder = false;
+    try
+    {
+        folder = FileSystemHelpers::isDirectory(assetsPath + assetPathOf(target));
+    }
+    catch (const std::exception&)
+    {
+    }
+    if (target != treeView->root && (target == newNode || !folder))
         target = target->parent ? target->parent : treeView->root;
     // Only one row waits for its name: an older one that was never named goes.
     if (newNode)

@@ -452,6 +452,17 @@ TEST_F(AssetsWindowCreateTest, whereNewRowsGoWhatTheyAcceptAndWhichOneWaits)
     EXPECT_EQ(assetsWindow->newNode->dragFormat, "cubemap");
     name("Dusk");
     EXPECT_TRUE(std::filesystem::exists(asset("Textures/Dusk.cubemap")));
+
+    // Create from the waiting row's own menu: the new row goes beside it, and it goes.
+    assetsWindow->createFolderNode(row("Textures"));
+    TreeNode* waiting = assetsWindow->newNode;
+    ASSERT_NE(waiting, nullptr);
+    assetsWindow->createFileNode(waiting, "glslf");
+    ASSERT_NE(assetsWindow->newNode, nullptr);
+    EXPECT_EQ(assetsWindow->newNode->parent, row("Textures"));
+    EXPECT_EQ(assetsWindow->newNode->dragFormat, "glslf");
+    EXPECT_EQ(row("Textures")->children.size(), 4u) << "stone.png, Moss.material, Dusk.cubemap and the new row";
+    editor.turns(2);
     EXPECT_TRUE(std::filesystem::exists(asset("Textures/Moss.material")));
     EXPECT_EQ(Ogre::MaterialManager::getSingleton()
                   .getByName("Textures/Moss.material", "Assets")
