@@ -149,37 +149,16 @@ void AssetsWindow::updateToolbar()
 {
     // The add button's Create popup is filled by the create menu; the popup opens on a release over the button.
     ImGui::ImageButtonWithID(EditorIcons::textureId(addIcon), ImVec2(16, 16), 1);
-    if (ImGui::BeginPopupContextItem("add_asset_popup", ImGuiPopupFlags_MouseButtonLeft))
-        ImGui::EndPopup();
+    createMenu(false, nullptr);
     ImGui::SameLine();
     if (ImGui::ImageButtonWithID(EditorIcons::textureId(addFolderIcon), ImVec2(16, 16), 3))
-        createFolder();
+        createFolderNode(nullptr);
     ImGui::SameLine();
     // The box leaves room for its clear button, which the narrow docked window would otherwise cut off.
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(-(15 + 2 * style.FramePadding.x + style.ItemSpacing.x));
     ImGui::TreeFilterBox("##AssetsFilter", *treeView, EditorIcons::textureId(clearIcon));
     ImGui::Separator();
-}
-
-void AssetsWindow::createFolder()
-{
-    // A new folder "New Folder" (or "New Folder 2" and so on) at the top of the assets folder.
-    std::string name = "New Folder";
-    for (int number = 2; FileSystemHelpers::fileExists(assetsPath + name); ++number)
-        name = "New Folder " + std::to_string(number);
-    try
-    {
-        FileSystemHelpers::createDirectory(assetsPath + name, false);
-    }
-    catch (const std::exception& error)
-    {
-        if (consoleWindow)
-            consoleWindow->log("The folder " + name + " cannot be made: " + error.what(), ConsoleWindow::Error);
-        return;
-    }
-    addNewFiles({});
-    focusOnFile(name);
 }
 
 TreeNode* AssetsWindow::addRow(TreeNode* parent, const std::string& name, bool folder)
@@ -194,6 +173,8 @@ TreeNode* AssetsWindow::addRow(TreeNode* parent, const std::string& name, bool f
     // Renaming and the row menu come with the file operations; a row renamed alone would name no file.
     row->editable = false;
     row->setOnDoubleClickCallback([this](TreeNode* clicked) { openAsset(clicked); });
+    row->setCustomPopupMenuCallback([this](TreeNode* clicked) { createMenu(true, clicked); });
+    row->customPopupMenuPosition = 0;
     if (folder)
         row->setSupportedFormats(ROW_DROP_KINDS);
     parent->addChild(row);

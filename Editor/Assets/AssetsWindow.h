@@ -2,6 +2,7 @@
 
 #include <OgreTexture.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,21 @@ public:
     // The row's asset path (ANSI code page); empty for the root.
     std::string assetPathOf(const TreeNode* row) const;
 
+    // The Create menu (AssetsWindowCreate.cpp): as a row's "Create" submenu, or as the toolbar's popup
+    // "add_asset_popup" without a row. Each item adds an unnamed row in rename mode; naming it creates the asset.
+    void createMenu(bool asSubmenu, TreeNode* row);
+    void createFolderNode(TreeNode* row);
+    void createMaterialNode(TreeNode* row, int kind);
+    // The script, shader and cubemap rows, by extension: "cs", "glslv", "glslf" or "cubemap".
+    void createFileNode(TreeNode* row, const std::string& extension);
+    // The end-of-rename handlers of new rows: each writes its asset or has the row discarded; always true.
+    bool onNewFolderNamed(TreeNode* row, const std::string& oldName);
+    bool onNewScriptNamed(TreeNode* row, const std::string& oldName);
+    bool onNewVertexShaderNamed(TreeNode* row, const std::string& oldName);
+    bool onNewFragmentShaderNamed(TreeNode* row, const std::string& oldName);
+    bool onNewCubemapNamed(TreeNode* row, const std::string& oldName);
+    bool onNewMaterialNamed(TreeNode* row, const std::string& oldName, int kind);
+
     static AssetsWindow* instance;
     // The selection handler of the tree; the asset selection fills in what a selection shows.
     static void onAssetsSelected(std::vector<std::string> aliases, void* userData);
@@ -81,8 +97,13 @@ private:
     TreeNode* addRow(TreeNode* parent, const std::string& name, bool folder);
     // `addNewFiles` without the sort.
     std::vector<std::string> addRows(const std::vector<std::string>& skip);
-    // The new-folder button: "New Folder" (numbered when taken) at the top of the assets folder, selected.
-    void createFolder();
+    // A new row of the kind's extension ("" for a folder) in rename mode, or null when several rows are selected.
+    TreeNode* addNewAssetRow(TreeNode* row, const std::string& extension,
+                             std::function<bool(TreeNode*, std::string)> onNamed);
+    // The row's file exists now: it becomes an ordinary row named with the extension.
+    void finishNewRow(TreeNode* row, const std::string& fileName);
+    // Shows the refusal and has the row discarded.
+    void refuseNewRow(const std::string& message);
 
     std::unique_ptr<TreeView> treeView;
 };

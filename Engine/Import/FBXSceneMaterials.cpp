@@ -5,10 +5,10 @@
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Services/AssetTextures.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Services/MaterialTemplates.h"
 
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
-#include <OgreMaterialSerializer.h>
 #include <OgrePass.h>
 #include <OgreTechnique.h>
 #include <OgreTextureUnitState.h>
@@ -78,42 +78,42 @@ std::string FBXScene::subMeshMaterialName(int node, int slot)
 
 void FBXScene::createMaterial(const std::string& file, const std::string& folder, int material)
 {
-    Ogre::MaterialPtr created = Ogre::MaterialManager::getSingleton().create(file, "Assets");
-    created->_notifyOrigin(file);
-    Ogre::Pass* pass = created->getTechnique(0)->getPass(0);
-    pass->createTextureUnitState()->setName("diffuseMap");
+    FileSystemHelpers::createDirectory(engine.assetsPath + folder, true);
+    const std::string name = FileSystemHelpers::getFileNameWithoutExtension(file);
+    Ogre::MaterialPtr created = MaterialTemplates::createMaterial(name, folder, MaterialTemplates::StandardDeferred);
+    if (!created)
+        return;
 
     std::string textureName;
     for (const std::string& texture : fbxScene->materials[material].diffuseTextures)
         textureName = FileSystemHelpers::getFileName(FileSystemHelpers::backslashesToSlashes(texture));
-    if (!textureName.empty())
-    {
-        const std::string stem = lowerCase(FileSystemHelpers::getFileNameWithoutExtension(textureName));
-        FileSystemHelpers::listFiles(
-            engine.assetsPath, true, nullptr,
-            [&](const std::string& at, const std::string& fileName)
+    if (textureName.empty())
+        return;
+    const std::string stem = lowerCase(FileSystemHelpers::getFileNameWithoutExtension(textureName));
+    FileSystemHelpers::listFiles(
+        engine.assetsPath, true, nullptr,
+        [&](const std::string& at, const std::string& fileName)
+        {
+            if (lowerCase(FileSystemHelpers::getFileNameWithoutExtension(fileName)) != stem ||
+                !imageExtensions.count(FileSystemHelpers::getExtension(fileName)))
+                return;
+            const std::string relative = FileSystemHelpers::removeSubstring(at + fileName, engine.assetsPath);
+            Ogre::TexturePtr image;
+            try
             {
-                if (lowerCase(FileSystemHelpers::getFileNameWithoutExtension(fileName)) != stem ||
-                    !imageExtensions.count(FileSystemHelpers::getExtension(fileName)))
-                    return;
-                const std::string relative = FileSystemHelpers::removeSubstring(at + fileName, engine.assetsPath);
-                Ogre::TexturePtr image;
-                try
-                {
-                    image = loadAssetTexture(relative);
-                }
-                catch (const Ogre::Exception& error)
-                {
-                    Ogre::LogManager::getSingleton().logWarning("FBXScene: the texture " + relative + " of " + file +
-                                                                " cannot be loaded: " + error.getDescription());
-                    return;
-                }
-                for (Ogre::Pass* each : created->getTechnique(0)->getPasses())
-                    if (Ogre::TextureUnitState* unit = each->getTextureUnitState("diffuseMap"))
-                        unit->setTexture(image);
-            });
-    }
-    FileSystemHelpers::createDirectory(engine.assetsPath + folder, true);
-    Ogre::MaterialSerializer serializer;
-    serializer.exportMaterial(created, engine.assetsPath + file, false, false);
+                image = loadAssetTexture(relative);
+            }
+            catch (const Ogre::Exception& error)
+            {
+                Ogre::LogManager::getSingleton().logWarning("FBXScene: the texture " + relative + " of " + file +
+                                                            " cannot be loaded: " + error.getDescription());
+                return;
+            }
+            for (Ogre::Pass* each : created->getTechnique(0)->getPasses())
+                if (Ogre::TextureUnitState* unit = each->getTextureUnitState("diffuseMap"))
+                    unit->setTexture(image);
+        });
+    // Written with the engine's additions: OGRE's own serializer would drop the template's defines and
+    // shared parameters.
+    MaterialTemplates::writeMaterialFile(created, name, folder);
 }

@@ -409,24 +409,28 @@ TEST_F(AssetsWindowTest, openingAScriptRunsTheOpenerWithItsPathAndASceneOpensAft
     EXPECT_EQ(openScenePath, scene);
 }
 
-TEST_F(AssetsWindowTest, theNewFolderButtonMakesANumberedFolderAndSelectsItsRow)
+TEST_F(AssetsWindowTest, theNewFolderButtonAddsAFolderRowToNameAndTheTypedNameMakesTheFolder)
 {
     ImGuiWindow* assets = ImGui::FindWindowByName("Assets");
     ASSERT_NE(assets, nullptr);
     const int buttonId = 3;
     const ImGuiID button = ImHashStr("#image", 0, ImHashData(&buttonId, sizeof(buttonId), assets->ID));
-    for (const char* expected : {"New Folder", "New Folder 2"})
-    {
-        SCOPED_TRACE(expected);
-        int x = 0, y = 0;
-        ASSERT_TRUE(hoverToolbarItem(button, x, y));
-        editor.press(SDL_BUTTON_LEFT, x, y);
-        editor.release(SDL_BUTTON_LEFT, x, y);
-        editor.turns(2);
-        EXPECT_TRUE(std::filesystem::is_directory(editor.project + "Assets/" + expected));
-        TreeNode* folder = row(expected);
-        ASSERT_NE(folder, nullptr);
-        EXPECT_EQ(tree().selection, std::vector<std::string>{folder->alias});
-        EXPECT_EQ(folder->icon->getName(), "Icons/Assets/folder.png");
-    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(hoverToolbarItem(button, x, y));
+    editor.press(SDL_BUTTON_LEFT, x, y);
+    editor.release(SDL_BUTTON_LEFT, x, y);
+    editor.turns(2);
+    TreeNode* waiting = assetsWindow->newNode;
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->parent, tree().root) << "nothing is selected";
+    EXPECT_TRUE(waiting->editing);
+    EXPECT_EQ(waiting->icon->getName(), "Icons/Assets/folder.png");
+    typeText("Levels 2");
+    editor.key(SDL_SCANCODE_RETURN, true);
+    editor.turns(1);
+    editor.key(SDL_SCANCODE_RETURN, false);
+    editor.turns(3);
+    EXPECT_TRUE(std::filesystem::is_directory(editor.project + "Assets/Levels 2"));
+    EXPECT_EQ(row("Levels 2"), waiting);
+    EXPECT_EQ(assetsWindow->newNode, nullptr);
 }

@@ -276,11 +276,11 @@ TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
         uint64_t caches;
     };
     const Case cases[] = {
-        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true)), 0xe3bd442fae5676acull,
+        {"static.fbx", TestModels::binaryFbx(*TestModels::cubeScene(false, true)), 0xd47b830e93d68c92ull,
          0x8181f5f16854b755ull},
-        {"materials.fbx", TestModels::binaryFbx(*TestModels::twoMaterialCubeScene()), 0xcb5ff0a0ac833055ull,
+        {"materials.fbx", TestModels::binaryFbx(*TestModels::twoMaterialCubeScene()), 0xb241d5b903d44195ull,
          0xb73591bd72f1d02eull},
-        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xcd12eb4327a6110full,
+        {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xf5153cb18f2ac61dull,
          0x7c6232695623c2d2ull},
     };
     for (const Case& model : cases)

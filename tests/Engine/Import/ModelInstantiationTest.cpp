@@ -158,9 +158,16 @@ TEST_F(ModelInstantiation, ANewMaterialTakesTheProjectImageWithTheDiffuseTexture
     Ogre::TextureUnitState* unit = material->getTechnique(0)->getPass(0)->getTextureUnitState("diffuseMap");
     ASSERT_TRUE(unit);
     EXPECT_EQ(unit->getTextureName(), "Art/CUBE.png");
-    EXPECT_NE(readWholeFile(project.filePath("Assets/Props/Materials/cubematerial.material")).find("Art/CUBE.png"),
-              std::string::npos)
-        << "the written material names its texture";
+    const std::string written = readWholeFile(project.filePath("Assets/Props/Materials/cubematerial.material"));
+    EXPECT_NE(written.find("Art/CUBE.png"), std::string::npos) << "the written material names its texture";
+    // The standard deferred template, its defines and shared parameters written with it.
+    EXPECT_EQ(material->getTechnique(0)->getName(), "Deferred");
+    EXPECT_EQ(material->getTechnique(0)->getSchemeName(), "Deferred");
+    EXPECT_EQ(material->getTechnique(0)->getPass(0)->getName(), "main");
+    EXPECT_EQ(material->getOrigin(), "Props/Materials/cubematerial.material");
+    for (const char* part : {"technique Deferred", "scheme Deferred", "pass main", "define HAS_DIFFUSE on",
+                             "cDiffuseColor vec3", "sEmissionMap int 5", "texture_unit emissionMap"})
+        EXPECT_NE(written.find(part), std::string::npos) << part;
 }
 
 TEST_F(ModelInstantiation, MaterialsThatAReaderSplitsOffOneNodeAreSubMeshesOfOneMesh)
