@@ -147,7 +147,8 @@ void PropComboBox::update(bool opened)
     int chosen = -1;
     {
         FillColumnWidth width;
-        std::string preview = currentItem >= 0 && size_t(currentItem) < items.size() ? items[currentItem] : "";
+        std::string preview =
+            currentItem >= 0 && size_t(currentItem) < items.size() ? items[currentItem] : outsidePreview;
         if (ImGui::BeginCombo(widgetId.c_str(), preview.c_str(), 0))
         {
             for (size_t i = 0; i < items.size(); ++i)

@@ -104,7 +104,9 @@ public:
     void setCurrentItem(const std::string& item);
 
     std::vector<std::string> items;
-    int currentItem = 0; // an index outside `items` shows an empty preview
+    int currentItem = 0; // an index outside `items` shows `outsidePreview`
+    // What the field shows while no item is chosen: a stored value that no item names, or nothing.
+    std::string outsidePreview;
     std::string widgetId;
     TextCallback onChangeCallback;
     IndexCallback onChangeIndexCallback;
