@@ -23,6 +23,7 @@
 #include "Support/Editor/EditorSession.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
         return 1;
     }
     box->host->expanded = body->host->expanded = true;
+    for (TreeNode* up = box->host->parent; up; up = up->parent)
+        up->expanded = true;
     editor.turns(3);
 
     // The whole editor frame with the inspector shown and with it hidden; the inspector's part is the
@@ -112,6 +115,21 @@ int main(int argc, char** argv)
     const Figures hidden = measure(60, [&] { return millisecondsOf([&] { editor.turns(1); }); });
     inspectorWindow->visible = true;
     editor.turns(2);
+    // The Inspector window drawn on its own in a frame of its own, undocked, as big as the display, so that every
+    // row of both panels is laid out.
+    const Figures alone = measure(60, [] {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1600, 1000);
+        io.DeltaTime = 1.0f / 60;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 1000));
+        const double time = millisecondsOf([] { inspectorWindow->update(); });
+        ImGui::EndFrame();
+        return time;
+    });
+    const ImGuiWindow* window = ImGui::FindWindowByName("Inspector");
+    const float contentHeight = window ? window->ContentSize.y : 0.0f;
 
     PropFloat* mass = rowOf<PropFloat>(body, "Mass");
     PropBool* trigger = rowOf<PropBool>(box, "Is Trigger");
@@ -139,8 +157,9 @@ int main(int argc, char** argv)
                 frame.worst);
     std::printf("  editor frame with the inspector hidden     median %8.3f ms  worst %8.3f ms\n", hidden.median,
                 hidden.worst);
-    std::printf("  the inspector's share of the frame         median %8.3f ms  (goal < 16 ms)\n",
-                frame.median - hidden.median);
+    std::printf("  the Inspector window drawn alone           median %8.3f ms  worst %8.3f ms  (goal < 16 ms; "
+                "%.0f pixels of rows laid out)\n",
+                alone.median, alone.worst, contentHeight);
     std::printf("  \"Mass\" edit, 1000 rigid bodies            median %8.3f ms  worst %8.3f ms  (goal < 1 ms)\n",
                 massEdit.median, massEdit.worst);
     std::printf("  \"Is Trigger\" edit, 1000 box colliders     median %8.3f ms  worst %8.3f ms  (goal < 1 ms)\n",

@@ -87,6 +87,7 @@ void AnimationListEditor2::init(std::vector<Ogre::SceneNode*> nodes)
                                             [](AnimationList& l, bool v) { l.playAtStart = v; }, false);
 
     auto* clips = new Property(this, "Animations");
+    clips->showPopupButton = true;
     clips->setPopupButtonText("+");
     clips->setPopupButtonCallback([this](TreeNode*) {
         forEachList([](AnimationList& l) {

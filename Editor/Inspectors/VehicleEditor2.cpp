@@ -74,6 +74,7 @@ void VehicleEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     addProperty(axis);
 
     auto* wheels = new Property(this, "Wheels");
+    wheels->showPopupButton = true;
     wheels->setPopupButtonText("+");
     wheels->setPopupButtonCallback([this](TreeNode*) {
         forEachComponent(

@@ -72,6 +72,7 @@ protected:
     {
         TreeNode* target = row(panel(0), path);
         ASSERT_NE(target, nullptr) << path;
+        ASSERT_TRUE(target->showPopupButton) << path << " draws no button";
         ASSERT_TRUE(target->onPopupButton) << path << " has no button";
         target->onPopupButton(target);
     }

@@ -3,6 +3,8 @@
 #include "PanelFixture.h"
 
 #include "Editor/Inspector/PropVectorRows.h"
+#include "Editor/Inspector/PropEditorHost.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/AudioListener.h"
 #include "Engine/Components/AudioSource.h"
@@ -306,5 +308,47 @@ TEST_F(PanelRows, everyRowWritesBothSelectedComponentsIsSavedAndRebuildsTheWiref
             ASSERT_FALSE(asGameObject(reopened)->components.empty()) << alias;
             EXPECT_TRUE(entry.holds(*asGameObject(reopened)->components.at(0))) << alias << " in the saved scene";
         }
+    }
+}
+
+// One picture per panel, its host row open, for a person to look at; every panel must have drawn its rows.
+TEST_F(PanelRows, eachPanelDrawsItsRowsInTheInspector)
+{
+    const struct
+    {
+        const char* type;
+        Make create;
+    } panels[] = {
+        {"BoxCollider", make<BoxCollider>()},       {"CapsuleCollider", make<CapsuleCollider>()},
+        {"SphereCollider", make<SphereCollider>()}, {"MeshCollider", make<MeshCollider>()},
+        {"Rigidbody", make<RigidBody>()},           {"NavMeshAgent", make<NavMeshAgent>()},
+        {"NavMeshObstacle", make<NavMeshObstacle>()}, {"FixedJoint", make<FixedJoint>()},
+        {"HingeJoint", make<HingeJoint>()},         {"CharacterJoint", make<CharacterJoint>()},
+        {"Vehicle", vehicleWithWheel()},            {"Animation", listWithClip()},
+        {"AudioListener", make<AudioListener>()},   {"AudioSource", make<AudioSource>()},
+        {"SkeletonBone", make<SkeletonBone>()},
+    };
+    for (const auto& entry : panels)
+    {
+        SCOPED_TRACE(entry.type);
+        Ogre::SceneNode* node = empty(entry.type);
+        asGameObject(node)->addComponent(entry.create(node));
+        select({node});
+        ComponentEditor2* shown = panel(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->properties.empty());
+        // Open the panel and its groups; the object rows above are closed so that the panel fits.
+        row(nullptr, "Transform")->expanded = false;
+        for (TreeNode* up = shown->host; up && up != up->tree->root; up = up->parent)
+            up->expanded = true;
+        for (Property* top : shown->properties)
+        {
+            top->expanded = true;
+            for (TreeNode* child : top->children)
+                child->expanded = true;
+        }
+        editor.turns(3);
+        editor.saveWindow(screenshotFolder() + "Inspectors-" + entry.type + ".png");
+        editor.turns(1);
     }
 }

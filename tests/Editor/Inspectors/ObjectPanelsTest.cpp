@@ -61,6 +61,17 @@ protected:
     }
     static EngineLight* lightOf(Ogre::SceneNode* node) { return dynamic_cast<EngineLight*>(node->getAttachedObject(0)); }
     static Ogre::Entity* entityOf(Ogre::SceneNode* node) { return dynamic_cast<Ogre::Entity*>(node->getAttachedObject(0)); }
+    // The window with the object rows closed and the inspector scrolled to its end, where the panel's group is.
+    void picture(const std::string& name)
+    {
+        if (Property* transform = row(nullptr, "Transform"))
+            transform->expanded = false;
+        editor.turns(2);
+        inspectorWindow->pendingScrollY = 100000;
+        editor.turns(2);
+        editor.saveWindow(screenshotFolder() + "Inspectors-" + name + ".png");
+        editor.turns(1);
+    }
     std::vector<std::string> rowNames(const std::string& group)
     {
         std::vector<std::string> names;
@@ -148,6 +159,7 @@ TEST_F(ObjectPanels, cameraRowsWriteEveryCameraRefuseWhatIsNotPositiveAndReachTh
     }
     editor.turns(2);
     EXPECT_EQ(rowNames("Camera").size(), 7u) << "the same rows for an orthographic camera";
+    picture("CameraEditor");
 
     saveAndReopen();
     for (const char* alias : {"CamA", "CamB"})
@@ -285,8 +297,7 @@ TEST_F(ObjectPanels, aPointLightTurnedSpotLeavesNoShadowTextureBehindAndShowsThe
             << name << " is no longer in the texture manager";
     editor.turns(3);
     EXPECT_NE(row(nullptr, "Light/Inner spotlight angle"), nullptr) << "the spot rows after the frame";
-    editor.saveWindow(screenshotFolder() + "Inspectors-LightEditor.png");
-    editor.turns(1);
+    picture("LightEditor");
 }
 
 TEST_F(ObjectPanels, entityLightmapSizeIsShownChosenAndSaved)
@@ -350,8 +361,9 @@ TEST_F(ObjectPanels, materialRowsFollowTheSubEntitiesAndADropAssignsEverySelecte
               (std::vector<std::string>{"Material 0", "Material 1", "Material 2", "A", "B"}))
         << "a row per sub-entity, a nested panel per run";
     EXPECT_EQ(dynamic_cast<PropButton*>(row(nullptr, "Entity/Materials/Material 2"))->text, "B.material");
-    editor.saveWindow(screenshotFolder() + "Inspectors-EntityEditor.png");
-    editor.turns(1);
+    for (TreeNode* group = row(nullptr, "Entity/Materials"); group && group->parent; group = group->parent)
+        group->expanded = true;
+    picture("EntityEditor");
 
     // Different materials: no group.
     Ogre::SceneNode* other = entity("Other", "OtherPart", {"Mat/B.material"});
