@@ -365,6 +365,15 @@ TEST_F(ObjectPanels, materialRowsFollowTheSubEntitiesAndADropAssignsEverySelecte
         group->expanded = true;
     picture("EntityEditor");
 
+    // A click reveals the first entity's source material in the Assets window.
+    editor.folder.writeFile("Project/Assets/Mat/B.material", "material Mat/B.material\n{\n}\n");
+    assetsWindow->reloadFiles();
+    editor.turns(1);
+    TreeView* assets = assetsWindow->getTreeView();
+    click(row(nullptr, "Entity/Materials/Material 2"));
+    ASSERT_EQ(assets->selection.size(), 1u);
+    EXPECT_EQ(assets->selection.front(), assets->getNodeByPath("Mat/B.material", assets->root)->alias);
+
     // Different materials: no group.
     Ogre::SceneNode* other = entity("Other", "OtherPart", {"Mat/B.material"});
     select({a, other});
