@@ -120,7 +120,9 @@ void LightEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     group->addChild(type);
 
     auto* mode = new PropComboBox(this, "Mode", {"Realtime", "Baked", "Mixed"});
+    // A stored mode that no item names shows as its number and stays until an item is chosen.
     mode->currentItem = light->lightMode >= 0 && light->lightMode <= 2 ? light->lightMode : -1;
+    mode->outsidePreview = std::to_string(light->lightMode);
     mode->setOnChangeCallback([this](Property*, std::string item) {
         const int value = item == "Baked" ? EngineLight::Baked : item == "Mixed" ? EngineLight::Mixed : EngineLight::Realtime;
         for (EngineLight* each : objectsOfType<EngineLight>(sceneNodes, "Light"))

@@ -257,6 +257,7 @@ TEST_F(ObjectPanels, lightRowsFollowTheTypeAndTheirEditsReachEveryLight)
     auto* mode = dynamic_cast<PropComboBox*>(row(nullptr, "Light/Mode"));
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->currentItem, -1);
+    EXPECT_EQ(mode->outsidePreview, "7");
     EXPECT_EQ(lightOf(a)->lightMode, 7);
 
     select({a, b});
