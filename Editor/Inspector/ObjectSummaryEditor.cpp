@@ -1,6 +1,9 @@
 #include "Editor/Inspector/ObjectSummaryEditor.h"
 
 #include "Editor/Inspector/Property.h"
+#include "Editor/Inspectors/CameraEditor2.h"
+#include "Editor/Inspectors/EntityEditor.h"
+#include "Editor/Inspectors/LightEditor2.h"
 
 #include <OgreMovableObject.h>
 #include <OgreSceneNode.h>
@@ -49,7 +52,25 @@ void ObjectSummaryEditor::init(std::vector<Ogre::SceneNode*> nodes)
 ObjectEditor2* createObjectPanel(const std::vector<Ogre::SceneNode*>& selection)
 {
     const InspectorPanel kind = chooseInspectorPanel(selection);
-    ObjectEditor2* panel = kind == InspectorPanel::Object ? new ObjectEditor2() : new ObjectSummaryEditor(kind);
+    ObjectEditor2* panel = nullptr;
+    switch (kind)
+    {
+    case InspectorPanel::Object:
+        panel = new ObjectEditor2();
+        break;
+    case InspectorPanel::Entity:
+        panel = new EntityEditor();
+        break;
+    case InspectorPanel::Camera:
+        panel = new CameraEditor2();
+        break;
+    case InspectorPanel::Light:
+        panel = new LightEditor2();
+        break;
+    default:
+        panel = new ObjectSummaryEditor(kind);
+        break;
+    }
     panel->init(selection);
     return panel;
 }

@@ -1,5 +1,7 @@
 #include "Editor/Inspectors/ComponentEditor2.h"
 
+#include "Editor/Inspectors/ComponentPanels.h"
+
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/ObjectEditor2.h"
 #include "Editor/Inspector/PropValueRows.h"
@@ -18,7 +20,7 @@ namespace
 {
 std::map<std::string, ComponentEditor2::Factory>& panelTable()
 {
-    static std::map<std::string, ComponentEditor2::Factory> table;
+    static std::map<std::string, ComponentEditor2::Factory> table = builtInComponentPanels();
     return table;
 }
 
@@ -116,6 +118,8 @@ PropVector3* ComponentEditor2::addOffsetPositionRow()
     const Collider* shown = asCollider(component());
     auto* row = new PropVector3(this, "Offset Position", shown ? shown->offset : Ogre::Vector3::ZERO);
     row->setOnChangeCallback([this](Property*, Ogre::Vector3 value) {
+        if (!isFiniteValue(value))
+            return;
         forEachComponent(
             [value](Ogre::Component& target) {
                 if (Collider* collider = asCollider(&target))
@@ -133,6 +137,8 @@ PropVector3* ComponentEditor2::addOffsetRotationRow()
     auto* row = new PropVector3(this, "Offset Rotation",
                                 shown ? quaternionToEuler(shown->rotation) : Ogre::Vector3::ZERO);
     row->setOnChangeCallback([this](Property*, Ogre::Vector3 degrees) {
+        if (!isFiniteValue(degrees))
+            return;
         const Ogre::Quaternion rotation = ObjectEditor2::eulerToQuaternion(degrees);
         forEachComponent(
             [rotation](Ogre::Component& target) {

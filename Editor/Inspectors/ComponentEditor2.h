@@ -2,6 +2,8 @@
 
 #include "Editor/Inspector/PropertyEditor.h"
 
+#include "Editor/Inspectors/FiniteValues.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +47,25 @@ public:
     // Applies an edit to the component at the panel's index of every selected node, then, with
     // `rebuildGizmos`, rebuilds the scene view's helper wireframes once.
     void forEachComponent(const std::function<void(Ogre::Component&)>& apply, bool rebuildGizmos);
+
+    // The component at the panel's index on the first node when it is of type C; null otherwise.
+    template <class C> C* shown() const { return dynamic_cast<C*>(component()); }
+    // Gives the row a change handler that writes the value into every selected component of type C at the panel's
+    // index with `write(component, value)`; a value that is not finite (NaN or infinity typed in) is dropped.
+    template <class C, class Row, class Write> Row* bind(Row* row, Write write, bool rebuildGizmos)
+    {
+        row->setOnChangeCallback([this, write, rebuildGizmos](Property*, auto value) {
+            if (!isFiniteValue(value))
+                return;
+            forEachComponent(
+                [&](Ogre::Component& target) {
+                    if (C* typed = dynamic_cast<C*>(&target))
+                        write(*typed, value);
+                },
+                rebuildGizmos);
+        });
+        return row;
+    }
 
     // The rows that several panels share, each added to the panel with its handler. The component must be a
     // collider for the last three.

@@ -145,6 +145,7 @@ public:
     TransformCallback onTransformBegin = nullptr;
     TransformCallback onTransformEnd = nullptr;
     std::vector<Ogre::SceneNode*> gizmoList; // helper nodes of the last `rebuildGizmos`; the scene owns them
+    unsigned gizmoBuilds = 0;                // how often `rebuildGizmos` built them, for those who watch it
     std::map<Ogre::SceneNode*, Ogre::SceneNode*> parentsBeforeDrag;
     struct LocalTransform
     {

@@ -6,5 +6,8 @@ void SelectionManager::rebuildGizmos(bool rebuild)
 {
     HelperWireframes::destroy(sceneManager, gizmoList);
     if (rebuild)
+    {
         HelperWireframes::build(sceneManager, selection, gizmoList);
+        ++gizmoBuilds;
+    }
 }

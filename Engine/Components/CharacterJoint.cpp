@@ -23,19 +23,6 @@ float CharacterJoint::normalizeAngle(float radians)
     return angle;
 }
 
-void CharacterJoint::autoConfigureConnectedAnchor()
-{
-    const GameObject* connected = findNodeByName(connectedObjectName);
-    if (!connected || !parent)
-        return;
-    // The constraint scales the anchor before it rotates it; the world point here is found the same way.
-    const Ogre::Vector3 world =
-        parent->_getDerivedOrientation() * (parent->_getDerivedScale() * anchor) + parent->_getDerivedPosition();
-    const Ogre::Vector3 local =
-        connected->_getDerivedOrientation().Inverse() * (world - connected->_getDerivedPosition());
-    connectedAnchor = local / connected->_getDerivedScale();
-}
-
 btTypedConstraint* CharacterJoint::createConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
                                                     const btTransform& frameB)
 {

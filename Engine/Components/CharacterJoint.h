@@ -15,9 +15,6 @@ public:
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 
-    // Makes the connected anchor the same world point as the anchor; nothing without a connected node.
-    void autoConfigureConnectedAnchor();
-
     // An angle brought into [-pi, pi] the way the limits reach Bullet.
     static float normalizeAngle(float radians);
 

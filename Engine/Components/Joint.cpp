@@ -137,3 +137,16 @@ void Joint::onRigidBodyDestroyed(RigidBody* body)
         connectedBody = nullptr;
     forgetBodies();
 }
+
+void Joint::autoConfigureConnectedAnchor()
+{
+    const GameObject* connected = findNodeByName(connectedObjectName);
+    if (!connected || !parent)
+        return;
+    // The constraint scales the anchor before it rotates it; the world point here is found the same way.
+    const Ogre::Vector3 world =
+        parent->_getDerivedOrientation() * (parent->_getDerivedScale() * anchor) + parent->_getDerivedPosition();
+    const Ogre::Vector3 local =
+        connected->_getDerivedOrientation().Inverse() * (world - connected->_getDerivedPosition());
+    connectedAnchor = local / connected->_getDerivedScale();
+}

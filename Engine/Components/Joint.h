@@ -30,6 +30,8 @@ public:
     // Stores the name only; a built constraint keeps its bodies until the next build.
     void setConnectedObjectName(const std::string& name) { connectedObjectName = name; }
     std::string getConnectedObjectName() const { return connectedObjectName; }
+    // Makes the connected anchor the same world point as the anchor; nothing without a connected node.
+    void autoConfigureConnectedAnchor();
 
     void onBodyReleasing(RigidBody* body) override;
     void onBodyBuilt(RigidBody* body) override;

@@ -27,6 +27,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -66,7 +67,7 @@ protected:
     }
 
     // The middle line of the row's tree item; false when the window shows no such row.
-    bool rowLine(TreeNode* target, int& atY, bool scrolled = false)
+    bool rowLine(TreeNode* target, int& atY, int scrollStep = 0)
     {
         ImGuiWindow* window = inspector();
         if (!window || !target)
@@ -97,12 +98,14 @@ protected:
         }
         if (first < 0)
         {
-            // Beyond the window's edge: scrolled to the other end, as the wheel would, and looked for once more.
-            if (scrolled || window->ScrollMax.y <= 0)
+            // Beyond the window's edge: scrolled down in steps of half a window from the top, as the wheel
+            // would, and looked for again (component panels make the rows taller than a window or two).
+            const float step = window->InnerRect.GetHeight() / 2;
+            if (window->ScrollMax.y <= 0 || scrollStep * step > window->ScrollMax.y + step)
                 return false;
-            inspectorWindow->pendingScrollY = window->Scroll.y > 0 ? 0 : window->ScrollMax.y;
+            inspectorWindow->pendingScrollY = std::min(scrollStep * step, window->ScrollMax.y);
             editor.turns(2);
-            return rowLine(target, atY, true);
+            return rowLine(target, atY, scrollStep + 1);
         }
         atY = (first + last) / 2;
         return true;

@@ -9,6 +9,7 @@
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/Inspectors/ComponentEditor2.h"
+#include "Editor/Inspectors/ComponentPanels.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Engine/Components/BoxCollider.h"
@@ -60,7 +61,7 @@ protected:
     void TearDown() override
     {
         editor.stop();
-        ComponentEditor2::unregisterPanel("BoxCollider");
+        ComponentEditor2::registerPanel("BoxCollider", builtInComponentPanels().at("BoxCollider"));
     }
 
     Ogre::SceneNode* node(const std::string& alias)

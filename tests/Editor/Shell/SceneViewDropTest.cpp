@@ -4,6 +4,9 @@
 #include "Editor/Inspector/InspectorPanel.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/ObjectSummaryEditor.h"
+#include "Editor/Inspectors/CameraEditor2.h"
+#include "Editor/Inspectors/EntityEditor.h"
+#include "Editor/Inspectors/LightEditor2.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
@@ -38,8 +41,15 @@ namespace
 // The kind of the inspector's panel; None when it shows none.
 InspectorPanel shownPanel()
 {
-    if (auto* panel = dynamic_cast<ObjectSummaryEditor*>(inspectorWindow->currentEditor))
+    PropertyEditor* shown = inspectorWindow->currentEditor;
+    if (auto* panel = dynamic_cast<ObjectSummaryEditor*>(shown))
         return panel->kind;
+    if (dynamic_cast<EntityEditor*>(shown))
+        return InspectorPanel::Entity;
+    if (dynamic_cast<CameraEditor2*>(shown))
+        return InspectorPanel::Camera;
+    if (dynamic_cast<LightEditor2*>(shown))
+        return InspectorPanel::Light;
     return dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor) ? InspectorPanel::Object : InspectorPanel::None;
 }
 
