@@ -1,5 +1,22 @@
 #include "Engine/Scripting/InternalCalls.h"
 
+#include "Engine/Scripting/Api/API_Animation.h"
+#include "Engine/Scripting/Api/API_AudioListener.h"
+#include "Engine/Scripting/Api/API_AudioSource.h"
+#include "Engine/Scripting/Api/API_BoxCollider.h"
+#include "Engine/Scripting/Api/API_CapsuleCollider.h"
+#include "Engine/Scripting/Api/API_Collider.h"
+#include "Engine/Scripting/Api/API_Cursor.h"
+#include "Engine/Scripting/Api/API_Debug.h"
+#include "Engine/Scripting/Api/API_Input.h"
+#include "Engine/Scripting/Api/API_MeshCollider.h"
+#include "Engine/Scripting/Api/API_NavMeshAgent.h"
+#include "Engine/Scripting/Api/API_PlayerPrefs.h"
+#include "Engine/Scripting/Api/API_SceneManager.h"
+#include "Engine/Scripting/Api/API_Screen.h"
+#include "Engine/Scripting/Api/API_SphereCollider.h"
+#include "Engine/Scripting/Api/API_Time.h"
+#include "Engine/Scripting/Api/API_Vehicle.h"
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>

@@ -1,0 +1,6 @@
+#include "Engine/Scripting/Api/API_AudioListener.h"
+
+std::vector<InternalCall> API_AudioListener::calls()
+{
+    return {};
+}

@@ -1,0 +1,6 @@
+#include "Engine/Scripting/Api/API_CapsuleCollider.h"
+
+std::vector<InternalCall> API_CapsuleCollider::calls()
+{
+    return {};
+}
