@@ -3,26 +3,12 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Import/FBXSceneManager.h"
-#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreException.h>
 
-#include <mono/metadata/class.h>
-
 namespace
 {
-// The managed class of the component when the engine assembly has one; null keeps the component without a twin.
-MonoClass* managedAnimationClass()
-{
-    ScriptRuntime* runtime = engine.scriptRuntime;
-    if (!runtime || !runtime->isLoaded() || !runtime->componentClass)
-        return nullptr;
-    MonoClass* animationClass = mono_class_from_name(runtime->engineImage, "OrvikEngine", "Animation");
-    if (!animationClass || !mono_class_is_subclass_of(animationClass, runtime->componentClass, false))
-        return nullptr;
-    return animationClass;
-}
-
 std::string modelGuid(const std::string& fileName)
 {
     FBXSceneManager* models = FBXSceneManager::getSingletonPtr();
@@ -43,7 +29,7 @@ std::string modelGuid(const std::string& fileName)
 
 const std::string AnimationList::COMPONENT_TYPE = "Animation";
 
-AnimationList::AnimationList(Ogre::SceneNode* parent) : Ogre::Component(parent, managedAnimationClass()) {}
+AnimationList::AnimationList(Ogre::SceneNode* parent) : Ogre::Component(parent, animationClass) {}
 
 AnimationList::~AnimationList()
 {

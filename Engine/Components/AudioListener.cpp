@@ -1,6 +1,7 @@
 #include "Engine/Components/AudioListener.h"
 
 #include "Engine/Components/AudioManager.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <AL/al.h>
@@ -8,7 +9,7 @@
 
 const std::string AudioListener::COMPONENT_TYPE = "AudioListener";
 
-AudioListener::AudioListener(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
+AudioListener::AudioListener(Ogre::SceneNode* parent) : Ogre::Component(parent, audioListenerClass)
 {
     if (engine.audioManager)
         engine.audioManager->listener = this;

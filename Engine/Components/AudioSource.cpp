@@ -5,6 +5,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <AL/al.h>
@@ -23,7 +24,7 @@ bool haveContext()
 }
 }
 
-AudioSource::AudioSource(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
+AudioSource::AudioSource(Ogre::SceneNode* parent) : Ogre::Component(parent, audioSourceClass)
 {
     if (engine.audioManager)
         engine.audioManager->addSource(this);

@@ -1,10 +1,12 @@
 #include "Engine/Components/CapsuleCollider.h"
 
+#include "Engine/Scripting/ScriptGlobals.h"
+
 #include <btBulletCollisionCommon.h>
 
 const std::string CapsuleCollider::COMPONENT_TYPE = "CapsuleCollider";
 
-CapsuleCollider::CapsuleCollider(Ogre::SceneNode* parent) : Collider(parent, nullptr)
+CapsuleCollider::CapsuleCollider(Ogre::SceneNode* parent) : Collider(parent, capsuleColliderClass)
 {
     capsuleShape = new btCapsuleShape(radius, height);
     setShape(capsuleShape);

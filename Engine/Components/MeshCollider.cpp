@@ -1,6 +1,7 @@
 #include "Engine/Components/MeshCollider.h"
 
 #include "Engine/Components/PhysicsSupport.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreEntity.h>
 #include <OgreMesh.h>
@@ -92,7 +93,7 @@ MeshGeometry readMesh(const Ogre::Mesh& mesh)
 }
 }
 
-MeshCollider::MeshCollider(Ogre::SceneNode* parent) : Collider(parent, nullptr)
+MeshCollider::MeshCollider(Ogre::SceneNode* parent) : Collider(parent, meshColliderClass)
 {
     rebuildShape();
 }

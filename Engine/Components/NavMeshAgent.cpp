@@ -2,6 +2,7 @@
 
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <DetourNavMesh.h>
@@ -31,7 +32,7 @@ dtQueryFilter pathFilter()
 }
 }
 
-NavMeshAgent::NavMeshAgent(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
+NavMeshAgent::NavMeshAgent(Ogre::SceneNode* parent) : Ogre::Component(parent, navMeshAgentClass)
 {
     if (engine.navigationManager)
         engine.navigationManager->registerAgent(this);

@@ -2,6 +2,7 @@
 
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <DetourTileCache.h>
@@ -26,7 +27,7 @@ bool same(const Ogre::Quaternion& a, const Ogre::Quaternion& b)
 }
 }
 
-NavMeshObstacle::NavMeshObstacle(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
+NavMeshObstacle::NavMeshObstacle(Ogre::SceneNode* parent) : Ogre::Component(parent, navMeshObstacleClass)
 {
     if (engine.navigationManager)
         engine.navigationManager->registerObstacle(this);

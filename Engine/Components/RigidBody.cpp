@@ -4,6 +4,7 @@
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Components/PhysicsSupport.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -20,7 +21,7 @@ btVector3 factors(bool frozenX, bool frozenY, bool frozenZ)
 }
 }
 
-RigidBody::RigidBody(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
+RigidBody::RigidBody(Ogre::SceneNode* parent) : Ogre::Component(parent, rigidbodyClass)
 {
     if (engine.physicsManager)
         engine.physicsManager->addRigidBody(this);

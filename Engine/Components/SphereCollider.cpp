@@ -1,10 +1,12 @@
 #include "Engine/Components/SphereCollider.h"
 
+#include "Engine/Scripting/ScriptGlobals.h"
+
 #include <btBulletCollisionCommon.h>
 
 const std::string SphereCollider::COMPONENT_TYPE = "SphereCollider";
 
-SphereCollider::SphereCollider(Ogre::SceneNode* parent) : Collider(parent, nullptr)
+SphereCollider::SphereCollider(Ogre::SceneNode* parent) : Collider(parent, sphereColliderClass)
 {
     sphereShape = new btSphereShape(radius);
     setShape(sphereShape);

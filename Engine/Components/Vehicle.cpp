@@ -3,6 +3,7 @@
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Components/PhysicsSupport.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -22,7 +23,7 @@ int axisIndex(float stored, int fallback)
 }
 }
 
-Vehicle::Vehicle(Ogre::SceneNode* parent) : Ogre::Component(parent, nullptr)
+Vehicle::Vehicle(Ogre::SceneNode* parent) : Ogre::Component(parent, vehicleClass)
 {
     if (engine.physicsManager)
         engine.physicsManager->addVehicle(this);

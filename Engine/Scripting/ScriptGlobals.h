@@ -19,6 +19,18 @@ extern MonoClass* monoBehaviourClass;               // read by ScriptInstance
 extern MonoClass* textClass;                        // the runtime user-interface elements' twins
 extern MonoClass* imageClass;
 extern MonoClass* buttonClass;
+// The component twins' classes, each the class of its component (a BoxCollider component gets a BoxCollider).
+extern MonoClass* rigidbodyClass;
+extern MonoClass* animationClass;
+extern MonoClass* audioSourceClass;
+extern MonoClass* audioListenerClass;
+extern MonoClass* navMeshAgentClass;
+extern MonoClass* navMeshObstacleClass;
+extern MonoClass* boxColliderClass;
+extern MonoClass* sphereColliderClass;
+extern MonoClass* capsuleColliderClass;
+extern MonoClass* meshColliderClass;
+extern MonoClass* vehicleClass;
 extern MonoClassField* componentThisPtrField;       // Component.this_ptr
 extern MonoClassField* componentNativePtrField;     // Component.native_ptr
 extern MonoClassField* gameObjectNativePtrField;    // GameObject.native_ptr

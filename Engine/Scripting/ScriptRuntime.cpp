@@ -488,6 +488,17 @@ void ScriptRuntime::publishHandles()
     ::textClass = textClass;
     ::imageClass = imageClass;
     ::buttonClass = buttonClass;
+    ::rigidbodyClass = rigidbodyClass;
+    ::animationClass = animationClass;
+    ::audioSourceClass = audioSourceClass;
+    ::audioListenerClass = audioListenerClass;
+    ::navMeshAgentClass = navMeshAgentClass;
+    ::navMeshObstacleClass = navMeshObstacleClass;
+    ::boxColliderClass = boxColliderClass;
+    ::sphereColliderClass = sphereColliderClass;
+    ::capsuleColliderClass = capsuleColliderClass;
+    ::meshColliderClass = meshColliderClass;
+    ::vehicleClass = vehicleClass;
     ::componentThisPtrField = componentThisPtrField;
     ::componentNativePtrField = componentNativePtrField;
     ::gameObjectNativePtrField = gameObjectNativePtrField;

@@ -1,0 +1,138 @@
+#include "Engine/Scripting/Api/ApiSupport.h"
+
+#include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/AssetPaths.h"
+#include "Engine/Scripting/ManagedCalls.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace API
+{
+void reportError(const char* callName, const std::string& reason)
+{
+    const std::string text = std::string(callName) + ": " + reason;
+    if (ScriptRuntime* runtime = engine.scriptRuntime)
+        runtime->log(ScriptRuntime::LogError, text);
+    else
+        ScriptRuntime::defaultLogSink(ScriptRuntime::LogError, text);
+}
+
+namespace
+{
+GameObject* nodeAt(MonoObject* object, MonoClassField* field)
+{
+    return static_cast<GameObject*>(ManagedTwin::getAddress(object, field));
+}
+}
+
+GameObject* nodeOfGameObject(MonoObject* gameObject)
+{
+    return nodeAt(gameObject, gameObjectNativePtrField);
+}
+
+GameObject* nodeOfTransform(MonoObject* transform)
+{
+    return nodeAt(transform, transformNativePtrField);
+}
+
+GameObject* nodeOfScript(MonoObject* script)
+{
+    return nodeAt(script, monoBehaviourNativePtrField);
+}
+
+ScriptInstance* instanceOfScript(MonoObject* script)
+{
+    return static_cast<ScriptInstance*>(ManagedTwin::getAddress(script, monoBehaviourScriptPtrField));
+}
+
+Ogre::Component* componentOf(MonoObject* component)
+{
+    return static_cast<Ogre::Component*>(ManagedTwin::getAddress(component, componentThisPtrField));
+}
+
+GameObject* nodeOfComponent(MonoObject* component)
+{
+    return nodeAt(component, componentNativePtrField);
+}
+
+MonoObject* gameObjectTwin(Ogre::SceneNode* node)
+{
+    GameObject* object = asGameObject(node);
+    return object ? object->gameObjectTwin : nullptr;
+}
+
+MonoObject* transformTwin(Ogre::SceneNode* node)
+{
+    GameObject* object = asGameObject(node);
+    return object ? object->transformTwin : nullptr;
+}
+
+MonoObject* componentTwin(Ogre::SceneNode* node, const std::string& typeName)
+{
+    GameObject* object = asGameObject(node);
+    Ogre::Component* component = object ? object->getComponent(typeName) : nullptr;
+    return component ? component->managedObject : nullptr;
+}
+
+std::string toEngineText(MonoString* text)
+{
+    return text ? CodePageHelpers::utf8ToAcp(ManagedCalls::toUtf8(text)) : std::string();
+}
+
+MonoString* toManagedText(const std::string& text)
+{
+    if (!scriptDomain)
+        return nullptr;
+    return mono_string_new(scriptDomain, CodePageHelpers::acpToUtf8(text).c_str());
+}
+
+MonoClass* classOfType(MonoReflectionType* type)
+{
+    if (!type)
+        return nullptr;
+    MonoType* managedType = mono_reflection_type_get_type(type);
+    return managedType ? mono_type_get_class(managedType) : nullptr;
+}
+
+bool isOfClass(MonoObject* object, MonoClass* managedClass)
+{
+    if (!object || !managedClass)
+        return false;
+    MonoClass* objectClass = mono_object_get_class(object);
+    return objectClass == managedClass || mono_class_is_subclass_of(objectClass, managedClass, true);
+}
+
+std::string confinedScriptPath(const char* callName, const std::string& path, const std::string& extension)
+{
+    const std::string& assets = engine.assetsPath;
+    std::string relative = path;
+    // An absolute path is taken only when it names something below the assets folder.
+    if (!assets.empty() && relative.compare(0, assets.size(), assets) == 0)
+        relative = relative.substr(assets.size());
+    const std::string full = assets.empty() ? std::string() : resolveAssetPath(relative, assets);
+    if (full.empty())
+    {
+        reportError(callName, "the path '" + path + "' is not inside the project's assets folder");
+        return std::string();
+    }
+    std::string wanted = extension;
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (FileSystemHelpers::getExtension(full) != wanted)
+    {
+        reportError(callName, "the path '" + path + "' is not a ." + extension + " file");
+        return std::string();
+    }
+    return full;
+}
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <OgreQuaternion.h>
+#include <OgreVector.h>
+
+#include <exception>
+#include <string>
+
+typedef struct _MonoObject MonoObject;
+typedef struct _MonoString MonoString;
+typedef struct _MonoClass MonoClass;
+typedef struct _MonoReflectionType MonoReflectionType;
+
+class GameObject;
+class ScriptInstance;
+
+namespace Ogre
+{
+class Component;
+class SceneNode;
+}
+
+// What every internal call of the script API shares: the native views of the managed value structures, the
+// reads of the managed objects' link fields, string conversion and the guard that keeps native exceptions
+// inside the call.
+namespace API
+{
+// The managed structures in their field order; they arrive as pointers to the managed fields.
+struct Vector2
+{
+    float x, y;
+};
+struct Vector3
+{
+    float x, y, z;
+};
+// Managed order x, y, z, w; OGRE's is w, x, y, z.
+struct Quaternion
+{
+    float x, y, z, w;
+};
+struct Color
+{
+    float r, g, b, a;
+};
+
+inline Ogre::Vector3 toOgre(const Vector3& v)
+{
+    return Ogre::Vector3(v.x, v.y, v.z);
+}
+inline Vector3 fromOgre(const Ogre::Vector3& v)
+{
+    return Vector3{v.x, v.y, v.z};
+}
+inline Ogre::Quaternion toOgre(const Quaternion& q)
+{
+    return Ogre::Quaternion(q.w, q.x, q.y, q.z);
+}
+inline Quaternion fromOgre(const Ogre::Quaternion& q)
+{
+    return Quaternion{q.x, q.y, q.z, q.w};
+}
+
+// One console error that names the call: "<call>: <reason>".
+void reportError(const char* callName, const std::string& reason);
+
+// Runs the body of an internal call; an exception it throws becomes one console error naming the call and the
+// neutral result. A native exception must never unwind into managed frames.
+template <class Result, class Body> Result guarded(const char* callName, Result neutral, Body&& body) noexcept
+{
+    try
+    {
+        return body();
+    }
+    catch (const std::exception& error)
+    {
+        reportError(callName, error.what());
+    }
+    catch (...)
+    {
+        reportError(callName, "unknown error");
+    }
+    return neutral;
+}
+template <class Body> void guarded(const char* callName, Body&& body) noexcept
+{
+    try
+    {
+        body();
+    }
+    catch (const std::exception& error)
+    {
+        reportError(callName, error.what());
+    }
+    catch (...)
+    {
+        reportError(callName, "unknown error");
+    }
+}
+
+// The native objects behind the link fields; null for a null object or a cleared field.
+GameObject* nodeOfGameObject(MonoObject* gameObject); // GameObject.native_ptr
+GameObject* nodeOfTransform(MonoObject* transform);   // Transform.native_ptr
+GameObject* nodeOfScript(MonoObject* script);         // MonoBehaviour.native_ptr
+ScriptInstance* instanceOfScript(MonoObject* script); // MonoBehaviour.script_ptr
+Ogre::Component* componentOf(MonoObject* component);  // Component.this_ptr
+GameObject* nodeOfComponent(MonoObject* component);   // Component.native_ptr
+// The component of the managed object when it is of that type, else null.
+template <class T> T* componentOf(MonoObject* component)
+{
+    return dynamic_cast<T*>(componentOf(component));
+}
+
+// The node's twins, or null (no node, or a node without twins).
+MonoObject* gameObjectTwin(Ogre::SceneNode* node);
+MonoObject* transformTwin(Ogre::SceneNode* node);
+// The twin of the node's first component of that type name, or null.
+MonoObject* componentTwin(Ogre::SceneNode* node, const std::string& typeName);
+
+// A managed string as engine text (UTF-8 to the ANSI code page); null reads as "".
+std::string toEngineText(MonoString* text);
+// Engine text as a new managed string in the script domain; null when there is no domain.
+MonoString* toManagedText(const std::string& text);
+// The class of a type-object argument; null for a null argument.
+MonoClass* classOfType(MonoReflectionType* type);
+// The managed object's class is the class or derives from it (interfaces checked); false for nulls.
+bool isOfClass(MonoObject* object, MonoClass* managedClass);
+
+// The full path of an asset path that a script hands in: inside the project's assets folder (relative to it,
+// or absolute and below it) and with the extension given ("prefab", compared without case). Otherwise "" and a
+// console error naming the call.
+std::string confinedScriptPath(const char* callName, const std::string& path, const std::string& extension);
+}
