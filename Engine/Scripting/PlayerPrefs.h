@@ -16,10 +16,10 @@ struct PlayerPrefsData
 
     template <class Archive> void serialize(Archive& archive, unsigned int)
     {
-        archive & key;
-        archive & stringValue;
-        archive & intValue;
-        archive & floatValue;
+        archive& key;
+        archive& stringValue;
+        archive& intValue;
+        archive& floatValue;
     }
 };
 
@@ -53,10 +53,7 @@ public:
 
     std::vector<PlayerPrefsData> data;
 
-    template <class Archive> void serialize(Archive& archive, unsigned int)
-    {
-        archive & data;
-    }
+    template <class Archive> void serialize(Archive& archive, unsigned int) { archive& data; }
 
 private:
     PlayerPrefsData* find(const std::string& key);

@@ -1,6 +1,6 @@
 #include "Engine/Scripting/Api/API_Cursor.h"
 
-#include "Engine/Scripting/Api/ApiCallGuard.h"
+#include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Services/Engine.h"
 
 #include <SDL.h>

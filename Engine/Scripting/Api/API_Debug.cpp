@@ -1,7 +1,8 @@
 #include "Engine/Scripting/Api/API_Debug.h"
 
-#include "Engine/Scripting/Api/ApiCallGuard.h"
+#include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
 
 #include <iostream>
 
@@ -14,10 +15,12 @@ void API_Debug::INTERNAL_log(MonoString* message)
 {
     if (!message)
         return;
-    ApiCallGuard::run("Debug::INTERNAL_log", [&]() {
-        const std::string text = ApiCallGuard::toEngineText(message);
-        std::cout << text << std::endl;
-        if (ScriptRuntime* host = ScriptRuntime::running())
-            host->log(ScriptRuntime::LogInfo, text);
-    });
+    API::guarded("OrvikEngine.Debug::INTERNAL_log",
+                 [&]()
+                 {
+                     const std::string text = API::toEngineText(message);
+                     std::cout << text << std::endl;
+                     if (ScriptRuntime* host = engine.scriptRuntime)
+                         host->log(ScriptRuntime::LogInfo, text);
+                 });
 }

@@ -1,11 +1,11 @@
 #include "Engine/Scripting/Api/API_PlayerPrefs.h"
 
 #include "Engine/Core/FileSystemHelpers.h"
-#include "Engine/Scripting/Api/ApiCallGuard.h"
+#include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Scripting/PlayerPrefs.h"
 #include "Engine/Services/Engine.h"
 
-using ApiCallGuard::toEngineText;
+using API::toEngineText;
 
 std::vector<InternalCall> API_PlayerPrefs::calls()
 {
@@ -25,51 +25,51 @@ std::vector<InternalCall> API_PlayerPrefs::calls()
 
 uint8_t API_PlayerPrefs::TrySetInt(MonoString* key, int32_t value)
 {
-    ApiCallGuard::run("PlayerPrefs::TrySetInt", [&]() { playerPrefs.setInt(toEngineText(key), value); });
+    API::guarded("OrvikEngine.PlayerPrefs::TrySetInt", [&]() { playerPrefs.setInt(toEngineText(key), value); });
     return 1;
 }
 
 uint8_t API_PlayerPrefs::TrySetFloat(MonoString* key, float value)
 {
-    ApiCallGuard::run("PlayerPrefs::TrySetFloat", [&]() { playerPrefs.setFloat(toEngineText(key), value); });
+    API::guarded("OrvikEngine.PlayerPrefs::TrySetFloat", [&]() { playerPrefs.setFloat(toEngineText(key), value); });
     return 1;
 }
 
 uint8_t API_PlayerPrefs::TrySetString(MonoString* key, MonoString* value)
 {
-    ApiCallGuard::run("PlayerPrefs::TrySetString",
-                      [&]() { playerPrefs.setString(toEngineText(key), toEngineText(value)); });
+    API::guarded("OrvikEngine.PlayerPrefs::TrySetString",
+                 [&]() { playerPrefs.setString(toEngineText(key), toEngineText(value)); });
     return 1;
 }
 
 int32_t API_PlayerPrefs::GetInt(MonoString* key, int32_t fallback)
 {
-    return ApiCallGuard::run("PlayerPrefs::GetInt", fallback,
-                             [&]() { return playerPrefs.getInt(toEngineText(key), fallback); });
+    return API::guarded("OrvikEngine.PlayerPrefs::GetInt", fallback,
+                        [&]() { return playerPrefs.getInt(toEngineText(key), fallback); });
 }
 
 float API_PlayerPrefs::GetFloat(MonoString* key, float fallback)
 {
-    return ApiCallGuard::run("PlayerPrefs::GetFloat", fallback,
-                             [&]() { return playerPrefs.getFloat(toEngineText(key), fallback); });
+    return API::guarded("OrvikEngine.PlayerPrefs::GetFloat", fallback,
+                        [&]() { return playerPrefs.getFloat(toEngineText(key), fallback); });
 }
 
 MonoString* API_PlayerPrefs::GetString(MonoString* key, MonoString* fallback)
 {
-    return ApiCallGuard::run("PlayerPrefs::GetString", fallback, [&]() {
-        return ApiCallGuard::toManagedString(playerPrefs.getString(toEngineText(key), toEngineText(fallback)));
-    });
+    return API::guarded(
+        "OrvikEngine.PlayerPrefs::GetString", fallback,
+        [&]() { return API::toManagedText(playerPrefs.getString(toEngineText(key), toEngineText(fallback))); });
 }
 
 uint8_t API_PlayerPrefs::HasKey(MonoString* key)
 {
-    return ApiCallGuard::run("PlayerPrefs::HasKey", uint8_t(0),
-                             [&]() { return uint8_t(playerPrefs.hasKey(toEngineText(key)) ? 1 : 0); });
+    return API::guarded("OrvikEngine.PlayerPrefs::HasKey", uint8_t(0),
+                        [&]() { return uint8_t(playerPrefs.hasKey(toEngineText(key)) ? 1 : 0); });
 }
 
 void API_PlayerPrefs::DeleteKey(MonoString* key)
 {
-    ApiCallGuard::run("PlayerPrefs::DeleteKey", [&]() { playerPrefs.deleteKey(toEngineText(key)); });
+    API::guarded("OrvikEngine.PlayerPrefs::DeleteKey", [&]() { playerPrefs.deleteKey(toEngineText(key)); });
 }
 
 void API_PlayerPrefs::DeleteAll()
@@ -79,23 +79,26 @@ void API_PlayerPrefs::DeleteAll()
 
 void API_PlayerPrefs::Save()
 {
-    const char* call = "PlayerPrefs::Save";
+    const char* call = "OrvikEngine.PlayerPrefs::Save";
     if (engine.libraryPath.empty())
     {
-        ApiCallGuard::reportError(call, "no project is open, so there is no \"Library/\" folder to save into");
+        API::reportError(call, "no project is open, so there is no \"Library/\" folder to save into");
         return;
     }
     const std::string path = engine.libraryPath + "PlayerPrefs.bin";
-    ApiCallGuard::run(call, [&]() {
-        FileSystemHelpers::createDirectory(engine.libraryPath, false);
-        try
-        {
-            playerPrefs.save(path);
-        }
-        catch (const std::exception& error)
-        {
-            ApiCallGuard::reportError(call, path + " cannot be written (" + error.what() + "); the previous file is "
-                                            "kept");
-        }
-    });
+    API::guarded(call,
+                 [&]()
+                 {
+                     FileSystemHelpers::createDirectory(engine.libraryPath, false);
+                     try
+                     {
+                         playerPrefs.save(path);
+                     }
+                     catch (const std::exception& error)
+                     {
+                         API::reportError(call, path + " cannot be written (" + error.what() +
+                                                    "); the previous file is "
+                                                    "kept");
+                     }
+                 });
 }

@@ -1,8 +1,7 @@
 #include "Engine/Scripting/Api/API_SceneManager.h"
 
 #include "Engine/Core/FileSystemHelpers.h"
-#include "Engine/Scene/AssetPaths.h"
-#include "Engine/Scripting/Api/ApiCallGuard.h"
+#include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 
@@ -16,29 +15,22 @@ std::vector<InternalCall> API_SceneManager::calls()
 
 MonoString* API_SceneManager::get_loadedScene()
 {
-    return ApiCallGuard::run("SceneManager::get_loadedScene", static_cast<MonoString*>(nullptr), []() {
-        return ApiCallGuard::toManagedString(
-            FileSystemHelpers::removeSubstring(engine.currentScenePath, engine.getAssetsPath()));
-    });
+    return API::guarded("OrvikEngine.SceneManager::get_loadedScene", static_cast<MonoString*>(nullptr),
+                        []() {
+                            return API::toManagedText(
+                                FileSystemHelpers::removeSubstring(engine.currentScenePath, engine.getAssetsPath()));
+                        });
 }
 
 void API_SceneManager::INTERNAL_load_scene(MonoString* path)
 {
-    const char* call = "SceneManager::INTERNAL_load_scene";
-    ApiCallGuard::run(call, [&]() {
-        const std::string relative = ApiCallGuard::toEngineText(path);
-        const std::string full = resolveAssetPath(relative, engine.getAssetsPath());
-        if (full.empty())
-        {
-            ApiCallGuard::reportError(call, "the scene '" + relative + "' is not inside the assets folder");
-            return;
-        }
-        if (FileSystemHelpers::getExtension(full) != "scene")
-        {
-            ApiCallGuard::reportError(call, "'" + relative + "' is not a scene");
-            return;
-        }
-        if (ScriptRuntime* host = ScriptRuntime::running())
-            host->sceneToLoad = full;
-    });
+    const char* call = "OrvikEngine.SceneManager::INTERNAL_load_scene";
+    API::guarded(call,
+                 [&]()
+                 {
+                     const std::string full = API::confinedScriptPath(call, API::toEngineText(path), "scene");
+                     ScriptRuntime* host = engine.scriptRuntime;
+                     if (!full.empty() && host)
+                         host->sceneToLoad = full;
+                 });
 }

@@ -15,7 +15,7 @@ public:
 
     // The open scene's path relative to the assets folder; "" when no scene is open.
     static MonoString* get_loadedScene();
-    // Keeps the assets folder + `path` as the scene to load. A path that leaves the assets folder, is absolute
-    // or does not name a ".scene" file is refused with a console error and keeps the earlier request.
+    // Keeps the assets folder + `path` as the scene to load. A path outside the assets folder or not of a
+    // ".scene" file is refused with a console error and keeps the earlier request.
     static void INTERNAL_load_scene(MonoString* path);
 };

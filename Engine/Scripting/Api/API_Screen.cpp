@@ -1,7 +1,7 @@
 #include "Engine/Scripting/Api/API_Screen.h"
 
 #include "Engine/GUI/UIManager.h"
-#include "Engine/Scripting/Api/ApiCallGuard.h"
+#include "Engine/Scripting/Api/ApiSupport.h"
 
 std::vector<InternalCall> API_Screen::calls()
 {
@@ -13,12 +13,12 @@ std::vector<InternalCall> API_Screen::calls()
 
 int32_t API_Screen::get_width()
 {
-    return ApiCallGuard::run("Screen::get_width", int32_t(1),
-                             []() { return static_cast<int32_t>(UIManager::getScreenSize().x); });
+    return API::guarded("OrvikEngine.Screen::get_width", int32_t(1),
+                        []() { return static_cast<int32_t>(UIManager::getScreenSize().x); });
 }
 
 int32_t API_Screen::get_height()
 {
-    return ApiCallGuard::run("Screen::get_height", int32_t(1),
-                             []() { return static_cast<int32_t>(UIManager::getScreenSize().y); });
+    return API::guarded("OrvikEngine.Screen::get_height", int32_t(1),
+                        []() { return static_cast<int32_t>(UIManager::getScreenSize().y); });
 }

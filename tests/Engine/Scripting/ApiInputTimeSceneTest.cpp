@@ -15,9 +15,8 @@ using ApiIoCalls = ScriptApiEngine;
 
 TEST(ApiIoCallCounts, EachClassRegistersItsCalls)
 {
-    const std::map<std::string, int> expected = {{"Input", 10}, {"Screen", 2},       {"Cursor", 4},
-                                                 {"Time", 4},   {"SceneManager", 2}, {"Debug", 1},
-                                                 {"PlayerPrefs", 10}};
+    const std::map<std::string, int> expected = {{"Input", 10},       {"Screen", 2}, {"Cursor", 4},      {"Time", 4},
+                                                 {"SceneManager", 2}, {"Debug", 1},  {"PlayerPrefs", 10}};
     for (const InternalCalls::ScriptClass& scriptClass : InternalCalls::scriptClasses())
     {
         auto found = expected.find(scriptClass.name);
@@ -37,14 +36,10 @@ TEST_F(ApiIoCalls, inTheEditorNoInputIsReportedAndTheScreenIsTheWindow)
         std::string expected;
     };
     const Case cases[] = {
-        {"Key", "0", "False,False,False"},
-        {"Key", "32", "False,False,False"},
-        {"Key", "1023", "False,False,False"},
-        {"Key", "1024", "False,False,False"}, // past the entered codes
-        {"Key", "-1", "False,False,False"},
-        {"Button", "0", "False,False,False"},
-        {"Button", "31", "False,False,False"},
-        {"Button", "32", "False,False,False"}, // past the button tables
+        {"Key", "0", "False,False,False"},     {"Key", "32", "False,False,False"},
+        {"Key", "1023", "False,False,False"},  {"Key", "1024", "False,False,False"}, // past the entered codes
+        {"Key", "-1", "False,False,False"},    {"Button", "0", "False,False,False"},
+        {"Button", "31", "False,False,False"}, {"Button", "32", "False,False,False"}, // past the button tables
         {"Button", "-5", "False,False,False"},
     };
     for (const Case& c : cases)
@@ -107,8 +102,8 @@ TEST_F(ApiIoCalls, timeGivesTheFrameTimeItsRateAndAScaleThatIsNeverNegative)
         EXPECT_EQ(probe("Clock"), c.expected) << c.frameTime;
     }
 
-    const std::pair<const char*, const char*> scales[] = {{"-1", "0"}, {"0.5", "0.5"}, {"0", "0"}, {"-0.001", "0"},
-                                                          {"3", "3"}};
+    const std::pair<const char*, const char*> scales[] = {
+        {"-1", "0"}, {"0.5", "0.5"}, {"0", "0"}, {"-0.001", "0"}, {"3", "3"}};
     for (const auto& [set, read] : scales)
         EXPECT_EQ(probe("SetTimeScale", {set}), read) << set;
     EXPECT_FLOAT_EQ(engine.timeScale, 3.0f);
@@ -142,6 +137,9 @@ TEST_F(ApiIoCalls, theLoadedSceneIsRelativeToTheAssetsAndARequestOnlyRemembersIt
     probe("LoadScene", {"Levels/Second.scene"});
     EXPECT_EQ(runtime->sceneToLoad, assets + "Levels/Second.scene");
     EXPECT_EQ(engine.currentScenePath, assets + "Levels/First.scene");
+    // An absolute path below the assets folder is taken as well.
+    probe("LoadScene", {assets + "Levels/Bonus.scene"});
+    EXPECT_EQ(runtime->sceneToLoad, assets + "Levels/Bonus.scene");
     probe("LoadScene", {"Levels/./Bonus/../Third.SCENE"});
     EXPECT_EQ(runtime->sceneToLoad, assets + "Levels/Third.SCENE");
     EXPECT_EQ(takeConsole(ScriptRuntime::LogError), "");
@@ -151,18 +149,17 @@ TEST_F(ApiIoCalls, theLoadedSceneIsRelativeToTheAssetsAndARequestOnlyRemembersIt
         std::string path;
         std::string message;
     };
+    const std::string notInside = "' is not inside the project's assets folder\n";
+    const std::string prefix = "OrvikEngine.SceneManager::INTERNAL_load_scene: the path '";
     const Refused refused[] = {
-        {"../x.scene",
-         "OrvikEngine.SceneManager::INTERNAL_load_scene: the scene '../x.scene' is not inside the assets folder\n"},
-        {"Levels/../../x.scene", "OrvikEngine.SceneManager::INTERNAL_load_scene: the scene 'Levels/../../x.scene' is "
-                                 "not inside the assets folder\n"},
-        {"/tmp/x.scene",
-         "OrvikEngine.SceneManager::INTERNAL_load_scene: the scene '/tmp/x.scene' is not inside the assets folder\n"},
-        {"Levels/Second.prefab", "OrvikEngine.SceneManager::INTERNAL_load_scene: 'Levels/Second.prefab' is not a "
-                                 "scene\n"},
-        {"Levels", "OrvikEngine.SceneManager::INTERNAL_load_scene: 'Levels' is not a scene\n"},
-        {"", "OrvikEngine.SceneManager::INTERNAL_load_scene: the scene '' is not inside the assets folder\n"},
-        {"<null>", "OrvikEngine.SceneManager::INTERNAL_load_scene: the scene '' is not inside the assets folder\n"},
+        {"../x.scene", prefix + "../x.scene" + notInside},
+        {"Levels/../../x.scene", prefix + "Levels/../../x.scene" + notInside},
+        {"/tmp/x.scene", prefix + "/tmp/x.scene" + notInside},
+        {assets + "../x.scene", prefix + assets + "../x.scene" + notInside},
+        {"Levels/Second.prefab", prefix + "Levels/Second.prefab' is not a .scene file\n"},
+        {"Levels", prefix + "Levels' is not a .scene file\n"},
+        {"", prefix + notInside},
+        {"<null>", prefix + notInside},
     };
     for (const Refused& r : refused)
     {

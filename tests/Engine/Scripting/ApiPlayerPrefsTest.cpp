@@ -51,9 +51,9 @@ struct Entry
 std::string expectedFile(const std::vector<Entry>& entries)
 {
     std::string bytes = u64(22) + "serialization::archive" + std::string("\x11\x00", 2) + "\x04\x04\x04\x08" + u32(1);
-    bytes += std::string(1, '\0') + u32(1);           // the store's class header
-    bytes += std::string(1, '\0') + u32(0);           // the entry vector's
-    bytes += u64(entries.size()) + u32(1);            // count, item version
+    bytes += std::string(1, '\0') + u32(1); // the store's class header
+    bytes += std::string(1, '\0') + u32(0); // the entry vector's
+    bytes += u64(entries.size()) + u32(1);  // count, item version
     for (size_t index = 0; index < entries.size(); ++index)
     {
         if (index == 0)
@@ -109,19 +109,41 @@ TEST_F(PlayerPrefsCalls, eachKeyHoldsThreeValuesAndAnswersTheKindItIsAskedFor)
     };
     const Case cases[] = {
         {"a missing key answers the defaults", {}, "none", "4|5|fallback", "4|5|fallback|False", {}},
-        {"an int set, a float and a string asked", {{"SetInt", {"lives", "3"}}}, "lives", "9|5|x", "3|0||True",
+        {"an int set, a float and a string asked",
+         {{"SetInt", {"lives", "3"}}},
+         "lives",
+         "9|5|x",
+         "3|0||True",
          {{"lives", "", 3, 0.0f}}},
         {"a string set on an int keeps the int",
          {{"SetInt", {"level", "12"}}, {"SetString", {"level", "Caves"}}},
-         "level", "0|0|",  "12|0|Caves|True", {{"level", "Caves", 12, 0.0f}}},
-        {"keys are compared case by case", {{"SetInt", {"Score", "1"}}, {"SetInt", {"score", "2"}}}, "score", "0|0|",
-         "2|0||True", {{"Score", "", 1, 0.0f}, {"score", "", 2, 0.0f}}},
+         "level",
+         "0|0|",
+         "12|0|Caves|True",
+         {{"level", "Caves", 12, 0.0f}}},
+        {"keys are compared case by case",
+         {{"SetInt", {"Score", "1"}}, {"SetInt", {"score", "2"}}},
+         "score",
+         "0|0|",
+         "2|0||True",
+         {{"Score", "", 1, 0.0f}, {"score", "", 2, 0.0f}}},
         {"deleting the middle key keeps the order of the others",
-         {{"SetInt", {"a", "1"}}, {"SetInt", {"b", "2"}}, {"SetInt", {"c", "3"}}, {"DeleteKey", {"b"}}}, "b", "-1|-1|-",
-         "-1|-1|-|False", {{"a", "", 1, 0.0f}, {"c", "", 3, 0.0f}}},
-        {"deleting a missing key changes nothing", {{"SetInt", {"a", "1"}}, {"DeleteKey", {"z"}}}, "a", "0|0|",
-         "1|0||True", {{"a", "", 1, 0.0f}}},
-        {"text outside ASCII round-trips", {{"SetString", {"名前", "Zoë – 日本"}}}, "名前", "0|0|", "0|0|Zoë – 日本|True",
+         {{"SetInt", {"a", "1"}}, {"SetInt", {"b", "2"}}, {"SetInt", {"c", "3"}}, {"DeleteKey", {"b"}}},
+         "b",
+         "-1|-1|-",
+         "-1|-1|-|False",
+         {{"a", "", 1, 0.0f}, {"c", "", 3, 0.0f}}},
+        {"deleting a missing key changes nothing",
+         {{"SetInt", {"a", "1"}}, {"DeleteKey", {"z"}}},
+         "a",
+         "0|0|",
+         "1|0||True",
+         {{"a", "", 1, 0.0f}}},
+        {"text outside ASCII round-trips",
+         {{"SetString", {"名前", "Zoë – 日本"}}},
+         "名前",
+         "0|0|",
+         "0|0|Zoë – 日本|True",
          {{"名前", "Zoë – 日本", 0, 0.0f}}},
         {"delete all empties the store", {{"SetInt", {"a", "1"}}, {"DeleteAll", {}}}, "a", "0|0|", "0|0||False", {}},
     };
@@ -171,8 +193,8 @@ TEST_F(PlayerPrefsCalls, aSaveIntoAReadOnlyFolderIsAConsoleErrorAndKeepsTheStore
 
     EXPECT_EQ(answer, "saved") << "the script goes on";
     EXPECT_EQ(takeConsole(ScriptRuntime::LogError), "OrvikEngine.PlayerPrefs::Save: " + filePath() +
-                                                         " cannot be written (output stream error-Permission denied); "
-                                                         "the previous file is kept\n");
+                                                        " cannot be written (output stream error-Permission denied); "
+                                                        "the previous file is kept\n");
     EXPECT_EQ(savedFile(), previous);
     EXPECT_EQ(probe("Get", {"k", "0|0|"}), "3|0|more|True");
     // Once the folder can be written again, the same store saves.
