@@ -15,16 +15,22 @@ using ApiIoCalls = ScriptApiEngine;
 
 TEST(ApiIoCallCounts, EachClassRegistersItsCalls)
 {
-    const std::map<std::string, int> expected = {{"Input", 10},       {"Screen", 2}, {"Cursor", 4},      {"Time", 4},
-                                                 {"SceneManager", 2}, {"Debug", 1},  {"PlayerPrefs", 10}};
+    const std::map<std::string, int> expected = {
+        {"Input", 10},          {"Screen", 2},       {"Cursor", 4},       {"Time", 4},         {"SceneManager", 2},
+        {"Debug", 1},           {"PlayerPrefs", 10}, {"Animation", 7},    {"AudioSource", 18}, {"NavMeshAgent", 10},
+        {"AudioListener", 4},   {"Collider", 4},     {"MeshCollider", 2}, {"BoxCollider", 2},  {"SphereCollider", 2},
+        {"CapsuleCollider", 4}, {"Vehicle", 5}};
+    int found = 0;
     for (const InternalCalls::ScriptClass& scriptClass : InternalCalls::scriptClasses())
     {
-        auto found = expected.find(scriptClass.name);
-        if (found != expected.end())
+        auto count = expected.find(scriptClass.name);
+        if (count != expected.end())
         {
-            EXPECT_EQ(int(scriptClass.calls().size()), found->second) << scriptClass.name;
+            EXPECT_EQ(int(scriptClass.calls().size()), count->second) << scriptClass.name;
+            ++found;
         }
     }
+    EXPECT_EQ(found, int(expected.size()));
 }
 
 TEST_F(ApiIoCalls, inTheEditorNoInputIsReportedAndTheScreenIsTheWindow)
