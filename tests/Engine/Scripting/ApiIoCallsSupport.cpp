@@ -25,35 +25,71 @@ void ScriptApiEngine::TearDown()
     engine.runMode = Engine::EditorMode;
 }
 
-std::string ScriptApiEngine::probe(const char* method, std::initializer_list<std::string> arguments)
+MonoObject* ScriptApiEngine::invoke(const char* className, const char* method, MonoObject* first,
+                                    std::initializer_list<std::string> arguments, std::string& failure)
 {
-    MonoClass* probes = testScriptClass(*runtime, "Io.Probes");
-    if (!probes)
-        return "<no Io.Probes>";
-    MonoMethod* target = mono_class_get_method_from_name(probes, method, int(arguments.size()));
+    MonoClass* owner = testScriptClass(*runtime, className);
+    const int count = int(arguments.size()) + (first ? 1 : 0);
+    MonoMethod* target = owner ? mono_class_get_method_from_name(owner, method, count) : nullptr;
     if (!target)
-        return std::string("<no Io.Probes.") + method + ">";
+    {
+        failure = std::string("<no ") + className + "." + method + ">";
+        return nullptr;
+    }
     std::vector<void*> values;
+    if (first)
+        values.push_back(first);
     for (const std::string& argument : arguments)
         values.push_back(mono_string_new(runtime->domain, argument.c_str()));
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(target, nullptr, values.empty() ? nullptr : values.data(), &exception);
     if (exception)
-        return "<exception: " + ManagedCalls::exceptionSummary(exception) + ">";
-    return ManagedCalls::toUtf8(reinterpret_cast<MonoString*>(result));
+        failure = "<exception: " + ManagedCalls::exceptionSummary(exception) + ">";
+    return exception ? nullptr : result;
+}
+
+namespace
+{
+std::string textOf(MonoObject* result, const std::string& failure)
+{
+    return failure.empty() ? ManagedCalls::toUtf8(reinterpret_cast<MonoString*>(result)) : failure;
+}
+}
+
+std::string ScriptApiEngine::probe(const char* method, std::initializer_list<std::string> arguments)
+{
+    std::string failure;
+    MonoObject* result = invoke("Io.Probes", method, nullptr, arguments, failure);
+    return textOf(result, failure);
+}
+
+std::string ScriptApiEngine::probeComponent(const char* method, MonoObject* twin,
+                                            std::initializer_list<std::string> arguments)
+{
+    if (!twin)
+        return "<no twin>";
+    std::string failure;
+    MonoObject* result = invoke("Io.ComponentProbes", method, twin, arguments, failure);
+    return textOf(result, failure);
 }
 
 std::string ScriptApiEngine::callStatic(const char* className, const char* method)
 {
-    MonoClass* owner = testScriptClass(*runtime, className);
-    MonoMethod* target = owner ? mono_class_get_method_from_name(owner, method, 0) : nullptr;
-    if (!target)
-        return std::string("<no ") + className + "." + method + ">";
+    std::string failure;
+    MonoObject* result = invoke(className, method, nullptr, {}, failure);
+    return textOf(result, failure);
+}
+
+void ScriptApiEngine::shareTwin(const std::string& name, MonoObject* twin)
+{
+    MonoClass* twins = testScriptClass(*runtime, "Io.Twins");
+    MonoMethod* put = twins ? mono_class_get_method_from_name(twins, "Put", 2) : nullptr;
+    ASSERT_NE(put, nullptr);
+    ASSERT_NE(twin, nullptr) << name << " has no twin";
+    void* values[] = {mono_string_new(runtime->domain, name.c_str()), twin};
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(target, nullptr, nullptr, &exception);
-    if (exception)
-        return "<exception: " + ManagedCalls::exceptionSummary(exception) + ">";
-    return ManagedCalls::toUtf8(reinterpret_cast<MonoString*>(result));
+    mono_runtime_invoke(put, nullptr, values, &exception);
+    ASSERT_EQ(exception, nullptr);
 }
 
 ScriptInstance* ScriptApiEngine::addScript(Ogre::SceneNode* owner, const std::string& className,

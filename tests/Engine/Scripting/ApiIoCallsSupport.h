@@ -9,6 +9,8 @@
 #include "Support/TempFolder.h"
 
 #include <initializer_list>
+
+typedef struct _MonoObject MonoObject;
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +30,16 @@ protected:
 
     // The text that the static method `Io.Probes.<method>(string...)` returns; "<exception: ...>" when it threw.
     std::string probe(const char* method, std::initializer_list<std::string> arguments = {});
+    // The same for `Io.ComponentProbes.<method>(component, string...)`.
+    std::string probeComponent(const char* method, MonoObject* twin, std::initializer_list<std::string> arguments = {});
+    // Hands a component's twin to the scripts under a name (Io.Twins).
+    void shareTwin(const std::string& name, MonoObject* twin);
     // The text of a parameterless static string method of a test-script class.
     std::string callStatic(const char* className, const char* method);
+    // The result of a static method of a test-script class, given the object first (when not null) and then the
+    // texts; "<exception: ...>" is written to `failure` when it threw.
+    MonoObject* invoke(const char* className, const char* method, MonoObject* first,
+                       std::initializer_list<std::string> arguments, std::string& failure);
     // A script of the class on the node, with string fields set as a scene would set them.
     ScriptInstance* addScript(Ogre::SceneNode* owner, const std::string& className,
                               const std::vector<std::pair<std::string, std::string>>& fields = {});
