@@ -1,6 +1,5 @@
 #include "Engine/Scripting/Api/API_Cursor.h"
 
-#include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Services/Engine.h"
 
 #include <SDL.h>
