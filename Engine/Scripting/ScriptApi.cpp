@@ -3,57 +3,12 @@
 // The classes whose objects the native side creates and binds itself register their constructor, so that a
 // managed "new" runs nothing native.
 
-std::vector<InternalCall> API_Input::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Animation::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_AudioSource::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_NavMeshAgent::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_GUI::calls()
 {
     return {};
 }
 
-std::vector<InternalCall> API_Screen::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Cursor::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Time::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_SceneManager::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Texture2D::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Debug::calls()
 {
     return {};
 }
@@ -138,47 +93,12 @@ std::vector<InternalCall> API_Image::calls()
     return {};
 }
 
-std::vector<InternalCall> API_AudioListener::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Shader::calls()
 {
     return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
 }
 
-std::vector<InternalCall> API_Collider::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_MeshCollider::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_BoxCollider::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_SphereCollider::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_CapsuleCollider::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Asset::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_PlayerPrefs::calls()
 {
     return {};
 }
@@ -188,7 +108,3 @@ std::vector<InternalCall> API_Random::calls()
     return {};
 }
 
-std::vector<InternalCall> API_Vehicle::calls()
-{
-    return {};
-}

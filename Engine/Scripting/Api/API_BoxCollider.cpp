@@ -1,0 +1,26 @@
+#include "Engine/Scripting/Api/API_BoxCollider.h"
+
+#include "Engine/Components/BoxCollider.h"
+#include "Engine/Scripting/Api/ComponentCalls.h"
+
+std::vector<InternalCall> API_BoxCollider::calls()
+{
+    return {
+        {"INTERNAL_get_size", reinterpret_cast<const void*>(&INTERNAL_get_size)},
+        {"INTERNAL_set_size", reinterpret_cast<const void*>(&INTERNAL_set_size)},
+    };
+}
+
+void API_BoxCollider::INTERNAL_get_size(MonoObject* self, API::Vector3* size)
+{
+    if (size)
+        API::actOnComponent<BoxCollider>("OrvikEngine.BoxCollider::INTERNAL_get_size", self,
+                                         [&](BoxCollider& c) { *size = API::fromOgre(c.size); });
+}
+
+void API_BoxCollider::INTERNAL_set_size(MonoObject* self, API::Vector3* size)
+{
+    if (size)
+        API::actOnComponent<BoxCollider>("OrvikEngine.BoxCollider::INTERNAL_set_size", self,
+                                         [&](BoxCollider& c) { c.setSize(API::toOgre(*size)); });
+}

@@ -1,0 +1,38 @@
+#include "Engine/Scripting/Api/API_CapsuleCollider.h"
+
+#include "Engine/Components/CapsuleCollider.h"
+#include "Engine/Scripting/Api/ComponentCalls.h"
+
+std::vector<InternalCall> API_CapsuleCollider::calls()
+{
+    return {
+        {"get_radius", reinterpret_cast<const void*>(&get_radius)},
+        {"set_radius", reinterpret_cast<const void*>(&set_radius)},
+        {"get_height", reinterpret_cast<const void*>(&get_height)},
+        {"set_height", reinterpret_cast<const void*>(&set_height)},
+    };
+}
+
+float API_CapsuleCollider::get_radius(MonoObject* self)
+{
+    return API::readComponent<CapsuleCollider>("OrvikEngine.CapsuleCollider::get_radius", self, 0.0f,
+                                               [](CapsuleCollider& c) { return c.radius; });
+}
+
+void API_CapsuleCollider::set_radius(MonoObject* self, float radius)
+{
+    API::actOnComponent<CapsuleCollider>("OrvikEngine.CapsuleCollider::set_radius", self,
+                                         [&](CapsuleCollider& c) { c.setRadius(radius); });
+}
+
+float API_CapsuleCollider::get_height(MonoObject* self)
+{
+    return API::readComponent<CapsuleCollider>("OrvikEngine.CapsuleCollider::get_height", self, 0.0f,
+                                               [](CapsuleCollider& c) { return c.height; });
+}
+
+void API_CapsuleCollider::set_height(MonoObject* self, float height)
+{
+    API::actOnComponent<CapsuleCollider>("OrvikEngine.CapsuleCollider::set_height", self,
+                                         [&](CapsuleCollider& c) { c.setHeight(height); });
+}
