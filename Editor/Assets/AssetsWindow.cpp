@@ -88,6 +88,7 @@ AssetsWindow::AssetsWindow() : treeView(std::make_unique<TreeView>())
     treeView->setSelectCallback(&AssetsWindow::onAssetsSelected);
     treeView->onEndUpdate = [this]() { onTreeEndUpdate(); };
     treeView->root->setSupportedFormats(ROW_DROP_KINDS);
+    treeView->root->setOnDropCallback([this](TreeNode* target, TreeNode* dragged) { onNodeDropped(target, dragged); });
 }
 
 AssetsWindow::~AssetsWindow()
@@ -191,11 +192,15 @@ TreeNode* AssetsWindow::addRow(TreeNode* parent, const std::string& name, bool f
     row->icon = getIconByExtension(folder ? std::string() : extension);
     row->draggable = true;
     row->dragFormat = extension;
-    // Renaming and the row menu come with the file operations; a row renamed alone would name no file.
-    row->editable = false;
+    row->setOnEndEditCallback([this](TreeNode* renamed, std::string oldName) { return onNodeRenamed(renamed, oldName); });
+    row->setPopupMenu({"Rename", "Delete", "Show in File Manager"},
+                      [this](TreeNode* clicked, int index) { onNodeMenu(clicked, index); });
     row->setOnDoubleClickCallback([this](TreeNode* clicked) { openAsset(clicked); });
     if (folder)
+    {
         row->setSupportedFormats(ROW_DROP_KINDS);
+        row->setOnDropCallback([this](TreeNode* target, TreeNode* dragged) { onNodeDropped(target, dragged); });
+    }
     parent->addChild(row);
     return row;
 }
@@ -273,32 +278,6 @@ std::vector<std::string> AssetsWindow::addRows(const std::vector<std::string>& s
         }
     }
     return found;
-}
-
-void AssetsWindow::reloadFiles()
-{
-    const std::vector<std::string> found = addNewFiles({});
-    const std::unordered_set<std::string> present(found.begin(), found.end());
-    std::vector<TreeNode*> gone;
-    std::vector<TreeNode*> pending = treeView->root->children;
-    while (!pending.empty())
-    {
-        TreeNode* row = pending.back();
-        pending.pop_back();
-        if (present.count(assetPathOf(row)) == 0)
-        {
-            gone.push_back(row); // its rows below go with it
-            continue;
-        }
-        for (TreeNode* child : row->children)
-            pending.push_back(child);
-    }
-    for (TreeNode* row : gone)
-    {
-        if (row == newNode)
-            newNode = nullptr;
-        treeView->deleteNode(row);
-    }
 }
 
 void AssetsWindow::sortTree(TreeNode* row)
