@@ -463,6 +463,8 @@ std::string MaterialScriptWriter::spliceMaterial(const std::string& text, const 
     std::string trimmed = block;
     while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
         trimmed.pop_back();
+    // The writer starts its script with a line end, which would add a blank line at every save.
+    trimmed.erase(0, trimmed.find_first_not_of("\r\n"));
     ScriptBlock found;
     if (findBlock(text, "material", name, found))
         return text.substr(0, found.begin) + trimmed + text.substr(found.end);
