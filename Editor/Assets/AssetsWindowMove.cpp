@@ -19,6 +19,7 @@
 #include "Engine/OgreExtensions/CubemapSerializer.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/OgreExtensions/MaterialScriptWriter.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Platform/ChildProcess.h"
@@ -219,14 +220,19 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
             {
                 auto* entity = static_cast<Ogre::Entity*>(entry.second);
                 for (unsigned index = 0; index < entity->getNumSubEntities(); ++index)
-                    if (entity->getSubEntity(index)->getMaterial() == material)
-                        entity->getSubEntity(index)->setMaterial(copy);
+                {
+                    // A scene object draws with its own instance of the material; the engine makes the copy's.
+                    Ogre::SubEntity* part = entity->getSubEntity(index);
+                    if (part->getMaterial() == material || SubEntityData::getOriginalMaterial(part) == material)
+                        part->setMaterial(copy);
+                }
             }
         saveMaterial(copy, oldName);
         heldSaves.erase(material.get());
         MaterialExtensions::forgetMaterial(oldName);
         removeByHandle(materials, material);
-        ResourceMap::renameResource(oldName, newPath);
+        // The database knows the file by its path, or a material known only by its bare name by that name.
+        ResourceMap::renameResource(ResourceMap::getGuidByPath(oldPath).empty() ? oldName : oldPath, newPath);
         return true;
     }
     if (extension == "fbx")
