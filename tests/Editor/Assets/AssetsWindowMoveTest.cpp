@@ -17,6 +17,7 @@
 #include "Platform/MessageBox.h"
 
 #include <OgreEntity.h>
+#include <OgreHighLevelGpuProgramManager.h>
 #include <OgreMaterialManager.h>
 #include <OgreSubEntity.h>
 #include <OgrePass.h>
@@ -30,6 +31,7 @@
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -535,4 +537,94 @@ TEST_F(AssetsWindowMoveTest, showInFileManagerOpensTheFolderOfEachRow)
     assetsWindow->fileManagerOpener = editor.folder.path() + "missing-opener";
     assetsWindow->showInFileManager({row("notes.txt")->alias});
     EXPECT_NE(std::string::npos, consoleText().find("The folder " + editor.project + "Assets/ cannot be shown: '"));
+}
+
+TEST_F(AssetsWindowMoveTest, theRescanLoadsNewFilesInTypeOrderWithGuidsAndTheirShadersErrors)
+{
+    write("New/a.png", RED_PNG);
+    write("New/m.material", unitMaterial("Whatever", "New/a.png"));
+    write("New/empty.glslv", "");
+    write("New/broken.glslf", "void main()\n{\n\tgl_FragColor = undefinedThing;\n}\n");
+    write("New/Mover.cs", "using OrvikEngine;\npublic class Mover : MonoBehaviour\n{\n}\n");
+    consoleWindow->clear();
+    assetsWindow->reloadFiles();
+    editor.turns(2);
+
+    for (const char* path : {"New", "New/a.png", "New/m.material", "New/empty.glslv", "New/Mover.cs"})
+        EXPECT_NE(nullptr, row(path)) << path;
+    for (const char* path : {"New/a.png", "New/m.material", "New/empty.glslv", "New/Mover.cs"})
+        EXPECT_FALSE(ResourceMap::getGuidByPath(path).empty()) << path;
+    // The material was named after its path and found its texture loaded.
+    EXPECT_EQ(0u, read("New/m.material").find("material New/m.material\n{"));
+    Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName("New/m.material", "Assets");
+    ASSERT_TRUE(material);
+    EXPECT_EQ("New/m.material", material->getOrigin());
+    EXPECT_EQ("New/a.png", textureOf("New/m.material"));
+    Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().getByName("New/a.png", "Assets");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(2u, texture->getWidth());
+    // The empty shader became the default one and compiled; the broken one says why, under its name.
+    Ogre::HighLevelGpuProgramPtr empty =
+        Ogre::HighLevelGpuProgramManager::getSingleton().getByName("New/empty.glslv", "Assets");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isLoaded());
+    EXPECT_FALSE(empty->hasCompileError());
+    EXPECT_EQ(0u, empty->getSource().find("attribute vec4 vertex;\nmat4 worldViewProj;\n"));
+    bool brokenError = false, emptyLine = false;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+    {
+        brokenError = brokenError || (message.text.rfind("New/broken.glslf: ", 0) == 0 && message.type == ConsoleWindow::Error);
+        emptyLine = emptyLine || (message.text.rfind("New/empty.glslv: ", 0) == 0 && message.type != ConsoleWindow::Information);
+    }
+    EXPECT_TRUE(brokenError) << consoleText();
+    EXPECT_FALSE(emptyLine) << consoleText();
+    // The C# project lists the script the rescan found.
+    bool listed = false;
+    for (const auto& entry : boost::filesystem::directory_iterator(editor.project + "Project"))
+        if (entry.path().extension() == ".csproj")
+            listed = listed || editor.folder.readFile("Project/Project/" + entry.path().filename().string()).find("Mover.cs") != std::string::npos;
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(assetsWindow->rescanLoaded.count("New/a.png"));
+}
+
+TEST_F(AssetsWindowMoveTest, aDeletedAndReAddedTextureReachesEveryUnitAndACorruptImageStopsNothing)
+{
+    const std::string guid = ResourceMap::getGuidByPath("Textures/rock.png");
+    boost::filesystem::remove(editor.project + "Assets/Textures/rock.png");
+    assetsWindow->reloadFiles();
+    editor.turns(2);
+    EXPECT_EQ(nullptr, row("Textures/rock.png"));
+    EXPECT_FALSE(Ogre::TextureManager::getSingleton().getByName("Textures/rock.png", "Assets"));
+    EXPECT_EQ(guid, ResourceMap::getGuidByPath("Textures/rock.png")) << "the entry stays until the next start";
+
+    write("Textures/rock.png", GREEN_PNG);
+    write("Textures/bad.png", "not an image at all");
+    write("Textures/zzz.png", RED_PNG);
+    assetsWindow->reloadFiles();
+    editor.turns(2);
+    ASSERT_EQ(1u, editor.messageBoxes.size()) << consoleText();
+    EXPECT_EQ(0u, editor.messageBoxes[0].find("Error: ")) << editor.messageBoxes[0];
+    Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().getByName("Textures/rock.png", "Assets");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(4u, texture->getWidth());
+    for (const char* name : {"Materials/Ground.material", "Materials/Rocks.material", "Textures/m.material"})
+    {
+        Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(name, "Assets");
+        ASSERT_TRUE(material) << name;
+        EXPECT_EQ(texture, material->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr()) << name;
+    }
+    EXPECT_TRUE(Ogre::TextureManager::getSingleton().getByName("Textures/zzz.png", "Assets"));
+    EXPECT_FALSE(Ogre::TextureManager::getSingleton().getByName("Textures/bad.png", "Assets"));
+    EXPECT_NE(nullptr, row("Textures/bad.png"));
+
+    // While a rename is under way nothing is rescanned.
+    assetsWindow->busy = true;
+    write("later.txt", "later");
+    assetsWindow->reloadFiles();
+    editor.turns(1);
+    EXPECT_EQ(nullptr, row("later.txt"));
+    assetsWindow->busy = false;
+    assetsWindow->reloadFiles();
+    editor.turns(1);
+    EXPECT_NE(nullptr, row("later.txt"));
 }
