@@ -138,6 +138,10 @@ private:
     void holdMaterialSaves(bool hold);
     int saveHold = 0;
     std::map<const Ogre::Material*, Ogre::MaterialPtr> heldSaves;
+    std::map<const Ogre::Material*, Ogre::MaterialPtr> heldCompiles;
+    bool databaseChanged = false;
+    // ResourceMap::renameResource, saved at the end of a hold.
+    void renameEntry(const std::string& oldPath, const std::string& newPath);
 
     std::unique_ptr<TreeView> treeView;
 };

@@ -160,6 +160,23 @@ void removeByHandle(Ogre::ResourceManager& manager, const Ogre::ResourcePtr& res
 }
 }
 
+void AssetsWindow::renameEntry(const std::string& oldPath, const std::string& newPath)
+{
+    if (saveHold == 0)
+    {
+        ResourceMap::renameResource(oldPath, newPath);
+        return;
+    }
+    // While saves are held the database is written once at the end, not once per file.
+    for (ResourceID& entry : ResourceMap::entries())
+        if (entry.path == oldPath)
+        {
+            entry.path = newPath;
+            databaseChanged = true;
+            break;
+        }
+}
+
 bool AssetsWindow::compareFilesByType(const std::string& first, const std::string& second)
 {
     return typeRank(lowerExtension(first)) < typeRank(lowerExtension(second));
@@ -190,9 +207,9 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
     const std::string source = assetsPath + oldPath;
     const std::string target = assetsPath + newPath;
     // A file whose folder was renamed before is already at its new place: only its database entry follows.
-    const auto renameEntry = [&]() {
+    const auto followEntry = [&]() {
         if (FileSystemHelpers::fileExists(target))
-            ResourceMap::renameResource(oldPath, newPath);
+            renameEntry(oldPath, newPath);
     };
 
     if (extension == "material")
@@ -229,10 +246,11 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
             }
         saveMaterial(copy, oldName);
         heldSaves.erase(material.get());
+        heldCompiles.erase(material.get());
         MaterialExtensions::forgetMaterial(oldName);
         removeByHandle(materials, material);
         // The database knows the file by its path, or a material known only by its bare name by that name.
-        ResourceMap::renameResource(ResourceMap::getGuidByPath(oldPath).empty() ? oldName : oldPath, newPath);
+        renameEntry(ResourceMap::getGuidByPath(oldPath).empty() ? oldName : oldPath, newPath);
         return true;
     }
     if (extension == "fbx")
@@ -249,7 +267,7 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
             Ogre::NameValuePairList parameters{{"Path", target}};
             models->create(newPath, ASSETS_GROUP, false, nullptr, &parameters);
         }
-        renameEntry();
+        followEntry();
         return true;
     }
     if (isImageExtension(extension))
@@ -269,7 +287,7 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
             logError(newPath + " cannot be loaded: " + error.getDescription());
         }
         replaceTextureReferences(oldPath, newPath);
-        renameEntry();
+        followEntry();
         return true;
     }
     if (extension == "glslv" || extension == "glslf")
@@ -322,7 +340,7 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
             if (changed)
                 saveMaterial(material);
         }
-        renameEntry();
+        followEntry();
         return true;
     }
     if (extension == "ttf" || extension == "otf")
@@ -339,7 +357,7 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
         const std::string fault = Engine::loadAssetFont(newPath, newPath);
         if (!fault.empty())
             logError("The font " + newPath + " cannot be loaded: " + fault);
-        renameEntry();
+        followEntry();
         return true;
     }
     if (extension == "cubemap")
@@ -383,12 +401,12 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
         if (!CubemapSerializer().exportCubemap(renamed, target))
             logError("The cubemap " + newPath + " cannot be written");
         removeByHandle(cubemaps, cube);
-        ResourceMap::renameResource(oldPath, newPath);
+        renameEntry(oldPath, newPath);
         return true;
     }
     if (FileSystemHelpers::fileExists(source) && !fileStep(source, target, moving))
         return false;
-    renameEntry();
+    followEntry();
     return true;
 }
 
@@ -408,7 +426,9 @@ void AssetsWindow::replaceTextureReferences(const std::string& oldName, const st
         if (changed)
         {
             // Entities hold the material itself: compiling it again brings the new texture to each of them.
-            if (material->isLoaded())
+            if (saveHold > 0)
+                heldCompiles[material.get()] = material;
+            else if (material->isLoaded())
                 MaterialExtensions::compileMaterial(material.get());
             saveMaterial(material);
         }
@@ -466,9 +486,16 @@ void AssetsWindow::holdMaterialSaves(bool hold)
     }
     if (saveHold == 0 || --saveHold > 0)
         return;
-    std::map<const Ogre::Material*, Ogre::MaterialPtr> held;
+    std::map<const Ogre::Material*, Ogre::MaterialPtr> held, compiles;
     held.swap(heldSaves);
+    compiles.swap(heldCompiles);
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    for (const auto& entry : compiles)
+        if (entry.second->isLoaded())
+            MaterialExtensions::compileMaterial(entry.second.get());
+    if (databaseChanged)
+        ResourceMap::save();
+    databaseChanged = false;
     for (const auto& entry : held)
         // A material renamed since is saved by its copy.
         if (materials.getByName(entry.second->getName(), entry.second->getGroup()) == entry.second)
@@ -485,7 +512,7 @@ void AssetsWindow::relocateNode(TreeNode* row, std::string oldPath)
         std::stable_sort(children.begin(), children.end(), &AssetsWindow::compareNodesByType);
         for (TreeNode* child : children)
             relocateNode(child, oldPath + CodePageHelpers::utf8ToAcp(child->name));
-        ResourceMap::renameResource(oldPath.substr(0, oldPath.size() - 1), path);
+        renameEntry(oldPath.substr(0, oldPath.size() - 1), path);
         return;
     }
     moveAsset(oldPath, path, false);
@@ -752,7 +779,7 @@ void AssetsWindow::moveAssets(const std::vector<std::string>& aliases, TreeNode*
         if (!holdsAnyFile(assetsPath + source + "/"))
         {
             FileSystemHelpers::deleteDirectory(assetsPath + source);
-            ResourceMap::renameResource(source, destination + FileSystemHelpers::getFileName(source));
+            renameEntry(source, destination + FileSystemHelpers::getFileName(source));
         }
     busy = false;
     syncRowsDeferred();
