@@ -130,6 +130,13 @@ protected:
         write("Sky.cubemap", cubemapScript("Sky.cubemap", "Textures/rock.png"));
         write("Scripts/Player.cs", "using OrvikEngine;\npublic class Player : MonoBehaviour\n{\n}\n");
         write("notes.txt", "notes");
+        write("Shaders/Lit.glslv", "void main()\n{\n\tgl_Position = ftransform();\n}\n");
+        write("Shaders/Lit.glslf", "void main()\n{\n\tgl_FragColor = vec4(1.0);\n}\n");
+        write("Shaders/Other_one.glslv", "void main()\n{\n\tgl_Position = ftransform();\n}\n");
+        write("Materials/Lit.material", "material Materials/Lit.material\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+                                        "\t\t\tvertex_program_ref Shaders/Lit.glslv\n\t\t\t{\n\t\t\t}\n"
+                                        "\t\t\tfragment_program_ref Shaders/Lit.glslf\n\t\t\t{\n\t\t\t}\n"
+                                        "\t\t}\n\t}\n}\n");
         boost::filesystem::create_directories(editor.project + "Assets/Prefabs");
         boost::filesystem::create_directories(editor.project + "Assets/Art");
         Platform::MessageBox::setAsker([this](const std::string& title, const std::string& text) {
@@ -627,4 +634,63 @@ TEST_F(AssetsWindowMoveTest, aDeletedAndReAddedTextureReachesEveryUnitAndACorrup
     assetsWindow->reloadFiles();
     editor.turns(1);
     EXPECT_NE(nullptr, row("later.txt"));
+}
+
+TEST_F(AssetsWindowMoveTest, aRenamedShaderIsNamedByEveryPassThatUsedItAndOnlyItsOwnDeclarationGoes)
+{
+    const std::string ownDeclaration = editor.project + "Assets/" + Engine::gpuProgramCacheFile("Shaders/Lit.glslv");
+    const std::string otherDeclaration = editor.project + "Assets/" + Engine::gpuProgramCacheFile("Shaders/Other_one.glslv");
+    ASSERT_TRUE(boost::filesystem::exists(ownDeclaration));
+    ASSERT_TRUE(boost::filesystem::exists(otherDeclaration));
+    Ogre::MaterialManager::getSingleton().load("Materials/Lit.material", "Assets");
+    const std::string guid = ResourceMap::getGuidByPath("Shaders/Lit.glslv");
+
+    ASSERT_TRUE(rename("Shaders/Lit.glslv", "Lit2.glslv"));
+    Ogre::HighLevelGpuProgramManager& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    EXPECT_FALSE(programs.getByName("Shaders/Lit.glslv", "Assets"));
+    Ogre::HighLevelGpuProgramPtr renamed = programs.getByName("Shaders/Lit2.glslv", "Assets");
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(renamed->isLoaded());
+    EXPECT_NE(std::string::npos, renamed->getSource().find("ftransform"));
+    Ogre::MaterialPtr lit = Ogre::MaterialManager::getSingleton().getByName("Materials/Lit.material", "Assets");
+    EXPECT_EQ("Shaders/Lit2.glslv", lit->getTechnique(0)->getPass(0)->getVertexProgramName());
+    EXPECT_EQ("Shaders/Lit.glslf", lit->getTechnique(0)->getPass(0)->getFragmentProgramName());
+    const std::string text = read("Materials/Lit.material");
+    EXPECT_NE(std::string::npos, text.find("vertex_program_ref Shaders/Lit2.glslv")) << text;
+    EXPECT_FALSE(boost::filesystem::exists(ownDeclaration));
+    EXPECT_TRUE(boost::filesystem::exists(otherDeclaration));
+    EXPECT_EQ(guid, ResourceMap::getGuidByPath("Shaders/Lit2.glslv"));
+}
+
+TEST_F(AssetsWindowMoveTest, theHotReloadDoesNotLoadAgainWhatItsRescanJustLoaded)
+{
+    write("Textures/new.png", RED_PNG);
+    {
+        // As the watcher reports a new file.
+        std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
+        editor.window->changedFiles.push_back("Textures/new.png");
+        editor.window->createdFiles.insert("Textures/new.png");
+    }
+    editor.window->reloadChangedAssets();
+    Ogre::TexturePtr loaded = Ogre::TextureManager::getSingleton().getByName("Textures/new.png", "Assets");
+    ASSERT_TRUE(loaded);
+    editor.turns(3);
+    EXPECT_EQ(loaded, Ogre::TextureManager::getSingleton().getByName("Textures/new.png", "Assets"))
+        << "a second load would have made a new texture after the frame";
+    EXPECT_NE(nullptr, row("Textures/new.png"));
+    EXPECT_TRUE(assetsWindow->rescanLoaded.empty()) << "the hot reload took the list";
+
+    // A changed texture is still reloaded, and every unit that used it gets the new one.
+    write("Textures/rock.png", GREEN_PNG);
+    {
+        std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
+        editor.window->changedFiles.push_back("Textures/rock.png");
+    }
+    editor.window->reloadChangedAssets();
+    editor.turns(3);
+    Ogre::TexturePtr rock = Ogre::TextureManager::getSingleton().getByName("Textures/rock.png", "Assets");
+    ASSERT_TRUE(rock);
+    EXPECT_EQ(4u, rock->getWidth());
+    Ogre::MaterialPtr ground = Ogre::MaterialManager::getSingleton().getByName("Materials/Ground.material", "Assets");
+    EXPECT_EQ(rock, ground->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr());
 }
