@@ -357,6 +357,24 @@ TEST_F(AssetsWindowMoveTest, renamesThatCannotBeDoneChangeNothingAndSayWhy)
     EXPECT_EQ("Textures/rock.png", textureOf("Materials/Ground.material"));
     EXPECT_FALSE(assetsWindow->busy);
 
+    // A folder the system will not rename: its text, and the row keeps its name.
+    write("Art/Sub/deep.txt", "deep");
+    assetsWindow->reloadFiles();
+    editor.turns(2);
+    {
+        LockedFolder lock(editor.project + "Assets/Art");
+        if (lock.refuses())
+        {
+            editor.messageBoxes.clear();
+            EXPECT_FALSE(rename("Art/Sub", "Sub2"));
+            EXPECT_EQ(std::vector<std::string>{geteuid() == 0 ? "Error: Operation not permitted" : "Error: Permission denied"},
+                      editor.messageBoxes);
+            EXPECT_NE(nullptr, row("Art/Sub/deep.txt"));
+            EXPECT_FALSE(assetsWindow->busy);
+        }
+    }
+    EXPECT_EQ("deep", read("Art/Sub/deep.txt"));
+
     // A text file gone from the disk: done, the database is left alone.
     const std::string guid = ResourceMap::getGuidByPath("notes.txt");
     boost::filesystem::remove(editor.project + "Assets/notes.txt");
