@@ -159,6 +159,10 @@ std::string Trash::trashFor(const std::string& path, std::string& error)
     std::string trash;
     if (deviceOfNearest(withoutTrailingSlashes(home)) == device)
     {
+        struct stat files{}, info{};
+        if (lstat((home + "files").c_str(), &files) == 0 && S_ISDIR(files.st_mode) &&
+            lstat((home + "info").c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return home;
         // The home trash and the folders above it may all be missing on a fresh account.
         std::string missing = withoutTrailingSlashes(home);
         std::string walked;
