@@ -80,6 +80,32 @@ MessageBox::Answer MessageBox::ask(const std::string& title, const std::string& 
     return Answer(pressed);
 }
 
+bool MessageBox::askRetryCancel(const std::string& title, const std::string& text)
+{
+    Asker asker;
+    {
+        std::lock_guard<std::mutex> lock(recorderMutex);
+        asker = askerSlot();
+    }
+    if (asker)
+        return asker(title, text) == Answer::Yes;
+
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(Answer::Yes), "Retry"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(Answer::Cancel), "Cancel"},
+    };
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_ERROR;
+    data.title = title.c_str();
+    data.message = text.c_str();
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int pressed = int(Answer::Cancel);
+    if (SDL_ShowMessageBox(&data, &pressed) != 0)
+        std::fprintf(stderr, "MessageBox: cannot ask \"%s\" (%s): %s\n", title.c_str(), SDL_GetError(), text.c_str());
+    return pressed == int(Answer::Yes);
+}
+
 void MessageBox::setAsker(Asker asker)
 {
     std::lock_guard<std::mutex> lock(recorderMutex);

@@ -30,5 +30,8 @@ public:
     // Cancel. With an asker installed the asker answers instead.
     static Answer ask(const std::string& title, const std::string& text);
     static void setAsker(Asker asker);
+    // A modal error box with the buttons "Retry" and "Cancel"; true for Retry. Closing it, or having no display, is
+    // Cancel. An installed asker answers instead: Yes stands for Retry, any other answer for Cancel.
+    static bool askRetryCancel(const std::string& title, const std::string& text);
 };
 }

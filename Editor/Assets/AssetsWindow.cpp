@@ -23,10 +23,10 @@ AssetsWindow* assetsWindow = nullptr;
 AssetsWindow* AssetsWindow::instance = nullptr;
 const std::vector<std::string> imageExtensions = AssetsWindow::getImageExtensions();
 
+const std::vector<std::string> AssetsWindow::folderDropKinds = {"*.", "::SceneNode"};
+
 namespace
 {
-const std::vector<std::string> ROW_DROP_KINDS = {"*.", "::SceneNode"};
-
 // The engine's cache lives in the assets folder but holds no assets; only the top-level folder of that name.
 bool isEngineCache(const std::string& path)
 {
@@ -87,7 +87,8 @@ AssetsWindow::AssetsWindow() : treeView(std::make_unique<TreeView>())
     treeView->allowReorder = false;
     treeView->setSelectCallback(&AssetsWindow::onAssetsSelected);
     treeView->onEndUpdate = [this]() { onTreeEndUpdate(); };
-    treeView->root->setSupportedFormats(ROW_DROP_KINDS);
+    treeView->root->setSupportedFormats(folderDropKinds);
+    treeView->root->setOnDropCallback([this](TreeNode* target, TreeNode* dragged) { onNodeDropped(target, dragged); });
 }
 
 AssetsWindow::~AssetsWindow()
@@ -170,15 +171,24 @@ TreeNode* AssetsWindow::addRow(TreeNode* parent, const std::string& name, bool f
     row->icon = getIconByExtension(folder ? std::string() : extension);
     row->draggable = true;
     row->dragFormat = extension;
-    // Renaming and the row menu come with the file operations; a row renamed alone would name no file.
-    row->editable = false;
     row->setOnDoubleClickCallback([this](TreeNode* clicked) { openAsset(clicked); });
     row->setCustomPopupMenuCallback([this](TreeNode* clicked) { createMenu(true, clicked); });
     row->customPopupMenuPosition = 0;
-    if (folder)
-        row->setSupportedFormats(ROW_DROP_KINDS);
+    giveRowHandlers(row, folder);
     parent->addChild(row);
     return row;
+}
+
+void AssetsWindow::giveRowHandlers(TreeNode* row, bool folder)
+{
+    row->setOnEndEditCallback([this](TreeNode* renamed, std::string oldName) { return onNodeRenamed(renamed, oldName); });
+    row->setPopupMenu({"Rename", "Delete", "Show in File Manager"},
+                      [this](TreeNode* clicked, int index) { onNodeMenu(clicked, index); });
+    if (folder)
+    {
+        row->setSupportedFormats(folderDropKinds);
+        row->setOnDropCallback([this](TreeNode* target, TreeNode* dragged) { onNodeDropped(target, dragged); });
+    }
 }
 
 std::vector<std::string> AssetsWindow::addNewFiles(const std::vector<std::string>& skip)
@@ -254,32 +264,6 @@ std::vector<std::string> AssetsWindow::addRows(const std::vector<std::string>& s
         }
     }
     return found;
-}
-
-void AssetsWindow::reloadFiles()
-{
-    const std::vector<std::string> found = addNewFiles({});
-    const std::unordered_set<std::string> present(found.begin(), found.end());
-    std::vector<TreeNode*> gone;
-    std::vector<TreeNode*> pending = treeView->root->children;
-    while (!pending.empty())
-    {
-        TreeNode* row = pending.back();
-        pending.pop_back();
-        if (present.count(assetPathOf(row)) == 0)
-        {
-            gone.push_back(row); // its rows below go with it
-            continue;
-        }
-        for (TreeNode* child : row->children)
-            pending.push_back(child);
-    }
-    for (TreeNode* row : gone)
-    {
-        if (row == newNode)
-            newNode = nullptr;
-        treeView->deleteNode(row);
-    }
 }
 
 void AssetsWindow::sortTree(TreeNode* row)

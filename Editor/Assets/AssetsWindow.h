@@ -3,7 +3,9 @@
 #include <OgreTexture.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,36 @@ public:
     void updateSolution(std::vector<std::string> paths);
     void clearSelection();
 
+    // Renames the asset file (`moving`: without a message, for moves; else only when it exists, with an error box)
+    // and carries its engine resource, the references to it in materials and cubemaps and its database entry to
+    // the new path. False when nothing was moved.
+    bool moveAsset(const std::string& oldPath, const std::string& newPath, bool moving);
+    // Points every material texture unit and cubemap face named `oldName` at `newName` and saves what changed.
+    void replaceTextureReferences(const std::string& oldName, const std::string& newName);
+    // Writes the material into its ".material" file in place of its block there (named `oldName`, its own name
+    // when empty); the rest of the file stays.
+    void saveMaterial(const Ogre::MaterialPtr& material, const std::string& oldName = std::string());
+    // Moves the resources of the file, or of every file below the folder, that the row names now, from `oldPath`.
+    void relocateNode(TreeNode* row, std::string oldPath);
+    // Names the material or cubemap of the script after its asset path; the rest of the file stays.
+    void renameScriptObject(const std::string& path, const std::string& keyword);
+    // Unloads and removes the engine resource of the asset (of every file below a folder row when `recursive`).
+    void removeResource(const std::string& path, bool recursive);
+    // The order of handling files by kind: folders, images, cubemaps, other kinds, materials, models, scenes.
+    static bool compareFilesByType(const std::string& first, const std::string& second);
+    static bool compareNodesByType(const TreeNode* first, const TreeNode* second);
+
+    // The row handlers: menu item (0 "Rename", 1 "Delete", 2 "Show in File Manager"), end of a rename, a drop.
+    void onNodeMenu(TreeNode* row, int index);
+    bool onNodeRenamed(TreeNode* row, std::string oldName);
+    void onNodeDropped(TreeNode* target, TreeNode* dragged);
+    // Moves the assets of the rows into the target folder row.
+    void moveAssets(const std::vector<std::string>& aliases, TreeNode* target);
+    // Moves the rows' files and folders to the desktop's trash.
+    void deleteAssets(const std::vector<std::string>& aliases);
+    // Opens the folder of each row in the desktop's file manager.
+    void showInFileManager(const std::vector<std::string>& aliases);
+
     TreeView* getTreeView() const { return treeView.get(); }
     // The row's asset path (ANSI code page); empty for the root.
     std::string assetPathOf(const TreeNode* row) const;
@@ -92,9 +124,16 @@ public:
     std::vector<TreeNode*> nodesToDelete;
     // The program that opens a script; the desktop's own choice by default.
     std::string scriptOpener = "xdg-open";
+    std::string fileManagerOpener = "xdg-open";
+    // The paths the rescans loaded since the hot reload last took them: that reload does not load them again.
+    std::set<std::string> rescanLoaded;
+    // Empties the Preview window before files move or go.
+    std::function<void()> onClearPreview;
 
 private:
     TreeNode* addRow(TreeNode* parent, const std::string& name, bool folder);
+    // The rename, menu and (for folders) drop handlers of a row whose file is on disk.
+    void giveRowHandlers(TreeNode* row, bool folder);
     // `addNewFiles` without the sort.
     std::vector<std::string> addRows(const std::vector<std::string>& skip);
     // A new row of the kind's extension ("" for a folder) in rename mode, or null when several rows are selected.
@@ -105,6 +144,29 @@ private:
     // Shows the refusal and has the row discarded.
     void refuseNewRow(const std::string& message);
 
+    struct PendingMove
+    {
+        std::string from, to;
+    };
+    // The rescan's loading step for one new file.
+    void loadNewAsset(const std::string& path);
+    bool fileStep(const std::string& source, const std::string& target, bool moving);
+    void moveNodeFiles(TreeNode* row, const std::string& destination, std::vector<PendingMove>& failed);
+    // The rows of a menu action: the selection and the clicked row.
+    std::vector<std::string> menuRows(TreeNode* clicked) const;
+    // Makes the rows match the disk after the frame.
+    void syncRowsDeferred();
+    // While held, a material changed several times is saved once, when the last hold ends.
+    void holdMaterialSaves(bool hold);
+    int saveHold = 0;
+    std::map<const Ogre::Material*, Ogre::MaterialPtr> heldSaves;
+    std::map<const Ogre::Material*, Ogre::MaterialPtr> heldCompiles;
+    bool databaseChanged = false;
+    // ResourceMap::renameResource, saved at the end of a hold.
+    void renameEntry(const std::string& oldPath, const std::string& newPath);
+
+    // What a folder row takes: asset rows and hierarchy objects (which become prefabs).
+    static const std::vector<std::string> folderDropKinds;
     std::unique_ptr<TreeView> treeView;
 };
 

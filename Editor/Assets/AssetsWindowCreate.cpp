@@ -19,8 +19,6 @@
 
 namespace
 {
-const std::vector<std::string> FOLDER_DROP_KINDS = {"*.", "::SceneNode"};
-
 // The target folder of a new row, relative to the assets folder: empty or ending in "/".
 std::string folderOf(const AssetsWindow& window, const TreeNode* row)
 {
@@ -163,7 +161,7 @@ TreeNode* AssetsWindow::addNewAssetRow(TreeNode* row, const std::string& extensi
     created->setCustomPopupMenuCallback([this](TreeNode* clicked) { createMenu(true, clicked); });
     created->customPopupMenuPosition = 0;
     if (extension.empty())
-        created->setSupportedFormats(FOLDER_DROP_KINDS);
+        created->setSupportedFormats(folderDropKinds);
     created->setOnEndEditCallback(std::move(onNamed));
     target->addChild(created);
     newNode = created;
@@ -176,7 +174,7 @@ void AssetsWindow::finishNewRow(TreeNode* row, const std::string& fileName)
     row->name = CodePageHelpers::acpToUtf8(fileName);
     // From here on it is a row like those read from disk.
     row->editable = false;
-    row->setOnEndEditCallback(nullptr);
+    giveRowHandlers(row, row->dragFormat.empty());
     if (row == newNode)
         newNode = nullptr;
     sortTreeDeferred();

@@ -7,6 +7,7 @@
 #include "Editor/Assets/AssetChangeRecords.h"
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/CompileLogCapture.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/Redraw.h"
 #include "Engine/Services/Engine.h"
@@ -52,35 +53,6 @@ std::string withoutLineFeeds(std::string text)
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
 }
-
-// What OGRE logs while a program compiles: the GL render system reports GLSL compile logs only there.
-class CompileLogCapture : public Ogre::LogListener
-{
-public:
-    CompileLogCapture()
-    {
-        if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
-            if ((log = logs->getDefaultLog()))
-                log->addListener(this);
-    }
-    ~CompileLogCapture() override
-    {
-        if (log)
-            log->removeListener(this);
-    }
-    CompileLogCapture(const CompileLogCapture&) = delete;
-    CompileLogCapture& operator=(const CompileLogCapture&) = delete;
-
-    void messageLogged(const Ogre::String& message, Ogre::LogMessageLevel, bool, const Ogre::String&, bool&) override
-    {
-        text += message + "\n";
-    }
-
-    std::string text;
-
-private:
-    Ogre::Log* log = nullptr;
-};
 
 // Gives the program its new source and compiles it again.
 void recompile(const Ogre::HighLevelGpuProgramPtr& program, const std::string& sourceFile, const std::string& source)
@@ -214,6 +186,8 @@ void MainWindow::reloadChangedAssets()
     if (!engine.initialised)
         return;
     assetsWindow->reloadFiles();
+    std::set<std::string> loadedByRescan;
+    loadedByRescan.swap(assetsWindow->rescanLoaded);
     const auto started = std::filesystem::file_time_type::clock::now();
     std::vector<std::string> files;
     bool scripts = false;
@@ -223,6 +197,10 @@ void MainWindow::reloadChangedAssets()
         std::lock_guard<std::mutex> lock(changedFilesLock);
         files.swap(changedFiles);
         createdFiles.clear();
+        // The rescan has just loaded these from the disk.
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const std::string& path) { return loadedByRescan.count(path) > 0; }),
+                    files.end());
         scripts = scriptsChanged;
         scriptsChanged = false;
         overflowed = watcherOverflowed;
@@ -330,16 +308,8 @@ void MainWindow::reloadTexture(Ogre::TexturePtr texture, std::string path, std::
         consoleWindow->log("Reload: " + path + ": " + error.getDescription(), ConsoleWindow::Error);
         return;
     }
-    // Texture units keep the old texture object; naming it again makes them take the new one.
-    for (const auto& entry : Ogre::MaterialManager::getSingleton().getResourceIterator())
-    {
-        Ogre::MaterialPtr material = Ogre::static_pointer_cast<Ogre::Material>(entry.second);
-        for (Ogre::Technique* technique : material->getTechniques())
-            for (Ogre::Pass* pass : technique->getPasses())
-                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
-                    if (unit->getTextureName() == path)
-                        unit->setTextureName(path);
-    }
+    // Texture units keep the old texture object until they are pointed at the new one.
+    assetsWindow->replaceTextureReferences(path, path);
 }
 
 void MainWindow::reloadSceneFromDump()

@@ -144,9 +144,12 @@ void Cubemap::loadImpl()
     if (allNamed)
     {
         Ogre::TexturePtr faces[FaceCount];
+        // Faces that others had loaded (a material's units) stay; only what the build loaded for itself goes.
+        bool ownLoad[FaceCount] = {};
         bool allLoaded = true;
         for (int slot = 0; slot < FaceCount; ++slot)
         {
+            ownLoad[slot] = !textures.getByName(*names[slot], mGroup);
             try
             {
                 faces[slot] = textures.load(*names[slot], mGroup, Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f,
@@ -179,9 +182,9 @@ void Cubemap::loadImpl()
             }
         }
 
-        for (const Ogre::TexturePtr& face : faces)
-            if (face)
-                removeTexture(face);
+        for (int slot = 0; slot < FaceCount; ++slot)
+            if (faces[slot] && ownLoad[slot])
+                removeTexture(faces[slot]);
     }
 
     if (Ogre::TextureUnitState* unit = getLinkedTextureUnit())

@@ -3,6 +3,7 @@
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 
 #include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
 #include <OgreMaterialSerializer.h>
 #include <OgrePass.h>
 #include <OgreTechnique.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -325,4 +327,209 @@ bool MaterialScriptWriter::save(const std::string& path, std::string& error) con
         return false;
     }
     return true;
+}
+
+namespace
+{
+// A reader of script text at the level of OGRE's lexer: blanks, "//" and "/*" comments, quoted words, braces.
+struct ScriptScanner
+{
+    const std::string& text;
+    size_t at = 0;
+
+    void skipBlanksAndComments()
+    {
+        while (at < text.size())
+        {
+            const char c = text[at];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v')
+                ++at;
+            else if (text.compare(at, 2, "//") == 0)
+            {
+                const size_t end = text.find('\n', at);
+                at = end == std::string::npos ? text.size() : end + 1;
+            }
+            else if (text.compare(at, 2, "/*") == 0)
+            {
+                const size_t end = text.find("*/", at + 2);
+                at = end == std::string::npos ? text.size() : end + 2;
+            }
+            else
+                break;
+        }
+    }
+
+    // The next word, quoted or bare, or a single "{" or "}"; `value` is the word as the lexer reads it.
+    bool next(size_t& begin, std::string& value)
+    {
+        skipBlanksAndComments();
+        if (at >= text.size())
+            return false;
+        begin = at;
+        value.clear();
+        const char c = text[at];
+        if (c == '{' || c == '}')
+        {
+            value = c;
+            ++at;
+            return true;
+        }
+        if (c == '"')
+        {
+            ++at;
+            while (at < text.size() && text[at] != '"')
+            {
+                if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\'))
+                    ++at;
+                value += text[at++];
+            }
+            if (at < text.size())
+                ++at;
+            return true;
+        }
+        while (at < text.size() && std::string(" \t\r\n\f\v{}\"").find(text[at]) == std::string::npos &&
+               text.compare(at, 2, "//") != 0 && text.compare(at, 2, "/*") != 0)
+            value += text[at++];
+        return true;
+    }
+
+    // After an opening "{": to one past its closing "}"; false when the text ends first.
+    bool skipBlock()
+    {
+        int depth = 1;
+        size_t begin = 0;
+        std::string word;
+        while (depth > 0 && next(begin, word))
+        {
+            if (word == "{" && text[begin] == '{')
+                ++depth;
+            else if (word == "}" && text[begin] == '}')
+                --depth;
+        }
+        return depth == 0;
+    }
+};
+
+bool isBrace(const std::string& text, size_t begin, const std::string& word, char brace)
+{
+    return word.size() == 1 && word[0] == brace && text[begin] == brace;
+}
+}
+
+bool MaterialScriptWriter::findBlock(const std::string& text, const std::string& keyword, const std::string& name,
+                                     ScriptBlock& block)
+{
+    ScriptScanner scanner{text};
+    size_t begin = 0;
+    std::string word;
+    while (scanner.next(begin, word))
+    {
+        if (isBrace(text, begin, word, '{'))
+        {
+            if (!scanner.skipBlock())
+                return false;
+            continue;
+        }
+        if (word != keyword || text[begin] == '"')
+            continue;
+        ScriptBlock found;
+        found.begin = begin;
+        if (!scanner.next(found.nameBegin, found.name) || isBrace(text, found.nameBegin, found.name, '{'))
+            return false;
+        found.nameEnd = scanner.at;
+        // The header may go on (": parent"); the block starts at the next "{".
+        bool opened = false;
+        while (scanner.next(begin, word))
+            if (isBrace(text, begin, word, '{'))
+            {
+                opened = true;
+                break;
+            }
+        if (!opened || !scanner.skipBlock())
+            return false;
+        found.end = scanner.at;
+        if (name.empty() || found.name == name)
+        {
+            block = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MaterialScriptWriter::spliceMaterial(const std::string& text, const std::string& name,
+                                                 const std::string& block)
+{
+    std::string trimmed = block;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+    // The writer starts its script with a line end, which would add a blank line at every save.
+    trimmed.erase(0, trimmed.find_first_not_of("\r\n"));
+    ScriptBlock found;
+    if (findBlock(text, "material", name, found))
+        return text.substr(0, found.begin) + trimmed + text.substr(found.end);
+    std::string result = text;
+    if (!result.empty() && result.back() != '\n')
+        result += '\n';
+    if (!result.empty())
+        result += '\n';
+    return result + trimmed + "\n";
+}
+
+bool MaterialScriptWriter::saveMaterialInto(const Ogre::MaterialPtr& material, const std::string& path,
+                                            const std::string& oldName, std::string& error)
+{
+    const std::string bad = unwritableName(material);
+    if (!bad.empty() || material->getName().empty())
+    {
+        error = "MaterialScriptWriter: the material \"" + material->getName() + "\" is not written: the name \"" +
+                bad + "\" in it would not read back as it is";
+        return false;
+    }
+    // A technique named after its scheme and without passes is the stand-in the scheme handler made.
+    const auto isStandIn = [](const Ogre::Technique* technique) {
+        return technique->getNumPasses() == 0 && !technique->getName().empty() &&
+               technique->getName() == technique->getSchemeName();
+    };
+    std::string block;
+    const auto& techniques = material->getTechniques();
+    if (std::none_of(techniques.begin(), techniques.end(), isStandIn))
+        block = write(material);
+    else
+    {
+        Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+        std::string temporaryName;
+        for (unsigned number = 0; temporaryName.empty() || materials.resourceExists(temporaryName, material->getGroup());
+             ++number)
+            temporaryName = material->getName() + "_temp_" + std::to_string(number);
+        Ogre::MaterialPtr copy = MaterialExtensions::cloneMaterial(material, temporaryName);
+        for (unsigned short index = copy->getNumTechniques(); index-- > 0;)
+            if (isStandIn(copy->getTechnique(index)))
+                copy->removeTechnique(index);
+        try
+        {
+            block = write(copy);
+        }
+        catch (...)
+        {
+            MaterialExtensions::forgetMaterial(temporaryName);
+            materials.remove(copy);
+            throw;
+        }
+        MaterialExtensions::forgetMaterial(temporaryName);
+        materials.remove(copy);
+        // The copy's script names the copy: its header gets the material's own name back.
+        ScriptBlock header;
+        if (findBlock(block, "material", temporaryName, header))
+            block.replace(header.nameBegin, header.nameEnd - header.nameBegin, quoteWord(material->getName()));
+    }
+    std::string text;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (file)
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    MaterialScriptWriter writer;
+    writer.text = spliceMaterial(text, oldName.empty() ? material->getName() : oldName, block);
+    return writer.save(path, error);
 }

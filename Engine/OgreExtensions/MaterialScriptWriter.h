@@ -35,6 +35,29 @@ public:
     // itself, writes the name so that it reads back as it is.
     static bool serializerWritesBack(const std::string& name);
 
+    // Where one top-level object of a script stands: from its keyword to its closing "}", and its name.
+    struct ScriptBlock
+    {
+        size_t begin = 0;     // the keyword
+        size_t nameBegin = 0; // the name as written, quotes included
+        size_t nameEnd = 0;
+        size_t end = 0; // one past the closing "}"
+        std::string name;
+    };
+    // Finds the block of the object `keyword` ("material", "cubemap") named `name` (the first such object when
+    // `name` is empty) at the top level of a script, passing over comments, quoted words and other blocks.
+    static bool findBlock(const std::string& text, const std::string& keyword, const std::string& name,
+                          ScriptBlock& block);
+    // The text with `block` (one material's script) in place of the material named `name`; what stands outside that
+    // material's block (other materials, comments, imports, program declarations) is kept byte for byte. A text
+    // without that material gets the block appended.
+    static std::string spliceMaterial(const std::string& text, const std::string& name, const std::string& block);
+    // Writes the material into the script file at `path` in place of its block there (named `oldName`, or its own
+    // name when that is empty) and keeps the rest of the file; a missing file is created with the block alone.
+    // Empty techniques that the engine adds for a scheme at run time are left out.
+    static bool saveMaterialInto(const Ogre::MaterialPtr& material, const std::string& path,
+                                 const std::string& oldName, std::string& error);
+
 private:
     std::string text;
 };

@@ -103,6 +103,11 @@ public:
     void buildGpuProgramCache();
     // Writes the declaration of one shader, named as the resource group lists it, when it is missing.
     void cacheGpuProgram(const std::string& listedName);
+    // The declaration file of that shader, relative to the assets folder ("Cache/Shaders/<key>.program").
+    static std::string gpuProgramCacheFile(const std::string& listedName);
+    // Loads the font file `name` of the "Assets" group (TrueType, size 18, resolution 192) once FreeType has opened
+    // its bytes; otherwise, or when OGRE fails, returns why and leaves no font of that name.
+    static std::string loadAssetFont(const std::string& name, const std::string& origin);
 
     // Renumbers `childOrderIndex` of every game object in depth-first pre-order.
     void updateNodeIndices();

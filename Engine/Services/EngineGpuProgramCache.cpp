@@ -68,6 +68,11 @@ void Engine::buildGpuProgramCache()
     Ogre::HighLevelGpuProgramManager::getSingleton().removeAll();
 }
 
+std::string Engine::gpuProgramCacheFile(const std::string& listedName)
+{
+    return "Cache/Shaders/" + md5Hex(cacheKey(listedName)) + ".program";
+}
+
 void Engine::cacheGpuProgram(const std::string& listedName)
 {
     const std::string kind = shaderKind(FileSystemHelpers::getExtension(listedName));
@@ -79,7 +84,7 @@ void Engine::cacheGpuProgram(const std::string& listedName)
                                                   "' cannot be written into a program script; it is skipped");
         return;
     }
-    const std::string path = assetsPath + "Cache/Shaders/" + md5Hex(cacheKey(listedName)) + ".program";
+    const std::string path = assetsPath + gpuProgramCacheFile(listedName);
     if (FileSystemHelpers::fileExists(path))
         return;
     if (!FileSystemHelpers::writeTextFile(path, programScript(kind, listedName)))

@@ -148,6 +148,23 @@ Ogre::HighLevelGpuProgramPtr createUiProgram(const char* name, Ogre::GpuProgramT
 }
 }
 
+std::string Engine::loadAssetFont(const std::string& name, const std::string& origin)
+{
+    const std::string fault = fontFault(name);
+    if (!fault.empty())
+        return fault;
+    try
+    {
+        loadFont(name, origin);
+    }
+    catch (const Ogre::Exception& error)
+    {
+        Ogre::FontManager::getSingleton().remove(name, ASSETS_GROUP);
+        return error.getDescription();
+    }
+    return {};
+}
+
 void Engine::loadResources(bool unpacked)
 {
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace
@@ -453,4 +454,99 @@ TEST_F(MaterialScriptTest, sharedParametersReachOnlyTheProgramsThatDeclareThem)
     Ogre::MaterialManager::getSingleton().remove(copy);
     EXPECT_FALSE(MaterialExtensions::hasProgramSharedParameter(copy.get(), "cGain"))
         << "removing the material empties its side table";
+}
+
+namespace
+{
+// A script with a header comment, an import, a program declaration, a comment naming the material and a brace,
+// two materials and a comment after them.
+const char* const twoMaterialScript = "// Rock materials { kept }\n"
+                                      "import * from \"base.material\"\n"
+                                      "vertex_program vp glsl\n{\n\tsource vp.glsl\n}\n"
+                                      "/* material Rock { */\n"
+                                      "material Rock\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+                                      "\t\t\ttexture_unit\n\t\t\t{\n\t\t\t\ttexture old.png\n\t\t\t}\n"
+                                      "\t\t}\n\t}\n}\n"
+                                      "\n// between\n"
+                                      "material \"Rock 2\" : Rock\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+                                      "\t\t\ttexture_unit\n\t\t\t{\n\t\t\t\ttexture old.png\n\t\t\t}\n"
+                                      "\t\t}\n\t}\n}\n"
+                                      "// end\n";
+}
+
+TEST_F(MaterialScriptTest, findsTopLevelBlocksPastCommentsQuotesAndOtherBlocks)
+{
+    const std::string text = twoMaterialScript;
+    const struct
+    {
+        const char* keyword;
+        const char* name;
+        bool found;
+        const char* header;
+    } cases[] = {
+        {"material", "", true, "material Rock\n{"},
+        {"material", "Rock", true, "material Rock\n{"},
+        {"material", "Rock 2", true, "material \"Rock 2\" : Rock\n{"},
+        {"material", "vp", false, ""},
+        {"vertex_program", "", true, "vertex_program vp glsl\n{"},
+        {"cubemap", "", false, ""},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(std::string(item.keyword) + " " + item.name);
+        MaterialScriptWriter::ScriptBlock block;
+        ASSERT_EQ(item.found, MaterialScriptWriter::findBlock(text, item.keyword, item.name, block));
+        if (!item.found)
+            continue;
+        EXPECT_EQ(0u, text.compare(block.begin, std::strlen(item.header), item.header));
+        EXPECT_EQ('}', text[block.end - 1]);
+        EXPECT_EQ(text.substr(block.nameBegin, block.nameEnd - block.nameBegin),
+                  std::string(item.name).find(' ') != std::string::npos ? "\"" + std::string(item.name) + "\""
+                                                                        : block.name);
+    }
+    MaterialScriptWriter::ScriptBlock block;
+    EXPECT_FALSE(MaterialScriptWriter::findBlock("material Open\n{\n\ttechnique\n", "material", "", block));
+}
+
+TEST_F(MaterialScriptTest, savingAMaterialReplacesOnlyItsBlockAndKeepsEveryTechnique)
+{
+    writeAsset("base.material", "");
+    writeAsset("rocks.material", twoMaterialScript);
+    initialiseAssets();
+    Ogre::MaterialPtr rock = material("Rock");
+    ASSERT_TRUE(rock);
+    // A second technique of the file's own and the stand-in the scheme handler adds at run time.
+    rock->createTechnique()->createPass()->setLightingEnabled(false);
+    Ogre::Technique* standIn = rock->createTechnique();
+    standIn->setName("Deferred");
+    standIn->setSchemeName("Deferred");
+    rock->getTechnique(0)->getPass(0)->getTextureUnitState(0)->setTextureName("new.png");
+
+    std::string error;
+    ASSERT_TRUE(MaterialScriptWriter::saveMaterialInto(rock, project.path() + "Assets/rocks.material", "", error))
+        << error;
+    const std::string text = project.readFile("Assets/rocks.material");
+    const std::string original = twoMaterialScript;
+    const size_t rockBegin = original.find("material Rock\n");
+    const size_t rockEnd = original.find("}\n\n// between") + 1;
+    EXPECT_EQ(original.substr(0, rockBegin), text.substr(0, rockBegin));
+    EXPECT_EQ(original.substr(rockEnd), text.substr(text.size() - (original.size() - rockEnd)));
+    const std::string block = text.substr(rockBegin, text.size() - (original.size() - rockEnd) - rockBegin);
+    EXPECT_EQ(0u, block.find("material Rock\n{"));
+    EXPECT_NE(std::string::npos, block.find("texture new.png"));
+    EXPECT_NE(std::string::npos, block.find("lighting off")) << "the second technique is kept";
+    EXPECT_EQ(std::string::npos, block.find("Deferred")) << "the run-time stand-in is not";
+    EXPECT_EQ(std::string::npos, text.find("_temp_"));
+    for (const auto& entry : Ogre::MaterialManager::getSingleton().getResourceIterator())
+        EXPECT_EQ(std::string::npos, entry.second->getName().find("_temp_")) << entry.second->getName();
+
+    // A second save gives the same bytes: no blank line gathers at the block.
+    ASSERT_TRUE(MaterialScriptWriter::saveMaterialInto(rock, project.path() + "Assets/rocks.material", "", error));
+    EXPECT_EQ(text, project.readFile("Assets/rocks.material"));
+    // Saved under a new name in place of the old block; a file without the block gets it appended.
+    const std::string renamedText = MaterialScriptWriter::spliceMaterial(text, "Rock 2", "material Other\n{\n}\n");
+    EXPECT_EQ(std::string::npos, renamedText.find("\"Rock 2\""));
+    EXPECT_NE(std::string::npos, renamedText.find("// between\nmaterial Other\n{\n}\n// end\n"));
+    EXPECT_EQ("// only a comment\n\nmaterial Other\n{\n}\n",
+              MaterialScriptWriter::spliceMaterial("// only a comment", "Missing", "\nmaterial Other\n{\n}\n\n"));
 }
