@@ -278,6 +278,10 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
     editor.turns(3);
     editor.saveWindow(screenshotFolder() + "AssetPackageImportTree.png");
 
+    // The package's two images are not images: the rescan after the import says so once each, in a box.
+    boxes.clear();
+    Platform::MessageBox::setRecorder(
+        [&](const std::string& title, const std::string& text) { boxes.push_back(title + ": " + text); });
     consoleWindow->clear();
     ImGuiWindow* window = ImGui::FindWindowByName("Import Assets");
     ASSERT_NE(nullptr, window);
@@ -316,5 +320,9 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
                             "3 Error extracting package: the entry \"../evil.txt\": its name has a \"..\" component"));
     EXPECT_EQ("1 Assets imported with 1 problem(s), see above", lines.back());
     EXPECT_EQ("Importing package", assetsExporterWindow->progressDialog->title);
+    ASSERT_EQ(2u, boxes.size());
+    for (const std::string& box : boxes)
+        EXPECT_EQ(0u, box.rfind("Error: ", 0)) << box;
+    Platform::MessageBox::setRecorder({});
     editor.stop();
 }
