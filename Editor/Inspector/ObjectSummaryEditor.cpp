@@ -1,5 +1,7 @@
 #include "Editor/Inspector/ObjectSummaryEditor.h"
 
+#include "Editor/AssetEditors/ParticleSystemEditor2.h"
+
 #include "Editor/Inspector/Property.h"
 
 #include <OgreMovableObject.h>
@@ -49,7 +51,9 @@ void ObjectSummaryEditor::init(std::vector<Ogre::SceneNode*> nodes)
 ObjectEditor2* createObjectPanel(const std::vector<Ogre::SceneNode*>& selection)
 {
     const InspectorPanel kind = chooseInspectorPanel(selection);
-    ObjectEditor2* panel = kind == InspectorPanel::Object ? new ObjectEditor2() : new ObjectSummaryEditor(kind);
+    ObjectEditor2* panel = kind == InspectorPanel::ParticleSystem ? static_cast<ObjectEditor2*>(new ParticleSystemEditor2())
+                           : kind == InspectorPanel::Object       ? new ObjectEditor2()
+                                                                  : new ObjectSummaryEditor(kind);
     panel->init(selection);
     return panel;
 }
