@@ -3,7 +3,9 @@
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspector/TreeNode.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorIcons.h"
+#include "Editor/Shell/MainWindow.h"
 
 #include <OgreMath.h>
 #include <OgreParticleAffector.h>
@@ -324,6 +326,15 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
             [this, parameter = parameter](Property* changed, float value)
             {
                 const std::string text = realText(value);
+                // ParticleFX aborts the program on an inner size outside the open range (0, 1).
+                if (parameter.compare(0, 6, "inner_") == 0 && !(value > 0.0f && value < 1.0f))
+                {
+                    if (consoleWindow)
+                        consoleWindow->log("The inner size " + text +
+                                               " is not set: it is a fraction of the outer size, above 0 and below 1",
+                                           ConsoleWindow::Warning);
+                    return;
+                }
                 forEachEmitter(indexTag(changed),
                                [&](Ogre::ParticleEmitter* e) { e->setParameter(parameter, text); });
             });
