@@ -1,5 +1,7 @@
 #include "Editor/Inspector/ObjectSummaryEditor.h"
 
+#include "Editor/AssetEditors/ParticleSystemEditor2.h"
+
 #include "Editor/Inspector/Property.h"
 #include "Editor/Inspectors/CameraEditor2.h"
 #include "Editor/Inspectors/EntityEditor.h"
@@ -66,6 +68,9 @@ ObjectEditor2* createObjectPanel(const std::vector<Ogre::SceneNode*>& selection)
         break;
     case InspectorPanel::Light:
         panel = new LightEditor2();
+        break;
+    case InspectorPanel::ParticleSystem:
+        panel = new ParticleSystemEditor2();
         break;
     default:
         panel = new ObjectSummaryEditor(kind);

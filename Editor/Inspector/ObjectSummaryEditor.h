@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The object panel of a selection of one kind (UI elements, particle systems) until
+// The object panel of a selection of user-interface elements until
 // that kind has its own inspector: the object rows, then a header row naming each object attached to the first
 // node. It names itself after the kind ("LightEditor"), under which its open rows are kept.
 class ObjectSummaryEditor : public ObjectEditor2
