@@ -8,6 +8,14 @@
 #include "Engine/Scripting/Api/API_Quaternion.h"
 #include "Engine/Scripting/Api/API_Physics.h"
 #include "Engine/Scripting/Api/API_Rigidbody.h"
+#include "Engine/Scripting/Api/API_AttachedObject.h"
+#include "Engine/Scripting/Api/API_Camera.h"
+#include "Engine/Scripting/Api/API_Application.h"
+#include "Engine/Scripting/Api/API_Entity.h"
+#include "Engine/Scripting/Api/API_SubEntity.h"
+#include "Engine/Scripting/Api/API_Shader.h"
+#include "Engine/Scripting/Api/API_Asset.h"
+#include "Engine/Scripting/Api/API_Random.h"
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>

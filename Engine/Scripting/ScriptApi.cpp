@@ -93,31 +93,6 @@ std::vector<InternalCall> API_Pass::calls()
     return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
 }
 
-std::vector<InternalCall> API_AttachedObject::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Camera::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Application::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Entity::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_SubEntity::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_UIElement::calls()
 {
     return {};
@@ -141,11 +116,6 @@ std::vector<InternalCall> API_Image::calls()
 std::vector<InternalCall> API_AudioListener::calls()
 {
     return {};
-}
-
-std::vector<InternalCall> API_Shader::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
 }
 
 std::vector<InternalCall> API_Collider::calls()
@@ -173,17 +143,7 @@ std::vector<InternalCall> API_CapsuleCollider::calls()
     return {};
 }
 
-std::vector<InternalCall> API_Asset::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_PlayerPrefs::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Random::calls()
 {
     return {};
 }

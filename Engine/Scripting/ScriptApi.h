@@ -116,36 +116,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_AttachedObject
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Camera
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Application
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Entity
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_SubEntity
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_UIElement
 {
 public:
@@ -171,12 +141,6 @@ public:
 };
 
 class API_AudioListener
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Shader
 {
 public:
     static std::vector<InternalCall> calls();
@@ -212,19 +176,7 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_Asset
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_PlayerPrefs
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Random
 {
 public:
     static std::vector<InternalCall> calls();
