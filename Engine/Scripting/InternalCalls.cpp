@@ -8,6 +8,8 @@
 #include "Engine/Scripting/Api/API_Quaternion.h"
 #include "Engine/Scripting/Api/API_Physics.h"
 #include "Engine/Scripting/Api/API_Rigidbody.h"
+#include "Engine/Scripting/Api/API_Material.h"
+#include "Engine/Scripting/Api/API_Pass.h"
 #include "Engine/Scripting/Api/API_AttachedObject.h"
 #include "Engine/Scripting/Api/API_Camera.h"
 #include "Engine/Scripting/Api/API_Application.h"

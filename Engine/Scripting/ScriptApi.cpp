@@ -83,16 +83,6 @@ std::vector<InternalCall> API_PostEffectTexture::calls()
     return {};
 }
 
-std::vector<InternalCall> API_Material::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
-std::vector<InternalCall> API_Pass::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
 std::vector<InternalCall> API_UIElement::calls()
 {
     return {};

@@ -104,18 +104,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_Material
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Pass
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_UIElement
 {
 public:

@@ -15,7 +15,7 @@ template <class F> const void* call(F function)
 
 Ogre::GpuProgram* programOf(MonoObject* self)
 {
-    return static_cast<Ogre::HighLevelGpuProgram*>(API::assetOf(self));
+    return static_cast<Ogre::GpuProgram*>(API::assetOf(self));
 }
 }
 
@@ -37,7 +37,8 @@ MonoObject* API_Shader::INTERNAL_find(MonoString* name)
             return nullptr;
         const Ogre::HighLevelGpuProgramPtr program =
             Ogre::HighLevelGpuProgramManager::getSingleton().getByName(programName, "Assets");
-        return program ? API::newAsset(engine.scriptRuntime->shaderClass, program.get()) : nullptr;
+        return program ? API::newAsset(engine.scriptRuntime->shaderClass, static_cast<Ogre::GpuProgram*>(program.get()))
+                       : nullptr;
     });
 }
 

@@ -134,7 +134,7 @@ bool isOfClass(MonoObject* object, MonoClass* managedClass);
 // console error naming the call.
 std::string confinedScriptPath(const char* callName, const std::string& path, const std::string& extension);
 
-// The resources behind the wrappers: Asset.asset_ptr (an OGRE material or GPU program), Pass.pass_ptr,
+// The resources behind the wrappers: Asset.asset_ptr (an Ogre::Material or an Ogre::GpuProgram), Pass.pass_ptr,
 // AttachedObject.object_ptr (a camera or an entity) and SubEntity.subentity_ptr; null for a null object.
 void* assetOf(MonoObject* asset);
 Ogre::Pass* passOf(MonoObject* pass);
