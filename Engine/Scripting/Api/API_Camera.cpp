@@ -1,6 +1,7 @@
 #include "Engine/Scripting/Api/API_Camera.h"
 
 #include "Engine/OgreExtensions/EngineCamera.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
@@ -15,7 +16,10 @@ template <class F> const void* call(F function)
 
 Ogre::Camera* cameraOf(MonoObject* self)
 {
-    return dynamic_cast<Ogre::Camera*>(API::movableOf(self));
+    // A Camera twin holds its EngineCamera; anything else behind object_ptr is no camera.
+    if (!API::isOfClass(self, cameraClass))
+        return nullptr;
+    return static_cast<EngineCamera*>(ManagedTwin::getAddress(self, attachedObjectPtrField));
 }
 
 // The pixel size of the viewport the camera last rendered to; false when it has none (or an empty one).

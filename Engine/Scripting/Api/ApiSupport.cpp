@@ -202,7 +202,8 @@ MonoObject* newWrapper(MonoClass* wrapperClass, MonoClassField* field, const voi
     MonoObject* wrapper = mono_object_new(scriptDomain, wrapperClass);
     if (!wrapper)
         return nullptr;
-    ManagedCalls::runDefaultConstructor(wrapper);
+    // The constructors of Material, Shader and Pass are internal calls bound to InternalCalls::ignoreConstructor:
+    // invoking one would only cost a method lookup and a managed invocation.
     ManagedTwin::setAddress(wrapper, field, resource);
     return wrapper;
 }

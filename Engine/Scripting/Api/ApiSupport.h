@@ -140,8 +140,8 @@ void* assetOf(MonoObject* asset);
 Ogre::Pass* passOf(MonoObject* pass);
 Ogre::MovableObject* movableOf(MonoObject* attachedObject);
 Ogre::SubEntity* subEntityOf(MonoObject* subEntity);
-// A new, unpinned wrapper of the class with its constructor run and its link field set; null without a
-// resource or a script domain.
+// A new, unpinned wrapper of the class (Material, Shader or Pass, whose constructors do nothing) with its link
+// field set; null without a resource or a script domain.
 MonoObject* newAsset(MonoClass* assetClass, const void* resource);
 MonoObject* newPass(Ogre::Pass* pass);
 
