@@ -1,6 +1,7 @@
 // The cost of the script API's calls in the game's run mode, with 1,000 scripts that each read and write their
 // position and find an object by name every frame (Transform::INTERNAL_get_position, INTERNAL_set_position,
-// GameObject::INTERNAL_find).
+// GameObject::INTERNAL_find), and the common rendering calls: a sub-entity's material, a shared parameter's
+// float and a camera's world-to-screen conversion.
 //   ScriptCallsBench [passes]   (default 200 passes of the whole scene)
 // Prints, in nanoseconds per call, an empty internal call and each registered call measured in the same run, and in
 // milliseconds per pass, the host's "Update" pass over the 1,000 scripts (ScriptRuntime::callMethodInAllScripts)
@@ -9,6 +10,8 @@
 
 #include "BenchTiming.h"
 
+#include "Engine/OgreExtensions/EngineCamera.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Scripting/ManagedCalls.h"
@@ -18,7 +21,14 @@
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreHardwarePixelBuffer.h>
+#include <OgreMaterialManager.h>
+#include <OgreRenderTexture.h>
 #include <OgreSceneManager.h>
+#include <OgreSubEntity.h>
+#include <OgreTextureManager.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
@@ -174,6 +184,26 @@ int main(int argc, char** argv)
     report("GameObject.Find, the match first of the scene's nodes", findFirst, 3 * empty, "ns");
     std::printf("  %-58s %9.1f ns   (walks all %d nodes: the lookup, not the call)\n",
                 "GameObject.Find, the match last of the scene's nodes", findLast, scriptCount + 1);
+
+    // A one-part crate and a camera that renders into a texture, so the conversion has a viewport to use.
+    Ogre::MaterialManager::getSingleton().create("BenchCrate", "Assets");
+    Ogre::Entity* crate = engine.sceneManager->createEntity("BenchCrate", Ogre::SceneManager::PT_CUBE);
+    crate->setMaterialName("BenchCrate", "Assets");
+    root->createChildSceneNode("Crate")->attachObject(crate);
+    auto* eye = static_cast<EngineCamera*>(engine.sceneManager->createCamera("BenchEye"));
+    root->createChildSceneNode("Eye")->attachObject(eye);
+    Ogre::TexturePtr frame = Ogre::TextureManager::getSingleton().createManual(
+        "BenchFrame", "General", Ogre::TEX_TYPE_2D, 64, 64, 0, Ogre::PF_BYTE_RGBA, Ogre::TU_RENDERTARGET);
+    frame->getBuffer()->getRenderTarget()->addViewport(eye);
+    MonoObject* subEntity = EngineEntity::getSubEntityTwin(crate->getSubEntity(0));
+    const double material = nanosecondsPerCall("GetMaterialCalls", {subEntity}, calls);
+    MonoObject* ownMaterial =
+        API::newAsset(engine.scriptRuntime->materialClass, crate->getSubEntity(0)->getMaterial().get());
+    const double setFloat = nanosecondsPerCall("SetFloatCalls", {ownMaterial}, calls);
+    const double toScreen = nanosecondsPerCall("WorldToScreenCalls", {eye->twin}, calls);
+    report("SubEntity.material (get_material, a new wrapper each call)", material, 3 * empty, "ns");
+    report("Material.SetFloat (INTERNAL_setParameterFloat)", setFloat, 3 * empty, "ns");
+    report("Camera.WorldToScreenPoint (INTERNAL_worldToScreenPoint)", toScreen, 3 * empty, "ns");
 
     std::printf("One \"Update\" pass over the scene (ms, median of %d):\n", passes);
     const std::vector<ScriptInstance*> callers = attach(nodes, "CallsScript");

@@ -50,48 +50,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_Material
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Pass
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_AttachedObject
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Camera
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Application
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Entity
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_SubEntity
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_UIElement
 {
 public:
@@ -115,22 +73,3 @@ class API_Image
 public:
     static std::vector<InternalCall> calls();
 };
-
-class API_Shader
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Asset
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Random
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-

@@ -56,5 +56,26 @@ namespace BenchCalls
             for (int i = 0; i < count; ++i)
                 GameObject.Find(name);
         }
+
+        public static void GetMaterialCalls(SubEntity s, int count)
+        {
+            Material last = null;
+            for (int i = 0; i < count; ++i)
+                last = s.material;
+        }
+
+        public static void SetFloatCalls(Material m, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                m.SetFloat("strength", 0.5f);
+        }
+
+        public static void WorldToScreenCalls(Camera c, int count)
+        {
+            Vector3 p = new Vector3(1.0f, 2.0f, -30.0f);
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i)
+                sum += c.WorldToScreenPoint(p).x;
+        }
     }
 }

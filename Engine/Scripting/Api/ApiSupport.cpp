@@ -2,6 +2,8 @@
 
 #include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/OgreExtensions/EngineCamera.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/AssetPaths.h"
@@ -159,5 +161,63 @@ std::string confinedScriptPath(const char* callName, const std::string& path, co
         return std::string();
     }
     return full;
+}
+
+void* assetOf(MonoObject* asset)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return runtime ? ManagedTwin::getAddress(asset, runtime->assetPtrField) : nullptr;
+}
+
+Ogre::Pass* passOf(MonoObject* pass)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return runtime ? static_cast<Ogre::Pass*>(ManagedTwin::getAddress(pass, runtime->passPtrField)) : nullptr;
+}
+
+Ogre::MovableObject* movableOf(MonoObject* attachedObject)
+{
+    void* address = ManagedTwin::getAddress(attachedObject, attachedObjectPtrField);
+    if (!address)
+        return nullptr;
+    // The twins store their own most-derived address; it must be cast back through that type.
+    if (isOfClass(attachedObject, cameraClass))
+        return static_cast<EngineCamera*>(address);
+    if (isOfClass(attachedObject, entityClass))
+        return static_cast<EngineEntity*>(address);
+    return static_cast<Ogre::MovableObject*>(address);
+}
+
+Ogre::SubEntity* subEntityOf(MonoObject* subEntity)
+{
+    return static_cast<Ogre::SubEntity*>(ManagedTwin::getAddress(subEntity, subEntityPtrField));
+}
+
+namespace
+{
+MonoObject* newWrapper(MonoClass* wrapperClass, MonoClassField* field, const void* resource)
+{
+    if (!resource || !scriptDomain || !wrapperClass || !field)
+        return nullptr;
+    MonoObject* wrapper = mono_object_new(scriptDomain, wrapperClass);
+    if (!wrapper)
+        return nullptr;
+    // The constructors of Material, Shader and Pass are internal calls bound to InternalCalls::ignoreConstructor:
+    // invoking one would only cost a method lookup and a managed invocation.
+    ManagedTwin::setAddress(wrapper, field, resource);
+    return wrapper;
+}
+}
+
+MonoObject* newAsset(MonoClass* assetClass, const void* resource)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return runtime ? newWrapper(assetClass, runtime->assetPtrField, resource) : nullptr;
+}
+
+MonoObject* newPass(Ogre::Pass* pass)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return runtime ? newWrapper(runtime->passClass, runtime->passPtrField, pass) : nullptr;
 }
 }

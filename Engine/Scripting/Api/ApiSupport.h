@@ -18,6 +18,9 @@ class ScriptInstance;
 namespace Ogre
 {
 class Component;
+class MovableObject;
+class Pass;
+class SubEntity;
 }
 
 // What every internal call of the script API shares: the native views of the managed value structures, the
@@ -130,4 +133,27 @@ bool isOfClass(MonoObject* object, MonoClass* managedClass);
 // or absolute and below it) and with the extension given ("prefab", compared without case). Otherwise "" and a
 // console error naming the call.
 std::string confinedScriptPath(const char* callName, const std::string& path, const std::string& extension);
+
+// The resources behind the wrappers: Asset.asset_ptr (an Ogre::Material or an Ogre::GpuProgram), Pass.pass_ptr,
+// AttachedObject.object_ptr (a camera or an entity) and SubEntity.subentity_ptr; null for a null object.
+void* assetOf(MonoObject* asset);
+Ogre::Pass* passOf(MonoObject* pass);
+Ogre::MovableObject* movableOf(MonoObject* attachedObject);
+Ogre::SubEntity* subEntityOf(MonoObject* subEntity);
+// A new, unpinned wrapper of the class (Material, Shader or Pass, whose constructors do nothing) with its link
+// field set; null without a resource or a script domain.
+MonoObject* newAsset(MonoClass* assetClass, const void* resource);
+MonoObject* newPass(Ogre::Pass* pass);
+
+// A managed matrix structure (floats column by column) from and to an OGRE matrix.
+template <class Matrix, int Size> void toColumns(const Matrix& matrix, float* columns)
+{
+    for (int k = 0; k < Size * Size; ++k)
+        columns[k] = float(matrix[k % Size][k / Size]);
+}
+template <class Matrix, int Size> void fromColumns(const float* columns, Matrix& matrix)
+{
+    for (int k = 0; k < Size * Size; ++k)
+        matrix[k % Size][k / Size] = columns[k];
+}
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
@@ -7,5 +8,14 @@ namespace OrvikEngine
     public class Asset : Object
     {
         internal IntPtr asset_ptr;
+
+        // Whether a file or folder exists at the path, relative to the assets folder.
+        public static bool Exists(string path)
+        {
+            return INTERNAL_exists(path);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool INTERNAL_exists(string path);
     }
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
@@ -6,5 +7,8 @@ namespace OrvikEngine
     public class AttachedObject : Object
     {
         internal IntPtr object_ptr;
+
+        // The game object that carries it; null when it hangs on no node.
+        public extern GameObject gameObject { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

@@ -7,5 +7,24 @@ namespace OrvikEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Shader();
+
+        // Null when the project has no shader of that name.
+        public static Shader Find(string name)
+        {
+            return INTERNAL_find(name);
+        }
+
+        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // 0 a vertex shader, 1 a fragment shader.
+        public int type
+        {
+            get { return INTERNAL_getType(); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Shader INTERNAL_find(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int INTERNAL_getType();
     }
 }

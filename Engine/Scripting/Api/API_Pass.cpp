@@ -1,0 +1,135 @@
+#include "Engine/Scripting/Api/API_Pass.h"
+
+#include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreGpuProgram.h>
+#include <OgrePass.h>
+
+namespace
+{
+template <class F> const void* call(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+MonoObject* shaderOf(const Ogre::GpuProgramPtr& program)
+{
+    if (!program || !engine.scriptRuntime)
+        return nullptr;
+    return API::newAsset(engine.scriptRuntime->shaderClass, static_cast<Ogre::GpuProgram*>(program.get()));
+}
+
+// The program name to give the pass: "" for a null shader (clears the stage); false for a shader without one.
+bool programNameOf(MonoObject* shader, std::string& name)
+{
+    if (!shader)
+    {
+        name.clear();
+        return true;
+    }
+    auto* program = static_cast<Ogre::GpuProgram*>(API::assetOf(shader));
+    if (!program)
+        return false;
+    name = program->getName();
+    return true;
+}
+}
+
+std::vector<InternalCall> API_Pass::calls()
+{
+    return {
+        {".ctor", call(&InternalCalls::ignoreConstructor)},
+        {"INTERNAL_getBlendingMode", call(&INTERNAL_getBlendingMode)},
+        {"INTERNAL_setBlendingMode", call(&INTERNAL_setBlendingMode)},
+        {"INTERNAL_getIterationType", call(&INTERNAL_getIterationType)},
+        {"INTERNAL_setIterationType", call(&INTERNAL_setIterationType)},
+        {"get_vertexShader", call(&get_vertexShader)},
+        {"set_vertexShader", call(&set_vertexShader)},
+        {"get_fragmentShader", call(&get_fragmentShader)},
+        {"set_fragmentShader", call(&set_fragmentShader)},
+    };
+}
+
+int API_Pass::INTERNAL_getBlendingMode(MonoObject* self)
+{
+    return API::guarded("Pass::INTERNAL_getBlendingMode", 0, [&] {
+        Ogre::Pass* pass = API::passOf(self);
+        if (!pass)
+            return 0;
+        const Ogre::SceneBlendFactor source = pass->getSourceBlendFactor(), destination = pass->getDestBlendFactor();
+        if (source == Ogre::SBF_SOURCE_COLOUR && destination == Ogre::SBF_ONE_MINUS_SOURCE_COLOUR)
+            return int(Ogre::SBT_TRANSPARENT_COLOUR);
+        if (source == Ogre::SBF_ONE && destination == Ogre::SBF_ONE)
+            return int(Ogre::SBT_ADD);
+        if (source == Ogre::SBF_DEST_COLOUR && destination == Ogre::SBF_ZERO)
+            return int(Ogre::SBT_MODULATE);
+        if (source == Ogre::SBF_ONE && destination == Ogre::SBF_ZERO)
+            return int(Ogre::SBT_REPLACE);
+        return int(Ogre::SBT_TRANSPARENT_ALPHA);
+    });
+}
+
+void API_Pass::INTERNAL_setBlendingMode(MonoObject* self, int mode)
+{
+    API::guarded("Pass::INTERNAL_setBlendingMode", [&] {
+        if (Ogre::Pass* pass = API::passOf(self); pass && mode >= 0 && mode <= int(Ogre::SBT_REPLACE))
+            pass->setSceneBlending(Ogre::SceneBlendType(mode));
+    });
+}
+
+int API_Pass::INTERNAL_getIterationType(MonoObject* self)
+{
+    return API::guarded("Pass::INTERNAL_getIterationType", 0, [&] {
+        Ogre::Pass* pass = API::passOf(self);
+        return pass && pass->getIteratePerLight() ? 1 : 0;
+    });
+}
+
+void API_Pass::INTERNAL_setIterationType(MonoObject* self, int type)
+{
+    API::guarded("Pass::INTERNAL_setIterationType", [&] {
+        Ogre::Pass* pass = API::passOf(self);
+        if (!pass)
+            return;
+        if (type == 0)
+            pass->setIteratePerLight(false);
+        else if (type == 1)
+            pass->setIteratePerLight(true, true, Ogre::Light::LT_POINT);
+    });
+}
+
+MonoObject* API_Pass::get_vertexShader(MonoObject* self)
+{
+    return API::guarded("Pass::get_vertexShader", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        Ogre::Pass* pass = API::passOf(self);
+        return pass && pass->hasVertexProgram() ? shaderOf(pass->getVertexProgram()) : nullptr;
+    });
+}
+
+void API_Pass::set_vertexShader(MonoObject* self, MonoObject* shader)
+{
+    API::guarded("Pass::set_vertexShader", [&] {
+        std::string name;
+        if (Ogre::Pass* pass = API::passOf(self); pass && programNameOf(shader, name))
+            pass->setVertexProgram(name, false);
+    });
+}
+
+MonoObject* API_Pass::get_fragmentShader(MonoObject* self)
+{
+    return API::guarded("Pass::get_fragmentShader", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        Ogre::Pass* pass = API::passOf(self);
+        return pass && pass->hasFragmentProgram() ? shaderOf(pass->getFragmentProgram()) : nullptr;
+    });
+}
+
+void API_Pass::set_fragmentShader(MonoObject* self, MonoObject* shader)
+{
+    API::guarded("Pass::set_fragmentShader", [&] {
+        std::string name;
+        if (Ogre::Pass* pass = API::passOf(self); pass && programNameOf(shader, name))
+            pass->setFragmentProgram(name, false);
+    });
+}

@@ -1,0 +1,69 @@
+#include "Engine/Scripting/Api/API_Shader.h"
+
+#include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreHighLevelGpuProgramManager.h>
+
+namespace
+{
+template <class F> const void* call(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+Ogre::GpuProgram* programOf(MonoObject* self)
+{
+    return static_cast<Ogre::GpuProgram*>(API::assetOf(self));
+}
+}
+
+std::vector<InternalCall> API_Shader::calls()
+{
+    return {
+        {".ctor", call(&InternalCalls::ignoreConstructor)},
+        {"INTERNAL_find", call(&INTERNAL_find)},
+        {"get_name", call(&get_name)},
+        {"INTERNAL_getType", call(&INTERNAL_getType)},
+    };
+}
+
+MonoObject* API_Shader::INTERNAL_find(MonoString* name)
+{
+    return API::guarded("Shader::INTERNAL_find", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        const std::string programName = API::toEngineText(name);
+        if (programName.empty() || !engine.scriptRuntime)
+            return nullptr;
+        const Ogre::HighLevelGpuProgramPtr program =
+            Ogre::HighLevelGpuProgramManager::getSingleton().getByName(programName, "Assets");
+        return program ? API::newAsset(engine.scriptRuntime->shaderClass, static_cast<Ogre::GpuProgram*>(program.get()))
+                       : nullptr;
+    });
+}
+
+MonoString* API_Shader::get_name(MonoObject* self)
+{
+    return API::guarded("Shader::get_name", static_cast<MonoString*>(nullptr), [&]() -> MonoString* {
+        Ogre::GpuProgram* program = programOf(self);
+        return program ? API::toManagedText(program->getName()) : nullptr;
+    });
+}
+
+int API_Shader::INTERNAL_getType(MonoObject* self)
+{
+    return API::guarded("Shader::INTERNAL_getType", -1, [&] {
+        Ogre::GpuProgram* program = programOf(self);
+        if (!program)
+            return -1;
+        switch (program->getType())
+        {
+        case Ogre::GPT_VERTEX_PROGRAM:
+            return 0;
+        case Ogre::GPT_FRAGMENT_PROGRAM:
+            return 1;
+        default:
+            return -1;
+        }
+    });
+}

@@ -1,0 +1,90 @@
+#include "Engine/Scripting/Api/API_SubEntity.h"
+
+#include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreEntity.h>
+#include <OgreMaterialManager.h>
+#include <OgreSubEntity.h>
+
+namespace
+{
+template <class F> const void* call(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+Ogre::SubEntity* preparedSubEntity(MonoObject* self)
+{
+    Ogre::SubEntity* subEntity = API::subEntityOf(self);
+    if (subEntity && !SubEntityData::getOriginalMaterial(subEntity))
+        engine.setupEntityMaterials(subEntity->getParent());
+    return subEntity;
+}
+
+MonoObject* wrapLoaded(const Ogre::MaterialPtr& material)
+{
+    if (!material || !engine.scriptRuntime)
+        return nullptr;
+    if (!material->isLoaded())
+        material->load();
+    return API::newAsset(engine.scriptRuntime->materialClass, material.get());
+}
+
+// The manager's handle of the wrapper's material, so the sub-entity shares ownership; empty when it has none.
+Ogre::MaterialPtr managedHandle(MonoObject* material)
+{
+    auto* bare = static_cast<Ogre::Material*>(API::assetOf(material));
+    if (!bare)
+        return Ogre::MaterialPtr();
+    return Ogre::MaterialManager::getSingleton().getByName(bare->getName(), bare->getGroup());
+}
+}
+
+std::vector<InternalCall> API_SubEntity::calls()
+{
+    return {
+        {"get_material", call(&get_material)},
+        {"set_material", call(&set_material)},
+        {"get_sharedMaterial", call(&get_sharedMaterial)},
+        {"set_sharedMaterial", call(&set_sharedMaterial)},
+    };
+}
+
+MonoObject* API_SubEntity::get_material(MonoObject* self)
+{
+    return API::guarded("SubEntity::get_material", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        Ogre::SubEntity* subEntity = preparedSubEntity(self);
+        return subEntity ? wrapLoaded(subEntity->getMaterial()) : nullptr;
+    });
+}
+
+MonoObject* API_SubEntity::get_sharedMaterial(MonoObject* self)
+{
+    return API::guarded("SubEntity::get_sharedMaterial", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        Ogre::SubEntity* subEntity = preparedSubEntity(self);
+        return subEntity ? wrapLoaded(SubEntityData::getOriginalMaterial(subEntity)) : nullptr;
+    });
+}
+
+void API_SubEntity::set_material(MonoObject* self, MonoObject* material)
+{
+    API::guarded("SubEntity::set_material", [&] {
+        Ogre::SubEntity* subEntity = API::subEntityOf(self);
+        const Ogre::MaterialPtr handle = managedHandle(material);
+        if (subEntity && handle)
+            subEntity->setMaterial(handle);
+    });
+}
+
+void API_SubEntity::set_sharedMaterial(MonoObject* self, MonoObject* material)
+{
+    API::guarded("SubEntity::set_sharedMaterial", [&] {
+        Ogre::SubEntity* subEntity = API::subEntityOf(self);
+        const Ogre::MaterialPtr handle = managedHandle(material);
+        if (subEntity && handle)
+            SubEntityData::setOriginalMaterial(subEntity, handle);
+    });
+}
