@@ -98,6 +98,7 @@ bool MainWindow::startUp()
     {
         initEngine();
         initSceneView();
+        previewWindow->init();
         sceneViewInput.camera = editorCamera;
         setupDeferredShading();
         sceneViewWindow->init();
@@ -415,6 +416,8 @@ void MainWindow::shutDown()
     if (assetsWindow)
         assetsWindow->releaseTextures();
     releaseSceneView();
+    if (previewWindow)
+        previewWindow->release();
     sceneViewInput.camera = nullptr;
     engine.shutdown();
     engineStarted = false;
