@@ -85,6 +85,14 @@ PropertyEditor* showCubemap(const std::string& path)
     return editor;
 }
 
+void endOtherSelections()
+{
+    if (hierarchyWindow)
+        hierarchyWindow->treeView->selectNodes({}, false, nullptr);
+    if (selectionManager)
+        selectionManager->clearSelection();
+}
+
 void showTexture(const std::string& path)
 {
     try
@@ -115,6 +123,10 @@ void AssetsWindow::onAssetsSelected(std::vector<std::string> aliases, void*)
     {
         if (previewWindow)
             previewWindow->clearPreview();
+        // Rows selected together are a selection of assets all the same: the scene's ends with it. A click on
+        // empty space selects nothing and leaves the scene alone.
+        if (!aliases.empty())
+            endOtherSelections();
         if (inspectorWindow)
             inspectorWindow->setEditor(nullptr);
         return;
@@ -153,12 +165,9 @@ void AssetsWindow::onAssetsSelected(std::vector<std::string> aliases, void*)
             previewWindow->clearPreview();
     }
 
-    if (hierarchyWindow)
-        hierarchyWindow->treeView->selectNodes({}, false, nullptr);
     if (inspectorWindow)
         inspectorWindow->setEditor(editor);
     else
         delete editor;
-    if (selectionManager)
-        selectionManager->clearSelection();
+    endOtherSelections();
 }
