@@ -31,6 +31,7 @@
 #include <Overlay/OgreFont.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -86,7 +87,7 @@ PreviewWindow::~PreviewWindow()
 }
 
 PreviewWindow::ImageRect PreviewWindow::fitTexture(float textureWidth, float textureHeight, float areaWidth,
-                                                   float areaHeight)
+                                                   float areaHeight, float top)
 {
     if (textureWidth <= 0 || textureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0)
         return ImageRect{};
@@ -95,7 +96,7 @@ PreviewWindow::ImageRect PreviewWindow::fitTexture(float textureWidth, float tex
     rect.width = textureWidth * scale;
     rect.height = textureHeight * scale;
     rect.x = areaWidth / 2 - rect.width / 2;
-    rect.y = HEADER_HEIGHT;
+    rect.y = top;
     return rect;
 }
 
@@ -453,7 +454,9 @@ void PreviewWindow::update()
 
     const float windowHeight = ImGui::GetWindowHeight();
     viewWidth = ImGui::GetWindowWidth();
-    viewHeight = windowHeight - HEADER_HEIGHT;
+    // Docked, the tab strip stands where a floating window has its title bar.
+    viewTop = std::max(HEADER_HEIGHT, ImGui::GetCursorPosY());
+    viewHeight = windowHeight - viewTop;
     if (viewWidth != lastWidth || viewHeight != lastHeight)
     {
         resizeRenderTexture();
@@ -464,7 +467,7 @@ void PreviewWindow::update()
     if (shownTexture)
     {
         const ImageRect rect =
-            fitTexture(float(shownTexture->getWidth()), float(shownTexture->getHeight()), viewWidth, viewHeight);
+            fitTexture(float(shownTexture->getWidth()), float(shownTexture->getHeight()), viewWidth, viewHeight, viewTop);
         if (rect.width > 0 && rect.height > 0)
         {
             ImGui::SetCursorPos(ImVec2(rect.x, rect.y));
@@ -478,7 +481,7 @@ void PreviewWindow::update()
     }
     else if (!textContent.empty())
     {
-        ImGui::SetCursorPos(ImVec2(10, 25));
+        ImGui::SetCursorPos(ImVec2(10, viewTop + 3));
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(textPath.c_str());
         ImGui::PopTextWrapPos();
@@ -492,9 +495,11 @@ void PreviewWindow::update()
     }
     else if (renderTexture && viewWidth > 0 && viewHeight > 0)
     {
-        ImGui::SetCursorPos(ImVec2(0, HEADER_HEIGHT));
+        ImGui::SetCursorPos(ImVec2(0, viewTop));
         ImGui::Image(EditorIcons::textureId(renderTexture), ImVec2(viewWidth, viewHeight), ImVec2(0, 0),
                      ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+        // The wheel zooms; a docked window, whose flags are the dock's, must not scroll with it too.
+        ImGui::SetItemUsingMouseWheel();
         handleMouse();
         if (previewNode)
         {

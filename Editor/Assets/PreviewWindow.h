@@ -29,6 +29,9 @@ class Viewport;
 class PreviewWindow
 {
 public:
+    // Pixels above the image area: the title bar, or the tab strip when that is taller.
+    static constexpr float HEADER_HEIGHT = 22.0f;
+
     // The kinds of preview, the values of `state`.
     enum Kind
     {
@@ -41,13 +44,15 @@ public:
         Prefab = 6,
         Text = 7
     };
-    // Where a texture of the size is drawn in an image area of the size, below the window's header: as large as
-    // fits inside, its aspect ratio kept, centred across. Empty (0 by 0) when either size is 0.
+    // Where a texture of the size is drawn in an image area of the size whose top is `top` pixels below the
+    // window's: as large as fits inside, its aspect ratio kept, centred across. Empty (0 by 0) when either size
+    // is 0.
     struct ImageRect
     {
         float x = 0, y = 0, width = 0, height = 0;
     };
-    static ImageRect fitTexture(float textureWidth, float textureHeight, float areaWidth, float areaHeight);
+    static ImageRect fitTexture(float textureWidth, float textureHeight, float areaWidth, float areaHeight,
+                                float top = HEADER_HEIGHT);
 
     PreviewWindow();
     ~PreviewWindow();
@@ -74,10 +79,10 @@ public:
     Ogre::Viewport* getViewport() const { return viewport; }
     Ogre::SceneManager* getSceneManager() const { return sceneManager; }
 
-    static constexpr float HEADER_HEIGHT = 22.0f; // pixels above the image area
 
     bool visible = true;
     float viewWidth = 0, viewHeight = 0; // the image area this frame, pixels
+    float viewTop = HEADER_HEIGHT;       // where it starts below the window's top, pixels
     float lastWidth = 0, lastHeight = 0; // the image area "PreviewRTT" was made for
     float previewScale = 1.0f;           // of a previewed model or prefab
     bool orbiting = false;               // a left or right drag that began on the image
