@@ -108,6 +108,14 @@ void PreviewWindow::createRenderTexture(unsigned width, unsigned height)
     // The deferred passes leave no coverage in the alpha channel, so the picture is drawn without blending.
     if (Ogre::ImguiManager* imgui = Ogre::ImguiManager::getSingletonPtr())
         imgui->setTextureOpaque(renderTexture->getHandle(), true);
+    renderTexture->getBuffer()->getRenderTarget()->addListener(this);
+}
+
+void PreviewWindow::preRenderTargetUpdate(const Ogre::RenderTargetEvent& event)
+{
+    // The interface is built before the targets render, so a frame that drew the image has its count already.
+    if (imageFrame != ImGui::GetFrameCount())
+        event.source->setActive(false);
 }
 
 void PreviewWindow::init()
@@ -144,6 +152,7 @@ void PreviewWindow::release()
     {
         if (Ogre::ImguiManager* imgui = Ogre::ImguiManager::getSingletonPtr())
             imgui->setTextureOpaque(renderTexture->getHandle(), false);
+        renderTexture->getBuffer()->getRenderTarget()->removeListener(this);
         renderTexture->getBuffer()->getRenderTarget()->removeAllViewports();
         Ogre::TextureManager::getSingleton().remove(renderTexture);
     }
@@ -421,6 +430,7 @@ void PreviewWindow::resizeRenderTexture()
     {
         if (Ogre::ImguiManager* imgui = Ogre::ImguiManager::getSingletonPtr())
             imgui->setTextureOpaque(renderTexture->getHandle(), false);
+        renderTexture->getBuffer()->getRenderTarget()->removeListener(this);
         Ogre::TextureManager::getSingleton().remove(renderTexture);
     }
     renderTexture.reset();
@@ -495,6 +505,10 @@ void PreviewWindow::update()
     }
     else if (renderTexture && viewWidth > 0 && viewHeight > 0)
     {
+        imageFrame = ImGui::GetFrameCount();
+        Ogre::RenderTarget* target = renderTexture->getBuffer()->getRenderTarget();
+        if (!target->isActive())
+            target->setActive(true);
         ImGui::SetCursorPos(ImVec2(0, viewTop));
         ImGui::Image(EditorIcons::textureId(renderTexture), ImVec2(viewWidth, viewHeight), ImVec2(0, 0),
                      ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));

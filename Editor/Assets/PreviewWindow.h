@@ -5,6 +5,7 @@
 
 #include <OgreFont.h>
 #include <OgreMaterial.h>
+#include <OgreRenderTargetListener.h>
 #include <OgreTexture.h>
 
 #include <string>
@@ -26,7 +27,7 @@ class Viewport;
 // orbiting. Textures and fonts' glyph textures are drawn as images with their size, text files as text. Every
 // preview starts from an empty scene with the camera at (0, 10, 30) looking at the origin; the scale carries over.
 // One instance, `previewWindow`; main thread only.
-class PreviewWindow
+class PreviewWindow : public Ogre::RenderTargetListener
 {
 public:
     // Pixels above the image area: the title bar, or the tab strip when that is taller.
@@ -55,7 +56,7 @@ public:
                                 float top = HEADER_HEIGHT);
 
     PreviewWindow();
-    ~PreviewWindow();
+    ~PreviewWindow() override;
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;
 
@@ -75,6 +76,9 @@ public:
     // `path` is relative to the assets folder, for this and the text preview.
     void previewPrefab(const std::string& path);
     void previewText(const std::string& path);
+
+    // "PreviewRTT" renders only while its image is drawn: a closed window or a tab behind another costs nothing.
+    void preRenderTargetUpdate(const Ogre::RenderTargetEvent& event) override;
 
     Ogre::Viewport* getViewport() const { return viewport; }
     Ogre::SceneManager* getSceneManager() const { return sceneManager; }
@@ -116,6 +120,7 @@ private:
     void showNode(Ogre::SceneNode* node);
     void handleMouse();
 
+    int imageFrame = -1;          // ImGui's frame count when the 3D image was last drawn
     DynamicLines* grid = nullptr; // owned: the scene only shows them
     DynamicLines* grid2 = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <OgreStringConverter.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
+#include <OgreRenderTexture.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreEntity.h>
@@ -173,6 +174,16 @@ TEST_F(PreviewWindowTest, theRenderTextureFollowsTheImageAreaAndTheSceneIsItsOwn
     EXPECT_EQ(remade->getHeight(), 301u);
     editor.turns(3);
     EXPECT_EQ(preview().renderTexture.get(), remade) << "not made again while the size stays";
+
+    // Closed, the window's picture is not rendered; open again, it is.
+    Ogre::RenderTarget* target = preview().renderTexture->getBuffer()->getRenderTarget();
+    EXPECT_TRUE(target->isActive());
+    preview().visible = false;
+    editor.turns(2);
+    EXPECT_FALSE(target->isActive());
+    preview().visible = true;
+    editor.turns(1);
+    EXPECT_TRUE(target->isActive());
 }
 
 TEST_F(PreviewWindowTest, aMaterialShowsOnTheSphereAfterAModelWithoutTheGridOrTheSlider)
