@@ -503,7 +503,8 @@ void PreviewWindow::update()
         ImGui::EndChild();
         ImGui::PopStyleVar();
     }
-    else if (renderTexture && viewWidth > 0 && viewHeight > 0)
+    // An empty preview scene (nothing selected) is not worth a deferred render every frame.
+    else if (renderTexture && viewWidth > 0 && viewHeight > 0 && (state != None || grid))
     {
         imageFrame = ImGui::GetFrameCount();
         Ogre::RenderTarget* target = renderTexture->getBuffer()->getRenderTarget();

@@ -175,8 +175,11 @@ TEST_F(PreviewWindowTest, theRenderTextureFollowsTheImageAreaAndTheSceneIsItsOwn
     editor.turns(3);
     EXPECT_EQ(preview().renderTexture.get(), remade) << "not made again while the size stays";
 
-    // Closed, the window's picture is not rendered; open again, it is.
+    // With nothing to show, or closed, the window's picture is not rendered; with a model shown, it is.
     Ogre::RenderTarget* target = preview().renderTexture->getBuffer()->getRenderTarget();
+    EXPECT_FALSE(target->isActive());
+    preview().previewMesh(model("Primitives/Cube.fbx"));
+    editor.turns(1);
     EXPECT_TRUE(target->isActive());
     preview().visible = false;
     editor.turns(2);
