@@ -118,10 +118,6 @@ void AssetsWindow::releaseTextures()
     clearIcon.reset();
 }
 
-void AssetsWindow::onAssetsSelected(std::vector<std::string>, void*)
-{
-}
-
 void AssetsWindow::update()
 {
     if (!visible)

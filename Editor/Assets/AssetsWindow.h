@@ -127,8 +127,6 @@ public:
     std::string fileManagerOpener = "xdg-open";
     // The paths the rescans loaded since the hot reload last took them: that reload does not load them again.
     std::set<std::string> rescanLoaded;
-    // Empties the Preview window before files move or go.
-    std::function<void()> onClearPreview;
 
 private:
     TreeNode* addRow(TreeNode* parent, const std::string& name, bool folder);

@@ -4,6 +4,7 @@
 #include "Editor/Assets/AssetsWindow.h"
 
 #include "Editor/Assets/AssetNames.h"
+#include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/TreeNode.h"
@@ -643,8 +644,8 @@ void AssetsWindow::onNodeDropped(TreeNode* target, TreeNode* dragged)
         return;
     if (dragged->tree == treeView.get())
     {
-        if (onClearPreview)
-            onClearPreview();
+        if (previewWindow)
+            previewWindow->clearPreview();
         std::vector<std::string> aliases = treeView->selection;
         if (std::find(aliases.begin(), aliases.end(), dragged->alias) == aliases.end())
             aliases = {dragged->alias};
@@ -845,8 +846,8 @@ void AssetsWindow::deleteAssets(const std::vector<std::string>& aliases)
     treeView->selection.clear();
     if (hierarchyWindow)
         hierarchyWindow->refresh();
-    if (onClearPreview)
-        onClearPreview();
+    if (previewWindow)
+        previewWindow->clearPreview();
     if (scriptDeleted && mainWindow)
         mainWindow->compileScripts();
 }

@@ -3,6 +3,7 @@
 
 #include "Editor/Assets/AssetsWindow.h"
 
+#include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
@@ -164,8 +165,8 @@ void AssetsWindow::reloadFiles()
 {
     if (!engine.initialised || busy)
         return;
-    if (onClearPreview)
-        onClearPreview();
+    if (previewWindow)
+        previewWindow->clearPreview();
     std::vector<std::string> oldPaths;
     getNodePaths(treeView->root, oldPaths);
     const std::vector<std::string> currentPaths = addNewFiles(oldPaths);

@@ -73,7 +73,10 @@ void MainWindow::drawInterface()
     drawDockedWindow("Lighting", lightingWindow->visible, [] { lightingWindow->update(); });
     drawDockedWindow("Navigation", navigationWindow->visible, [] { navigationWindow->update(); });
     drawDockedWindow("Terrain", terrainEditorWindow->visible, [] { terrainEditorWindow->update(); });
+    // The preview's image fills its window edge to edge, as the scene's does.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     drawDockedWindow("Preview", previewWindow->visible, [] { previewWindow->update(); });
+    ImGui::PopStyleVar();
     // The scene image fills its window edge to edge.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     drawDockedWindow("Scene", sceneViewWindow->visible, [] { sceneViewWindow->update(); });

@@ -99,6 +99,7 @@ bool MainWindow::startUp()
     {
         initEngine();
         initSceneView();
+        previewWindow->init();
         sceneViewInput.camera = editorCamera;
         setupDeferredShading();
         sceneViewWindow->init();
@@ -418,6 +419,8 @@ void MainWindow::shutDown()
     if (assetsExporterWindow)
         assetsExporterWindow->releaseTextures();
     releaseSceneView();
+    if (previewWindow)
+        previewWindow->release();
     sceneViewInput.camera = nullptr;
     engine.shutdown();
     engineStarted = false;

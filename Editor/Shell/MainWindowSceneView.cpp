@@ -3,6 +3,7 @@
 
 #include "Editor/Shell/MainWindow.h"
 
+#include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 
 #include "Engine/GUI/ImguiManager.h"
@@ -136,6 +137,8 @@ void MainWindow::setupDeferredShading()
         return;
     deferred->removeAllViewports();
     deferred->addViewport(sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0));
+    if (previewWindow && previewWindow->getViewport())
+        deferred->addViewport(previewWindow->getViewport());
     deferred->mainCamera = editorCamera;
 }
 
