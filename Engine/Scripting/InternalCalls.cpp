@@ -8,6 +8,10 @@
 #include "Engine/Scripting/Api/API_Quaternion.h"
 #include "Engine/Scripting/Api/API_Physics.h"
 #include "Engine/Scripting/Api/API_Rigidbody.h"
+#include "Engine/Scripting/Api/API_UIElement.h"
+#include "Engine/Scripting/Api/API_Text.h"
+#include "Engine/Scripting/Api/API_Button.h"
+#include "Engine/Scripting/Api/API_Image.h"
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>

@@ -118,26 +118,6 @@ std::vector<InternalCall> API_SubEntity::calls()
     return {};
 }
 
-std::vector<InternalCall> API_UIElement::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Text::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Button::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Image::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_AudioListener::calls()
 {
     return {};

@@ -146,30 +146,6 @@ public:
     static std::vector<InternalCall> calls();
 };
 
-class API_UIElement
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Text
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Button
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Image
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_AudioListener
 {
 public:
