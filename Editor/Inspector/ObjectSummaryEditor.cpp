@@ -1,6 +1,7 @@
 #include "Editor/Inspector/ObjectSummaryEditor.h"
 
 #include "Editor/Inspector/Property.h"
+#include "Editor/Inspectors/UIElementEditor2.h"
 
 #include <OgreMovableObject.h>
 #include <OgreSceneNode.h>
@@ -48,6 +49,8 @@ void ObjectSummaryEditor::init(std::vector<Ogre::SceneNode*> nodes)
 
 ObjectEditor2* createObjectPanel(const std::vector<Ogre::SceneNode*>& selection)
 {
+    if (ObjectEditor2* uiPanel = createUIElementPanel(selection))
+        return uiPanel;
     const InspectorPanel kind = chooseInspectorPanel(selection);
     ObjectEditor2* panel = kind == InspectorPanel::Object ? new ObjectEditor2() : new ObjectSummaryEditor(kind);
     panel->init(selection);
