@@ -408,6 +408,9 @@ TEST_F(UIPanels, anImageDroppedOnTwoImagesGivesBothTheTextureAndTheSceneKeepsIt)
         EXPECT_EQ(element<UIImage>(node)->imageTexture->getName(), "orange.png");
     }
     change<PropColorPicker>("UI Element/Color tint", Ogre::ColourValue(0, 1, 0, 1));
+    for (TreeNode* top : panel()->treeView->root->children)
+        top->expanded = top->name == "UI Element" || top->name == "UI Image";
+    editor.turns(2);
     editor.saveWindow(screenshotFolder() + "UIImagePanel.png");
     editor.turns(1);
     saveAndReopen();
@@ -418,5 +421,168 @@ TEST_F(UIPanels, anImageDroppedOnTwoImagesGivesBothTheTextureAndTheSceneKeepsIt)
         ASSERT_TRUE(element<UIImage>(node)->imageTexture) << alias;
         EXPECT_EQ(element<UIImage>(node)->imageTexture->getName(), "orange.png");
         EXPECT_EQ(element<UIImage>(node)->color, Ogre::ColourValue(0, 1, 0, 1));
+    }
+}
+
+TEST_F(UIPanels, buttonEventsBindADroppedObjectsScriptMethodsOnEverySelectedButton)
+{
+    Ogre::SceneNode* a = make(&SceneObjectCreator::createUIButton, "Play");
+    Ogre::SceneNode* b = make(&SceneObjectCreator::createUIButton, "Quit");
+    Ogre::SceneNode* host = make(&SceneObjectCreator::createEmpty, "Host");
+    MonoClass* greeter = engine.scriptRuntime->findScriptClass("Greeter");
+    ASSERT_NE(greeter, nullptr) << "the project's script did not compile";
+    auto* script = new ScriptInstance(host);
+    script->className = "Greeter";
+    script->scriptClass = greeter;
+    script->createInstance();
+    asGameObject(host)->scriptInstances.push_back(script);
+    element<UIButton>(b)->pointerDownEvent = UIEvent{"Elsewhere", "Menu.Open"};
+    select({a, b});
+    EXPECT_EQ(panel()->name, "UIButtonEditor");
+
+    // A new button: "None" everywhere, and nothing but "None" to choose.
+    for (const char* event : {"Pointer Down", "Pointer Up"})
+    {
+        const std::string group = std::string("UI Button/Events/") + event;
+        EXPECT_EQ(row<PropString>(group + "/Object")->value, "None") << event;
+        EXPECT_EQ(row<PropComboBox>(group + "/Function")->items, std::vector<std::string>{"None"}) << event;
+        EXPECT_EQ(comboText(row<PropComboBox>(group + "/Function")), "None") << event;
+    }
+
+    EXPECT_FALSE(drop("UI Button/Events/Pointer Up/Object", assetRow("orange.png"))) << "only game objects";
+    EXPECT_TRUE(drop("UI Button/Events/Pointer Up/Object", hierarchyRow(host)));
+    // The rebuilt rows show the stored node name and the object's own methods, Start and Update left out.
+    EXPECT_EQ(row<PropString>("UI Button/Events/Pointer Up/Object")->value, host->getName());
+    EXPECT_EQ(row<PropComboBox>("UI Button/Events/Pointer Up/Function")->items,
+              (std::vector<std::string>{"None", "Greeter.Other"}));
+    EXPECT_EQ(row<PropComboBox>("UI Button/Events/Pointer Down/Function")->items, std::vector<std::string>{"None"});
+    choose("UI Button/Events/Pointer Up/Function", "Greeter.Other");
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        SCOPED_TRACE(asGameObject(node)->getAlias());
+        EXPECT_EQ(element<UIButton>(node)->pointerUpEvent.objectName, host->getName());
+        EXPECT_EQ(element<UIButton>(node)->pointerUpEvent.functionName, "Greeter.Other");
+    }
+    EXPECT_EQ(element<UIButton>(a)->pointerDownEvent.objectName, "None") << "the other event is left alone";
+    EXPECT_EQ(element<UIButton>(b)->pointerDownEvent.functionName, "Menu.Open");
+    for (TreeNode* top : panel()->treeView->root->children)
+        top->expanded = top->name == "UI Button";
+    row<TreeNode>("UI Button/Button states")->expanded = false;
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "UIButtonPanelEvents.png");
+    editor.turns(1);
+
+    saveAndReopen();
+    a = byAlias("Play");
+    b = byAlias("Quit");
+    ASSERT_TRUE(a && b);
+    host = byAlias("Host");
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(element<UIButton>(b)->pointerUpEvent.objectName, host->getName());
+    EXPECT_EQ(element<UIButton>(b)->pointerUpEvent.functionName, "Greeter.Other");
+    EXPECT_EQ(element<UIButton>(b)->pointerDownEvent.functionName, "Menu.Open");
+
+    // "Clear" empties both strings of that event only.
+    select({a, b});
+    EXPECT_EQ(comboText(row<PropComboBox>("UI Button/Events/Pointer Up/Function")), "Greeter.Other");
+    PropString* object = row<PropString>("UI Button/Events/Pointer Up/Object");
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->popupItems, std::vector<std::string>{"Clear"});
+    object->onPopupItem(object, 0);
+    editor.turns(2);
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        EXPECT_EQ(element<UIButton>(node)->pointerUpEvent.objectName, "None");
+        EXPECT_EQ(element<UIButton>(node)->pointerUpEvent.functionName, "None");
+    }
+    EXPECT_EQ(element<UIButton>(b)->pointerDownEvent.objectName, "Elsewhere");
+    EXPECT_EQ(row<PropString>("UI Button/Events/Pointer Up/Object")->value, "None");
+    EXPECT_EQ(row<PropComboBox>("UI Button/Events/Pointer Up/Function")->items, std::vector<std::string>{"None"});
+}
+
+TEST_F(UIPanels, buttonStatesChangeWhatTheButtonShowsOnlyForItsCurrentState)
+{
+    Ogre::SceneNode* a = make(&SceneObjectCreator::createUIButton, "On");
+    Ogre::SceneNode* b = make(&SceneObjectCreator::createUIButton, "Off");
+    select({a, b});
+    const Ogre::ColourValue red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), grey(0.5f, 0.5f, 0.5f, 1);
+
+    // Hover and pressed colours are stored only: the shown colour stays.
+    struct ColourCase
+    {
+        const char* row;
+        Ogre::ColourValue value;
+        Ogre::ColourValue UIButton::*stored;
+        bool shown;
+    };
+    const ColourCase colours[] = {
+        {"Hover color", red, &UIButton::hoverColor, false},
+        {"Pressed color", green, &UIButton::pressedColor, false},
+        {"Normal color", blue, &UIButton::normalColor, true},
+    };
+    for (const ColourCase& c : colours)
+    {
+        const Ogre::ColourValue before = element<UIButton>(a)->currentColor;
+        change<PropColorPicker>(std::string("UI Button/Button states/") + c.row, c.value);
+        for (Ogre::SceneNode* node : {a, b})
+        {
+            SCOPED_TRACE(std::string(c.row) + " on " + asGameObject(node)->getAlias());
+            EXPECT_EQ(element<UIButton>(node)->*c.stored, c.value);
+            EXPECT_EQ(element<UIButton>(node)->currentColor, c.shown ? c.value : before);
+        }
+    }
+    // A button that is not interactable shows the disabled colour.
+    change<PropBool>("UI Button/Button states/Interactable", false);
+    change<PropColorPicker>("UI Button/Button states/Disabled color", grey);
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        EXPECT_FALSE(element<UIButton>(node)->interactable);
+        EXPECT_EQ(element<UIButton>(node)->disabledColor, grey);
+        // The disabled colour reaches the material through the colour setter; the current colour is the one
+        // that disabling made current, until the state changes again.
+        EXPECT_EQ(element<UIButton>(node)->currentColor, Ogre::ColourValue::White);
+    }
+    change<PropBool>("UI Button/Button states/Interactable", true);
+    change<PropBool>("UI Button/Button states/Interactable", false);
+    EXPECT_EQ(element<UIButton>(b)->currentColor, grey);
+    change<PropBool>("UI Button/Button states/Interactable", true);
+    EXPECT_EQ(element<UIButton>(a)->currentColor, blue);
+
+    // An image on "Pressed image" is kept for the pressed state; one on "Normal image" is shown at once.
+    EXPECT_FALSE(drop("UI Button/Button states/Pressed image", assetRow("Sans.ttf")));
+    EXPECT_TRUE(drop("UI Button/Button states/Pressed image", assetRow("orange.png")));
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        ASSERT_TRUE(element<UIButton>(node)->pressedTexture);
+        EXPECT_FALSE(element<UIButton>(node)->currentTexture) << "a pressed image is not what the button shows";
+    }
+    EXPECT_TRUE(drop("UI Button/Button states/Normal image", assetRow("orange.png")));
+    EXPECT_EQ(row<PropString>("UI Button/Button states/Normal image")->value, "orange.png");
+    for (Ogre::SceneNode* node : {a, b})
+    {
+        ASSERT_TRUE(element<UIButton>(node)->currentTexture);
+        EXPECT_EQ(element<UIButton>(node)->currentTexture, element<UIButton>(node)->normalTexture);
+        EXPECT_EQ(element<UIButton>(node)->currentTexture->getName(), "orange.png");
+    }
+    for (TreeNode* top : panel()->treeView->root->children)
+        top->expanded = top->name == "UI Button";
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "UIButtonPanelStates.png");
+    editor.turns(1);
+
+    saveAndReopen();
+    for (const char* alias : {"On", "Off"})
+    {
+        SCOPED_TRACE(alias);
+        Ogre::SceneNode* node = byAlias(alias);
+        ASSERT_NE(node, nullptr);
+        UIButton* button = element<UIButton>(node);
+        EXPECT_EQ(button->normalColor, blue);
+        EXPECT_EQ(button->hoverColor, red);
+        EXPECT_EQ(button->pressedColor, green);
+        EXPECT_EQ(button->disabledColor, grey);
+        ASSERT_TRUE(button->normalTexture);
+        ASSERT_TRUE(button->pressedTexture);
+        EXPECT_EQ(button->pressedTexture->getName(), "orange.png");
     }
 }
