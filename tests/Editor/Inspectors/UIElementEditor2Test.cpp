@@ -96,11 +96,12 @@ protected:
         EXPECT_NE(found, nullptr) << path;
         return found;
     }
-    // A row's change as the widget reports it: its callback, then the edit notice.
+    // A row's change as the widget makes it: the new value, its callback, then the edit notice.
     template <class Row, class Value> void change(const std::string& path, Value value)
     {
         Row* target = row<Row>(path);
         ASSERT_NE(target, nullptr);
+        target->value = value;
         target->onChangeCallback(target, value);
         target->reportEdited();
         editor.turns(1);
@@ -468,6 +469,8 @@ TEST_F(UIPanels, buttonEventsBindADroppedObjectsScriptMethodsOnEverySelectedButt
     for (TreeNode* top : panel()->treeView->root->children)
         top->expanded = top->name == "UI Button";
     row<TreeNode>("UI Button/Button states")->expanded = false;
+    editor.turns(1);
+    inspectorWindow->pendingScrollY = 1000; // to the bottom, where the events are
     editor.turns(2);
     editor.saveWindow(screenshotFolder() + "UIButtonPanelEvents.png");
     editor.turns(1);
