@@ -40,7 +40,15 @@ InspectorPanel shownPanel()
 {
     if (auto* panel = dynamic_cast<ObjectSummaryEditor*>(inspectorWindow->currentEditor))
         return panel->kind;
-    return dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor) ? InspectorPanel::Object : InspectorPanel::None;
+    auto* panel = dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor);
+    if (!panel)
+        return InspectorPanel::None;
+    // A kind with a panel of its own is told by the panel's name.
+    for (InspectorPanel kind :
+         {InspectorPanel::UICanvas, InspectorPanel::UIButton, InspectorPanel::UIText, InspectorPanel::UIImage})
+        if (panel->name == ObjectSummaryEditor::panelName(kind))
+            return kind;
+    return InspectorPanel::Object;
 }
 
 size_t countUserNodes()
