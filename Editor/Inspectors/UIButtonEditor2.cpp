@@ -28,11 +28,13 @@ const std::vector<State>& states()
 {
     static const std::vector<State> list = {
         {"Normal image", "Normal color", &UIButton::normalTexture, &UIButton::normalColor,
-         [](UIButton& button, const std::string& path) {
+         [](UIButton& button, const std::string& path)
+         {
              button.setNormalStateImage(path);
              button.setTexture(path); // shown at once
          },
-         [](UIButton& button, const Ogre::ColourValue& value) {
+         [](UIButton& button, const Ogre::ColourValue& value)
+         {
              button.normalColor = value;
              button.setColor(button.color);
              button.currentColor = value;
@@ -45,7 +47,8 @@ const std::vector<State>& states()
          [](UIButton& button, const Ogre::ColourValue& value) { button.pressedColor = value; }},
         {"Disabled image", "Disabled color", &UIButton::disabledTexture, &UIButton::disabledColor,
          [](UIButton& button, const std::string& path) { button.setDisabledStateImage(path); },
-         [](UIButton& button, const Ogre::ColourValue& value) {
+         [](UIButton& button, const Ogre::ColourValue& value)
+         {
              button.disabledColor = value;
              button.setColor(button.color);
          }},
@@ -85,22 +88,23 @@ void UIButtonEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     for (const State& state : states())
     {
         const Ogre::TexturePtr& texture = first->*state.texture;
-        stateGroup->addChild(addFileRow(state.imageRow, texture ? texture->getName() : std::string(),
-                                        uiImageExtensions(), [this, &state](const std::string& path) {
-                                            forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) {
-                                                applyUITexture(path, [&] { state.setImage(button, path); });
-                                            });
-                                        }));
+        stateGroup->addChild(
+            addFileRow(state.imageRow, texture ? texture->getName() : std::string(), uiImageExtensions(),
+                       [this, &state](const std::string& path)
+                       {
+                           forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button)
+                                                     { applyUITexture(path, [&] { state.setImage(button, path); }); });
+                       }));
         auto* color = new PropColorPicker(this, state.colorRow, first->*state.color);
-        color->setOnChangeCallback([this, &state](Property*, Ogre::ColourValue value) {
-            forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { state.setColor(button, value); });
-        });
+        color->setOnChangeCallback(
+            [this, &state](Property*, Ogre::ColourValue value)
+            { forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { state.setColor(button, value); }); });
         stateGroup->addChild(color);
     }
     auto* interactable = new PropBool(this, "Interactable", first->interactable);
-    interactable->setOnChangeCallback([this](Property*, bool value) {
-        forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { button.setInteractable(value); });
-    });
+    interactable->setOnChangeCallback(
+        [this](Property*, bool value)
+        { forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { button.setInteractable(value); }); });
     stateGroup->addChild(interactable);
     group->addChild(stateGroup);
 
@@ -116,27 +120,34 @@ void UIButtonEditor2::init(std::vector<Ogre::SceneNode*> nodes)
         auto* object = new PropString(this, "Object", CodePageHelpers::acpToUtf8(event.objectName));
         object->readOnly = true;
         object->setSupportedFormats({"::SceneNode"});
-        object->setOnDropCallback([this, object, member = member](TreeNode*, TreeNode* dropped) {
-            object->setValue(dropped->name);
-            const std::string nodeName = CodePageHelpers::utf8ToAcp(dropped->alias);
-            forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { (button.*member).objectName = nodeName; });
-            object->reportEdited();
-            updateEditor();
-        });
-        object->setPopupMenu({"Clear"}, [this, object, member = member](TreeNode*, int) {
-            object->setValue(NONE);
-            forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { button.*member = UIEvent(); });
-            object->reportEdited();
-            updateEditor();
-        });
+        object->setOnDropCallback(
+            [this, object, member = member](TreeNode*, TreeNode* dropped)
+            {
+                object->setValue(dropped->name);
+                const std::string nodeName = CodePageHelpers::utf8ToAcp(dropped->alias);
+                forEachUIObject<UIButton>(sceneNodes,
+                                          [&](UIButton& button) { (button.*member).objectName = nodeName; });
+                object->reportEdited();
+                updateEditor();
+            });
+        object->setPopupMenu({"Clear"},
+                             [this, object, member = member](TreeNode*, int)
+                             {
+                                 object->setValue(NONE);
+                                 forEachUIObject<UIButton>(sceneNodes,
+                                                           [&](UIButton& button) { button.*member = UIEvent(); });
+                                 object->reportEdited();
+                                 updateEditor();
+                             });
         eventGroup->addChild(object);
 
         auto* function = new PropComboBox(this, "Function", functionList(event.objectName));
         // A stored name that the list lacks shows "None" and stays stored until the user picks.
         function->setCurrentItem(event.functionName);
-        function->setOnChangeCallback([this, member = member](Property*, std::string text) {
-            forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { (button.*member).functionName = text; });
-        });
+        function->setOnChangeCallback(
+            [this, member = member](Property*, std::string text) {
+                forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { (button.*member).functionName = text; });
+            });
         eventGroup->addChild(function);
         events->addChild(eventGroup);
     }

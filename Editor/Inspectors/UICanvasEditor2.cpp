@@ -25,19 +25,20 @@ void UICanvasEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     auto* mode = new PropComboBox(this, "Scale mode", {"Scale with screen size", "Adjust with screen size"});
     mode->currentItem = -1;
     mode->setCurrentItem(first->getScaleModeName());
-    mode->setOnChangeCallback([this](Property*, std::string text) {
-        forEachUIObject<UICanvas>(sceneNodes, [&](UICanvas& canvas) { canvas.setScaleModeByName(text); });
-    });
+    mode->setOnChangeCallback(
+        [this](Property*, std::string text)
+        { forEachUIObject<UICanvas>(sceneNodes, [&](UICanvas& canvas) { canvas.setScaleModeByName(text); }); });
     group->addChild(mode);
 
     auto* size = new PropVector2(this, "Reference screen size",
                                  Ogre::Vector2(float(first->referenceWidth), float(first->referenceHeight)));
-    size->setOnChangeCallback([this](Property*, Ogre::Vector2 value) {
-        // Truncated toward zero, as the field shows whole pixels.
-        forEachUIObject<UICanvas>(sceneNodes, [&](UICanvas& canvas) {
-            canvas.setReferenceScreenSize(int32_t(value.x), int32_t(value.y));
+    size->setOnChangeCallback(
+        [this](Property*, Ogre::Vector2 value)
+        {
+            // Truncated toward zero, as the field shows whole pixels.
+            forEachUIObject<UICanvas>(sceneNodes, [&](UICanvas& canvas)
+                                      { canvas.setReferenceScreenSize(int32_t(value.x), int32_t(value.y)); });
         });
-    });
     group->addChild(size);
     addProperty(group);
 }

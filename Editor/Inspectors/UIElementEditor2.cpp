@@ -16,7 +16,7 @@
 const std::vector<std::string>& uiImageExtensions()
 {
     static const std::vector<std::string> extensions = {"jpg", "png", "jpeg", "bmp", "psd", "tga",
-                                                        "gif", "pic", "ppm", "pgm", "hdr", "dds"};
+                                                        "gif", "pic", "ppm",  "pgm", "hdr", "dds"};
     return extensions;
 }
 
@@ -50,31 +50,32 @@ void UIElementEditor2::init(std::vector<Ogre::SceneNode*> nodes)
 
     auto* group = new Property(this, "UI Element");
     auto* tint = new PropColorPicker(this, "Color tint", first->color);
-    tint->setOnChangeCallback([this](Property*, Ogre::ColourValue value) {
-        forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setColor(value); });
-    });
+    tint->setOnChangeCallback(
+        [this](Property*, Ogre::ColourValue value)
+        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setColor(value); }); });
     group->addChild(tint);
 
     auto* alignment = new PropComboBox(this, "Canvas alignment",
-                                       {"TopLeft", "MiddleLeft", "BottomLeft", "TopRight", "MiddleRight",
-                                        "BottomRight", "TopMiddle", "BottomMiddle", "Center"});
+                                       {"TopLeft", "MiddleLeft", "BottomLeft", "TopRight", "MiddleRight", "BottomRight",
+                                        "TopMiddle", "BottomMiddle", "Center"});
     // A stored value outside the list (a script may store any) shows no item rather than a wrong one.
-    alignment->currentItem = first->alignment >= 0 && first->alignment < int(alignment->items.size()) ? first->alignment : -1;
-    alignment->setOnChangeCallback([this](Property*, std::string text) {
-        forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setAlignmentByName(text); });
-    });
+    alignment->currentItem =
+        first->alignment >= 0 && first->alignment < int(alignment->items.size()) ? first->alignment : -1;
+    alignment->setOnChangeCallback(
+        [this](Property*, std::string text)
+        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setAlignmentByName(text); }); });
     group->addChild(alignment);
 
     auto* size = new PropVector2(this, "Size", first->getSize());
-    size->setOnChangeCallback([this](Property*, Ogre::Vector2 value) {
-        forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setSize(value); });
-    });
+    size->setOnChangeCallback(
+        [this](Property*, Ogre::Vector2 value)
+        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setSize(value); }); });
     group->addChild(size);
 
     auto* anchor = new PropVector2(this, "Anchor", first->anchor);
-    anchor->setOnChangeCallback([this](Property*, Ogre::Vector2 value) {
-        forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setAnchor(value); });
-    });
+    anchor->setOnChangeCallback(
+        [this](Property*, Ogre::Vector2 value)
+        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setAnchor(value); }); });
     group->addChild(anchor);
     addProperty(group);
 }
@@ -85,12 +86,14 @@ PropString* UIElementEditor2::addFileRow(const std::string& name, const std::str
     auto* row = new PropString(this, name, value);
     row->readOnly = true;
     row->setSupportedFormats(std::move(kinds));
-    row->setOnDropCallback([row, apply = std::move(apply)](TreeNode*, TreeNode* dropped) {
-        const std::string path = dropped->getPath();
-        row->setValue(path);
-        apply(path);
-        row->reportEdited();
-    });
+    row->setOnDropCallback(
+        [row, apply = std::move(apply)](TreeNode*, TreeNode* dropped)
+        {
+            const std::string path = dropped->getPath();
+            row->setValue(path);
+            apply(path);
+            row->reportEdited();
+        });
     return row;
 }
 

@@ -20,9 +20,11 @@ void UIImageEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     auto* group = new Property(this, "UI Image");
     group->icon = EditorIcons::load("Icons/Hierarchy/image.png");
     const std::string shown = first->imageTexture ? first->imageTexture->getName() : std::string();
-    group->addChild(addFileRow("Image", shown, uiImageExtensions(), [this](const std::string& path) {
-        forEachUIObject<UIImage>(sceneNodes,
-                                 [&](UIImage& image) { applyUITexture(path, [&] { image.setImage(path); }); });
-    }));
+    group->addChild(addFileRow("Image", shown, uiImageExtensions(),
+                               [this](const std::string& path)
+                               {
+                                   forEachUIObject<UIImage>(sceneNodes, [&](UIImage& image)
+                                                            { applyUITexture(path, [&] { image.setImage(path); }); });
+                               }));
     addProperty(group);
 }

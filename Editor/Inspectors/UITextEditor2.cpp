@@ -12,16 +12,18 @@ namespace
 {
 // A combo over three alignment names; a stored value outside them (a script may store any) shows the nearest
 // one and stays stored until the user picks an item.
-PropComboBox* alignmentRow(PropertyEditor* panel, const std::string& name, std::vector<std::string> items, int32_t value,
-                           std::function<void(int32_t)> apply)
+PropComboBox* alignmentRow(PropertyEditor* panel, const std::string& name, std::vector<std::string> items,
+                           int32_t value, std::function<void(int32_t)> apply)
 {
     auto* row = new PropComboBox(panel, name, items);
     row->currentItem = std::clamp(value, int32_t(0), int32_t(row->items.size()) - 1);
-    row->setOnChangeCallback([items, apply = std::move(apply)](Property*, std::string text) {
-        const auto found = std::find(items.begin(), items.end(), text);
-        if (found != items.end())
-            apply(int32_t(found - items.begin()));
-    });
+    row->setOnChangeCallback(
+        [items, apply = std::move(apply)](Property*, std::string text)
+        {
+            const auto found = std::find(items.begin(), items.end(), text);
+            if (found != items.end())
+                apply(int32_t(found - items.begin()));
+        });
     return row;
 }
 }
@@ -45,39 +47,43 @@ void UITextEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     // The field edits UTF-8; the text keeps the engine's code page.
     auto* words = new PropString(this, "Text", CodePageHelpers::acpToUtf8(first->text));
     words->multiline = true;
-    words->setOnChangeCallback([this](Property*, std::string value) {
-        const std::string text = CodePageHelpers::utf8ToAcp(value);
-        forEachUIObject<UIText>(sceneNodes, [&](UIText& each) { each.setText(text); });
-    });
+    words->setOnChangeCallback(
+        [this](Property*, std::string value)
+        {
+            const std::string text = CodePageHelpers::utf8ToAcp(value);
+            forEachUIObject<UIText>(sceneNodes, [&](UIText& each) { each.setText(text); });
+        });
     group->addChild(words);
 
     auto* size = new PropFloat(this, "Text size", first->getFontSize());
-    size->setOnChangeCallback([this](Property*, float pixels) {
-        forEachUIObject<UIText>(sceneNodes, [&](UIText& each) { each.setFontSize(pixels); });
-    });
+    size->setOnChangeCallback(
+        [this](Property*, float pixels)
+        { forEachUIObject<UIText>(sceneNodes, [&](UIText& each) { each.setFontSize(pixels); }); });
     group->addChild(size);
 
-    group->addChild(addFileRow("Font", first->fontName, {"ttf", "otf"}, [this](const std::string& path) {
-        // The GUID goes with the name: the scene reader prefers the GUID's path, so a stale one would bring the
-        // old font back on the next load.
-        const std::string guid = ResourceMap::getGuidByPath(path);
-        forEachUIObject<UIText>(sceneNodes, [&](UIText& each) {
-            each.setFont(path);
-            each.fontGuid = guid;
-        });
-    }));
+    group->addChild(addFileRow("Font", first->fontName, {"ttf", "otf"},
+                               [this](const std::string& path)
+                               {
+                                   // The GUID goes with the name: the scene reader prefers the GUID's path, so a stale
+                                   // one would bring the old font back on the next load.
+                                   const std::string guid = ResourceMap::getGuidByPath(path);
+                                   forEachUIObject<UIText>(sceneNodes,
+                                                           [&](UIText& each)
+                                                           {
+                                                               each.setFont(path);
+                                                               each.fontGuid = guid;
+                                                           });
+                               }));
 
     group->addChild(alignmentRow(this, "Horizontal alignment", {"Left", "Center", "Right"}, first->horizontalAlignment,
                                  [this](int32_t value) {
-                                     forEachUIObject<UIText>(sceneNodes, [&](UIText& each) {
-                                         each.setHorizontalAlignment(value);
-                                     });
+                                     forEachUIObject<UIText>(sceneNodes,
+                                                             [&](UIText& each) { each.setHorizontalAlignment(value); });
                                  }));
     group->addChild(alignmentRow(this, "Vertical alignment", {"Top", "Middle", "Bottom"}, first->verticalAlignment,
                                  [this](int32_t value) {
-                                     forEachUIObject<UIText>(sceneNodes, [&](UIText& each) {
-                                         each.setVerticalAlignment(value);
-                                     });
+                                     forEachUIObject<UIText>(sceneNodes,
+                                                             [&](UIText& each) { each.setVerticalAlignment(value); });
                                  }));
     addProperty(group);
 }

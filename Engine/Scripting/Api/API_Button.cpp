@@ -18,10 +18,12 @@ UIButton* buttonOf(MonoObject* self)
 
 template <class Apply> void withButton(const char* callName, MonoObject* self, const void* argument, Apply&& apply)
 {
-    API::guarded(callName, [&] {
-        if (UIButton* button = buttonOf(self); button && argument)
-            apply(*button);
-    });
+    API::guarded(callName,
+                 [&]
+                 {
+                     if (UIButton* button = buttonOf(self); button && argument)
+                         apply(*button);
+                 });
 }
 
 API::Color fromOgre(const Ogre::ColourValue& c)
@@ -37,10 +39,12 @@ Ogre::ColourValue toOgre(const API::Color& c)
 // Reads a state texture as a new wrapper.
 MonoObject* stateImage(const char* callName, MonoObject* self, Ogre::TexturePtr UIButton::*state)
 {
-    return API::guarded(callName, static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
-        UIButton* button = buttonOf(self);
-        return button ? API_Image::textureWrapper(button->*state) : nullptr;
-    });
+    return API::guarded(callName, static_cast<MonoObject*>(nullptr),
+                        [&]() -> MonoObject*
+                        {
+                            UIButton* button = buttonOf(self);
+                            return button ? API_Image::textureWrapper(button->*state) : nullptr;
+                        });
 }
 }
 
@@ -70,54 +74,60 @@ std::vector<InternalCall> API_Button::calls()
 
 void API_Button::get_normalStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::get_normalStateColor", self, value, [&](UIButton& button) { *value = fromOgre(button.normalColor); });
+    withButton("Button::get_normalStateColor", self, value,
+               [&](UIButton& button) { *value = fromOgre(button.normalColor); });
 }
 
 void API_Button::set_normalStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::set_normalStateColor", self, value, [&](UIButton& button) {
-        button.normalColor = toOgre(*value);
-        // The shown colour is the tint times the normal or disabled colour: apply it again.
-        button.setColor(button.color);
-    });
+    withButton("Button::set_normalStateColor", self, value,
+               [&](UIButton& button)
+               {
+                   button.normalColor = toOgre(*value);
+                   // The shown colour is the tint times the normal or disabled colour: apply it again.
+                   button.setColor(button.color);
+               });
 }
 
 void API_Button::get_hoverStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::get_hoverStateColor", self, value, [&](UIButton& button) { *value = fromOgre(button.hoverColor); });
+    withButton("Button::get_hoverStateColor", self, value,
+               [&](UIButton& button) { *value = fromOgre(button.hoverColor); });
 }
 
 void API_Button::set_hoverStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::set_hoverStateColor", self, value, [&](UIButton& button) {
-        button.hoverColor = toOgre(*value);
-    });
+    withButton("Button::set_hoverStateColor", self, value,
+               [&](UIButton& button) { button.hoverColor = toOgre(*value); });
 }
 
 void API_Button::get_pressedStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::get_pressedStateColor", self, value, [&](UIButton& button) { *value = fromOgre(button.pressedColor); });
+    withButton("Button::get_pressedStateColor", self, value,
+               [&](UIButton& button) { *value = fromOgre(button.pressedColor); });
 }
 
 void API_Button::set_pressedStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::set_pressedStateColor", self, value, [&](UIButton& button) {
-        button.pressedColor = toOgre(*value);
-    });
+    withButton("Button::set_pressedStateColor", self, value,
+               [&](UIButton& button) { button.pressedColor = toOgre(*value); });
 }
 
 void API_Button::get_disabledStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::get_disabledStateColor", self, value, [&](UIButton& button) { *value = fromOgre(button.disabledColor); });
+    withButton("Button::get_disabledStateColor", self, value,
+               [&](UIButton& button) { *value = fromOgre(button.disabledColor); });
 }
 
 void API_Button::set_disabledStateColor(MonoObject* self, API::Color* value)
 {
-    withButton("Button::set_disabledStateColor", self, value, [&](UIButton& button) {
-        button.disabledColor = toOgre(*value);
-        // The shown colour is the tint times the normal or disabled colour: apply it again.
-        button.setColor(button.color);
-    });
+    withButton("Button::set_disabledStateColor", self, value,
+               [&](UIButton& button)
+               {
+                   button.disabledColor = toOgre(*value);
+                   // The shown colour is the tint times the normal or disabled colour: apply it again.
+                   button.setColor(button.color);
+               });
 }
 
 MonoObject* API_Button::get_normalStateImage(MonoObject* self)
@@ -166,10 +176,12 @@ void API_Button::set_disabledStateImage(MonoObject* self, MonoObject* texture)
 
 MonoBoolean API_Button::get_interactable(MonoObject* self)
 {
-    return API::guarded("Button::get_interactable", MonoBoolean(0), [&] {
-        UIButton* button = buttonOf(self);
-        return MonoBoolean(button && button->interactable ? 1 : 0);
-    });
+    return API::guarded("Button::get_interactable", MonoBoolean(0),
+                        [&]
+                        {
+                            UIButton* button = buttonOf(self);
+                            return MonoBoolean(button && button->interactable ? 1 : 0);
+                        });
 }
 
 void API_Button::set_interactable(MonoObject* self, MonoBoolean value)

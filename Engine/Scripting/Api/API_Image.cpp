@@ -19,8 +19,7 @@ template <class F> const void* call(F function)
 MonoClassField* textureField(const char* name)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    return runtime && runtime->texture2DClass ? mono_class_get_field_from_name(runtime->texture2DClass, name)
-                                              : nullptr;
+    return runtime && runtime->texture2DClass ? mono_class_get_field_from_name(runtime->texture2DClass, name) : nullptr;
 }
 }
 
@@ -61,17 +60,22 @@ std::string API_Image::textureNameOf(MonoObject* wrapper)
 
 MonoObject* API_Image::get_image(MonoObject* self)
 {
-    return API::guarded("Image::get_image", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
-        UIImage* image = API_UIElement::elementOf<UIImage>(self);
-        return image ? textureWrapper(image->imageTexture) : nullptr;
-    });
+    return API::guarded("Image::get_image", static_cast<MonoObject*>(nullptr),
+                        [&]() -> MonoObject*
+                        {
+                            UIImage* image = API_UIElement::elementOf<UIImage>(self);
+                            return image ? textureWrapper(image->imageTexture) : nullptr;
+                        });
 }
 
 void API_Image::set_image(MonoObject* self, MonoObject* texture)
 {
-    API::guarded("Image::set_image", [&] {
-        // A null wrapper or one without a texture leaves the image as it is: setImage ignores an empty name.
-        if (UIImage* image = API_UIElement::elementOf<UIImage>(self))
-            image->setImage(textureNameOf(texture));
-    });
+    API::guarded("Image::set_image",
+                 [&]
+                 {
+                     // A null wrapper or one without a texture leaves the image as it is: setImage ignores an empty
+                     // name.
+                     if (UIImage* image = API_UIElement::elementOf<UIImage>(self))
+                         image->setImage(textureNameOf(texture));
+                 });
 }

@@ -21,18 +21,22 @@ UIText* textOf(MonoObject* self)
 
 template <class Apply> void withText(const char* callName, MonoObject* self, Apply&& apply)
 {
-    API::guarded(callName, [&] {
-        if (UIText* text = textOf(self))
-            apply(*text);
-    });
+    API::guarded(callName,
+                 [&]
+                 {
+                     if (UIText* text = textOf(self))
+                         apply(*text);
+                 });
 }
 
 template <class Result, class Read> Result readText(const char* callName, MonoObject* self, Result neutral, Read&& read)
 {
-    return API::guarded(callName, neutral, [&]() -> Result {
-        UIText* text = textOf(self);
-        return text ? read(*text) : neutral;
-    });
+    return API::guarded(callName, neutral,
+                        [&]() -> Result
+                        {
+                            UIText* text = textOf(self);
+                            return text ? read(*text) : neutral;
+                        });
 }
 }
 
@@ -71,15 +75,17 @@ MonoString* API_Text::get_font(MonoObject* self)
 
 void API_Text::set_font(MonoObject* self, MonoString* value)
 {
-    withText("Text::set_font", self, [&](UIText& text) {
-        const std::string name = API::toEngineText(value);
-        text.setFont(name);
-        // The name is kept either way, so that a font added to the project later is found by it.
-        text.fontName = name;
-        Ogre::FontManager* fonts = Ogre::FontManager::getSingletonPtr();
-        if (!fonts || !fonts->getByName(name, "Assets"))
-            std::cout << "No such font: " << name << std::endl;
-    });
+    withText("Text::set_font", self,
+             [&](UIText& text)
+             {
+                 const std::string name = API::toEngineText(value);
+                 text.setFont(name);
+                 // The name is kept either way, so that a font added to the project later is found by it.
+                 text.fontName = name;
+                 Ogre::FontManager* fonts = Ogre::FontManager::getSingletonPtr();
+                 if (!fonts || !fonts->getByName(name, "Assets"))
+                     std::cout << "No such font: " << name << std::endl;
+             });
 }
 
 float API_Text::get_fontSize(MonoObject* self)
@@ -100,8 +106,7 @@ int32_t API_Text::INTERNAL_get_horizontalAlignment(MonoObject* self)
 
 void API_Text::INTERNAL_set_horizontalAlignment(MonoObject* self, int32_t value)
 {
-    withText("Text::INTERNAL_set_horizontalAlignment", self,
-             [&](UIText& text) { text.setHorizontalAlignment(value); });
+    withText("Text::INTERNAL_set_horizontalAlignment", self, [&](UIText& text) { text.setHorizontalAlignment(value); });
 }
 
 int32_t API_Text::INTERNAL_get_verticalAlignment(MonoObject* self)

@@ -21,10 +21,12 @@ constexpr float PIXELS_PER_UNIT = 50.0f;
 // Runs `apply` on the element when there is one and the value argument is there.
 template <class Apply> void withElement(const char* callName, MonoObject* self, const void* argument, Apply&& apply)
 {
-    API::guarded(callName, [&] {
-        if (UIElement* element = API_UIElement::elementOf<UIElement>(self); element && argument)
-            apply(*element);
-    });
+    API::guarded(callName,
+                 [&]
+                 {
+                     if (UIElement* element = API_UIElement::elementOf<UIElement>(self); element && argument)
+                         apply(*element);
+                 });
 }
 
 UICanvas* engineCanvas()
@@ -63,22 +65,26 @@ std::vector<InternalCall> API_UIElement::calls()
 
 int32_t API_UIElement::INTERNAL_getAlignment(MonoObject* self)
 {
-    return API::guarded("UIElement::INTERNAL_getAlignment", int32_t(0), [&] {
-        UIElement* element = elementOf<UIElement>(self);
-        return element ? element->alignment : int32_t(0);
-    });
+    return API::guarded("UIElement::INTERNAL_getAlignment", int32_t(0),
+                        [&]
+                        {
+                            UIElement* element = elementOf<UIElement>(self);
+                            return element ? element->alignment : int32_t(0);
+                        });
 }
 
 void API_UIElement::INTERNAL_setAlignment(MonoObject* self, int32_t value)
 {
-    // Any value is stored: a script may keep its own codes there, and the layout reads unknown ones as TopLeft.
+    // Any value is stored, as the scene reader stores it; the inspector then shows none of its items.
     withElement("UIElement::INTERNAL_setAlignment", self, self, [&](UIElement& element) { element.alignment = value; });
 }
 
 void API_UIElement::INTERNAL_getAnchor(MonoObject* self, API::Vector2* value)
 {
     withElement("UIElement::INTERNAL_getAnchor", self, value,
-                [&](UIElement& element) { *value = API::Vector2{element.anchor.x, element.anchor.y}; });
+                [&](UIElement& element) {
+                    *value = API::Vector2{element.anchor.x, element.anchor.y};
+                });
 }
 
 void API_UIElement::INTERNAL_setAnchor(MonoObject* self, API::Vector2* value)
@@ -90,7 +96,9 @@ void API_UIElement::INTERNAL_setAnchor(MonoObject* self, API::Vector2* value)
 void API_UIElement::INTERNAL_getSize(MonoObject* self, API::Vector2* value)
 {
     withElement("UIElement::INTERNAL_getSize", self, value,
-                [&](UIElement& element) { *value = API::Vector2{element.size.x, element.size.y}; });
+                [&](UIElement& element) {
+                    *value = API::Vector2{element.size.x, element.size.y};
+                });
 }
 
 void API_UIElement::INTERNAL_setSize(MonoObject* self, API::Vector2* value)
@@ -101,48 +109,55 @@ void API_UIElement::INTERNAL_setSize(MonoObject* self, API::Vector2* value)
 
 void API_UIElement::INTERNAL_getColor(MonoObject* self, API::Color* value)
 {
-    withElement("UIElement::INTERNAL_getColor", self, value, [&](UIElement& element) {
-        *value = API::Color{element.color.r, element.color.g, element.color.b, element.color.a};
-    });
+    withElement("UIElement::INTERNAL_getColor", self, value,
+                [&](UIElement& element) {
+                    *value = API::Color{element.color.r, element.color.g, element.color.b, element.color.a};
+                });
 }
 
 void API_UIElement::INTERNAL_setColor(MonoObject* self, API::Color* value)
 {
-    withElement("UIElement::INTERNAL_setColor", self, value, [&](UIElement& element) {
-        element.setColor(Ogre::ColourValue(value->r, value->g, value->b, value->a));
-    });
+    withElement("UIElement::INTERNAL_setColor", self, value,
+                [&](UIElement& element)
+                { element.setColor(Ogre::ColourValue(value->r, value->g, value->b, value->a)); });
 }
 
 void API_UIElement::INTERNAL_getPosition(MonoObject* self, API::Vector2* value)
 {
-    withElement("UIElement::INTERNAL_getPosition", self, value, [&](UIElement& element) {
-        Ogre::SceneNode* node = element.getParentSceneNode();
-        const Ogre::Vector3 world = node ? node->_getDerivedPosition() : Ogre::Vector3::ZERO;
-        UICanvas* canvas = engineCanvas();
-        if (!canvas)
-        {
-            *value = API::Vector2{world.x * PIXELS_PER_UNIT, world.y * PIXELS_PER_UNIT};
-            return;
-        }
-        const Ogre::Vector3 origin = canvasPosition(canvas);
-        *value = API::Vector2{(world.x - origin.x) * PIXELS_PER_UNIT + float(canvas->referenceWidth) / 2.0f,
-                              (world.y - origin.y) * PIXELS_PER_UNIT - float(canvas->referenceHeight) / 2.0f};
-    });
+    withElement("UIElement::INTERNAL_getPosition", self, value,
+                [&](UIElement& element)
+                {
+                    Ogre::SceneNode* node = element.getParentSceneNode();
+                    const Ogre::Vector3 world = node ? node->_getDerivedPosition() : Ogre::Vector3::ZERO;
+                    UICanvas* canvas = engineCanvas();
+                    if (!canvas)
+                    {
+                        *value = API::Vector2{world.x * PIXELS_PER_UNIT, world.y * PIXELS_PER_UNIT};
+                        return;
+                    }
+                    const Ogre::Vector3 origin = canvasPosition(canvas);
+                    *value =
+                        API::Vector2{(world.x - origin.x) * PIXELS_PER_UNIT + float(canvas->referenceWidth) / 2.0f,
+                                     (world.y - origin.y) * PIXELS_PER_UNIT - float(canvas->referenceHeight) / 2.0f};
+                });
 }
 
 void API_UIElement::INTERNAL_setPosition(MonoObject* self, API::Vector2* value)
 {
-    withElement("UIElement::INTERNAL_setPosition", self, value, [&](UIElement& element) {
-        Ogre::SceneNode* node = element.getParentSceneNode();
-        if (!node)
-            return;
-        Ogre::Vector3 world(value->x / PIXELS_PER_UNIT, value->y / PIXELS_PER_UNIT, node->_getDerivedPosition().z);
-        if (UICanvas* canvas = engineCanvas())
-        {
-            const Ogre::Vector3 origin = canvasPosition(canvas);
-            world.x += origin.x - float(canvas->referenceWidth) * 0.5f / PIXELS_PER_UNIT;
-            world.y += origin.y + float(canvas->referenceHeight) * 0.5f / PIXELS_PER_UNIT;
-        }
-        node->_setDerivedPosition(world);
-    });
+    withElement("UIElement::INTERNAL_setPosition", self, value,
+                [&](UIElement& element)
+                {
+                    Ogre::SceneNode* node = element.getParentSceneNode();
+                    if (!node)
+                        return;
+                    Ogre::Vector3 world(value->x / PIXELS_PER_UNIT, value->y / PIXELS_PER_UNIT,
+                                        node->_getDerivedPosition().z);
+                    if (UICanvas* canvas = engineCanvas())
+                    {
+                        const Ogre::Vector3 origin = canvasPosition(canvas);
+                        world.x += origin.x - float(canvas->referenceWidth) * 0.5f / PIXELS_PER_UNIT;
+                        world.y += origin.y + float(canvas->referenceHeight) * 0.5f / PIXELS_PER_UNIT;
+                    }
+                    node->_setDerivedPosition(world);
+                });
 }

@@ -77,10 +77,7 @@ protected:
         asGameObject(node)->setAlias(alias);
         return node;
     }
-    template <class T> static T* element(Ogre::SceneNode* node)
-    {
-        return dynamic_cast<T*>(node->getAttachedObject(0));
-    }
+    template <class T> static T* element(Ogre::SceneNode* node) { return dynamic_cast<T*>(node->getAttachedObject(0)); }
     void select(std::vector<Ogre::SceneNode*> nodes)
     {
         hierarchyWindow->refresh();

@@ -54,7 +54,8 @@ protected:
     }
 
     // The element on a new node with its twin of the class, as a running scene gives it.
-    template <class T> T* element(const std::string& name, MonoClass* twinClass, const Ogre::Vector3& at = Ogre::Vector3::ZERO)
+    template <class T>
+    T* element(const std::string& name, MonoClass* twinClass, const Ogre::Vector3& at = Ogre::Vector3::ZERO)
     {
         auto owned = std::make_unique<T>(name);
         T* made = owned.get();
@@ -74,7 +75,8 @@ protected:
 
     UICanvas* makeCanvas(const Ogre::Vector3& at)
     {
-        canvas = static_cast<UICanvas*>(engine.sceneManager->createMovableObject("Canvas", UICanvasFactory::FACTORY_TYPE_NAME));
+        canvas = static_cast<UICanvas*>(
+            engine.sceneManager->createMovableObject("Canvas", UICanvasFactory::FACTORY_TYPE_NAME));
         node("CanvasNode")->attachObject(canvas);
         canvas->getParentSceneNode()->setPosition(at);
         return canvas;
@@ -271,7 +273,8 @@ TEST_F(InterfaceCalls, buttonStatesAndImagesGoThroughTheButtonsOwnSetters)
         EXPECT_EQ(button->*c.member, Ogre::ColourValue(value.r, 0.2f, 0.3f, 0.4f)) << c.state;
         EXPECT_EQ(button->applied, c.shown ? 1 : 0) << c.state;
         EXPECT_EQ(button->color, Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1)) << "the tint is kept, state " << c.state;
-        const API::Color read = *static_cast<API::Color*>(mono_object_unbox(ui("StateColor", {twinOf(button), &state})));
+        const API::Color read =
+            *static_cast<API::Color*>(mono_object_unbox(ui("StateColor", {twinOf(button), &state})));
         EXPECT_FLOAT_EQ(read.r, value.r) << c.state;
         EXPECT_FLOAT_EQ(read.a, 0.4f) << c.state;
     }
