@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace
 {
@@ -98,7 +99,10 @@ protected:
     {
         Row* target = row<Row>(path);
         ASSERT_NE(target, nullptr);
-        target->value = value;
+        if constexpr (std::is_same_v<Row, PropVector2>)
+            target->setValue(value); // a vector row shows its working copy
+        else
+            target->value = value;
         target->onChangeCallback(target, value);
         target->reportEdited();
         editor.turns(1);
