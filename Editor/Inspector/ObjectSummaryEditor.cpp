@@ -6,6 +6,7 @@
 #include "Editor/Inspectors/CameraEditor2.h"
 #include "Editor/Inspectors/EntityEditor.h"
 #include "Editor/Inspectors/LightEditor2.h"
+#include "Editor/Inspectors/UIElementEditor2.h"
 
 #include <OgreMovableObject.h>
 #include <OgreSceneNode.h>
@@ -53,6 +54,8 @@ void ObjectSummaryEditor::init(std::vector<Ogre::SceneNode*> nodes)
 
 ObjectEditor2* createObjectPanel(const std::vector<Ogre::SceneNode*>& selection)
 {
+    if (ObjectEditor2* uiPanel = createUIElementPanel(selection))
+        return uiPanel;
     const InspectorPanel kind = chooseInspectorPanel(selection);
     ObjectEditor2* panel = nullptr;
     switch (kind)

@@ -37,23 +37,3 @@ std::vector<InternalCall> API_PostEffectTexture::calls()
 {
     return {};
 }
-
-std::vector<InternalCall> API_UIElement::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Text::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Button::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_Image::calls()
-{
-    return {};
-}

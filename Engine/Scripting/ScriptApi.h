@@ -49,27 +49,3 @@ class API_PostEffectTexture
 public:
     static std::vector<InternalCall> calls();
 };
-
-class API_UIElement
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Text
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Button
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Image
-{
-public:
-    static std::vector<InternalCall> calls();
-};

@@ -50,7 +50,15 @@ InspectorPanel shownPanel()
         return InspectorPanel::Camera;
     if (dynamic_cast<LightEditor2*>(shown))
         return InspectorPanel::Light;
-    return dynamic_cast<ObjectEditor2*>(inspectorWindow->currentEditor) ? InspectorPanel::Object : InspectorPanel::None;
+    auto* panel = dynamic_cast<ObjectEditor2*>(shown);
+    if (!panel)
+        return InspectorPanel::None;
+    // A kind with a panel of its own is told by the panel's name.
+    for (InspectorPanel kind :
+         {InspectorPanel::UICanvas, InspectorPanel::UIButton, InspectorPanel::UIText, InspectorPanel::UIImage})
+        if (panel->name == ObjectSummaryEditor::panelName(kind))
+            return kind;
+    return InspectorPanel::Object;
 }
 
 size_t countUserNodes()
