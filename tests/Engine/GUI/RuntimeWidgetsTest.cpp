@@ -500,3 +500,202 @@ TEST_F(EditorWidgets, aWidgetDrawsItsBoundsAndRegistersNoCallbacks)
     renderWindowOnce();
     EXPECT_TRUE(engine.uiManager->items.empty());
 }
+
+// ---- Text ----------------------------------------------------------------------------------------------------------
+
+namespace
+{
+class TextProbe : public UIText
+{
+public:
+    using UIText::UIText;
+    bool hasBuffers() const { return renderOperation.vertexData != nullptr; }
+    size_t runtimeVertexCount() const { return renderOperation.vertexData ? renderOperation.vertexData->vertexCount : 0; }
+};
+
+// The editor glyph section's vertices as (x, y, u, v).
+std::vector<Ogre::Vector4> glyphVertices(UIText& text)
+{
+    std::vector<Ogre::Vector4> result;
+    if (text.getNumSections() < 2)
+        return result;
+    Ogre::RenderOperation* op = text.getSection(0)->getRenderOperation();
+    const Ogre::VertexDeclaration* declaration = op->vertexData->vertexDeclaration;
+    Ogre::HardwareVertexBufferSharedPtr buffer = op->vertexData->vertexBufferBinding->getBuffer(0);
+    std::vector<uint8_t> bytes(buffer->getSizeInBytes());
+    buffer->readData(0, bytes.size(), bytes.data());
+    const size_t uvOffset = declaration->findElementBySemantic(Ogre::VES_TEXTURE_COORDINATES)->getOffset();
+    for (size_t v = 0; v < op->vertexData->vertexCount; ++v)
+    {
+        const float* position = reinterpret_cast<const float*>(bytes.data() + v * buffer->getVertexSize());
+        const float* uv = reinterpret_cast<const float*>(bytes.data() + v * buffer->getVertexSize() + uvOffset);
+        result.emplace_back(position[0], position[1], uv[0], uv[1]);
+    }
+    return result;
+}
+}
+
+TEST(UITextDecoding, utf8BecomesCodePointsAndBrokenBytesOneReplacementEach)
+{
+    struct Case
+    {
+        std::string text;
+        std::vector<uint32_t> codePoints;
+    };
+    const Case cases[] = {
+        {"Ab\n", {'A', 'b', '\n'}},
+        {"Grüße", {'G', 'r', 0xFC, 0xDF, 'e'}},
+        {"Привет", {0x41F, 0x440, 0x438, 0x432, 0x435, 0x442}},
+        {"\xF0\x9F\x99\x82", {0x1F642}},
+        {"a\xE9z", {'a', 0xFFFD, 'z'}},           // a Latin-1 byte is not UTF-8
+        {"\xC3", {0xFFFD}},                       // cut short
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},           // overlong
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // a surrogate
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UIText::decodeUtf8(c.text), c.codePoints) << c.text;
+}
+
+TEST_F(EditorWidgets, textGlyphsAreLaidOutFromDejaVuSans)
+{
+    Ogre::Font* font = loadDejaVu();
+    ASSERT_NE(font, nullptr);
+    auto* text = add(new UIText("Label"), Ogre::Vector3::ZERO);
+    text->setSize(Ogre::Vector2(6.0f, 2.0f));
+    text->setFont("DejaVuSans.ttf");
+    ASSERT_TRUE(text->getMaterial());
+    const float S = text->textSize;
+    const auto advance = [&](uint32_t c) { return 2.0f * S * font->getGlyphAspectRatio(c); };
+
+    // "New Text" at 12 px: glyphs 0.48 world units high.
+    std::vector<Ogre::Vector4> vertices = glyphVertices(*text);
+    ASSERT_EQ(vertices.size(), 6u * 7u);
+    EXPECT_NEAR(vertices[0].y - vertices[1].y, 0.48f, 1e-5);
+
+    text->setText("AB\nC");
+    const float lineAB = advance('A') + advance('B');
+    const float lineC = advance('C');
+    // Left edge of the box −3, right edge 3 (anchor 0.5 of width 6).
+    struct Case
+    {
+        int alignment;
+        float firstLineLeft;
+        float secondLineLeft;
+    };
+    const Case cases[] = {
+        {UIText::AlignLeft, -3.0f, -3.0f},
+        {UIText::AlignCenter, -lineAB / 2.0f, -lineC / 2.0f},
+        {UIText::AlignRight, 3.0f - lineAB, 3.0f - lineC},
+    };
+    for (const Case& c : cases)
+    {
+        text->setHorizontalAlignment(c.alignment);
+        EXPECT_EQ(text->lineStarts.size(), 2u);
+        vertices = glyphVertices(*text);
+        ASSERT_EQ(vertices.size(), 18u) << c.alignment;
+        EXPECT_NEAR(vertices[0].x, c.firstLineLeft, 1e-5) << c.alignment;
+        EXPECT_NEAR(vertices[6].x, c.firstLineLeft + advance('A'), 1e-5) << c.alignment;
+        EXPECT_NEAR(vertices[12].x, c.secondLineLeft, 1e-5) << c.alignment;
+        // The line break moves the second line one line height, 2 × size, down.
+        EXPECT_NEAR(vertices[0].y - vertices[12].y, 2.0f * S, 1e-5) << c.alignment;
+        // Middle: the two-line block is centred on the box's centre (y 0).
+        EXPECT_NEAR(vertices[0].y, 2.0f * S, 1e-5) << c.alignment;
+    }
+    // Each glyph samples its own part of the font texture.
+    EXPECT_NE(vertices[0].z, vertices[6].z);
+
+    // A last line break lays out as if absent, apart from the block height.
+    text->setVerticalAlignment(UIText::AlignTop);
+    text->setText("AB");
+    const std::vector<Ogre::Vector4> without = glyphVertices(*text);
+    const std::vector<float> startsWithout = text->lineStarts;
+    text->setText("AB\n");
+    EXPECT_EQ(glyphVertices(*text), without);
+    EXPECT_EQ(text->lineStarts, startsWithout);
+}
+
+TEST_F(EditorWidgets, textRebuildsOnlyWhenSomethingChanged)
+{
+    ASSERT_NE(loadDejaVu(), nullptr);
+    auto* text = add(new UIText("Label"), Ogre::Vector3::ZERO);
+    EXPECT_FALSE(text->convertToMesh("NoGlyphs", "Assets")) << "no section yet";
+    text->setFont("DejaVuSans.ttf");
+    const size_t builds = text->buildCount;
+    text->setFont("DejaVuSans.ttf");
+    text->setFontSize(12.0f);
+    text->setText("New Text");
+    EXPECT_EQ(text->buildCount, builds);
+    text->setFontSize(24.0f);
+    EXPECT_EQ(text->buildCount, builds + 1);
+    EXPECT_FLOAT_EQ(text->getFontSize(), 24.0f);
+    EXPECT_TRUE(text->convertToMesh("Glyphs", "Assets"));
+    // An unknown font leaves the text without glyphs.
+    text->setFont("Missing.ttf");
+    EXPECT_EQ(text->font, nullptr);
+    EXPECT_EQ(text->getNumSections(), 0u);
+}
+
+TEST_F(EditorWidgets, latinAndCyrillicLettersHaveTheirGlyphs)
+{
+    Ogre::Font* font = loadDejaVu();
+    ASSERT_NE(font, nullptr);
+    auto* text = add(new UIText("Greeting"), Ogre::Vector3::ZERO);
+    text->setFont("DejaVuSans.ttf");
+    text->setText("Grüße, Привет");
+    const std::vector<Ogre::Vector4> vertices = glyphVertices(*text);
+    ASSERT_EQ(vertices.size(), 6u * 12u); // 13 code points, one of them a space
+    const std::vector<uint32_t> letters = {'G', 'r', 0xFC, 0xDF, 'e', ',', 0x41F, 0x440, 0x438, 0x432, 0x435, 0x442};
+    for (size_t i = 0; i < letters.size(); ++i)
+    {
+        const Ogre::Font::UVRect& uv = font->getGlyphTexCoords(letters[i]);
+        EXPECT_GT(uv.width(), 0.0f) << "the font lacks U+" << std::hex << letters[i];
+        EXPECT_FLOAT_EQ(vertices[i * 6].z, uv.left) << i;
+        EXPECT_FLOAT_EQ(vertices[i * 6].w, uv.top) << i;
+    }
+}
+
+TEST_F(RuntimeWidgets, anEmptiedTextDrawsNothingAndKeepsNoBuffer)
+{
+    ASSERT_NE(loadDejaVu(), nullptr);
+    auto* text = add(new TextProbe("Label"), Ogre::Vector3::ZERO);
+    text->setSize(Ogre::Vector2(8.0f, 2.0f));
+    text->setFont("DejaVuSans.ttf");
+    EXPECT_EQ(text->runtimeVertexCount(), 6u * 7u);
+    renderWindowOnce();
+    renderWindowOnce();
+    EXPECT_GT(countNonBackground(readPixels(), 0, 0, width, height), 50) << "the text is drawn";
+
+    text->setText("");
+    EXPECT_FALSE(text->hasBuffers());
+    EXPECT_TRUE(engine.uiManager->items.empty()) << "its queued item went with its buffers";
+    renderWindowOnce();
+    renderWindowOnce();
+    EXPECT_EQ(countNonBackground(readPixels(), 0, 0, width, height), 0);
+
+    auto* empty = add(new TextProbe("Empty"), Ogre::Vector3::ZERO);
+    empty->setText("");
+    empty->setFont("DejaVuSans.ttf");
+    EXPECT_FALSE(empty->hasBuffers());
+    text->setText("   ");
+    EXPECT_FALSE(text->hasBuffers()) << "spaces make no glyphs";
+}
+
+TEST_F(RuntimeWidgets, aRuntimeTextFollowsItsNodeAndTakesLongTexts)
+{
+    ASSERT_NE(loadDejaVu(), nullptr);
+    auto* text = add(new TextProbe("Label"), Ogre::Vector3::ZERO);
+    text->setFont("DejaVuSans.ttf");
+    renderWindowOnce();
+    const size_t builds = text->buildCount;
+    renderWindowOnce();
+    EXPECT_EQ(text->buildCount, builds) << "an unmoved text is not laid out again";
+    text->getParentSceneNode()->translate(2.0f, 0.0f, 0.0f);
+    renderWindowOnce();
+    EXPECT_EQ(text->buildCount, builds + 1);
+
+    text->setText(std::string(100000, 'x'));
+    EXPECT_EQ(text->runtimeVertexCount(), 600000u);
+    renderWindowOnce();
+    renderWindowOnce();
+}
