@@ -699,3 +699,77 @@ TEST_F(RuntimeWidgets, aRuntimeTextFollowsItsNodeAndTakesLongTexts)
     renderWindowOnce();
     renderWindowOnce();
 }
+
+// ---- Frames of a whole canvas --------------------------------------------------------------------------------------
+
+namespace
+{
+// A button (green texture, left), a text (centre) and an image (red, right) on the canvas.
+template <class Fixture> void buildCanvasScene(Fixture& f, std::vector<UIElement*>& made)
+{
+    solidTexture("ButtonGreen", Ogre::ColourValue(0.1f, 0.8f, 0.2f, 1.0f));
+    solidTexture("ImageRed", Ogre::ColourValue(0.9f, 0.1f, 0.1f, 1.0f));
+    // Corner alignments scale with the screen; centre offsets are screen pixels.
+    auto* button = new UIButton("Button");
+    button->alignment = UIElement::TopLeft;
+    button->setSize(Ogre::Vector2(4.0f, 2.0f));
+    button->setNormalStateImage("ButtonGreen");
+    auto* text = new UIText("Text");
+    text->setSize(Ogre::Vector2(8.0f, 2.0f));
+    text->setFont("DejaVuSans.ttf");
+    text->setFontSize(40.0f);
+    text->setText("Grüße, Привет");
+    auto* image = new UIImage("Image");
+    image->alignment = UIElement::TopRight;
+    image->setSize(Ogre::Vector2(3.0f, 3.0f));
+    image->setImage("ImageRed");
+    made = {button, text, image};
+}
+}
+
+TEST_F(RuntimeWidgets, aCanvasFrameInRuntimeModeIsSavedAsPng)
+{
+    ASSERT_NE(loadDejaVu(), nullptr);
+    std::vector<UIElement*> made;
+    buildCanvasScene(*this, made);
+    add(made[0], Ogre::Vector3(-8, 4, 0));
+    add(made[1], Ogre::Vector3(0, -3, 0));
+    add(made[2], Ogre::Vector3(8, 4, 0));
+    static_cast<UIText*>(made[1])->rebuild(); // laid out on its node, as the scene loader does
+    renderWindowOnce();
+    renderWindowOnce();
+    const std::vector<uint8_t> pixels = readPixels();
+    savePng(pixels, outputFolder() + "RuntimeCanvas.png");
+    for (UIElement* widget : made)
+    {
+        float rect[4];
+        widget->getScreenRect(rect);
+        size_t inside[4];
+        UIManager::clampScissor(rect, width, height, inside);
+        ASSERT_GT(inside[2] - inside[0], 10u) << widget->getName() << " lies on screen";
+        EXPECT_GT(countNonBackground(pixels, int(inside[0]), int(inside[1]), int(inside[2]), int(inside[3])), 20)
+            << widget->getName();
+    }
+}
+
+TEST_F(EditorWidgets, aCanvasFrameInTheSceneViewIsSavedAsPng)
+{
+    ASSERT_NE(loadDejaVu(), nullptr);
+    std::vector<UIElement*> made;
+    buildCanvasScene(*this, made);
+    add(made[0], Ogre::Vector3(-8, 4, 0));
+    add(made[1], Ogre::Vector3(0, -3, 0));
+    add(made[2], Ogre::Vector3(8, 4, 0));
+    // The scene view's camera looks at the canvas from the front.
+    camera->getParentSceneNode()->setPosition(0, 0, 30);
+    camera->setAspectRatio(float(width) / float(height));
+    Ogre::Viewport* sceneView = offscreenViewport(width, height);
+    sceneView->setBackgroundColour(background);
+    sceneView->getTarget()->update();
+    std::vector<uint8_t> pixels(size_t(width) * height * 3);
+    Ogre::PixelBox box(width, height, 1, Ogre::PF_BYTE_RGB, pixels.data());
+    sceneView->getTarget()->copyContentsToMemory(Ogre::Box(0, 0, width, height), box);
+    savePng(pixels, outputFolder() + "EditorCanvas.png");
+    EXPECT_GT(countNonBackground(pixels, 0, 0, width, height), 500);
+    EXPECT_TRUE(engine.uiManager->items.empty()) << "the editor queues no runtime items";
+}
