@@ -149,11 +149,11 @@ void UIManager::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& i
     Ogre::TextureUnitState* unit = pass->getTextureUnitState(0);
     const int width = viewport->getActualWidth();
     const int height = viewport->getActualHeight();
+    bool stateSet = false;
     for (const std::unique_ptr<UIDrawItem>& item : items)
     {
         if (!item->texture || !item->renderOperation.vertexData || item->renderOperation.vertexData->vertexCount == 0)
             continue;
-        unit->setTexture(item->texture);
         size_t rect[4];
         clampScissor(item->scissor, width, height, rect);
         // The scissor rectangle is in the viewport's pixels; the render system's is in the target's.
@@ -161,11 +161,22 @@ void UIManager::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& i
                                                       long(rect[1]) + viewport->getActualTop(),
                                                       long(rect[2]) + viewport->getActualLeft(),
                                                       long(rect[3]) + viewport->getActualTop()));
-        mRenderable->operation = item->renderOperation;
-        mSceneManager->_injectRenderWithPass(pass, mRenderable.get(), false, false, nullptr);
-        renderSystem->setScissorTest(false, Ogre::Rect(0, 0, 800, 600));
+        if (!stateSet)
+        {
+            // The pass's fixed-function state and the identity transforms once; then only texture and geometry.
+            unit->setTexture(item->texture);
+            mRenderable->operation = item->renderOperation;
+            mSceneManager->_injectRenderWithPass(pass, mRenderable.get(), false, false, nullptr);
+            stateSet = true;
+        }
+        else
+        {
+            renderSystem->_setTexture(0, true, item->texture);
+            renderSystem->_render(item->renderOperation);
+        }
         ++drawnItemCount;
     }
+    renderSystem->setScissorTest(false, Ogre::Rect(0, 0, 800, 600));
     unit->_setTexturePtr(Ogre::TexturePtr()); // releases the last texture drawn
     items.clear();
 }

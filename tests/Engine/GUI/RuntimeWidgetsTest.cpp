@@ -619,7 +619,8 @@ TEST_F(EditorWidgets, textRebuildsOnlyWhenSomethingChanged)
 {
     ASSERT_NE(loadDejaVu(), nullptr);
     auto* text = add(new UIText("Label"), Ogre::Vector3::ZERO);
-    EXPECT_FALSE(text->convertToMesh("NoGlyphs", "Assets")) << "no section yet";
+    text->clear(); // not even the bounds
+    EXPECT_FALSE(text->convertToMesh("NoGlyphs", "Assets")) << "no section";
     text->setFont("DejaVuSans.ttf");
     const size_t builds = text->buildCount;
     text->setFont("DejaVuSans.ttf");
