@@ -706,7 +706,7 @@ TEST_F(RuntimeWidgets, aRuntimeTextFollowsItsNodeAndTakesLongTexts)
 namespace
 {
 // A button (green texture, left), a text (centre) and an image (red, right) on the canvas.
-template <class Fixture> void buildCanvasScene(Fixture& f, std::vector<UIElement*>& made)
+void buildCanvasScene(std::vector<UIElement*>& made)
 {
     solidTexture("ButtonGreen", Ogre::ColourValue(0.1f, 0.8f, 0.2f, 1.0f));
     solidTexture("ImageRed", Ogre::ColourValue(0.9f, 0.1f, 0.1f, 1.0f));
@@ -732,7 +732,7 @@ TEST_F(RuntimeWidgets, aCanvasFrameInRuntimeModeIsSavedAsPng)
 {
     ASSERT_NE(loadDejaVu(), nullptr);
     std::vector<UIElement*> made;
-    buildCanvasScene(*this, made);
+    buildCanvasScene(made);
     add(made[0], Ogre::Vector3(-8, 4, 0));
     add(made[1], Ogre::Vector3(0, -3, 0));
     add(made[2], Ogre::Vector3(8, 4, 0));
@@ -757,7 +757,7 @@ TEST_F(EditorWidgets, aCanvasFrameInTheSceneViewIsSavedAsPng)
 {
     ASSERT_NE(loadDejaVu(), nullptr);
     std::vector<UIElement*> made;
-    buildCanvasScene(*this, made);
+    buildCanvasScene(made);
     add(made[0], Ogre::Vector3(-8, 4, 0));
     add(made[1], Ogre::Vector3(0, -3, 0));
     add(made[2], Ogre::Vector3(8, 4, 0));
