@@ -561,8 +561,9 @@ Ogre::MaterialPtr UIElement::createWidgetMaterial()
     Ogre::MaterialPtr material =
         Ogre::MaterialManager::getSingleton().create(getName() + "_material_" + ResourceMap::newGuid(), "Assets");
     material->removeAllTechniques();
+    // Forward techniques are found by name in the scene view's forward passes (as the editor's helper materials).
     Ogre::Technique* technique = material->createTechnique();
-    technique->setSchemeName("Forward");
+    technique->setName("Forward");
     Ogre::Pass* pass = technique->createPass();
     material->setReceiveShadows(false);
     material->setLightingEnabled(false);

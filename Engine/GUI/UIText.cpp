@@ -114,7 +114,7 @@ void UIText::setFont(const Ogre::String& name)
     material->setCullingMode(Ogre::CULL_NONE);
     material->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
     material->setManualCullingMode(Ogre::MANUAL_CULL_NONE);
-    material->getTechnique(0)->setSchemeName("Forward");
+    material->getTechnique(0)->setName("Forward");
     Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
     // Lighting is off, so the fixed-function path takes the runtime colour from the vertices.
     pass->setVertexColourTracking(Ogre::TVC_DIFFUSE);
