@@ -1,5 +1,12 @@
 #include "Engine/GUI/UIButton.h"
 
+#include "Engine/Core/InputManager.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreMaterialManager.h>
+#include <OgreSceneManager.h>
 #include <OgreTextureManager.h>
 
 const Ogre::String UIButton::MOVABLE_TYPE_NAME = "UIButton";
@@ -13,9 +20,43 @@ Ogre::TexturePtr loadTexture(const Ogre::String& name)
 }
 }
 
-UIButton::UIButton(const Ogre::String& name) : UIElement(name) {}
+UIButton::UIButton(const Ogre::String& name) : UIElement(name)
+{
+    if (engine.runMode == Engine::EditorMode)
+    {
+        material = createWidgetMaterial();
+        rebuild();
+    }
+    else if (engine.inputManager)
+    {
+        // Registered after the base's, so the pointer position is stored before the button reads it.
+        buttonDownCallback = int64_t(engine.inputManager->registerMouseButtonPressedCallback(
+            [this](InputManager::MouseButton button, int32_t, int32_t) { onButtonDown(int32_t(button)); }));
+        buttonUpCallback = int64_t(engine.inputManager->registerMouseButtonReleasedCallback(
+            [this](InputManager::MouseButton button, int32_t, int32_t) { onButtonUp(int32_t(button)); }));
+        buttonMoveCallback =
+            int64_t(engine.inputManager->registerMouseMovedCallback([this](int32_t, int32_t) { onButtonMove(); }));
+    }
+    createTwin(buttonClass);
+}
 
-UIButton::~UIButton() = default;
+UIButton::~UIButton()
+{
+    if (engine.inputManager)
+    {
+        if (buttonDownCallback >= 0)
+            engine.inputManager->unregisterMouseButtonPressedCallback(size_t(buttonDownCallback));
+        if (buttonUpCallback >= 0)
+            engine.inputManager->unregisterMouseButtonReleasedCallback(size_t(buttonUpCallback));
+        if (buttonMoveCallback >= 0)
+            engine.inputManager->unregisterMouseMovedCallback(size_t(buttonMoveCallback));
+    }
+    if (material)
+    {
+        material->unload();
+        Ogre::MaterialManager::getSingleton().remove(material->getHandle());
+    }
+}
 
 const Ogre::String& UIButton::getMovableType() const
 {
@@ -28,6 +69,7 @@ void UIButton::setTexture(const Ogre::String& textureName)
         return;
     currentTexture = loadTexture(textureName);
     currentTextureName = textureName;
+    setMaterialTexture(material, currentTexture);
 }
 
 void UIButton::setNormalStateImage(const Ogre::String& textureName)
@@ -78,4 +120,97 @@ void UIButton::setInteractable(bool value)
 void UIButton::setColor(const Ogre::ColourValue& value)
 {
     UIElement::setColor(value);
+    if (material)
+        setMaterialColour(material, (interactable ? normalColor : disabledColor) * value);
+    writeRuntimeColour(currentColor * value);
+}
+
+void UIButton::setAnchor(const Ogre::Vector2& value)
+{
+    anchor = value;
+    rebuild();
+}
+
+void UIButton::setSize(const Ogre::Vector2& value)
+{
+    size = value;
+    rebuild();
+}
+
+void UIButton::rebuild()
+{
+    if (!material)
+        return;
+    clear();
+    buildQuad(material);
+    buildBounds();
+}
+
+void UIButton::show(const Ogre::TexturePtr& texture, const Ogre::ColourValue& stateColour)
+{
+    if (texture)
+        setTexture(texture->getName());
+    currentColor = stateColour;
+}
+
+void UIButton::fire(const UIEvent& event)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    if (!runtime || !engine.sceneManager || !engine.sceneManager->hasSceneNode(event.objectName))
+        return;
+    const std::pair<std::string, std::string> names = splitFunction(event.functionName);
+    runtime->callMethodInNode(engine.sceneManager->getSceneNode(event.objectName), names.second, names.first, nullptr,
+                              "");
+}
+
+std::pair<std::string, std::string> UIButton::splitFunction(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos)
+        return {text, text};
+    return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+void UIButton::onButtonDown(int32_t button)
+{
+    if (!interactable || !getVisible() || button != 0 || !isMouseOver())
+        return;
+    buttonPressed = true;
+    show(pressedTexture, pressedColor);
+    fire(pointerDownEvent);
+}
+
+void UIButton::onButtonMove()
+{
+    if (!interactable || !getVisible() || buttonPressed)
+        return;
+    if (isMouseOver())
+        show(hoverTexture, hoverColor);
+    else
+        show(normalTexture, normalColor);
+}
+
+void UIButton::onButtonUp(int32_t button)
+{
+    if (!interactable || !getVisible() || button != 0 || !buttonPressed)
+        return;
+    buttonPressed = false;
+    if (isMouseOver())
+        show(hoverTexture, hoverColor);
+    else
+        show(normalTexture, normalColor);
+    fire(pointerUpEvent);
+}
+
+void UIButton::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String&, bool&)
+{
+    if (!drawsInRuntimeQueue(queueGroupId))
+        return;
+    if (currentTexture)
+    {
+        prepareRuntimeBuffers(120);
+        writeScreenQuad();
+        queueDrawItem(currentTexture);
+    }
+    setColor(color);
 }

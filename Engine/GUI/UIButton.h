@@ -5,6 +5,7 @@
 #include <OgreTexture.h>
 
 #include <string>
+#include <utility>
 
 // A button event: the scene object whose scripts are called and the method, as "ClassName.MethodName".
 struct UIEvent
@@ -14,7 +15,8 @@ struct UIEvent
 };
 
 // A clickable widget with four state images and colours (normal, hover, pressed, disabled) and two events.
-// For now it holds its data; its quad, runtime draw items and mouse reactions come with the widgets' drawing.
+// In the editor a textured quad; in runtime mode it follows the mouse through its states, fires its events through
+// the named node's scripts and queues its quad when render queue 80 starts.
 class UIButton : public UIElement
 {
 public:
@@ -38,6 +40,14 @@ public:
 
     Ogre::MaterialPtr getMaterial() const override { return material; }
     void setColor(const Ogre::ColourValue& value) override;
+    void setAnchor(const Ogre::Vector2& value) override;
+    void setSize(const Ogre::Vector2& value) override;
+    void rebuild() override;
+    void renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& skip) override;
+    // Calls the event's method ("Class.Method", or "Method" for class and method alike) on the node of that name.
+    static void fire(const UIEvent& event);
+    // (class name, method name) of an event's function text: split at the first ".", else the text twice.
+    static std::pair<std::string, std::string> splitFunction(const std::string& text);
     UIEvent getPointerUpEvent() const { return pointerUpEvent; }
 
     Ogre::TexturePtr normalTexture;
@@ -54,4 +64,15 @@ public:
     Ogre::String currentTextureName;
     UIEvent pointerDownEvent;
     UIEvent pointerUpEvent;
+
+private:
+    void show(const Ogre::TexturePtr& texture, const Ogre::ColourValue& stateColour);
+    void onButtonDown(int32_t button);
+    void onButtonUp(int32_t button);
+    void onButtonMove();
+
+    int64_t buttonDownCallback = -1;
+    int64_t buttonUpCallback = -1;
+    int64_t buttonMoveCallback = -1;
+    bool buttonPressed = false;
 };

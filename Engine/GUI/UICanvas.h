@@ -20,6 +20,8 @@ public:
     static const Ogre::String MOVABLE_TYPE_NAME; // "UICanvas"
 
     explicit UICanvas(const Ogre::String& name);
+    // The canvas that the factory keeps for the engine's scene manager; null when it has none.
+    static UICanvas* ofEngineScene();
     ~UICanvas() override;
 
     const Ogre::String& getMovableType() const override;
@@ -28,7 +30,8 @@ public:
     // Infinite: the canvas is never culled by a camera.
     const Ogre::AxisAlignedBox& getBoundingBox() const override;
 
-    // Stores the reference size (reference pixels) and recomputes the world size (each / 50).
+    // Stores the reference size (reference pixels), recomputes the world size (each / 50) and, in the editor, the
+    // outline.
     void setReferenceScreenSize(int32_t width, int32_t height);
     // "Scale with screen size" or "Adjust with screen size"; empty for any other mode.
     Ogre::String getScaleModeName() const;

@@ -1,17 +1,25 @@
 #pragma once
 
 #include <OgreColourValue.h>
+#include <OgreHardwareVertexBuffer.h>
 #include <OgreManualObject.h>
 #include <OgreMaterial.h>
+#include <OgreRenderOperation.h>
+#include <OgreRenderQueueListener.h>
+#include <OgreTexture.h>
 #include <OgreVector.h>
 
 #include <cstdint>
 #include <limits>
 
+typedef struct _MonoObject MonoObject;
+typedef struct _MonoClass MonoClass;
+
 // Base of the widgets UIButton, UIText and UIImage: an OGRE manual object attached to a game object's node, with a
 // size, an anchor, an alignment to the canvas (or parent widget) and a colour tint. One world unit is 50 reference
-// pixels. Layout, hit tests, mouse callbacks and the editor's bounds outline come with the widgets' drawing.
-class UIElement : public Ogre::ManualObject
+// pixels. It lays itself out against the canvas or its parent widget for the viewport being rendered, draws its
+// bounds in the editor and, in runtime mode, forwards the mouse to its managed twin's handlers.
+class UIElement : public Ogre::ManualObject, public Ogre::RenderQueueListener
 {
 public:
     // The edge, corner or centre of the canvas or parent widget that the widget keeps its distance to.
@@ -56,6 +64,25 @@ public:
     // Sets the alignment whose name equals the text exactly; any other text leaves it unchanged.
     void setAlignmentByName(const Ogre::String& name);
 
+    // The top-left corner in pixels of the viewport (the given one, else UIManager's current one): x from its left
+    // edge, y upward from its bottom edge. (0, 0) without a viewport. Follows the canvas and the parent at once.
+    Ogre::Vector2 getScreenPosition(Ogre::Viewport* viewport = nullptr);
+    // Size times the node's derived scale; (1, 1) without a node.
+    Ogre::Vector2 getWorldSize() const;
+    // World size × 50 × the screen scale.
+    Ogre::Vector2 getPixelSize(Ogre::Viewport* viewport = nullptr) const;
+    // Left, top, right, bottom in viewport pixels, y downward.
+    void getScreenRect(float rect[4], Ogre::Viewport* viewport = nullptr);
+    // The stored pointer position lies strictly inside the screen rectangle.
+    bool isMouseOver();
+    // Editor only: adds the outline of the widget's box, traced twice, as a line-strip section.
+    void buildBounds();
+    // The child-order index of the widget's node; 0 without one.
+    int32_t getZOrder() const;
+
+    MonoObject* twin = nullptr; // the managed Button, Text or Image; null without scripts
+    uint32_t twinHandle = 0;
+
     Ogre::Vector2 size{1.0f, 1.0f};   // world units
     Ogre::Vector2 anchor{0.5f, 0.5f}; // fraction of width from the left, of height from the top
     int32_t alignment = Center;       // an Alignment; the scene reader may supply any value
@@ -63,6 +90,44 @@ public:
     bool interactable = true; // reacts to the mouse
 
 protected:
+    // Runtime drawing is due: visible, run mode 1, a scene open and queue 80.
+    bool drawsInRuntimeQueue(Ogre::uint8 queueGroupId) const;
+    // Makes sure the runtime buffers hold at least that many vertices (position and uv in source 0, a packed colour
+    // in source 1); never creates an empty buffer.
+    void prepareRuntimeBuffers(size_t vertexCount);
+    // Deletes the runtime vertex data and buffers and drops the queued items that drew them.
+    void releaseRuntimeBuffers();
+    // Writes one textured quad in device coordinates at the widget's screen rectangle as vertices 0 to 5.
+    void writeScreenQuad();
+    // Writes the colour into the first vertexCount vertices of the colour buffer.
+    void writeRuntimeColour(const Ogre::ColourValue& value);
+    // Appends a draw item of the render operation with the texture, the screen rectangle and the node's z.
+    void queueDrawItem(const Ogre::TexturePtr& texture);
+    // Editor: the fragment parameter "color" of every pass of the material that declares it.
+    static void setMaterialColour(const Ogre::MaterialPtr& material, const Ogre::ColourValue& value);
+    // Editor: texture unit 0 of every pass (created when missing) shows the texture.
+    static void setMaterialTexture(const Ogre::MaterialPtr& material, const Ogre::TexturePtr& texture);
+    // Editor: a widget material drawn by the engine's user-interface programs.
+    Ogre::MaterialPtr createWidgetMaterial();
+    // Gives the pass the engine's user-interface programs with "tex" 0 and "color" the tint, when they exist.
+    static void useWidgetPrograms(Ogre::Pass* pass, const Ogre::ColourValue& tint);
+    // Editor: a quad of the widget's size and anchor, both faces.
+    void buildQuad(const Ogre::MaterialPtr& material);
+
+    Ogre::RenderOperation renderOperation; // runtime; vertex data owned by the widget
+    Ogre::HardwareVertexBufferSharedPtr positionBuffer;
+    Ogre::HardwareVertexBufferSharedPtr colourBuffer;
+    Ogre::SceneManager* listenedSceneManager = nullptr;
+
+    // Makes the managed twin when the scripts are loaded and twins are wanted.
+    void createTwin(MonoClass* managedClass);
+    // Invokes the engine assembly's static "UIElement:<method>(UIElement)" with the twin; nothing when either is
+    // missing. Tests override it to see the calls.
+    virtual void invokeManagedHandler(const char* method);
+    void onMouseDown(int32_t button);
+    void onMouseUp(int32_t button);
+    void onMouseMove(int32_t x, int32_t y);
+
     // Layout cache: the position relative to the canvas (reference pixels) when the offsets were last computed.
     Ogre::Vector2 layoutKey{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     Ogre::Vector2 layoutOffset{0.0f, 0.0f};

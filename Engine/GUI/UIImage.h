@@ -4,8 +4,8 @@
 
 #include <OgreTexture.h>
 
-// A widget that shows one texture stretched over its rectangle, tinted by its colour. For now it holds its data;
-// its quad and runtime draw items come with the widgets' drawing.
+// A widget that shows one texture stretched over its rectangle, tinted by its colour: a quad in the editor, in
+// runtime mode a screen quad queued when render queue 80 ends (so drawn at the next frame's end of that queue).
 class UIImage : public UIElement
 {
 public:
@@ -21,6 +21,10 @@ public:
 
     Ogre::MaterialPtr getMaterial() const override { return material; }
     void setColor(const Ogre::ColourValue& value) override;
+    void setAnchor(const Ogre::Vector2& value) override;
+    void setSize(const Ogre::Vector2& value) override;
+    void rebuild() override;
+    void renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& repeat) override;
 
     Ogre::TexturePtr imageTexture;
     Ogre::MaterialPtr material; // built with the image's drawing (editor only)

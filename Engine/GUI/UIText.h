@@ -2,13 +2,19 @@
 
 #include "Engine/GUI/UIElement.h"
 
+#include <OgreMesh.h>
+
+#include <vector>
+
 namespace Ogre
 {
 class Font;
 }
 
-// A text label drawn from an OGRE font, one quad per character, laid out on lines inside the widget's box. For now
-// it holds its data; glyph building, its material and runtime draw items come with the widgets' drawing.
+// A text label drawn from an OGRE font, one quad per character, laid out on lines inside the widget's box. The text
+// is UTF-8. In the editor the glyphs are a section of the manual object; in runtime mode they are written in device
+// coordinates into the text's own buffers, laid out again when its screen rectangle changes, and queued when render
+// queue 80 ends.
 class UIText : public UIElement
 {
 public:
@@ -34,7 +40,7 @@ public:
 
     // Uses the font of that name in group "Assets"; an empty name does nothing, an unknown one leaves no font.
     void setFont(const Ogre::String& name);
-    // Stores the text (bytes in the ANSI code page, one code point each); the same text changes nothing.
+    // Stores the UTF-8 text and lays it out; the same text changes nothing, an empty one draws nothing.
     void setText(const Ogre::String& value);
     float getFontSize() const { return textSize * 50.0f; } // pixels
     // Sets the text size in pixels; the current size changes nothing.
@@ -43,6 +49,24 @@ public:
     void setVerticalAlignment(int32_t value);
 
     Ogre::MaterialPtr getMaterial() const override { return material; }
+    void setColor(const Ogre::ColourValue& value) override;
+    void setAnchor(const Ogre::Vector2& value) override;
+    void setSize(const Ogre::Vector2& value) override;
+    // Clears the glyphs and lays the text out again.
+    void rebuild() override;
+    // Lays the glyphs out (does not clear the manual object first). The scene loader calls it once a scene is
+    // built so that runtime texts fit the real viewport.
+    void buildMesh();
+    // An empty pointer when the text has no section.
+    Ogre::MeshPtr convertToMesh(const Ogre::String& meshName, const Ogre::String& groupName) override;
+    void renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& repeat) override;
+
+    // The code points of UTF-8 text; a malformed byte becomes U+FFFD.
+    static std::vector<uint32_t> decodeUtf8(const std::string& text);
+    // Layout results of the last build, for tests: each line's start and the glyph vertices written.
+    std::vector<float> lineStarts;
+    size_t glyphVertexCount = 0;
+    size_t buildCount = 0;
 
     Ogre::String fontName;
     Ogre::String fontGuid; // the font's asset GUID, saved with the scene
@@ -53,4 +77,8 @@ public:
     Ogre::MaterialPtr material; // built when the text's glyphs are
     int32_t verticalAlignment = AlignMiddle;
     int32_t horizontalAlignment = AlignCenter;
+
+private:
+    float builtRect[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the screen rectangle of the last runtime build
+    Ogre::Vector2 builtScreen{0.0f, 0.0f};
 };

@@ -8,6 +8,7 @@
 #include "Engine/Components/RigidBody.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/GUI/UIText.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/Component.h"
@@ -413,6 +414,12 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     finishSkinnedModels(nodes);
 
     engine.updateNodeIndices();
+    // Texts were laid out while their nodes were still being placed; in a game they must fit the real viewport.
+    if (engine.runMode == Engine::RuntimeMode)
+        for (NodeEntry& entry : nodes)
+            for (Ogre::MovableObject* object : entry.node->getAttachedObjects())
+                if (object->getMovableType() == UIText::MOVABLE_TYPE_NAME)
+                    static_cast<UIText*>(object)->rebuild();
     if (engine.navigationManager)
         engine.navigationManager->loadNavMesh();
     if (engine.runMode == Engine::EditorMode)

@@ -177,6 +177,9 @@ void setUpText(UIText& text, const SUIText& record)
     const std::string font = assetPath(record.fontGuid, record.font);
     applyElement(text, record);
     text.setFont(font);
+    if (!font.empty() && !text.font)
+        engine.report(Engine::ReportWarning, "The font \"" + font + "\" of the UI element \"" + record.name +
+                                                 "\" could not be loaded; the text is shown without it");
     if (text.fontGuid.empty() && !font.empty())
         text.fontGuid = ResourceMap::getGuidByPath(font);
     text.setColor(toOgre(record.color));

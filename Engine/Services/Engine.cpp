@@ -266,7 +266,7 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
     Ogre::ImguiManager* imgui = Ogre::Singleton<Ogre::ImguiManager>::getSingletonPtr();
     if (imguiEnabled && imgui)
     {
-        const Ogre::Vector2 size = UIManager::getScreenSize();
+        const Ogre::Vector2 size = UIManager::getWindowSize();
         imgui->newFrame(event.timeSinceLastFrame,
                         Ogre::Rect(0, 0, static_cast<long>(size.x), static_cast<long>(size.y)));
         if (runMode == EditorMode && editorGuiCallback)

@@ -117,6 +117,9 @@ void loadFont(const std::string& name, const std::string& origin)
     font->setSource(name);
     font->setParameter("size", "18");
     font->setParameter("resolution", "192");
+    // Without ranges OGRE renders only 33 to 166; texts are UTF-8 and may be in any of these scripts.
+    font->addCodePointRange(Ogre::Font::CodePointRange(32, 0x17F)); // Latin-1 and Latin Extended-A
+    font->addCodePointRange(Ogre::Font::CodePointRange(0x400, 0x4FF)); // Cyrillic
     font->load();
 }
 

@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
@@ -58,5 +59,20 @@ namespace OrvikEngine
         private extern void INTERNAL_getPosition(out Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_setPosition(ref Vector2 value);
+
+        // Raised in a running game when the pointer presses, releases (after a press on the element), enters,
+        // moves over or leaves the element.
+        public event Action<UIElement> onMouseDown;
+        public event Action<UIElement> onMouseUp;
+        public event Action<UIElement> onMouseEnter;
+        public event Action<UIElement> onMouseMove;
+        public event Action<UIElement> onMouseLeave;
+
+        // The engine calls these with the element's twin.
+        static void CallOnMouseDown(UIElement element) { element?.onMouseDown?.Invoke(element); }
+        static void CallOnMouseUp(UIElement element) { element?.onMouseUp?.Invoke(element); }
+        static void CallOnMouseEnter(UIElement element) { element?.onMouseEnter?.Invoke(element); }
+        static void CallOnMouseMove(UIElement element) { element?.onMouseMove?.Invoke(element); }
+        static void CallOnMouseLeave(UIElement element) { element?.onMouseLeave?.Invoke(element); }
     }
 }

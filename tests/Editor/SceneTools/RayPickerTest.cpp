@@ -261,6 +261,7 @@ Widget* placeWidget(Ogre::SceneManager* scene, const std::string& name, const st
 {
     auto* widget = new Widget(name);
     widget->setQueryFlags(2);
+    widget->clear(); // only the test's quads: not the widget's own quad and bounds
     widget->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST, "General");
     uint32_t first = 0;
     for (float z : depths)

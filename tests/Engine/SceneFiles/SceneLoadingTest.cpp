@@ -531,6 +531,29 @@ TEST_F(SceneLoadingTest, missingTexturesAndAZeroNearClipLeaveTheRestOfTheSceneAn
     }
 }
 
+TEST_F(SceneLoadingTest, aMissingFontIsReportedOnceAndTheTextKeepsItForTheNextSave)
+{
+    SScene scene;
+    scene.uiCanvases.push_back(nodeRecord<SUICanvas>(SceneObjectType::Canvas, "Canvas", 0));
+    SUIText label = nodeRecord<SUIText>(SceneObjectType::Text, "Title", 1, "Canvas");
+    label.font = "Fonts/Gone.ttf";
+    label.text = "Grüße";
+    scene.uiTexts.push_back(label);
+    const std::string path = assetPath("Title.scene");
+    writeSceneFile(path, scene);
+    load(path);
+
+    ASSERT_TRUE(boxes.empty());
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reported("The font \"Fonts/Gone.ttf\" of the UI element \"Title\" could not be loaded"));
+    save(assetPath("TitleAgain.scene"));
+    SScene saved;
+    readSceneFile(assetPath("TitleAgain.scene"), saved);
+    ASSERT_EQ(saved.uiTexts.size(), 1u);
+    EXPECT_EQ(saved.uiTexts[0].font, "Fonts/Gone.ttf");
+    EXPECT_EQ(saved.uiTexts[0].text, "Grüße");
+}
+
 TEST_F(SceneLoadingTest, aTransformThatIsNotFiniteBecomesTheIdentitysWithAWarningNamingTheObject)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

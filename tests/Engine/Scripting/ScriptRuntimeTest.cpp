@@ -264,7 +264,8 @@ TEST(ScriptRuntime, ScriptClassesAreTheGamesMonoBehavioursInAnyNamespaceInTableO
         "|CountingScript", "|ThrowingScript",   "|ThrowingConstructorScript", "|ThrowingInitialiserScript",
         "|FieldsBase",     "|FieldsScript",     "|KeptScript",                "|VanishingScript",
         "|HidingScript",   "Game|Mover",        "Game|Outer",                 "Game.Levels|Door",
-        "Calls|Probe",     "Calls|OtherProbe",  "Calls|MenuScript",           "Calls|FailingScript"};
+        "Calls|Probe",     "Calls|OtherProbe",  "Calls|MenuScript",           "Calls|FailingScript",
+        "UiCalls|Player"};
     EXPECT_EQ(names, expected);
 
     EXPECT_EQ(runtime->findScriptClass("Mover"), testScriptClass(*runtime, "Game.Mover"));

@@ -1,0 +1,140 @@
+#include "ScriptingTestSupport.h"
+
+#include "Engine/Core/InputManager.h"
+#include "Engine/GUI/UIButton.h"
+#include "Engine/GUI/UICanvas.h"
+#include "Engine/GUI/UIManager.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Engine/Scripting/ScriptInstance.h"
+#include "Engine/Services/Engine.h"
+#include "Support/Engine/EngineTestHost.h"
+#include "Support/TempFolder.h"
+
+#include <OgreCamera.h>
+#include <OgreRenderWindow.h>
+#include <OgreSceneManager.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+// A game in runtime mode whose scripts are the compiled test scripts; a button on the canvas centre.
+class UIWidgetScripts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        project.writeFile("Project/bin/Debug/MainAssembly.dll", readBytes(testScriptsFile()));
+        ASSERT_TRUE(host.start()) << host.error;
+        host.loadScripts();
+        runtime = engine.scriptRuntime;
+        ASSERT_TRUE(runtime->isLoaded());
+        ASSERT_NE(engine.inputManager, nullptr);
+        engine.runMode = Engine::RuntimeMode;
+        engine.currentScenePath = project.path() + "Assets/Open.scene";
+        Ogre::SceneNode* root = engine.sceneManager->getRootSceneNode();
+        // The game's window viewport, which the layout measures.
+        if (engine.renderWindow->getNumViewports() == 0)
+        {
+            Ogre::Camera* camera = engine.sceneManager->createCamera("GameCamera");
+            root->createChildSceneNode()->attachObject(camera);
+            engine.renderWindow->addViewport(camera);
+        }
+        canvasNode = root->createChildSceneNode("Canvas");
+        canvasNode->attachObject(engine.sceneManager->createMovableObject("Canvas", UICanvasFactory::FACTORY_TYPE_NAME));
+        Ogre::SceneNode* buttonNode = canvasNode->createChildSceneNode("ButtonNode");
+        button = new UIButton("Button");
+        buttonNode->attachObject(button);
+        player = root->createChildSceneNode("Hero");
+        auto* script = new ScriptInstance(player);
+        script->className = "Player";
+        script->scriptClass = runtime->findScriptClass("Player");
+        script->createInstance();
+        asGameObject(player)->scriptInstances.push_back(script);
+        const Ogre::Vector2 screen = UIManager::getScreenSize();
+        centreX = int32_t(screen.x / 2) + 1;
+        centreY = int32_t(screen.y / 2) + 1;
+    }
+
+    void TearDown() override
+    {
+        if (button)
+        {
+            button->getParentSceneNode()->detachObject(button);
+            delete button;
+        }
+        engine.currentScenePath.clear();
+        engine.runMode = Engine::EditorMode;
+    }
+
+    int counter(const char* className, const char* field) const { return staticIntField(*runtime, className, field); }
+
+    TempFolder project{"orvik-ui-scripts"};
+    EngineTestHost host{project.path()};
+    ScriptRuntime* runtime = nullptr;
+    Ogre::SceneNode* canvasNode = nullptr;
+    Ogre::SceneNode* player = nullptr;
+    UIButton* button = nullptr;
+    int32_t centreX = 0;
+    int32_t centreY = 0;
+};
+}
+
+TEST_F(UIWidgetScripts, pressAndReleaseCallTheBoundMethodsOfTheScript)
+{
+    ASSERT_NE(button->twin, nullptr) << "the button has its managed twin";
+    float rect[4];
+    button->getScreenRect(rect);
+    ASSERT_TRUE(rect[0] < centreX && centreX < rect[2] && rect[1] < centreY && centreY < rect[3])
+        << rect[0] << " " << rect[1] << " " << rect[2] << " " << rect[3] << " vs " << centreX << ", " << centreY;
+    struct Case
+    {
+        UIEvent down;
+        UIEvent up;
+        int jumps;
+        int lands;
+    };
+    const Case cases[] = {
+        {{"Hero", "Player.Jump"}, {"Hero", "Player.Land"}, 1, 1},
+        {{"None", "None"}, {"Hero", "Player.Jump"}, 1, 0},
+        {{"Nobody", "Player.Jump"}, {"Hero", "Ghost.Jump"}, 0, 0}, // no such node, no such class: nothing
+        {{"Hero", "Player.NoSuchMethod"}, {"Hero", "Player"}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const int jumpsBefore = counter("UiCalls.Player", "jumps");
+        const int landsBefore = counter("UiCalls.Player", "lands");
+        button->pointerDownEvent = c.down;
+        button->pointerUpEvent = c.up;
+        InputManager& input = *engine.inputManager;
+        input.notifyMouseMoved(centreX, centreY);
+        input.notifyMouseButtonPressed(InputManager::MouseButton::Left, centreX, centreY);
+        input.notifyMouseMoved(1, 1);
+        input.notifyMouseButtonReleased(InputManager::MouseButton::Left, 1, 1); // outside: still a pointer-up
+        EXPECT_EQ(counter("UiCalls.Player", "jumps") - jumpsBefore, c.jumps) << c.down.functionName << " " << c.up.functionName;
+        EXPECT_EQ(counter("UiCalls.Player", "lands") - landsBefore, c.lands) << c.down.functionName << " " << c.up.functionName;
+    }
+}
+
+TEST_F(UIWidgetScripts, theMouseReachesTheTwinsManagedHandlers)
+{
+    ASSERT_NE(button->twin, nullptr);
+    MonoClass* watch = testScriptClass(*runtime, "UiCalls.ElementWatch");
+    ASSERT_NE(watch, nullptr);
+    void* arguments[] = {button->twin};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(mono_class_get_method_from_name(watch, "Watch", 1), nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    InputManager& input = *engine.inputManager;
+    input.notifyMouseButtonReleased(InputManager::MouseButton::Left, centreX, centreY); // no press: nothing
+    input.notifyMouseMoved(centreX, centreY);
+    input.notifyMouseButtonPressed(InputManager::MouseButton::Left, centreX, centreY);
+    input.notifyMouseMoved(1, 1);
+    input.notifyMouseButtonReleased(InputManager::MouseButton::Left, 1, 1);
+    EXPECT_EQ(counter("UiCalls.ElementWatch", "enters"), 1);
+    EXPECT_EQ(counter("UiCalls.ElementWatch", "moves"), 1);
+    EXPECT_EQ(counter("UiCalls.ElementWatch", "downs"), 1);
+    EXPECT_EQ(counter("UiCalls.ElementWatch", "leaves"), 1);
+    EXPECT_EQ(counter("UiCalls.ElementWatch", "ups"), 1);
+}
