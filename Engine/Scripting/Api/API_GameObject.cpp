@@ -4,6 +4,7 @@
 #include "Engine/Components/AudioSource.h"
 #include "Engine/Components/NavMeshAgent.h"
 #include "Engine/Components/RigidBody.h"
+#include "Engine/GUI/UIElement.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
@@ -210,6 +211,8 @@ MonoObject* API_GameObject::get_attachedObject(MonoObject* self)
             return entity->twin;
         if (auto* camera = dynamic_cast<EngineCamera*>(attached))
             return camera->twin;
+        if (auto* element = dynamic_cast<UIElement*>(attached))
+            return element->twin;
         return nullptr;
     });
 }

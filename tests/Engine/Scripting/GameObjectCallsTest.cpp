@@ -3,6 +3,7 @@
 #include "Engine/Components/BoxCollider.h"
 #include "Engine/Components/RigidBody.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/GUI/UIElement.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/SceneSerializer.h"
@@ -184,6 +185,12 @@ TEST_F(GameObjectCalls, scriptsByClassAreExactOnGameObjectsAndByDerivationOnScri
     EXPECT_EQ(callOn(go, "get_audioSource"), nullptr);
     EXPECT_EQ(callOn(go, "get_navMeshAgent"), nullptr);
     EXPECT_EQ(callOn(go, "get_attachedObject"), nullptr);
+    // A user-interface element is reached through its own twin, as entities and cameras are.
+    auto* label = static_cast<UIElement*>(
+        engine.sceneManager->createMovableObject("OwnerLabel", UITextFactory::FACTORY_TYPE_NAME));
+    owner->attachObject(label);
+    ASSERT_NE(label->twin, nullptr);
+    EXPECT_EQ(callOn(go, "get_attachedObject"), label->twin);
 }
 
 TEST_F(GameObjectCalls, enablingAnObjectStartsItsScriptsOnceAndRespectsItsParent)
