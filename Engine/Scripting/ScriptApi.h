@@ -8,18 +8,6 @@
 // internal calls of that class. calls() lists them in registration order; a class whose calls are still to come
 // lists none. The registration order of the classes is InternalCalls::scriptClasses.
 
-class API_GUI
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_Texture2D
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_PostEffect
 {
 public:

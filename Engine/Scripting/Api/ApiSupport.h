@@ -12,6 +12,7 @@ typedef struct _MonoObject MonoObject;
 typedef struct _MonoString MonoString;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoReflectionType MonoReflectionType;
+typedef struct _MonoClassField MonoClassField;
 
 class ScriptInstance;
 
@@ -130,4 +131,15 @@ bool isOfClass(MonoObject* object, MonoClass* managedClass);
 // or absolute and below it) and with the extension given ("prefab", compared without case). Otherwise "" and a
 // console error naming the call.
 std::string confinedScriptPath(const char* callName, const std::string& path, const std::string& extension);
+
+// Fields that are not in the host's field cache, looked up by name on the object's class (or its bases) at every
+// call. Reading gives null for a null object or an unknown field; writing to either does nothing.
+void* addressNamed(MonoObject* object, const char* field);
+void setAddressNamed(MonoObject* object, const char* field, const void* address);
+void setObjectNamed(MonoObject* object, const char* field, MonoObject* value);
+// The asset name of a path that a script hands to OGRE's "Assets" group, when it stays inside the assets folder;
+// otherwise "" and a console error naming the call. An empty path gives "" without an error.
+std::string confinedAssetName(const char* callName, const std::string& path);
+// A new object of the class in the script domain, its constructor run or not; null without a domain or class.
+MonoObject* newObject(MonoClass* managedClass, bool runConstructor = true);
 }
