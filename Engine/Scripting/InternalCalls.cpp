@@ -21,6 +21,11 @@
 #include "Engine/Scripting/Api/API_MeshCollider.h"
 #include "Engine/Scripting/Api/API_NavMeshAgent.h"
 #include "Engine/Scripting/Api/API_PlayerPrefs.h"
+#include "Engine/Scripting/Api/API_PostEffect.h"
+#include "Engine/Scripting/Api/API_PostEffectPass.h"
+#include "Engine/Scripting/Api/API_PostEffectTargetPass.h"
+#include "Engine/Scripting/Api/API_PostEffectTechnique.h"
+#include "Engine/Scripting/Api/API_PostEffectTexture.h"
 #include "Engine/Scripting/Api/API_SceneManager.h"
 #include "Engine/Scripting/Api/API_Screen.h"
 #include "Engine/Scripting/Api/API_SphereCollider.h"
@@ -30,6 +35,8 @@
 #include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>
+
+#include <cstring>
 
 namespace InternalCalls
 {
@@ -105,7 +112,12 @@ std::vector<std::string> registeredNames()
 
 void registerAll()
 {
-    forEachCall([](const std::string& name, const void* function) { mono_add_internal_call(name.c_str(), function); });
+    // The post-effect classes come with their own registration.
+    forEachCall([](const std::string& name, const void* function) {
+        if (name.compare(0, std::strlen("OrvikEngine.PostEffect"), "OrvikEngine.PostEffect") != 0)
+            mono_add_internal_call(name.c_str(), function);
+    });
+    registerPostEffectInternalCalls();
 }
 
 void ignoreConstructor(void*) {}

@@ -3,31 +3,6 @@
 // The classes whose objects the native side creates and binds itself register their constructor, so that a
 // managed "new" runs nothing native.
 
-std::vector<InternalCall> API_PostEffect::calls()
-{
-    return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};
-}
-
-std::vector<InternalCall> API_PostEffectTechnique::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_PostEffectTargetPass::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_PostEffectPass::calls()
-{
-    return {};
-}
-
-std::vector<InternalCall> API_PostEffectTexture::calls()
-{
-    return {};
-}
-
 std::vector<InternalCall> API_Material::calls()
 {
     return {{".ctor", reinterpret_cast<const void*>(&InternalCalls::ignoreConstructor)}};

@@ -8,36 +8,6 @@
 // internal calls of that class. calls() lists them in registration order; a class whose calls are still to come
 // lists none. The registration order of the classes is InternalCalls::scriptClasses.
 
-class API_PostEffect
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_PostEffectTechnique
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_PostEffectTargetPass
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_PostEffectPass
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
-class API_PostEffectTexture
-{
-public:
-    static std::vector<InternalCall> calls();
-};
-
 class API_Material
 {
 public:
