@@ -234,3 +234,12 @@ void API_PostEffect::destroy(MonoObject* self)
         ManagedTwin::setAddress(self, runtime->postEffectPtrField, nullptr);
     });
 }
+
+void API_PostEffect::forgetScript(MonoObject* self)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    if (!self || !runtime || !runtime->postEffectClass || !API::isOfClass(self, runtime->postEffectClass))
+        return;
+    if (PostEffectListener* listener = fieldsOf(self).listener)
+        listener->postEffect = nullptr;
+}

@@ -37,6 +37,9 @@ public:
 
     // MonoBehaviour.Destroy of a post effect: its listener, its instance on the camera and its compositor go.
     static void destroy(MonoObject* self);
+    // The script object goes away: its listener, which OGRE may still call, stops calling it. The compositor
+    // objects are left alone, since the camera and its viewport may already be gone.
+    static void forgetScript(MonoObject* self);
 };
 
 // Registers the calls of PostEffect and of its companion classes.

@@ -153,3 +153,21 @@ TEST_F(PostEffectCalls, anExceptionInTheCallbackIsReportedInTheConsoleAndTheFram
     callOn(object, "Remove");
     EXPECT_FALSE(compositorExists("Throwing"));
 }
+
+TEST_F(PostEffectCalls, anEffectWhoseScriptGoesAwayIsNoLongerCalledBack)
+{
+    engine.runMode = Engine::RuntimeMode;
+    flatMaterial();
+    GameObject* holder = cameraNode("Eye", true);
+    ScriptInstance* instance = script(holder, "SevenEffect");
+    runtime->callMethodInAllScripts("Start", nullptr, "");
+    host.renderFrame();
+    ASSERT_EQ(notes(), "7m;");
+    // The compositor stays on the viewport; its listener must not reach the released script object.
+    holder->scriptInstances.clear();
+    delete instance;
+    for (int frame = 0; frame < 2; ++frame)
+        host.renderFrame();
+    EXPECT_EQ(notes(), "7m;");
+    EXPECT_TRUE(log.lines.empty()) << log.all();
+}
