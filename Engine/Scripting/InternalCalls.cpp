@@ -22,6 +22,7 @@
 #include "Engine/Scripting/Api/API_Cursor.h"
 #include "Engine/Scripting/Api/API_Debug.h"
 #include "Engine/Scripting/Api/API_Entity.h"
+#include "Engine/Scripting/Api/API_GUI.h"
 #include "Engine/Scripting/Api/API_Image.h"
 #include "Engine/Scripting/Api/API_Input.h"
 #include "Engine/Scripting/Api/API_Material.h"
@@ -29,6 +30,11 @@
 #include "Engine/Scripting/Api/API_NavMeshAgent.h"
 #include "Engine/Scripting/Api/API_Pass.h"
 #include "Engine/Scripting/Api/API_PlayerPrefs.h"
+#include "Engine/Scripting/Api/API_PostEffect.h"
+#include "Engine/Scripting/Api/API_PostEffectPass.h"
+#include "Engine/Scripting/Api/API_PostEffectTargetPass.h"
+#include "Engine/Scripting/Api/API_PostEffectTechnique.h"
+#include "Engine/Scripting/Api/API_PostEffectTexture.h"
 #include "Engine/Scripting/Api/API_Random.h"
 #include "Engine/Scripting/Api/API_SceneManager.h"
 #include "Engine/Scripting/Api/API_Screen.h"
@@ -36,12 +42,14 @@
 #include "Engine/Scripting/Api/API_SphereCollider.h"
 #include "Engine/Scripting/Api/API_SubEntity.h"
 #include "Engine/Scripting/Api/API_Text.h"
+#include "Engine/Scripting/Api/API_Texture2D.h"
 #include "Engine/Scripting/Api/API_Time.h"
 #include "Engine/Scripting/Api/API_UIElement.h"
 #include "Engine/Scripting/Api/API_Vehicle.h"
-#include "Engine/Scripting/ScriptApi.h"
 
 #include <mono/metadata/loader.h>
+
+#include <cstring>
 
 namespace InternalCalls
 {
@@ -117,7 +125,12 @@ std::vector<std::string> registeredNames()
 
 void registerAll()
 {
-    forEachCall([](const std::string& name, const void* function) { mono_add_internal_call(name.c_str(), function); });
+    // The post-effect classes come with their own registration.
+    forEachCall([](const std::string& name, const void* function) {
+        if (name.compare(0, std::strlen("OrvikEngine.PostEffect"), "OrvikEngine.PostEffect") != 0)
+            mono_add_internal_call(name.c_str(), function);
+    });
+    registerPostEffectInternalCalls();
 }
 
 void ignoreConstructor(void*) {}

@@ -10,8 +10,8 @@ struct InternalCall
     const void* function;
 };
 
-// The script classes of the API and their native classes (API_<Class>, ScriptApi.h), in the order their calls
-// are registered: every load registers them all before it opens an assembly.
+// The script classes of the API and their native classes (API_<Class>, in Engine/Scripting/Api/), in the order
+// their calls are registered: every load registers them all before it opens an assembly.
 namespace InternalCalls
 {
 struct ScriptClass

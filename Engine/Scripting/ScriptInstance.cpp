@@ -1,5 +1,6 @@
 #include "Engine/Scripting/ScriptInstance.h"
 
+#include "Engine/Scripting/Api/API_PostEffect.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -59,6 +60,7 @@ void ScriptInstance::destroyInstance()
     // node or this instance through it any more.
     if (managedObject && mono_domain_get())
     {
+        API_PostEffect::forgetScript(managedObject);
         ManagedTwin::setAddress(managedObject, monoBehaviourNativePtrField, nullptr);
         ManagedTwin::setAddress(managedObject, monoBehaviourScriptPtrField, nullptr);
     }

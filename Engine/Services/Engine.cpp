@@ -11,6 +11,7 @@
 #include "Engine/DeferredShading/LightMaterialGenerator.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/GUI/UIManager.h"
+#include "Engine/Scripting/Api/API_GUI.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/EngineLight.h"
@@ -264,7 +265,8 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
 
     // Resource set-up creates the ImGui renderer; a frame rendered before it has no ImGui frame to start.
     Ogre::ImguiManager* imgui = Ogre::Singleton<Ogre::ImguiManager>::getSingletonPtr();
-    if (imguiEnabled && imgui)
+    const bool imguiFrame = imguiEnabled && imgui;
+    if (imguiFrame)
     {
         const Ogre::Vector2 size = UIManager::getWindowSize();
         imgui->newFrame(event.timeSinceLastFrame,
@@ -276,7 +278,12 @@ bool Engine::frameStarted(const Ogre::FrameEvent& event)
     // method per frame.
     if (runMode == RuntimeMode && scriptRuntime)
     {
-        scriptRuntime->callMethodInAllScripts("OnGUI", nullptr, "");
+        // Without an ImGui frame scripts still get "OnGUI"; their GUI calls then draw nothing.
+        const auto sendOnGui = [this] { scriptRuntime->callMethodInAllScripts("OnGUI", nullptr, ""); };
+        if (imguiFrame)
+            API_GUI::runScriptPass(sendOnGui);
+        else
+            sendOnGui();
         scriptRuntime->callMethodInAllScripts("BeginFrame", nullptr, "");
     }
     if (vegetationManager)

@@ -1,4 +1,5 @@
 #include "Engine/Scripting/Api/API_MonoBehaviour.h"
+#include "Engine/Scripting/Api/API_PostEffect.h"
 
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/AudioSource.h"
@@ -273,8 +274,13 @@ MonoArray* API_MonoBehaviour::INTERNAL_find_objects_of_type_t(MonoReflectionType
 
 void API_MonoBehaviour::INTERNAL_destroy(MonoObject*, MonoObject* target)
 {
-    // Only post effects are destroyed this way, and they have no native side yet: other objects are left alone.
-    (void)target;
+    // Only post effects are destroyed this way: other objects are left alone.
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    if (!target || !runtime || !runtime->postEffectClass)
+        return;
+    MonoClass* targetClass = mono_object_get_class(target);
+    if (targetClass == runtime->postEffectClass || mono_class_is_subclass_of(targetClass, runtime->postEffectClass, false))
+        API_PostEffect::destroy(target);
 }
 
 void API_MonoBehaviour::INTERNAL_destroy_component(MonoObject*, MonoObject* component)

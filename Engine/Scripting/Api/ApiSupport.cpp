@@ -219,5 +219,48 @@ MonoObject* newPass(Ogre::Pass* pass)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
     return runtime ? newWrapper(runtime->passClass, runtime->passPtrField, pass) : nullptr;
+
+namespace
+{
+MonoClassField* fieldNamed(MonoObject* object, const char* field)
+{
+    return object ? mono_class_get_field_from_name(mono_object_get_class(object), field) : nullptr;
+}
+}
+
+void* addressNamed(MonoObject* object, const char* field)
+{
+    MonoClassField* handle = fieldNamed(object, field);
+    return handle ? ManagedTwin::getAddress(object, handle) : nullptr;
+}
+
+void setAddressNamed(MonoObject* object, const char* field, const void* address)
+{
+    if (MonoClassField* handle = fieldNamed(object, field))
+        ManagedTwin::setAddress(object, handle, address);
+}
+
+void setObjectNamed(MonoObject* object, const char* field, MonoObject* value)
+{
+    if (MonoClassField* handle = fieldNamed(object, field))
+        mono_field_set_value(object, handle, value);
+}
+
+std::string confinedAssetName(const char* callName, const std::string& path)
+{
+    const std::string name = confineAssetPath(path);
+    if (name.empty() && !path.empty())
+        reportError(callName, "the path '" + path + "' is not inside the project's assets folder");
+    return name;
+}
+
+MonoObject* newObject(MonoClass* managedClass, bool runConstructor)
+{
+    if (!scriptDomain || !managedClass)
+        return nullptr;
+    MonoObject* object = mono_object_new(scriptDomain, managedClass);
+    if (object && runConstructor)
+        mono_runtime_object_init(object);
+    return object;
 }
 }

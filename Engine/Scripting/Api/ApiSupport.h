@@ -12,6 +12,7 @@ typedef struct _MonoObject MonoObject;
 typedef struct _MonoString MonoString;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoReflectionType MonoReflectionType;
+typedef struct _MonoClassField MonoClassField;
 
 class ScriptInstance;
 
@@ -156,4 +157,15 @@ template <class Matrix, int Size> void fromColumns(const float* columns, Matrix&
     for (int k = 0; k < Size * Size; ++k)
         matrix[k % Size][k / Size] = columns[k];
 }
+
+// Fields that are not in the host's field cache, looked up by name on the object's class (or its bases) at every
+// call. Reading gives null for a null object or an unknown field; writing to either does nothing.
+void* addressNamed(MonoObject* object, const char* field);
+void setAddressNamed(MonoObject* object, const char* field, const void* address);
+void setObjectNamed(MonoObject* object, const char* field, MonoObject* value);
+// The asset name of a path that a script hands to OGRE's "Assets" group, when it stays inside the assets folder;
+// otherwise "" and a console error naming the call. An empty path gives "" without an error.
+std::string confinedAssetName(const char* callName, const std::string& path);
+// A new object of the class in the script domain, its constructor run or not; null without a domain or class.
+MonoObject* newObject(MonoClass* managedClass, bool runConstructor = true);
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
@@ -7,5 +8,16 @@ namespace OrvikEngine
     {
         internal IntPtr technique_ptr;
         public PostEffectTargetPass finalPass;
+
+        // A new target pass that starts from nothing (input mode None).
+        public PostEffectTargetPass CreateTargetPass() { return INTERNAL_createTargetPass(); }
+
+        // A texture the size of the render target, 16 bits a pixel.
+        public PostEffectTexture CreateTexture(string name) { return INTERNAL_createTexture(name); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern PostEffectTargetPass INTERNAL_createTargetPass();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern PostEffectTexture INTERNAL_createTexture(string name);
     }
 }

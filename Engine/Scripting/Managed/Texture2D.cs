@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
@@ -7,5 +8,23 @@ namespace OrvikEngine
     {
         internal IntPtr _texPtr;
         internal string _file_path;
+
+        // path is relative to the assets folder; null when it cannot be loaded. Loads of one path share the texture.
+        public static Texture2D LoadFromFile(string path) { return INTERNAL_loadFromFile(path); }
+
+        public extern int width
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int height
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Texture2D INTERNAL_loadFromFile(string path);
     }
 }

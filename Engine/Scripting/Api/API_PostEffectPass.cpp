@@ -1,0 +1,130 @@
+#include "Engine/Scripting/Api/API_PostEffectPass.h"
+
+#include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreCompositionPass.h>
+#include <OgreMaterialManager.h>
+
+#include <iostream>
+
+namespace
+{
+template <class F> const void* call(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+Ogre::CompositionPass* passOf(MonoObject* self)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return self && runtime
+               ? static_cast<Ogre::CompositionPass*>(ManagedTwin::getAddress(self, runtime->postEffectPassPtrField))
+               : nullptr;
+}
+}
+
+std::vector<InternalCall> API_PostEffectPass::calls()
+{
+    return {
+        {"INTERNAL_getPassType", call(&INTERNAL_getPassType)},
+        {"INTERNAL_setPassType", call(&INTERNAL_setPassType)},
+        {"get_identifier", call(&get_identifier)},
+        {"set_identifier", call(&set_identifier)},
+        {"get_materialName", call(&get_materialName)},
+        {"set_materialName", call(&set_materialName)},
+        {"INTERNAL_setInput", call(&INTERNAL_setInput)},
+        {"INTERNAL_setFirstRenderQueue", call(&INTERNAL_setFirstRenderQueue)},
+        {"INTERNAL_setLastRenderQueue", call(&INTERNAL_setLastRenderQueue)},
+    };
+}
+
+int API_PostEffectPass::INTERNAL_getPassType(MonoObject* self)
+{
+    Ogre::CompositionPass* pass = passOf(self);
+    return pass ? int(pass->getType()) : 0;
+}
+
+void API_PostEffectPass::INTERNAL_setPassType(MonoObject* self, int type)
+{
+    Ogre::CompositionPass* pass = passOf(self);
+    if (!pass)
+        return;
+    // Another value would reach OGRE's compositor as a pass it cannot run.
+    if (type < Ogre::CompositionPass::PT_CLEAR || type > Ogre::CompositionPass::PT_RENDERCUSTOM)
+    {
+        API::reportError("PostEffectPass::INTERNAL_setPassType", "no pass type " + std::to_string(type));
+        return;
+    }
+    pass->setType(Ogre::CompositionPass::PassType(type));
+}
+
+int API_PostEffectPass::get_identifier(MonoObject* self)
+{
+    Ogre::CompositionPass* pass = passOf(self);
+    return pass ? int(pass->getIdentifier()) : 0;
+}
+
+void API_PostEffectPass::set_identifier(MonoObject* self, int identifier)
+{
+    if (Ogre::CompositionPass* pass = passOf(self))
+        pass->setIdentifier(Ogre::uint32(identifier));
+}
+
+MonoString* API_PostEffectPass::get_materialName(MonoObject* self)
+{
+    Ogre::CompositionPass* pass = passOf(self);
+    const Ogre::MaterialPtr& material = pass ? pass->getMaterial() : Ogre::MaterialPtr();
+    return material ? API::toManagedText(material->getName()) : nullptr;
+}
+
+void API_PostEffectPass::set_materialName(MonoObject* self, MonoString* name)
+{
+    API::guarded("PostEffectPass::set_materialName", [&] {
+        Ogre::CompositionPass* pass = passOf(self);
+        if (!pass)
+            return;
+        const std::string materialName = API::toEngineText(name);
+        Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(materialName, "Assets");
+        if (!material)
+        {
+            const std::string text = "Material \"" + materialName + "\" not found";
+            if (ScriptRuntime* runtime = engine.scriptRuntime)
+                runtime->log(ScriptRuntime::LogError, text);
+            else
+                std::cout << text << std::endl;
+            return;
+        }
+        material->load();
+        pass->setMaterial(material);
+    });
+}
+
+void API_PostEffectPass::INTERNAL_setInput(MonoObject* self, int unit, MonoString* name, int index)
+{
+    API::guarded("PostEffectPass::INTERNAL_setInput", [&] {
+        Ogre::CompositionPass* pass = passOf(self);
+        if (!pass)
+            return;
+        if (unit < 0 || index < 0)
+        {
+            API::reportError("PostEffectPass::INTERNAL_setInput", "a texture unit and an index are never negative");
+            return;
+        }
+        pass->setInput(size_t(unit), API::toEngineText(name), size_t(index));
+    });
+}
+
+void API_PostEffectPass::INTERNAL_setFirstRenderQueue(MonoObject* self, int queue)
+{
+    if (Ogre::CompositionPass* pass = passOf(self))
+        pass->setFirstRenderQueue(Ogre::uint8(queue));
+}
+
+void API_PostEffectPass::INTERNAL_setLastRenderQueue(MonoObject* self, int queue)
+{
+    if (Ogre::CompositionPass* pass = passOf(self))
+        pass->setLastRenderQueue(Ogre::uint8(queue));
+}

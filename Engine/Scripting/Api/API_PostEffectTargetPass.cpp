@@ -1,0 +1,107 @@
+#include "Engine/Scripting/Api/API_PostEffectTargetPass.h"
+
+#include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreCompositionPass.h>
+#include <OgreCompositionTargetPass.h>
+
+namespace
+{
+template <class F> const void* call(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+Ogre::CompositionTargetPass* targetPassOf(MonoObject* self)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return self && runtime ? static_cast<Ogre::CompositionTargetPass*>(
+                                 ManagedTwin::getAddress(self, runtime->postEffectTargetPassPtrField))
+                           : nullptr;
+}
+}
+
+std::vector<InternalCall> API_PostEffectTargetPass::calls()
+{
+    return {
+        {"INTERNAL_createPass", call(&INTERNAL_createPass)},
+        {"INTERNAL_getInputMode", call(&INTERNAL_getInputMode)},
+        {"INTERNAL_setInputMode", call(&INTERNAL_setInputMode)},
+        {"get_onlyInitial", call(&get_onlyInitial)},
+        {"set_onlyInitial", call(&set_onlyInitial)},
+        {"get_output", call(&get_output)},
+        {"set_output", call(&set_output)},
+    };
+}
+
+MonoObject* API_PostEffectTargetPass::wrap(Ogre::CompositionTargetPass* pass)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    MonoObject* wrapper = pass && runtime ? API::newObject(runtime->postEffectTargetPassClass) : nullptr;
+    if (wrapper)
+        ManagedTwin::setAddress(wrapper, runtime->postEffectTargetPassPtrField, pass);
+    return wrapper;
+}
+
+MonoObject* API_PostEffectTargetPass::INTERNAL_createPass(MonoObject* self)
+{
+    return API::guarded<MonoObject*>("PostEffectTargetPass::INTERNAL_createPass", nullptr, [&]() -> MonoObject* {
+        ScriptRuntime* runtime = engine.scriptRuntime;
+        Ogre::CompositionTargetPass* target = targetPassOf(self);
+        if (!target)
+            return nullptr;
+        Ogre::CompositionPass* pass = target->createPass(Ogre::CompositionPass::PT_RENDERQUAD);
+        target->setMaterialScheme("Default");
+        MonoObject* wrapper = API::newObject(runtime->postEffectPassClass);
+        if (wrapper)
+            ManagedTwin::setAddress(wrapper, runtime->postEffectPassPtrField, pass);
+        return wrapper;
+    });
+}
+
+int API_PostEffectTargetPass::INTERNAL_getInputMode(MonoObject* self)
+{
+    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    return target ? int(target->getInputMode()) : 0;
+}
+
+void API_PostEffectTargetPass::INTERNAL_setInputMode(MonoObject* self, int mode)
+{
+    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    if (!target)
+        return;
+    // OGRE knows two modes; another value would reach its compositor as garbage.
+    if (mode != Ogre::CompositionTargetPass::IM_NONE && mode != Ogre::CompositionTargetPass::IM_PREVIOUS)
+    {
+        API::reportError("PostEffectTargetPass::INTERNAL_setInputMode", "no input mode " + std::to_string(mode));
+        return;
+    }
+    target->setInputMode(Ogre::CompositionTargetPass::InputMode(mode));
+}
+
+MonoBoolean API_PostEffectTargetPass::get_onlyInitial(MonoObject* self)
+{
+    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    return target && target->getOnlyInitial() ? 1 : 0;
+}
+
+void API_PostEffectTargetPass::set_onlyInitial(MonoObject* self, MonoBoolean value)
+{
+    if (Ogre::CompositionTargetPass* target = targetPassOf(self))
+        target->setOnlyInitial(value != 0);
+}
+
+MonoString* API_PostEffectTargetPass::get_output(MonoObject* self)
+{
+    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    return target ? API::toManagedText(target->getOutputName()) : nullptr;
+}
+
+void API_PostEffectTargetPass::set_output(MonoObject* self, MonoString* name)
+{
+    if (Ogre::CompositionTargetPass* target = targetPassOf(self))
+        target->setOutputName(API::toEngineText(name));
+}

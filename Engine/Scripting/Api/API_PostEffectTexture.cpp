@@ -1,0 +1,116 @@
+#include "Engine/Scripting/Api/API_PostEffectTexture.h"
+
+#include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreCompositionTechnique.h>
+
+namespace
+{
+using Definition = Ogre::CompositionTechnique::TextureDefinition;
+
+template <class F> const void* call(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+Definition* definitionOf(MonoObject* self)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return self && runtime ? static_cast<Definition*>(ManagedTwin::getAddress(self, runtime->postEffectTexturePtrField))
+                           : nullptr;
+}
+}
+
+std::vector<InternalCall> API_PostEffectTexture::calls()
+{
+    return {
+        {"get_width", call(&get_width)},
+        {"set_width", call(&set_width)},
+        {"get_height", call(&get_height)},
+        {"set_height", call(&set_height)},
+        {"get_targetWidthScaled", call(&get_targetWidthScaled)},
+        {"set_targetWidthScaled", call(&set_targetWidthScaled)},
+        {"get_targetHeightScaled", call(&get_targetHeightScaled)},
+        {"set_targetHeightScaled", call(&set_targetHeightScaled)},
+        {"get_referenceTarget", call(&get_referenceTarget)},
+        {"set_referenceTarget", call(&set_referenceTarget)},
+        {"get_referenceName", call(&get_referenceName)},
+        {"set_referenceName", call(&set_referenceName)},
+    };
+}
+
+int API_PostEffectTexture::get_width(MonoObject* self)
+{
+    Definition* texture = definitionOf(self);
+    return texture ? int(texture->width) : 0;
+}
+
+void API_PostEffectTexture::set_width(MonoObject* self, int width)
+{
+    // A negative size would wrap to four billion pixels.
+    if (Definition* texture = definitionOf(self))
+        texture->width = Ogre::uint32(width < 0 ? 0 : width);
+}
+
+int API_PostEffectTexture::get_height(MonoObject* self)
+{
+    Definition* texture = definitionOf(self);
+    return texture ? int(texture->height) : 0;
+}
+
+void API_PostEffectTexture::set_height(MonoObject* self, int height)
+{
+    if (Definition* texture = definitionOf(self))
+        texture->height = Ogre::uint32(height < 0 ? 0 : height);
+}
+
+float API_PostEffectTexture::get_targetWidthScaled(MonoObject* self)
+{
+    Definition* texture = definitionOf(self);
+    return texture ? texture->widthFactor : 0.0f;
+}
+
+void API_PostEffectTexture::set_targetWidthScaled(MonoObject* self, float factor)
+{
+    if (Definition* texture = definitionOf(self))
+        texture->widthFactor = factor;
+}
+
+float API_PostEffectTexture::get_targetHeightScaled(MonoObject* self)
+{
+    Definition* texture = definitionOf(self);
+    return texture ? texture->heightFactor : 0.0f;
+}
+
+void API_PostEffectTexture::set_targetHeightScaled(MonoObject* self, float factor)
+{
+    if (Definition* texture = definitionOf(self))
+        texture->heightFactor = factor;
+}
+
+MonoString* API_PostEffectTexture::get_referenceTarget(MonoObject* self)
+{
+    Definition* texture = definitionOf(self);
+    return texture ? API::toManagedText(texture->refCompName) : nullptr;
+}
+
+void API_PostEffectTexture::set_referenceTarget(MonoObject* self, MonoString* name)
+{
+    if (Definition* texture = definitionOf(self))
+        texture->refCompName = API::toEngineText(name);
+}
+
+MonoString* API_PostEffectTexture::get_referenceName(MonoObject* self)
+{
+    Definition* texture = definitionOf(self);
+    return texture ? API::toManagedText(texture->refTexName) : nullptr;
+}
+
+void API_PostEffectTexture::set_referenceName(MonoObject* self, MonoString* name)
+{
+    if (Definition* texture = definitionOf(self))
+        texture->refTexName = API::toEngineText(name);
+}
