@@ -219,6 +219,7 @@ MonoObject* newPass(Ogre::Pass* pass)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
     return runtime ? newWrapper(runtime->passClass, runtime->passPtrField, pass) : nullptr;
+}
 
 namespace
 {
