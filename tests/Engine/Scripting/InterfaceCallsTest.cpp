@@ -225,7 +225,13 @@ TEST_F(InterfaceCalls, textsReadAndWriteInPixelsAndUtf8AndReportAnUnknownFont)
         EXPECT_EQ(asInt(ui("Vertical", {twinOf(label)})), value);
     }
 
-    Ogre::FontManager::getSingleton().create("Headline", "Assets");
+    // A font the text can really load: setting it lays the text out with it.
+    const std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
+    Ogre::ResourceGroupManager::getSingleton().addResourceLocation(fontFolder, "FileSystem", "Assets");
+    Ogre::FontPtr headline = Ogre::FontManager::getSingleton().create("Headline", "Assets");
+    headline->setType(Ogre::FT_TRUETYPE);
+    headline->setSource("DejaVuSans.ttf");
+    headline->setTrueTypeSize(16);
     struct FontCase
     {
         const char* name;
@@ -245,6 +251,7 @@ TEST_F(InterfaceCalls, textsReadAndWriteInPixelsAndUtf8AndReportAnUnknownFont)
         EXPECT_EQ(label->font != nullptr, c.found) << c.name;
     }
     Ogre::FontManager::getSingleton().remove("Headline", "Assets");
+    Ogre::ResourceGroupManager::getSingleton().removeResourceLocation(fontFolder, "Assets");
     EXPECT_TRUE(log.lines.empty()) << log.all();
 }
 
