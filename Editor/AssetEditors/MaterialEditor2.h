@@ -2,10 +2,30 @@
 
 #include "Editor/Inspector/PropertyEditor.h"
 
+class Property;
+namespace Ogre
+{
+class Entity;
+}
+
 #include <OgreMaterial.h>
 #include <OgreTexture.h>
 
 #include <functional>
+#include <set>
+#include <string>
+
+// What a row of the material panel changes: the materials as they were when the row was built, the pass of the
+// file's material it belongs to (null on the top-level rows) and, on some rows, a unit, an index and a name.
+struct MaterialRowData
+{
+    Ogre::MaterialPtr material;
+    Ogre::MaterialPtr assetMaterial;
+    Ogre::Pass* pass = nullptr;
+    Ogre::TextureUnitState* textureUnit = nullptr;
+    int index = 0;
+    std::string name;
+};
 
 // The inspector panel of a material: the material's name and its file, and a small picture of the material on
 // a box. The asset browser shows it for a selected ".material"; the entity inspector nests one per sub-entity,
@@ -30,6 +50,11 @@ public:
     // sub-entity's own material the entity inspector edits, or empty. Then the preview is rendered again.
     void reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr changed);
 
+    // Writes the material back into its ".material" file in the assets folder, in place of its own block there; the
+    // rest of the file stays as it is. A material from no file of the assets is left unwritten; a file that cannot
+    // be written keeps the change in memory only, with a console line.
+    static void saveMaterial(const Ogre::MaterialPtr& material);
+
     const Ogre::MaterialPtr& getMaterial() const { return material; }
     const Ogre::MaterialPtr& getSourceMaterial() const { return sourceMaterial; }
 
@@ -43,6 +68,14 @@ public:
 
 private:
     void buildRows();
+    // The rendering type, the passes and each pass's render states.
+    void buildMaterialRows();
+    void addPassRows(Property* passes, int index, Ogre::Pass* edited);
+    // Re-applies and saves the row's material after a change and, unless `rebuild` is false, rebuilds the rows.
+    // Grass layers drawn with `changed` get it again by name; detail-mesh batches built from one of `users` are
+    // built again with their fresh materials.
+    void reapplyToVegetation(const Ogre::MaterialPtr& changed, const std::set<Ogre::Entity*>& users);
+    void applyChange(const MaterialRowData& data, bool rebuild = true);
     void rebuildIfDirty();
     void notifyChanged();
 

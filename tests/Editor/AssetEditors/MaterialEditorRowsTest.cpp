@@ -1,0 +1,415 @@
+// The material panel's rows in the running editor: each row shows the file material's state, a change reaches
+// the material, the scene and the preview, and the ".material" file gets only that material's block rewritten.
+#include "Support/Editor/EditorSession.h"
+
+#include "Editor/AssetEditors/MaterialEditor2.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/PropValueRows.h"
+#include "Editor/Inspector/TreeView.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreEntity.h>
+#include <OgreHardwarePixelBuffer.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <OgreTechnique.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+const char* const FILE_PATH = "Project/Assets/Materials/Pair.material";
+const char* const RED = "Materials/Red";
+
+// Comments and a second material around the edited one, which a save must keep byte for byte.
+const std::string HEAD = "// Crates of the harbour level\n"
+                         "material Materials/Green\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+                         "\t\t\tdiffuse 0 1 0 1\n\t\t}\n\t}\n}\n\n// the red one, unlit\n";
+const std::string TAIL = "\n// end of crates\n";
+const std::string RED_BLOCK = "material Materials/Red\n{\n\ttechnique Forward\n\t{\n\t\tpass\n\t\t{\n"
+                              "\t\t\tlighting off\n\t\t\tcull_hardware anticlockwise\n\t\t\ttexture_unit\n\t\t\t{\n"
+                              "\t\t\t\tcolour_op_ex source1 src_manual src_current 1 0 0\n\t\t\t}\n\t\t}\n\t}\n}\n";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The row below the panel's top-level rows along the labels.
+Property* findRow(MaterialEditor2& panel, std::initializer_list<const char*> path)
+{
+    const std::vector<Property*>& top = panel.properties;
+    TreeNode* row = nullptr;
+    for (const char* label : path)
+    {
+        TreeNode* next = nullptr;
+        if (!row)
+        {
+            for (Property* candidate : top)
+                next = !next && candidate->name == label ? candidate : next;
+        }
+        else
+        {
+            for (TreeNode* candidate : row->children)
+                next = !next && candidate->name == label ? candidate : next;
+        }
+        if (!next)
+            return nullptr;
+        row = next;
+    }
+    return static_cast<Property*>(row);
+}
+
+class MaterialRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor.folder.writeFile(FILE_PATH, HEAD + RED_BLOCK + TAIL);
+        ASSERT_TRUE(editor.start());
+        editor.turns(2);
+        open();
+    }
+    void TearDown() override
+    {
+        if (inspectorWindow)
+            inspectorWindow->setEditor(nullptr);
+        red.reset();
+        editor.stop();
+    }
+
+    // The asset browser's way: the file's material for both, shown in the inspector.
+    void open()
+    {
+        red = Ogre::MaterialManager::getSingleton().getByName(RED, "Assets");
+        ASSERT_TRUE(red);
+        red->load();
+        panel = new MaterialEditor2();
+        panel->init(red, red, true);
+        inspectorWindow->setEditor(panel);
+        editor.turns(1);
+    }
+    void reopen()
+    {
+        inspectorWindow->setEditor(nullptr);
+        red.reset();
+        editor.stop();
+        ASSERT_TRUE(editor.start());
+        editor.turns(2);
+        open();
+    }
+    std::string filePath() const { return editor.folder.path() + FILE_PATH; }
+    Ogre::Pass* pass(int i) const { return red->getTechnique(0)->getPass(i); }
+
+    Ogre::ColourValue previewCentre() const
+    {
+        const unsigned size = MaterialEditor2::PREVIEW_SIZE;
+        Ogre::PixelBox pixels(size, size, 1, Ogre::PF_BYTE_RGBA);
+        std::vector<unsigned char> bytes(pixels.getConsecutiveSize());
+        pixels.data = bytes.data();
+        panel->previewImage->getBuffer()->blitToMemory(pixels);
+        return pixels.getColourAt(size / 2, size / 2, 0);
+    }
+
+    EditorSession editor;
+    Ogre::MaterialPtr red;
+    MaterialEditor2* panel = nullptr; // the inspector's
+};
+}
+
+TEST_F(MaterialRows, renderingTypeShowsAndNamesTheFirstTechnique)
+{
+    auto* type = dynamic_cast<PropComboBox*>(findRow(*panel, {"Rendering type"}));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->items, (std::vector<std::string>{"Forward", "Deferred"}));
+    EXPECT_EQ(type->items[type->currentItem], "Forward");
+
+    const struct
+    {
+        const char* item;
+        const char* scheme;
+        const char* shownAfter;
+    } cases[] = {{"Deferred", "Deferred", "Deferred"}, {"Forward", "Default", "Forward"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        type = dynamic_cast<PropComboBox*>(findRow(*panel, {"Rendering type"}));
+        ASSERT_NE(type, nullptr);
+        type->onChangeCallback(type, c.item);
+        EXPECT_EQ(red->getTechnique(0)->getName(), c.item);
+        EXPECT_EQ(red->getTechnique(0)->getSchemeName(), c.scheme);
+        editor.turns(2);
+        type = dynamic_cast<PropComboBox*>(findRow(*panel, {"Rendering type"}));
+        ASSERT_NE(type, nullptr) << "rebuilt";
+        EXPECT_EQ(type->items[type->currentItem], c.shownAfter);
+    }
+
+    // An unnamed first technique counts as deferred.
+    red->getTechnique(0)->setName("");
+    panel->updateEditor();
+    editor.turns(2);
+    type = dynamic_cast<PropComboBox*>(findRow(*panel, {"Rendering type"}));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->items[type->currentItem], "Deferred");
+}
+
+TEST_F(MaterialRows, blendingIsShownFromTheFactorsAndSetByType)
+{
+    const struct
+    {
+        Ogre::SceneBlendFactor source, destination;
+        const char* shown;
+    } shown[] = {
+        {Ogre::SBF_SOURCE_ALPHA, Ogre::SBF_ONE_MINUS_SOURCE_ALPHA, "Transparent alpha"},
+        {Ogre::SBF_ONE, Ogre::SBF_ONE_MINUS_SOURCE_ALPHA, "Transparent alpha"},
+        {Ogre::SBF_SOURCE_COLOUR, Ogre::SBF_ONE_MINUS_SOURCE_COLOUR, "Transparent color"},
+        {Ogre::SBF_ONE, Ogre::SBF_ONE, "Add"},
+        {Ogre::SBF_DEST_COLOUR, Ogre::SBF_ZERO, "Modulate"},
+        {Ogre::SBF_ONE, Ogre::SBF_ZERO, "Replace"},
+    };
+    for (const auto& c : shown)
+    {
+        SCOPED_TRACE(c.shown);
+        pass(0)->setSceneBlending(c.source, c.destination);
+        panel->updateEditor();
+        editor.turns(2);
+        auto* row = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Blending mode"}));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->items[row->currentItem], c.shown);
+    }
+
+    const struct
+    {
+        int item;
+        Ogre::SceneBlendFactor source, destination;
+    } set[] = {
+        {0, Ogre::SBF_SOURCE_ALPHA, Ogre::SBF_ONE_MINUS_SOURCE_ALPHA},
+        {1, Ogre::SBF_SOURCE_COLOUR, Ogre::SBF_ONE_MINUS_SOURCE_COLOUR},
+        {2, Ogre::SBF_ONE, Ogre::SBF_ONE},
+        {3, Ogre::SBF_DEST_COLOUR, Ogre::SBF_ZERO},
+        {4, Ogre::SBF_ONE, Ogre::SBF_ZERO},
+    };
+    for (const auto& c : set)
+    {
+        SCOPED_TRACE(c.item);
+        auto* row = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Blending mode"}));
+        ASSERT_NE(row, nullptr);
+        row->onChangeIndexCallback(row, c.item);
+        EXPECT_EQ(pass(0)->getSourceBlendFactor(), c.source);
+        EXPECT_EQ(pass(0)->getDestBlendFactor(), c.destination);
+        editor.turns(2);
+    }
+}
+
+TEST_F(MaterialRows, passSwitchesChangeTheFileMaterial)
+{
+    auto* culling = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Backface culling"}));
+    ASSERT_NE(culling, nullptr);
+    EXPECT_TRUE(culling->value) << "anticlockwise culls too";
+    pass(0)->setManualCullingMode(Ogre::MANUAL_CULL_FRONT);
+    culling->onChangeCallback(culling, false);
+    EXPECT_EQ(pass(0)->getCullingMode(), Ogre::CULL_NONE);
+    editor.turns(2);
+    culling = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Backface culling"}));
+    ASSERT_NE(culling, nullptr);
+    EXPECT_FALSE(culling->value);
+    culling->onChangeCallback(culling, true);
+    EXPECT_EQ(pass(0)->getCullingMode(), Ogre::CULL_CLOCKWISE);
+    EXPECT_EQ(pass(0)->getManualCullingMode(), Ogre::MANUAL_CULL_NONE);
+    editor.turns(2);
+
+    auto* iteration = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Iteration"}));
+    ASSERT_NE(iteration, nullptr);
+    EXPECT_EQ(iteration->items[iteration->currentItem], "Once");
+    pass(0)->setIteratePerLight(false, true, Ogre::Light::LT_SPOTLIGHT);
+    iteration->onChangeIndexCallback(iteration, 1);
+    EXPECT_TRUE(pass(0)->getIteratePerLight());
+    EXPECT_FALSE(pass(0)->getRunOnlyForOneLightType()) << "every light type";
+    editor.turns(2);
+
+    const struct
+    {
+        const char* label;
+        bool (Ogre::Pass::*get)() const;
+        bool fromFile;
+    } switches[] = {{"Depth write", &Ogre::Pass::getDepthWriteEnabled, true},
+                    {"Depth check", &Ogre::Pass::getDepthCheckEnabled, true},
+                    {"Lighting", &Ogre::Pass::getLightingEnabled, false}};
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(s.label);
+        for (bool value : {!s.fromFile, s.fromFile})
+        {
+            auto* row = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", s.label}));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->value, !value) << "shows the pass's state";
+            row->onChangeCallback(row, value);
+            EXPECT_EQ((pass(0)->*s.get)(), value);
+            editor.turns(2);
+        }
+    }
+}
+
+TEST_F(MaterialRows, passesAreAddedMovedAndRemoved)
+{
+    Property* passes = findRow(*panel, {"Passes"});
+    ASSERT_NE(passes, nullptr);
+    EXPECT_EQ(passes->popupButtonText, "+");
+    passes->onPopupButton(passes);
+    editor.turns(2);
+    findRow(*panel, {"Passes"})->onPopupButton(findRow(*panel, {"Passes"}));
+    editor.turns(2);
+    ASSERT_EQ(red->getTechnique(0)->getNumPasses(), 3u);
+    Ogre::Pass* const first = pass(0);
+    Ogre::Pass* const second = pass(1);
+    Ogre::Pass* const third = pass(2);
+    ASSERT_NE(findRow(*panel, {"Passes", "Pass 2"}), nullptr);
+
+    // "Move Down" on the last pass keeps the order but still rebuilds.
+    Property* last = findRow(*panel, {"Passes", "Pass 2"});
+    EXPECT_EQ(last->popupItems, (std::vector<std::string>{"Move Up", "Move Down", "-", "Remove"}));
+    last->onPopupItem(last, 1);
+    EXPECT_EQ(pass(2), third);
+    EXPECT_NE(findRow(*panel, {"Passes", "Pass 2"}), nullptr);
+    editor.turns(2);
+    EXPECT_NE(findRow(*panel, {"Passes", "Pass 2"}), last) << "rebuilt";
+
+    Property* row1 = findRow(*panel, {"Passes", "Pass 1"});
+    row1->onPopupItem(row1, 0);
+    EXPECT_EQ(pass(0), second);
+    EXPECT_EQ(pass(1), first);
+    editor.turns(2);
+    EXPECT_EQ(std::any_cast<const MaterialRowData&>(findRow(*panel, {"Passes", "Pass 0"})->userData).pass, second);
+
+    // The removed pass's rows go before the next frame draws them.
+    Property* row0 = findRow(*panel, {"Passes", "Pass 0"});
+    row0->onPopupItem(row0, 2);
+    ASSERT_EQ(red->getTechnique(0)->getNumPasses(), 2u);
+    EXPECT_EQ(pass(0), first);
+    editor.turns(2);
+    EXPECT_EQ(findRow(*panel, {"Passes", "Pass 2"}), nullptr);
+    EXPECT_EQ(std::any_cast<const MaterialRowData&>(findRow(*panel, {"Passes", "Pass 0"})->userData).pass, first);
+}
+
+TEST_F(MaterialRows, aSaveRewritesOnlyTheEditedBlockAndReadsBackAfterReopening)
+{
+    auto* depthWrite = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Depth write"}));
+    ASSERT_NE(depthWrite, nullptr);
+    depthWrite->onChangeCallback(depthWrite, false);
+    editor.turns(2);
+    // The writer's own layout, additions' blocks included; the rest of the file as it was.
+    const std::string written = "material Materials/Red\n{\n\tprogram_shared_parameters\n\t{\n\t}\n\n"
+                                "\ttechnique Forward\n\t{\n\t\tpass\n\t\t{\n"
+                                "\t\t\tlighting off\n\t\t\tdepth_write off\n\t\t\tcull_hardware anticlockwise\n\n"
+                                "\t\t\tpreprocessor_defines\n\t\t\t{\n\t\t\t}\n\n"
+                                "\t\t\ttexture_unit\n\t\t\t{\n"
+                                "\t\t\t\tcolour_op_ex source1 src_manual src_current 1 0 0\n"
+                                "\t\t\t\tcolour_op_multipass_fallback dest_colour zero\n"
+                                "\t\t\t}\n\t\t}\n\n\t}\n\n}\n";
+    EXPECT_EQ(readFile(filePath()), HEAD + written + TAIL);
+
+    reopen();
+    EXPECT_FALSE(pass(0)->getDepthWriteEnabled());
+    auto* shown = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Depth write"}));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->value);
+    EXPECT_TRUE(Ogre::MaterialManager::getSingleton().getByName("Materials/Green", "Assets"));
+}
+
+TEST_F(MaterialRows, everyTechniqueIsKept)
+{
+    Ogre::Technique* second = red->createTechnique();
+    second->setName("Fallback");
+    second->createPass()->setLightingEnabled(false);
+    auto* lighting = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Lighting"}));
+    ASSERT_NE(lighting, nullptr);
+    lighting->onChangeCallback(lighting, true);
+    editor.turns(2);
+    ASSERT_EQ(red->getNumTechniques(), 2u);
+    const std::string text = readFile(filePath());
+    EXPECT_NE(text.find("\ttechnique Fallback\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, HEAD.size()), HEAD);
+
+    reopen();
+    ASSERT_EQ(red->getNumTechniques(), 2u);
+    EXPECT_EQ(red->getTechnique(1)->getName(), "Fallback");
+    EXPECT_TRUE(pass(0)->getLightingEnabled());
+}
+
+TEST_F(MaterialRows, aFileThatCannotBeWrittenKeepsTheChangeInMemoryAndSaysSo)
+{
+    const std::string original = readFile(filePath());
+    const struct
+    {
+        const char* name;
+        const char* said;
+    } cases[] = {{"read-only", " is read-only"}, {"deleted", " is missing"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool deleted = std::string(c.name) == "deleted";
+        if (deleted)
+            ASSERT_EQ(::remove(filePath().c_str()), 0);
+        else
+            ASSERT_EQ(::chmod(filePath().c_str(), 0444), 0);
+        auto* lighting = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Lighting"}));
+        ASSERT_NE(lighting, nullptr);
+        const bool value = !lighting->value;
+        lighting->onChangeCallback(lighting, value);
+        EXPECT_EQ(pass(0)->getLightingEnabled(), value) << "kept in memory";
+        ASSERT_FALSE(consoleWindow->messages.empty());
+        EXPECT_EQ(consoleWindow->messages.back().text,
+                  "The material Materials/Red was not saved: " + filePath() + c.said);
+        EXPECT_EQ(consoleWindow->messages.back().type, ConsoleWindow::Error);
+        if (deleted)
+            EXPECT_FALSE(std::ifstream(filePath()).good()) << "not made again";
+        else
+            EXPECT_EQ(readFile(filePath()), original);
+        editor.turns(2);
+    }
+}
+
+TEST_F(MaterialRows, aChangeReachesTheEntitiesAndThePreview)
+{
+    std::vector<Ogre::Entity*> users;
+    for (const char* name : {"A", "B"})
+    {
+        Ogre::Entity* entity = engine.sceneManager->createEntity(name, Ogre::SceneManager::PT_CUBE);
+        entity->setMaterialName(RED, "Assets");
+        engine.sceneManager->getRootSceneNode()->createChildSceneNode(name)->attachObject(entity);
+        engine.setupEntityMaterials(entity);
+        users.push_back(entity);
+    }
+    const Ogre::ColourValue before = previewCentre();
+    EXPECT_GT(before.r, 0.9f);
+    EXPECT_LT(before.g, 0.1f);
+
+    // Added over the grey background, red turns pink.
+    auto* blending = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Blending mode"}));
+    ASSERT_NE(blending, nullptr);
+    blending->onChangeIndexCallback(blending, 2);
+    editor.turns(2);
+    const Ogre::ColourValue after = previewCentre();
+    EXPECT_GT(after.r, 0.9f);
+    EXPECT_NEAR(after.g, 0.2f, 0.03f);
+    for (Ogre::Entity* entity : users)
+    {
+        SCOPED_TRACE(entity->getName());
+        const Ogre::Pass* used = entity->getSubEntity(0)->getMaterial()->getTechnique(0)->getPass(0);
+        EXPECT_EQ(used->getSourceBlendFactor(), Ogre::SBF_ONE);
+        EXPECT_EQ(used->getDestBlendFactor(), Ogre::SBF_ONE);
+    }
+    EXPECT_FALSE(engine.sceneManager->isSkyBoxEnabled());
+}
