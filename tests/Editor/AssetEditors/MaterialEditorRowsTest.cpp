@@ -9,6 +9,9 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Terrain/VegetationManager.h"
+#include "Libraries/Forests/GrassLayer.h"
+#include "Libraries/Forests/GrassLoader.h"
 
 #include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
@@ -412,4 +415,40 @@ TEST_F(MaterialRows, aChangeReachesTheEntitiesAndThePreview)
         EXPECT_EQ(used->getDestBlendFactor(), Ogre::SBF_ONE);
     }
     EXPECT_FALSE(engine.sceneManager->isSkyBoxEnabled());
+}
+
+TEST_F(MaterialRows, aGrassLayerOfTheMaterialGetsItAgainAndAnotherLayerIsLeftAlone)
+{
+    VegetationManager* vegetation = engine.vegetationManager;
+    ASSERT_NE(vegetation, nullptr);
+    if (!vegetation->grassLoader)
+        vegetation->initPagedGeometry();
+    vegetation->addGrassData(GrassData());
+    vegetation->addGrassData(GrassData());
+    ASSERT_NE(vegetation->grassLoader, nullptr) << "the scene has its grass";
+    Forests::GrassLayer* redGrass = vegetation->getGrassLayer(0);
+    Forests::GrassLayer* greenGrass = vegetation->getGrassLayer(1);
+    redGrass->setMaterialName(RED);
+    greenGrass->setMaterialName("Materials/Green");
+    // What the grass pages do as they draw: the layers get their shaded copies.
+    for (Forests::GrassLayer* layer : {redGrass, greenGrass})
+        layer->updateShaders(100.0f, 0.0f);
+    const Ogre::MaterialPtr greenBefore = greenGrass->getMaterial();
+    const Ogre::MaterialPtr redBefore = redGrass->getMaterial();
+    ASSERT_NE(redBefore, red) << "a shaded copy";
+
+    auto* blending = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Blending mode"}));
+    ASSERT_NE(blending, nullptr);
+    blending->onChangeIndexCallback(blending, 2);
+    editor.turns(2);
+    for (Forests::GrassLayer* layer : {redGrass, greenGrass})
+        layer->updateShaders(100.0f, 0.0f);
+
+    EXPECT_EQ(redGrass->getBaseMaterial(), red);
+    ASSERT_TRUE(redGrass->getMaterial());
+    const Ogre::Pass* drawn = redGrass->getMaterial()->getTechnique(0)->getPass(0);
+    EXPECT_EQ(drawn->getSourceBlendFactor(), Ogre::SBF_ONE) << redGrass->getMaterial()->getName();
+    EXPECT_EQ(drawn->getDestBlendFactor(), Ogre::SBF_ONE);
+    EXPECT_NE(redGrass->getMaterial(), red) << "shaded again";
+    EXPECT_EQ(greenGrass->getMaterial(), greenBefore);
 }
