@@ -1,6 +1,7 @@
 #include "Editor/AssetEditors/MaterialEditor2.h"
 
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"

@@ -3,6 +3,7 @@
 #include "Editor/Inspector/PropertyEditor.h"
 
 class Property;
+class PromptDialog;
 namespace Ogre
 {
 class Entity;
@@ -12,6 +13,8 @@ class Entity;
 #include <OgreTexture.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -50,6 +53,27 @@ public:
     // sub-entity's own material the entity inspector edits, or empty. Then the preview is rendered again.
     void reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr changed);
 
+    // Draws the rows, then the open prompt.
+    void update() override;
+
+    // The names of the pass's enabled defines in list order joined with "_"; empty when none is enabled.
+    static std::string getDefinesSuffix(const Ogre::Pass* pass);
+    // Gives every pass of every material that uses the define variant `variant` its base program `base` again and
+    // removes the variant; the passes changed, once per program kind changed. Nothing when `variant` is no
+    // variant the engine made.
+    static std::vector<Ogre::Pass*> revertProgramVariant(const std::string& base, const std::string& variant);
+    // The built-in vertex and fragment program pairs with the labels the shader rows show.
+    struct ShaderPair
+    {
+        const char* label;
+        const char* vertex;
+        const char* fragment;
+    };
+    static const std::vector<ShaderPair>& builtinShaders();
+
+    // The text prompt of "Custom" defines; null while none is open.
+    std::unique_ptr<PromptDialog> promptDialog;
+
     // Writes the material back into its ".material" file in the assets folder, in place of its own block there; the
     // rest of the file stays as it is. A material from no file of the assets is left unwritten; a file that cannot
     // be written keeps the change in memory only, with a console line.
@@ -75,6 +99,10 @@ private:
     // Grass layers drawn with `changed` get it again by name; detail-mesh batches built from one of `users` are
     // built again with their fresh materials.
     void reapplyToVegetation(const Ogre::MaterialPtr& changed, const std::set<Ogre::Entity*>& users);
+    void addShaderRows(Property* passRow, const MaterialRowData& data);
+    void addDefineRows(Property* passRow, const MaterialRowData& data);
+    // Switches (or, with `remove`, removes) a define and rebuilds the variants that the change makes stale.
+    void changeDefine(const MaterialRowData& data, const std::string& name, bool enabled, bool remove);
     void applyChange(const MaterialRowData& data, bool rebuild = true);
     void rebuildIfDirty();
     void notifyChanged();

@@ -197,5 +197,7 @@ void MaterialEditor2::addPassRows(Property* passes, int index, Ogre::Pass* edite
         row->userData = data;
         passRow->addChild(row);
     }
+    addShaderRows(passRow, data);
+    addDefineRows(passRow, data);
     passes->addChild(passRow);
 }

@@ -8,12 +8,15 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/PromptDialog.h"
+#include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/GrassLoader.h"
 
 #include <OgreEntity.h>
+#include <OgreHighLevelGpuProgramManager.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
@@ -451,4 +454,148 @@ TEST_F(MaterialRows, aGrassLayerOfTheMaterialGetsItAgainAndAnotherLayerIsLeftAlo
     EXPECT_EQ(drawn->getDestBlendFactor(), Ogre::SBF_ONE);
     EXPECT_NE(redGrass->getMaterial(), red) << "shaded again";
     EXPECT_EQ(greenGrass->getMaterial(), greenBefore);
+}
+
+TEST_F(MaterialRows, shaderRowsShowTheBuiltInPairsAndChooseOneProgramKindAtATime)
+{
+    const struct
+    {
+        const char* vertex;
+        const char* shown;
+    } labels[] = {
+        {"Shaders/DeferredPBR.glslv", "Standard (Deferred)"},
+        {"Shaders/Diffuse.glslv", "Standard Diffuse (Forward)"},
+        {"Shaders/BumpedSpecular.glslv", "Standard Bumped Specular (Forward)"},
+        {"Shaders/Skybox.glslv", "Standard Skybox (Forward)"},
+        {"", ""},
+    };
+    for (const auto& c : labels)
+    {
+        SCOPED_TRACE(c.vertex);
+        pass(0)->setVertexProgram(c.vertex, false);
+        panel->updateEditor();
+        editor.turns(2);
+        auto* row = dynamic_cast<PropString*>(findRow(*panel, {"Passes", "Pass 0", "Shaders", "Vertex shader"}));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->value, c.shown);
+        EXPECT_TRUE(row->readOnly);
+    }
+
+    // "Standard Skybox (Forward)" (item 3) for the vertex program leaves the fragment program as it was.
+    pass(0)->setFragmentProgram("Shaders/Diffuse.glslf", false);
+    Property* vertex = findRow(*panel, {"Passes", "Pass 0", "Shaders", "Vertex shader"});
+    ASSERT_EQ(vertex->popupItems.size(), 7u);
+    vertex->onPopupItem(vertex, 3);
+    EXPECT_EQ(pass(0)->getVertexProgramName(), "Shaders/Skybox.glslv");
+    EXPECT_TRUE(pass(0)->getVertexProgram()->isLoaded() || pass(0)->getVertexProgram()->isLoading() ||
+                !pass(0)->getVertexProgram()->hasCompileError())
+        << "the written sky box program compiles";
+    EXPECT_EQ(pass(0)->getFragmentProgramName(), "Shaders/Diffuse.glslf");
+    editor.turns(2);
+    EXPECT_EQ(dynamic_cast<PropString*>(findRow(*panel, {"Passes", "Pass 0", "Shaders", "Vertex shader"}))->value,
+              "Standard Skybox (Forward)");
+
+    Property* fragment = findRow(*panel, {"Passes", "Pass 0", "Shaders", "Fragment shader"});
+    fragment->onPopupItem(fragment, 4);
+    EXPECT_FALSE(pass(0)->hasFragmentProgram()) << "\"Clear\" takes the program off";
+    EXPECT_TRUE(pass(0)->hasVertexProgram());
+    editor.turns(2);
+
+    // The engine's fallback material ignores vertex shader choices.
+    Ogre::MaterialPtr baseWhite = Ogre::MaterialManager::getSingleton().getByName("BaseWhite");
+    ASSERT_TRUE(baseWhite);
+    MaterialEditor2 fallback;
+    fallback.init(baseWhite, baseWhite, false);
+    Property* fallbackVertex = findRow(fallback, {"Passes", "Pass 0", "Shaders", "Vertex shader"});
+    ASSERT_NE(fallbackVertex, nullptr);
+    const bool had = baseWhite->getTechnique(0)->getPass(0)->hasVertexProgram();
+    fallbackVertex->onPopupItem(fallbackVertex, 1);
+    EXPECT_EQ(baseWhite->getTechnique(0)->getPass(0)->hasVertexProgram(), had);
+    editor.turns(1);
+}
+
+TEST_F(MaterialRows, definesAreAddedOnceAndCustomNamesMustBeScriptWords)
+{
+    const auto defines = [this]() { return MaterialExtensions::getPreprocessorDefines(pass(0)); };
+    Property* group = findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines"});
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->popupButtonText, "+");
+    group->onPopupItem(group, 1);
+    editor.turns(2);
+    group = findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines"});
+    auto* normal = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines", "HAS_NORMAL"}));
+    ASSERT_NE(normal, nullptr);
+    EXPECT_TRUE(normal->value);
+    normal->onChangeCallback(normal, false);
+    editor.turns(2);
+    ASSERT_EQ(defines().size(), 1u);
+    EXPECT_FALSE(defines()[0].enabled);
+    group = findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines"});
+    group->onPopupItem(group, 1);
+    editor.turns(2);
+    ASSERT_EQ(defines().size(), 1u) << "one entry";
+    EXPECT_TRUE(defines()[0].enabled) << "enabled again";
+
+    const struct
+    {
+        const char* typed;
+        bool added;
+    } prompts[] = {{"New_PPD", true}, {"", false}, {"TWO WORDS", false}, {"A{B", false}, {"Q\"", false}};
+    for (const auto& c : prompts)
+    {
+        SCOPED_TRACE(c.typed);
+        group = findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines"});
+        group->onPopupItem(group, 8);
+        ASSERT_TRUE(panel->promptDialog);
+        EXPECT_EQ(panel->promptDialog->title, "Add preprocessor define");
+        EXPECT_EQ(panel->promptDialog->text, "New_PPD");
+        const size_t before = defines().size();
+        const size_t lines = consoleWindow->messages.size();
+        panel->promptDialog->callback(c.typed, true);
+        EXPECT_EQ(defines().size(), before + (c.added ? 1 : 0));
+        if (c.added)
+            EXPECT_EQ(defines().back().name, c.typed);
+        else if (*c.typed)
+            EXPECT_GT(consoleWindow->messages.size(), lines) << "refused with a console line";
+        editor.turns(2);
+        EXPECT_FALSE(panel->promptDialog) << "deleted after its answer";
+    }
+    const std::string text = readFile(filePath());
+    EXPECT_NE(text.find("HAS_NORMAL"), std::string::npos);
+    EXPECT_NE(text.find("New_PPD"), std::string::npos);
+    EXPECT_EQ(text.find("TWO WORDS"), std::string::npos);
+}
+
+TEST_F(MaterialRows, clearingADefineRevertsEveryPassOfTheOldVariant)
+{
+    Ogre::MaterialPtr other = MaterialExtensions::cloneMaterial(red, "Materials/RedCopy");
+    for (Ogre::Pass* p : {pass(0), other->getTechnique(0)->getPass(0)})
+    {
+        p->setVertexProgram("Shaders/Diffuse.glslv", false);
+        MaterialExtensions::setPreprocessorDefine(p, "HAS_DIFFUSE", true);
+        MaterialExtensions::setPreprocessorDefine(p, "CUTOUT", true);
+        engine.applyPassDefines(p);
+    }
+    const std::string variant = "Shaders/Diffuse.glslv_HAS_DIFFUSE_CUTOUT";
+    ASSERT_EQ(pass(0)->getVertexProgramName(), variant);
+    ASSERT_EQ(other->getTechnique(0)->getPass(0)->getVertexProgramName(), variant);
+    EXPECT_EQ(MaterialEditor2::getDefinesSuffix(pass(0)), "HAS_DIFFUSE_CUTOUT");
+    panel->updateEditor();
+    editor.turns(2);
+
+    const Ogre::ResourceHandle oldVariant = other->getTechnique(0)->getPass(0)->getVertexProgram()->getHandle();
+    auto* cutout = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines", "CUTOUT"}));
+    ASSERT_NE(cutout, nullptr);
+    cutout->onChangeCallback(cutout, false);
+    EXPECT_EQ(pass(0)->getVertexProgramName(), "Shaders/Diffuse.glslv_HAS_DIFFUSE");
+    // The other material keeps its defines: it gets a variant compiled anew under the old name.
+    EXPECT_EQ(other->getTechnique(0)->getPass(0)->getVertexProgramName(), variant);
+    EXPECT_NE(other->getTechnique(0)->getPass(0)->getVertexProgram()->getHandle(), oldVariant) << "the old one went";
+    EXPECT_EQ(MaterialEditor2::getDefinesSuffix(pass(0)), "HAS_DIFFUSE");
+    editor.turns(2);
+
+    // Not a variant: nothing changes.
+    EXPECT_TRUE(MaterialEditor2::revertProgramVariant("Shaders/Diffuse.glslv", "Shaders/Diffuse.glslv").empty());
+    EXPECT_TRUE(Ogre::HighLevelGpuProgramManager::getSingleton().getResourceByName("Shaders/Diffuse.glslv", "Assets"));
+    Ogre::MaterialManager::getSingleton().remove(other);
 }
