@@ -101,6 +101,10 @@ private:
     void reapplyToVegetation(const Ogre::MaterialPtr& changed, const std::set<Ogre::Entity*>& users);
     void addShaderRows(Property* passRow, const MaterialRowData& data);
     void addDefineRows(Property* passRow, const MaterialRowData& data);
+    void addTextureUnitRows(Property* passRow, const MaterialRowData& data);
+    void addTextureUnitRow(Property* units, const MaterialRowData& data, Ogre::TextureUnitState* unit);
+    // Opens a prompt in place of any open one; `answer` gets a non-empty text after Ok only.
+    void openPrompt(const std::string& title, const std::string& text, std::function<void(std::string)> answer);
     // Switches (or, with `remove`, removes) a define and rebuilds the variants that the change makes stale.
     void changeDefine(const MaterialRowData& data, const std::string& name, bool enabled, bool remove);
     void applyChange(const MaterialRowData& data, bool rebuild = true);

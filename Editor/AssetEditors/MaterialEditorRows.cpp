@@ -199,5 +199,6 @@ void MaterialEditor2::addPassRows(Property* passes, int index, Ogre::Pass* edite
     }
     addShaderRows(passRow, data);
     addDefineRows(passRow, data);
+    addTextureUnitRows(passRow, data);
     passes->addChild(passRow);
 }

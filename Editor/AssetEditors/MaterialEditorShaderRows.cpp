@@ -117,6 +117,24 @@ void MaterialEditor2::update()
         promptDialog->update();
 }
 
+void MaterialEditor2::openPrompt(const std::string& title, const std::string& text,
+                                 std::function<void(std::string)> answer)
+{
+    promptDialog = std::make_unique<PromptDialog>();
+    PromptDialog* shown = promptDialog.get();
+    shown->show(title, text, [this, shown, answer](std::string typed, bool ok) {
+        // The prompt goes after its answer, outside its own call, unless another took its place meanwhile.
+        const auto close = [this, shown]() {
+            if (promptDialog.get() == shown)
+                promptDialog.reset();
+        };
+        if (mainWindow)
+            mainWindow->addDeferredAction(close);
+        if (ok && !typed.empty())
+            answer(std::move(typed));
+    });
+}
+
 void MaterialEditor2::addShaderRows(Property* passRow, const MaterialRowData& data)
 {
     auto* shaders = new Property(this, "Shaders");
@@ -228,19 +246,7 @@ void MaterialEditor2::addDefineRows(Property* passRow, const MaterialRowData& da
         }
         if (item != CUSTOM_ITEM)
             return;
-        // A new prompt takes the place of an open one.
-        promptDialog = std::make_unique<PromptDialog>();
-        PromptDialog* shown = promptDialog.get();
-        shown->show("Add preprocessor define", CUSTOM_DEFINE, [this, data, shown](std::string text, bool ok) {
-            // The prompt is deleted after its answer, outside its own call, unless another took its place.
-            const auto close = [this, shown]() {
-                if (promptDialog.get() == shown)
-                    promptDialog.reset();
-            };
-            if (mainWindow)
-                mainWindow->addDeferredAction(close);
-            if (!ok || text.empty())
-                return;
+        openPrompt("Add preprocessor define", CUSTOM_DEFINE, [this, data](std::string text) {
             // The name becomes a word of the ".material" file and a macro of the programs.
             if (!MaterialScriptWriter::isBareWord(text))
             {

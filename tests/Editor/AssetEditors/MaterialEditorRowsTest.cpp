@@ -10,6 +10,10 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/PromptDialog.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Editor/Assets/AssetsWindow.h"
+#include "Engine/OgreExtensions/Cubemap.h"
+#include "Engine/OgreExtensions/CubemapReferences.h"
+#include <OgreTextureUnitState.h>
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -598,4 +602,159 @@ TEST_F(MaterialRows, clearingADefineRevertsEveryPassOfTheOldVariant)
     EXPECT_TRUE(MaterialEditor2::revertProgramVariant("Shaders/Diffuse.glslv", "Shaders/Diffuse.glslv").empty());
     EXPECT_TRUE(Ogre::HighLevelGpuProgramManager::getSingleton().getResourceByName("Shaders/Diffuse.glslv", "Assets"));
     Ogre::MaterialManager::getSingleton().remove(other);
+}
+
+namespace
+{
+// A 2 by 2 pure green PNG.
+const std::string GREEN_PNG("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+                            "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x0f\x49\x44\x41\x54\x78\x9c\x63"
+                            "\x60\xf8\xcf\x00\x42\x10\x0a\x00\x1b\xf2\x03\xfd\x6d\x54\xb8\xc7\x00\x00\x00\x00\x49\x45"
+                            "\x4e\x44\xae\x42\x60\x82",
+                            69);
+
+class MaterialTextureRows : public MaterialRows
+{
+protected:
+    void SetUp() override
+    {
+        editor.folder.writeFile("Project/Assets/Textures/Grass.PNG", GREEN_PNG);
+        editor.folder.writeFile("Project/Assets/Sky.cubemap", "cubemap Sky.cubemap\n{\n}\n");
+        MaterialRows::SetUp();
+    }
+    // The Assets window's row of a file, as a drag from there hands it over.
+    TreeNode* assetRow(std::initializer_list<const char*> path) const
+    {
+        TreeNode* row = assetsWindow->getTreeView()->root;
+        for (const char* name : path)
+        {
+            TreeNode* next = nullptr;
+            for (TreeNode* child : row->children)
+                next = !next && child->name == name ? child : next;
+            if (!next)
+                return nullptr;
+            row = next;
+        }
+        return row;
+    }
+};
+}
+
+TEST_F(MaterialTextureRows, aUnitIsAddedGivenATextureOrACubemapByADropAndFiltered)
+{
+    Property* units = findRow(*panel, {"Passes", "Pass 0", "Texture units"});
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->popupButtonText, "+");
+    EXPECT_TRUE(units->popupItems.empty());
+    units->onPopupButton(units);
+    ASSERT_TRUE(panel->promptDialog);
+    EXPECT_EQ(panel->promptDialog->title, "Add texture unit");
+    EXPECT_EQ(panel->promptDialog->text, "NewTextureUnit");
+    PromptDialog* first = panel->promptDialog.get();
+    units->onPopupButton(units);
+    EXPECT_EQ(panel->promptDialog.get(), first) << "a second \"+\" waits for the open prompt";
+    first->callback("NewTextureUnit", true);
+    editor.turns(2);
+    ASSERT_EQ(pass(0)->getNumTextureUnitStates(), 2u);
+
+    Property* unit = findRow(*panel, {"Passes", "Pass 0", "Texture units", "NewTextureUnit"});
+    ASSERT_NE(unit, nullptr);
+    std::vector<std::string> children;
+    for (TreeNode* child : unit->children)
+        children.push_back(child->name);
+    EXPECT_EQ(children,
+              (std::vector<std::string>{"File", "Max anisotropy", "Min filter", "Mag filter", "Mip filter"}));
+    auto* file = dynamic_cast<PropButton*>(unit->children[0]);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->text, "");
+
+    // A cubemap, then an image with an upper-case extension, which drops the cubemap.
+    TreeNode* sky = assetRow({"Sky.cubemap"});
+    TreeNode* grass = assetRow({"Textures", "Grass.PNG"});
+    ASSERT_NE(sky, nullptr);
+    ASSERT_NE(grass, nullptr);
+    EXPECT_TRUE(file->acceptsDrop(sky->dragFormat, assetsWindow->getTreeView()));
+    EXPECT_TRUE(file->acceptsDrop(grass->dragFormat, assetsWindow->getTreeView()));
+    file->onDrop(file, sky);
+    Ogre::TextureUnitState* added = pass(0)->getTextureUnitState(1);
+    ASSERT_TRUE(CubemapReferences::getCubemap(added));
+    EXPECT_EQ(CubemapReferences::getCubemap(added)->getName(), "Sky.cubemap");
+    editor.turns(2);
+    file = dynamic_cast<PropButton*>(findRow(*panel, {"Passes", "Pass 0", "Texture units", "NewTextureUnit", "File"}));
+    ASSERT_NE(file, nullptr);
+    file->onDrop(file, grass);
+    EXPECT_FALSE(CubemapReferences::getCubemap(added));
+    EXPECT_EQ(added->getTextureName(), "Textures/Grass.PNG");
+    editor.turns(2);
+    EXPECT_LT(previewCentre().r, 0.1f) << "red times the green image";
+
+    // A filter of the second unit only; anisotropy without a rebuild.
+    auto* minFilter =
+        dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Texture units", "NewTextureUnit", "Min filter"}));
+    ASSERT_NE(minFilter, nullptr);
+    EXPECT_EQ(minFilter->items, (std::vector<std::string>{"Anisotropic", "Linear", "Point", "None"}));
+    minFilter->onChangeIndexCallback(minFilter, 2);
+    EXPECT_EQ(added->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_POINT);
+    EXPECT_NE(pass(0)->getTextureUnitState(0)->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_POINT);
+    editor.turns(2);
+    auto* mip =
+        dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Texture units", "NewTextureUnit", "Mip filter"}));
+    mip->onChangeIndexCallback(mip, 0);
+    EXPECT_EQ(added->getTextureFiltering(Ogre::FT_MIP), Ogre::FO_ANISOTROPIC);
+    editor.turns(2);
+    auto* anisotropy =
+        dynamic_cast<PropInt*>(findRow(*panel, {"Passes", "Pass 0", "Texture units", "NewTextureUnit", "Max anisotropy"}));
+    ASSERT_NE(anisotropy, nullptr);
+    anisotropy->onChangeCallback(anisotropy, 8);
+    EXPECT_EQ(added->getTextureAnisotropy(), 8u);
+    editor.turns(2);
+    EXPECT_EQ(findRow(*panel, {"Passes", "Pass 0", "Texture units", "NewTextureUnit", "Max anisotropy"}), anisotropy)
+        << "no rebuild";
+
+    const std::string text = readFile(filePath());
+    EXPECT_EQ(text.substr(0, HEAD.size()), HEAD);
+    EXPECT_NE(text.find("texture_unit NewTextureUnit\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("texture Textures/Grass.PNG"), std::string::npos) << text;
+    EXPECT_NE(text.find("max_anisotropy 8"), std::string::npos) << text;
+
+    reopen();
+    ASSERT_EQ(pass(0)->getNumTextureUnitStates(), 2u);
+    EXPECT_EQ(pass(0)->getTextureUnitState(1)->getName(), "NewTextureUnit");
+    EXPECT_EQ(pass(0)->getTextureUnitState(1)->getTextureName(), "Textures/Grass.PNG");
+    EXPECT_EQ(pass(0)->getTextureUnitState(1)->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_POINT);
+    EXPECT_EQ(pass(0)->getTextureUnitState(1)->getTextureAnisotropy(), 8u);
+}
+
+TEST_F(MaterialTextureRows, unitsAreRenamedAndRemovedAndNamesMustBeScriptWords)
+{
+    TreeNode* unit = nullptr;
+    const struct
+    {
+        const char* typed;
+        const char* after;
+    } renames[] = {// A name the script can quote is taken; one with a quote cannot be written back.
+                   {"two words", "two words"}, {"a}b", "a}b"}, {"q\"x", "a}b"}, {"Base", "Base"}, {"", "Base"}};
+    for (const auto& c : renames)
+    {
+        SCOPED_TRACE(c.typed);
+        unit = findRow(*panel, {"Passes", "Pass 0", "Texture units"})->children.at(0);
+        Property* units = findRow(*panel, {"Passes", "Pass 0", "Texture units"});
+        units->onPopupButton(units);
+        PromptDialog* adding = panel->promptDialog.get();
+        ASSERT_NE(adding, nullptr);
+        unit->onPopupItem(unit, 0);
+        ASSERT_NE(panel->promptDialog.get(), adding) << "\"Rename\" replaces the open prompt";
+        EXPECT_EQ(panel->promptDialog->title, "Rename texture unit");
+        panel->promptDialog->callback(c.typed, true);
+        EXPECT_EQ(pass(0)->getTextureUnitState(0)->getName(), c.after);
+        EXPECT_EQ(pass(0)->getNumTextureUnitStates(), 1u);
+        editor.turns(2);
+    }
+    EXPECT_NE(readFile(filePath()).find("texture_unit Base\n"), std::string::npos);
+    unit = findRow(*panel, {"Passes", "Pass 0", "Texture units", "Base"});
+    ASSERT_NE(unit, nullptr);
+    unit->onPopupItem(unit, 1);
+    EXPECT_EQ(pass(0)->getNumTextureUnitStates(), 0u);
+    editor.turns(2);
+    EXPECT_TRUE(findRow(*panel, {"Passes", "Pass 0", "Texture units"})->children.empty());
 }
