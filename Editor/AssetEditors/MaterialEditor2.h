@@ -10,6 +10,7 @@ class Entity;
 }
 
 #include <OgreMaterial.h>
+#include <OgreGpuProgramParams.h>
 #include <OgreTexture.h>
 
 #include <functional>
@@ -101,6 +102,11 @@ private:
     void reapplyToVegetation(const Ogre::MaterialPtr& changed, const std::set<Ogre::Entity*>& users);
     void addShaderRows(Property* passRow, const MaterialRowData& data);
     void addDefineRows(Property* passRow, const MaterialRowData& data);
+    // The "Parameters" group: the uniforms of the live pass's programs that the engine does not bind itself.
+    void addParameterRows(Property* passRow, const MaterialRowData& data, Ogre::Pass* live);
+    void buildParameterRows(const Ogre::GpuProgramParametersSharedPtr& parameters,
+                            const Ogre::GpuNamedConstants& constants, Property* parametersRow, Ogre::Pass* live,
+                            const MaterialRowData& data);
     void addTextureUnitRows(Property* passRow, const MaterialRowData& data);
     void addTextureUnitRow(Property* units, const MaterialRowData& data, Ogre::TextureUnitState* unit);
     // Opens a prompt in place of any open one; `answer` gets a non-empty text after Ok only.

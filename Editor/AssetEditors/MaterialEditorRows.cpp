@@ -199,6 +199,7 @@ void MaterialEditor2::addPassRows(Property* passes, int index, Ogre::Pass* edite
     }
     addShaderRows(passRow, data);
     addDefineRows(passRow, data);
+    addParameterRows(passRow, data, material->getTechnique(0)->getPass(index));
     addTextureUnitRows(passRow, data);
     passes->addChild(passRow);
 }

@@ -10,6 +10,9 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/PromptDialog.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/ProgramSharedParameter.h"
+#include "Editor/Inspector/PropVectorRows.h"
+#include <cmath>
 #include "Editor/Assets/AssetsWindow.h"
 #include "Engine/OgreExtensions/Cubemap.h"
 #include "Engine/OgreExtensions/CubemapReferences.h"
@@ -757,4 +760,135 @@ TEST_F(MaterialTextureRows, unitsAreRenamedAndRemovedAndNamesMustBeScriptWords)
     EXPECT_EQ(pass(0)->getNumTextureUnitStates(), 0u);
     editor.turns(2);
     EXPECT_TRUE(findRow(*panel, {"Passes", "Pass 0", "Texture units"})->children.empty());
+}
+
+namespace
+{
+const char* const PARAMETER_VERTEX = "#version 120\nattribute vec4 vertex;\nuniform mat4 wm;\nuniform vec4 tint;\n"
+                                     "uniform vec2 offsets[4];\nvoid main()\n{\n"
+                                     "    vec2 o = offsets[0] + offsets[1] + offsets[2] + offsets[3];\n"
+                                     "    gl_Position = wm * vertex + vec4(o, 0.0, 0.0) * tint.x;\n}\n";
+const char* const PARAMETER_FRAGMENT = "#version 120\nuniform vec4 tint;\nuniform int useLightMap;\n"
+                                       "uniform sampler2D diffuseMap;\nuniform float gain;\nvoid main()\n{\n"
+                                       "    vec4 c = tint * texture2D(diffuseMap, vec2(0.5)) * gain;\n"
+                                       "    if (useLightMap > 0)\n        c *= 0.5;\n    gl_FragColor = c;\n}\n";
+const char* const PARAMETER_MATERIAL =
+    "material Materials/Params\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n"
+    "\t\t\tvertex_program_ref Shaders/Params.glslv\n\t\t\t{\n\t\t\t\tparam_named_auto wm world_matrix\n\t\t\t}\n"
+    "\t\t\tfragment_program_ref Shaders/Params.glslf\n\t\t\t{\n\t\t\t}\n"
+    "\t\t\ttexture_unit A\n\t\t\t{\n\t\t\t}\n\t\t\ttexture_unit B\n\t\t\t{\n\t\t\t}\n"
+    "\t\t\ttexture_unit C\n\t\t\t{\n\t\t\t}\n\t\t}\n\t}\n}\n";
+
+class MaterialParameterRows : public MaterialRows
+{
+protected:
+    void SetUp() override
+    {
+        editor.folder.writeFile("Project/Assets/Shaders/Params.glslv", PARAMETER_VERTEX);
+        editor.folder.writeFile("Project/Assets/Shaders/Params.glslf", PARAMETER_FRAGMENT);
+        editor.folder.writeFile("Project/Assets/Materials/Params.material", PARAMETER_MATERIAL);
+        editor.folder.writeFile("Project/Assets/Shaders/Broken.glslv", "#version 120\nvoid main() { gl_Position = ; }\n");
+        MaterialRows::SetUp();
+        inspectorWindow->setEditor(nullptr);
+        params = Ogre::MaterialManager::getSingleton().getByName("Materials/Params", "Assets");
+        ASSERT_TRUE(params);
+        params->load();
+        panel = new MaterialEditor2();
+        panel->init(params, params, true);
+        inspectorWindow->setEditor(panel);
+        editor.turns(1);
+    }
+    void TearDown() override
+    {
+        params.reset();
+        MaterialRows::TearDown();
+    }
+    std::vector<std::string> parameterRows() const
+    {
+        std::vector<std::string> names;
+        for (TreeNode* row : findRow(*panel, {"Passes", "Pass 0", "Parameters"})->children)
+            names.push_back(row->name);
+        return names;
+    }
+    std::string paramsFile() const { return editor.folder.path() + "Project/Assets/Materials/Params.material"; }
+    Ogre::MaterialPtr params;
+};
+}
+
+TEST_F(MaterialParameterRows, uniformsShowOnceEachEngineBoundOnesNoneAndEditsAreStoredInTheirTypes)
+{
+    EXPECT_EQ(parameterRows(), (std::vector<std::string>{"offsets[0]", "offsets[1]", "offsets[2]", "offsets[3]",
+                                                         "tint", "wm", "diffuseMap", "gain"}));
+    auto* sampler = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "diffuseMap"}));
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->items, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(sampler->popupItems.empty());
+    auto* wm = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "wm"}));
+    ASSERT_NE(wm, nullptr);
+    EXPECT_EQ(wm->items.at(wm->currentItem), "world_matrix");
+    EXPECT_EQ(wm->popupItems, (std::vector<std::string>{"Manual", "Auto"}));
+    EXPECT_EQ(wm->selectedPopupItem, 1);
+    ASSERT_NE(dynamic_cast<PropVector4*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "tint"})), nullptr);
+    EXPECT_EQ(findRow(*panel, {"Passes", "Pass 0", "Parameters", "tint"})->selectedPopupItem, 0);
+
+    // A sampler row stores the unit's index as a 2D sampler and rebuilds.
+    sampler->onChangeIndexCallback(sampler, 2);
+    ProgramSharedParameter stored = MaterialExtensions::getProgramSharedParameter(params.get(), "diffuseMap");
+    EXPECT_EQ(stored.type, ProgramSharedParameterType::Sampler2D);
+    EXPECT_EQ(stored.intValue, 2);
+    editor.turns(2);
+
+    // A float saves at once and keeps its row; NaN is not written.
+    auto* gain = dynamic_cast<PropFloat*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "gain"}));
+    ASSERT_NE(gain, nullptr);
+    gain->onChangeCallback(gain, 0.75f);
+    EXPECT_NE(readFile(paramsFile()).find("gain float 0.75"), std::string::npos) << readFile(paramsFile());
+    gain->onChangeCallback(gain, std::nanf(""));
+    EXPECT_EQ(MaterialExtensions::getProgramSharedParameter(params.get(), "gain").floatValue, 0.75f);
+    editor.turns(2);
+    EXPECT_EQ(findRow(*panel, {"Passes", "Pass 0", "Parameters", "gain"}), gain) << "no rebuild";
+
+    // "Manual" on the matrix binding: a zero matrix, then a value row.
+    wm = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "wm"}));
+    wm->onPopupItem(wm, 0);
+    stored = MaterialExtensions::getProgramSharedParameter(params.get(), "wm");
+    EXPECT_EQ(stored.type, ProgramSharedParameterType::Mat4);
+    EXPECT_EQ(stored.mat4Value, Ogre::Matrix4::ZERO);
+    editor.turns(2);
+    EXPECT_NE(dynamic_cast<PropMatrix4*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "wm"})), nullptr)
+        << "a value row after the rebuild";
+
+    // "Auto" on a whole-number parameter does nothing.
+    ProgramSharedParameter whole;
+    whole.name = "gain";
+    whole.type = ProgramSharedParameterType::Int;
+    MaterialExtensions::setProgramSharedParameter(params.get(), whole, false);
+    Property* gainRow = findRow(*panel, {"Passes", "Pass 0", "Parameters", "gain"});
+    gainRow->onPopupItem(gainRow, 1);
+    EXPECT_EQ(MaterialExtensions::getProgramSharedParameter(params.get(), "gain").type, ProgramSharedParameterType::Int);
+    editor.turns(2);
+
+    params.reset(); // nothing of OGRE may outlive the editor's stop
+    reopen();
+    params = Ogre::MaterialManager::getSingleton().getByName("Materials/Params", "Assets");
+    ASSERT_TRUE(params);
+    stored = MaterialExtensions::getProgramSharedParameter(params.get(), "diffuseMap");
+    EXPECT_EQ(stored.type, ProgramSharedParameterType::Sampler2D);
+    EXPECT_EQ(stored.intValue, 2);
+    EXPECT_EQ(MaterialExtensions::getProgramSharedParameter(params.get(), "wm").type, ProgramSharedParameterType::Mat4);
+}
+
+TEST_F(MaterialParameterRows, aProgramThatCannotBeReadIsReportedAndTheOtherRowsAreBuilt)
+{
+    params->getTechnique(0)->getPass(0)->setVertexProgram("Shaders/Broken.glslv", false);
+    const size_t lines = consoleWindow->messages.size();
+    MaterialEditor2 broken;
+    broken.init(params, params, false);
+    bool said = false;
+    for (size_t i = lines; i < consoleWindow->messages.size(); ++i)
+        said = said || consoleWindow->messages[i].text == "Shader is missing: Shaders/Broken.glslv";
+    EXPECT_TRUE(said);
+    EXPECT_NE(findRow(broken, {"Passes", "Pass 0", "Parameters", "diffuseMap"}), nullptr) << "the fragment rows";
+    EXPECT_NE(findRow(broken, {"Passes", "Pass 0", "Texture units", "C"}), nullptr);
+    editor.turns(1);
 }
