@@ -892,3 +892,35 @@ TEST_F(MaterialParameterRows, aProgramThatCannotBeReadIsReportedAndTheOtherRowsA
     EXPECT_NE(findRow(broken, {"Passes", "Pass 0", "Texture units", "C"}), nullptr);
     editor.turns(1);
 }
+
+TEST_F(MaterialTextureRows, theOpenPanelDrawsItsRowsInTheInspector)
+{
+    pass(0)->getTextureUnitState(0)->setTextureName("Textures/Grass.PNG");
+    MaterialExtensions::setPreprocessorDefine(pass(0), "HAS_DIFFUSE", true);
+    pass(0)->setFragmentProgram("Shaders/Diffuse.glslf", false);
+    pass(0)->setVertexProgram("Shaders/Diffuse.glslv", false);
+    panel->updateEditor();
+    editor.turns(2);
+    std::vector<TreeNode*> open(panel->properties.begin(), panel->properties.end());
+    while (!open.empty())
+    {
+        TreeNode* row = open.back();
+        open.pop_back();
+        row->expanded = true;
+        open.insert(open.end(), row->children.begin(), row->children.end());
+    }
+    editor.turns(3);
+    const std::string picture = screenshotFolder() + "MaterialEditor.png";
+    editor.saveWindow(picture);
+    EXPECT_TRUE(std::ifstream(picture).good()) << picture;
+    // A change rebuilds the rows with what was open still open.
+    Property* before = findRow(*panel, {"Passes", "Pass 0"});
+    auto* depthCheck = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Depth check"}));
+    depthCheck->onChangeCallback(depthCheck, false);
+    editor.turns(2);
+    Property* after = findRow(*panel, {"Passes", "Pass 0"});
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before) << "rebuilt";
+    EXPECT_TRUE(after->expanded);
+    EXPECT_TRUE(findRow(*panel, {"Passes", "Pass 0", "Texture units"})->expanded);
+}
