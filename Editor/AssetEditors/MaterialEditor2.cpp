@@ -1,6 +1,7 @@
 #include "Editor/AssetEditors/MaterialEditor2.h"
 
 #include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
@@ -88,15 +89,8 @@ void MaterialEditor2::init(Ogre::MaterialPtr edited, Ogre::MaterialPtr source, b
 
 void MaterialEditor2::buildRows()
 {
-    if (!material)
-        return;
-    const auto addRow = [this](const char* label, const std::string& value) {
-        auto* row = new PropString(this, label, value);
-        row->readOnly = true;
-        addProperty(row);
-    };
-    addRow("Name", material->getName());
-    addRow("File", material->getOrigin());
+    if (material && sourceMaterial)
+        buildMaterialRows();
 }
 
 void MaterialEditor2::rebuildIfDirty()
@@ -241,6 +235,9 @@ void MaterialEditor2::reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr
             scene->setSkyBox(true, changed->getName(), scene->getSkyBoxGenParameters().skyBoxDistance, true,
                              orientation, changed->getGroup());
         }
+        else if (!scene->isSkyBoxEnabled())
+            scene->setSkyBox(false, "", scene->getSkyBoxGenParameters().skyBoxDistance, true);
+        reapplyToVegetation(changed, entities);
     }
     if (material)
         updatePreview();

@@ -1,4 +1,4 @@
-// The material panel in the real editor: its rows, the picture of the material on a box that leaves nothing
+// The material panel in the real editor: its top rows, the picture of the material on a box that leaves nothing
 // behind, a rebuild telling its change callback, and a changed material given anew to the scene's entities and
 // its sky box.
 #include "Support/Editor/EditorSession.h"
@@ -77,19 +77,10 @@ TEST_F(MaterialPanel, showsTheNameAndFileAndRendersTheMaterialOnABoxThatGoesAgai
     EXPECT_TRUE(engine.sceneManager->getMovableObjects("ManualObject").empty());
 
     ASSERT_EQ(panel->properties.size(), 2u);
-    const struct
-    {
-        const char* label;
-        const char* value;
-    } rows[] = {{"Name", "Materials/Red.material"}, {"File", "Materials/Red.material"}};
-    for (size_t i = 0; i < 2; ++i)
-    {
-        auto* row = dynamic_cast<PropString*>(panel->properties[i]);
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->name, rows[i].label);
-        EXPECT_EQ(row->value, rows[i].value);
-        EXPECT_TRUE(row->readOnly);
-    }
+    EXPECT_EQ(panel->properties[0]->name, "Rendering type");
+    EXPECT_EQ(panel->properties[1]->name, "Passes");
+    ASSERT_EQ(panel->properties[1]->children.size(), 1u);
+    EXPECT_EQ(panel->properties[1]->children[0]->name, "Pass 0");
 
     // The box in the middle of the picture is red, its corner is the background.
     ASSERT_TRUE(panel->previewImage);
