@@ -4,7 +4,7 @@
 
 namespace Platform
 {
-// The desktop's trash as the freedesktop.org trash specification lays it out: "files/" holds what was deleted,
+// The desktop's trash as the freedesktop.org trash standard lays it out: "files/" holds what was deleted,
 // "info/<name>.trashinfo" where it came from and when. A file on the file system of the home trash
 // ("$XDG_DATA_HOME/Trash", by default "~/.local/share/Trash") goes there; one on another file system goes to
 // "$topdir/.Trash/$uid" when the administrator made "$topdir/.Trash" (sticky, no link), else to
