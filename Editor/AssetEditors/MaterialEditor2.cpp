@@ -196,6 +196,10 @@ void MaterialEditor2::reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr
         for (const auto& object : scene->getMovableObjects("Entity"))
         {
             auto* entity = static_cast<Ogre::Entity*>(object.second);
+            // Unattached entities, such as the detail meshes' templates, get no instance materials from the
+            // engine: taking theirs away would leave them on the bare asset.
+            if (!entity->getParentSceneNode())
+                continue;
             for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
             {
                 Ogre::SubEntity* subEntity = entity->getSubEntity(i);
@@ -237,7 +241,7 @@ void MaterialEditor2::reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr
         }
         else if (!scene->isSkyBoxEnabled())
             scene->setSkyBox(false, "", scene->getSkyBoxGenParameters().skyBoxDistance, true);
-        reapplyToVegetation(changed, entities);
+        reapplyToVegetation(changed);
     }
     if (material)
         updatePreview();

@@ -96,10 +96,9 @@ private:
     // The rendering type, the passes and each pass's render states.
     void buildMaterialRows();
     void addPassRows(Property* passes, int index, Ogre::Pass* edited);
-    // Re-applies and saves the row's material after a change and, unless `rebuild` is false, rebuilds the rows.
-    // Grass layers drawn with `changed` get it again by name; detail-mesh batches built from one of `users` are
-    // built again with their fresh materials.
-    void reapplyToVegetation(const Ogre::MaterialPtr& changed, const std::set<Ogre::Entity*>& users);
+    // Grass layers drawn with `changed` get it again by name; the batched copy that detail meshes draw with
+    // takes the change in place.
+    void reapplyToVegetation(const Ogre::MaterialPtr& changed);
     void addShaderRows(Property* passRow, const MaterialRowData& data);
     void addDefineRows(Property* passRow, const MaterialRowData& data);
     // The "Parameters" group: the uniforms of the live pass's programs that the engine does not bind itself.
@@ -113,6 +112,7 @@ private:
     void openPrompt(const std::string& title, const std::string& text, std::function<void(std::string)> answer);
     // Switches (or, with `remove`, removes) a define and rebuilds the variants that the change makes stale.
     void changeDefine(const MaterialRowData& data, const std::string& name, bool enabled, bool remove);
+    // Re-applies and saves the row's material after a change and, unless `rebuild` is false, rebuilds the rows.
     void applyChange(const MaterialRowData& data, bool rebuild = true);
     void rebuildIfDirty();
     void notifyChanged();

@@ -9,7 +9,6 @@
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/GrassLoader.h"
-#include "Libraries/Forests/PagedGeometry.h"
 
 #include <OgreEntity.h>
 #include <OgreMaterialManager.h>
@@ -52,7 +51,7 @@ void MaterialEditor2::saveMaterial(const Ogre::MaterialPtr& material)
         logNotSaved("The material " + material->getName() + " was not saved: " + error);
 }
 
-void MaterialEditor2::reapplyToVegetation(const Ogre::MaterialPtr& changed, const std::set<Ogre::Entity*>& users)
+void MaterialEditor2::reapplyToVegetation(const Ogre::MaterialPtr& changed)
 {
     VegetationManager* vegetation = engine.vegetationManager;
     if (!vegetation)
@@ -74,18 +73,6 @@ void MaterialEditor2::reapplyToVegetation(const Ogre::MaterialPtr& changed, cons
             layer->pageMaterialChanged = true;
         }
     }
-    if (!vegetation->detailGeometry)
-        return;
-    // The batches copied the templates' materials as they were built.
-    for (const auto& kind : vegetation->detailEntities)
-    {
-        for (Ogre::Entity* entity : kind.second)
-        {
-            if (users.count(entity))
-            {
-                vegetation->detailGeometry->reloadGeometry();
-                return;
-            }
-        }
-    }
+    // In place: building the pages again would cost a drag its frames and make every other detail mesh blink.
+    vegetation->refreshBatchedMaterial(changed);
 }

@@ -8,6 +8,8 @@
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
 #include "Engine/Scene/SceneSerializer.h"
 #include "Libraries/Forests/BatchPage.h"
@@ -20,10 +22,12 @@
 #include <OgreEntity.h>
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
+#include <OgrePass.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
+#include <OgreTechnique.h>
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
 
@@ -52,6 +56,41 @@ void eraseAt(std::vector<Record>& list, int n)
 }
 
 const char* const TERRAIN_RESOURCE_GROUP = "Assets";
+const char* const BASE_WHITE = "BaseWhite";
+const char* const BATCHED_SUFFIX = "_Batched";
+
+// The first technique of `source` copied over the first of `target`, plus what the engine keeps beside it. The
+// technique stays the same object: static geometry holds on to it between frames.
+void copyMaterialInto(const Ogre::MaterialPtr& source, const Ogre::MaterialPtr& target)
+{
+    if (source->getNumTechniques() == 0 || target->getNumTechniques() == 0)
+        return;
+    Ogre::Technique* from = source->getTechnique(0);
+    Ogre::Technique* to = target->getTechnique(0);
+    std::vector<const Ogre::TextureUnitState*> oldUnits;
+    for (const Ogre::Pass* pass : to->getPasses())
+        for (const Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
+            oldUnits.push_back(unit);
+    *to = *from;
+    for (const Ogre::TextureUnitState* unit : oldUnits)
+        MaterialExtensions::forgetTextureUnit(target.get(), unit);
+    target->setReceiveShadows(source->getReceiveShadows());
+    target->setTransparencyCastsShadows(source->getTransparencyCastsShadows());
+    // OGRE's copying of passes leaves their user bindings, where the define lists live, behind.
+    for (unsigned short p = 0; p < from->getNumPasses() && p < to->getNumPasses(); ++p)
+    {
+        Ogre::Pass* fromPass = from->getPass(p);
+        Ogre::Pass* toPass = to->getPass(p);
+        for (const PreprocessorDefine& define : MaterialExtensions::getPreprocessorDefines(fromPass))
+            MaterialExtensions::setPreprocessorDefine(toPass, define.name, define.enabled);
+        for (unsigned short u = 0; u < fromPass->getNumTextureUnitStates() && u < toPass->getNumTextureUnitStates(); ++u)
+            MaterialExtensions::setTextureUnitCubemapName(
+                toPass->getTextureUnitState(u),
+                MaterialExtensions::getTextureUnitCubemapName(fromPass->getTextureUnitState(u)));
+    }
+    for (const ProgramSharedParameter& parameter : MaterialExtensions::getProgramSharedParameters(source.get()))
+        MaterialExtensions::setProgramSharedParameter(target.get(), parameter);
+}
 constexpr Ogre::uint16 TERRAIN_SIZE = 129;         // vertices along one side
 constexpr Ogre::Real TERRAIN_WORLD_SIZE = 3000.0f; // world units along one side
 constexpr float PAGE_SIZE = 100.0f;                // world units
@@ -634,12 +673,62 @@ void VegetationManager::collectDetailEntities(const std::string& modelPath, Ogre
         auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
         Ogre::Entity* clone = entity->clone(entity->getName() + "_tree_Instance");
         for (unsigned index = 0; index < clone->getNumSubEntities(); ++index)
-            clone->getSubEntity(index)->setMaterial(clone->getSubEntity(index)->getMaterial());
+        {
+            Ogre::SubEntity* subEntity = clone->getSubEntity(index);
+            const Ogre::MaterialPtr base = subEntity->getMaterial();
+            const Ogre::MaterialPtr batched = batchedMaterialFor(base);
+            if (batched != base)
+                SubEntityData::setOriginalMaterial(subEntity, base);
+            subEntity->setMaterial(batched);
+        }
         detailEntities[modelPath].push_back(clone);
         list.push_back(clone);
     }
     for (Ogre::Node* child : node->getChildren())
         collectDetailEntities(modelPath, static_cast<Ogre::SceneNode*>(child), list);
+}
+
+Ogre::MaterialPtr VegetationManager::batchedMaterialFor(const Ogre::MaterialPtr& base)
+{
+    if (!base || base->getName() == BASE_WHITE)
+        return base;
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    const std::string name = base->getName() + BATCHED_SUFFIX;
+    Ogre::MaterialPtr batched = materials.getByName(name, base->getGroup());
+    if (batched)
+        return batched;
+    batched = MaterialExtensions::cloneMaterial(base, name);
+    while (batched->getNumTechniques() >= 2)
+        batched->removeTechnique(1);
+    engine.applyMaterialDefines(batched);
+    return batched;
+}
+
+bool VegetationManager::refreshBatchedMaterial(const Ogre::MaterialPtr& base)
+{
+    if (!base || base->getName() == BASE_WHITE)
+        return false;
+    Ogre::MaterialPtr batched =
+        Ogre::MaterialManager::getSingleton().getByName(base->getName() + BATCHED_SUFFIX, base->getGroup());
+    if (!batched)
+        return false;
+    bool used = false;
+    for (const auto& model : detailEntities)
+    {
+        for (const Ogre::Entity* entity : model.second)
+        {
+            for (size_t i = 0; i < entity->getNumSubEntities() && !used; ++i)
+                used = entity->getSubEntity(i)->getMaterial() == batched;
+        }
+    }
+    if (!used)
+        return false;
+    // Static geometry binds its material objects as the pages are built: the copy must stay the same object.
+    copyMaterialInto(base, batched);
+    engine.applyMaterialDefines(batched);
+    MaterialExtensions::compileMaterial(batched.get());
+    batched->load();
+    return true;
 }
 
 std::vector<VegetationManager::DetailMeshInstance> VegetationManager::getDetailMeshInstances() const

@@ -4,6 +4,7 @@
 #include "Engine/Terrain/GrassData.h"
 #include "Engine/Terrain/TreeInstanceData.h"
 
+#include <OgreMaterial.h>
 #include <OgreVector.h>
 
 #include <map>
@@ -111,7 +112,15 @@ public:
     // A whole instance of the model or prefab, under no parent; null when it cannot be made.
     Ogre::SceneNode* instantiateDetailMesh(const std::string& modelPath);
     // Clones the first attached entity of the node and of each descendant (depth first) as templates of the model.
+    // Each template sub-entity draws with the batched copy of its material and keeps that material as its asset
+    // material.
     void collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node, std::vector<Ogre::Entity*>& list);
+    // The copy of `base` that detail-mesh batches draw with, base's name + "_Batched" in base's group, made once
+    // with the engine's defines applied; `base` itself for "BaseWhite" or none.
+    static Ogre::MaterialPtr batchedMaterialFor(const Ogre::MaterialPtr& base);
+    // Gives the batched copy of `base` the state `base` has now, in place, so that the built pages show it without
+    // being built again. Batches of other materials are not touched. Whether any detail mesh draws with it.
+    bool refreshBatchedMaterial(const Ogre::MaterialPtr& base);
     // The paging distance, at most 10000; 0 or less switches that paging off and keeps the stored distance.
     void setDetailDistance(int distance);
     void setGrassDistance(int distance);

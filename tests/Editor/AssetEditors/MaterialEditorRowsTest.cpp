@@ -20,7 +20,10 @@
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/GrassLayer.h"
+#include "Libraries/Forests/BatchPage.h"
+#include "Libraries/Forests/DetailLevel.h"
 #include "Libraries/Forests/GrassLoader.h"
+#include "Libraries/Forests/PagedGeometry.h"
 
 #include <OgreEntity.h>
 #include <OgreHighLevelGpuProgramManager.h>
@@ -29,13 +32,16 @@
 #include <OgrePass.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreStaticGeometry.h>
 #include <OgreSubEntity.h>
+#include <OgreCamera.h>
 #include <OgreTechnique.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace
@@ -461,6 +467,107 @@ TEST_F(MaterialRows, aGrassLayerOfTheMaterialGetsItAgainAndAnotherLayerIsLeftAlo
     EXPECT_EQ(drawn->getDestBlendFactor(), Ogre::SBF_ONE);
     EXPECT_NE(redGrass->getMaterial(), red) << "shaded again";
     EXPECT_EQ(greenGrass->getMaterial(), greenBefore);
+}
+
+namespace
+{
+// Every built material bucket of the detail meshes' pages by its material's name.
+std::map<std::string, Ogre::StaticGeometry::MaterialBucket*> detailBuckets()
+{
+    std::map<std::string, Ogre::StaticGeometry::MaterialBucket*> buckets;
+    for (const auto& level : engine.vegetationManager->detailGeometry->getDetailLevels())
+        for (const auto& page : level->getPages())
+        {
+            auto* batch = dynamic_cast<Forests::BatchPage*>(page.second.get());
+            if (!batch || !batch->getBatch() || !page.second->loaded)
+                continue;
+            for (const auto& region : batch->getBatch()->getRegions())
+                for (Ogre::StaticGeometry::LODBucket* lod : region.second->getLODBuckets())
+                    for (const auto& material : lod->getMaterialBuckets())
+                        buckets[material.second->getMaterial()->getName()] = material.second;
+        }
+    return buckets;
+}
+}
+
+TEST_F(MaterialRows, aDetailMeshSetOfTheMaterialShowsTheChangeAndAnotherSetIsLeftAlone)
+{
+    VegetationManager* vegetation = engine.vegetationManager;
+    if (!vegetation->detailGeometry)
+        vegetation->initPagedGeometry();
+    vegetation->setCamera(editorCamera);
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(0.0f, 0.0f, 60.0f);
+    cameraNode->setOrientation(Ogre::Quaternion::IDENTITY);
+    // A small cube on each material taken as a placed model's templates, as the vegetation does with a model it
+    // has instanced; then placements of each, left and right of the view's centre.
+    const struct
+    {
+        const char* model;
+        const char* material;
+        float x;
+    } sets[] = {{"Props/RedRock.prefab", RED, -12.0f}, {"Props/GreenRock.prefab", "Materials/Green", 12.0f}};
+    for (const auto& set : sets)
+    {
+        Ogre::Entity* entity = engine.sceneManager->createEntity(set.model, Ogre::SceneManager::PT_CUBE);
+        entity->setMaterialName(set.material, "Assets");
+        Ogre::SceneNode* model = engine.sceneManager->getRootSceneNode()->createChildSceneNode();
+        model->attachObject(entity);
+        std::vector<Ogre::Entity*> templates;
+        vegetation->collectDetailEntities(set.model, model, templates);
+        engine.destroySceneNode(model);
+        ASSERT_EQ(templates.size(), 1u);
+        EXPECT_EQ(templates[0]->getSubEntity(0)->getMaterial()->getName(), std::string(set.material) + "_Batched");
+        for (float y : {-6.0f, 6.0f})
+            vegetation->addDetailMesh(set.model, Ogre::Vector3(set.x, y, 0.0f), 0.1f, 0.0f);
+    }
+    editor.turns(3);
+    const auto before = detailBuckets();
+    ASSERT_EQ(before.size(), 2u) << "one batch per material";
+    ASSERT_TRUE(before.count("Materials/Red_Batched"));
+    ASSERT_TRUE(before.count("Materials/Green_Batched"));
+    const Ogre::MaterialPtr greenBatched = before.at("Materials/Green_Batched")->getMaterial();
+    const auto pixel = [this](float x) {
+        const Ogre::Vector3 clip = editorCamera->getProjectionMatrix() *
+                                   (editorCamera->getViewMatrix() * Ogre::Vector3(x, 0.0f, 0.0f));
+        int width = 0, height = 0;
+        const std::vector<float> pixels = editor.readSceneView(width, height);
+        const int px = int((clip.x * 0.5f + 0.5f) * width), py = int((0.5f - clip.y * 0.5f) * height);
+        const float* p = &pixels[static_cast<std::size_t>((py * width + px) * 4)];
+        return Ogre::ColourValue(p[0], p[1], p[2]);
+    };
+    const Ogre::ColourValue redBefore = pixel(-12.0f), greenBefore = pixel(12.0f);
+    EXPECT_GT(redBefore.r, 0.9f);
+    EXPECT_LT(redBefore.g, 0.1f);
+
+    auto* blending = dynamic_cast<PropComboBox*>(findRow(*panel, {"Passes", "Pass 0", "Blending mode"}));
+    ASSERT_NE(blending, nullptr);
+    blending->onChangeIndexCallback(blending, 2);
+    editor.turns(2);
+
+    const auto after = detailBuckets();
+    ASSERT_EQ(after.size(), 2u);
+    // The pages were not built again: the same buckets draw the changed copy.
+    EXPECT_EQ(after.at("Materials/Red_Batched"), before.at("Materials/Red_Batched"));
+    EXPECT_EQ(after.at("Materials/Green_Batched"), before.at("Materials/Green_Batched"));
+    const Ogre::Pass* drawn = after.at("Materials/Red_Batched")->getMaterial()->getTechnique(0)->getPass(0);
+    EXPECT_EQ(drawn->getSourceBlendFactor(), Ogre::SBF_ONE);
+    EXPECT_EQ(drawn->getDestBlendFactor(), Ogre::SBF_ONE);
+    EXPECT_EQ(after.at("Materials/Red_Batched")->getCurrentTechnique(),
+              after.at("Materials/Red_Batched")->getMaterial()->getTechnique(0))
+        << "the frame drew the copy's new technique";
+    EXPECT_EQ(after.at("Materials/Green_Batched")->getMaterial(), greenBatched);
+    EXPECT_EQ(greenBatched->getTechnique(0)->getPass(0)->getDestBlendFactor(), Ogre::SBF_ZERO);
+    for (const auto& set : sets)
+        EXPECT_EQ(vegetation->detailEntities.at(set.model).front()->getSubEntity(0)->getMaterial()->getName(),
+                  std::string(set.material) + "_Batched")
+            << "the templates keep their batched copies";
+    // Added over the grey background, the red batch turns pink; the other batch draws as before.
+    const Ogre::ColourValue redAfter = pixel(-12.0f), greenAfter = pixel(12.0f);
+    EXPECT_GT(redAfter.r, 0.9f);
+    EXPECT_GT(redAfter.g, 0.2f) << "the background shows through";
+    EXPECT_EQ(greenAfter, greenBefore);
+    editor.saveSceneView(screenshotFolder() + "MaterialDetailMeshes.png");
 }
 
 TEST_F(MaterialRows, shaderRowsShowTheBuiltInPairsAndChooseOneProgramKindAtATime)
