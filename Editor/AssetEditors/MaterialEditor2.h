@@ -71,6 +71,9 @@ public:
         const char* fragment;
     };
     static const std::vector<ShaderPair>& builtinShaders();
+    // What a shader row shows for the pass's program of that kind: a built-in pair's label, else the program's
+    // name (a project program's path under the assets folder); empty without a program.
+    static std::string programLabel(const Ogre::Pass* pass, bool vertex);
 
     // The text prompt of "Custom" defines; null while none is open.
     std::unique_ptr<PromptDialog> promptDialog;

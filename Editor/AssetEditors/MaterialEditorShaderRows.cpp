@@ -34,20 +34,6 @@ const MaterialRowData& rowData(const TreeNode* row)
     return std::any_cast<const MaterialRowData&>(row->userData);
 }
 
-std::string programLabel(const Ogre::Pass* pass, bool vertex)
-{
-    const bool has = vertex ? pass->hasVertexProgram() : pass->hasFragmentProgram();
-    if (!has)
-        return std::string();
-    const std::string name = vertex ? pass->getVertexProgramName() : pass->getFragmentProgramName();
-    for (const MaterialEditor2::ShaderPair& pair : MaterialEditor2::builtinShaders())
-    {
-        if (name == (vertex ? pair.vertex : pair.fragment))
-            return pair.label;
-    }
-    return name;
-}
-
 void setProgram(Ogre::Pass* pass, bool vertex, const std::string& name, bool resetParameters)
 {
     if (vertex)
@@ -55,6 +41,22 @@ void setProgram(Ogre::Pass* pass, bool vertex, const std::string& name, bool res
     else
         pass->setFragmentProgram(name, resetParameters);
 }
+}
+
+std::string MaterialEditor2::programLabel(const Ogre::Pass* pass, bool vertex)
+{
+    const bool has = vertex ? pass->hasVertexProgram() : pass->hasFragmentProgram();
+    if (!has)
+        return std::string();
+    // Only the name is read: OGRE creates a program's GL shader lazily, and one not created yet (or whose
+    // compilation failed) is still the pass's program, so it is shown like any other.
+    const std::string& name = vertex ? pass->getVertexProgramName() : pass->getFragmentProgramName();
+    for (const ShaderPair& pair : builtinShaders())
+    {
+        if (name == (vertex ? pair.vertex : pair.fragment))
+            return pair.label;
+    }
+    return name;
 }
 
 const std::vector<MaterialEditor2::ShaderPair>& MaterialEditor2::builtinShaders()
@@ -148,7 +150,7 @@ void MaterialEditor2::addShaderRows(Property* passRow, const MaterialRowData& da
     }
     for (bool vertex : {true, false})
     {
-        auto* row = new PropString(this, vertex ? "Vertex shader" : "Fragment shader", programLabel(data.pass, vertex));
+        auto* row = new PropString(this, vertex ? "Vertex shader" : "Fragment shader", MaterialEditor2::programLabel(data.pass, vertex));
         row->readOnly = true;
         row->userData = data;
         row->setPopupMenu(SHADER_MENU, [this, vertex](TreeNode* node, int item) {

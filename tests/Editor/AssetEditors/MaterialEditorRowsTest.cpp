@@ -922,6 +922,70 @@ protected:
 };
 }
 
+TEST_F(MaterialParameterRows, aShaderRowShowsItsProgramWhetherOrNotItIsCreatedInGl)
+{
+    enum State
+    {
+        Created,    // loaded: its GL shader exists
+        NotCreated, // a resource of "Assets" without a GL shader yet
+        Failed,     // its compilation failed, so it has none either
+        None,       // the pass has no program of that kind
+    };
+    const struct
+    {
+        const char* program;
+        bool vertex;
+        State state;
+        const char* shown;
+    } cases[] = {
+        {"Shaders/Diffuse.glslv", true, Created, "Standard Diffuse (Forward)"},
+        {"Shaders/BumpedSpecular.glslv", true, NotCreated, "Standard Bumped Specular (Forward)"},
+        {"Shaders/Skybox.glslf", false, NotCreated, "Standard Skybox (Forward)"},
+        {"Shaders/Params.glslv", true, Created, "Shaders/Params.glslv"},
+        {"Shaders/Params.glslf", false, NotCreated, "Shaders/Params.glslf"},
+        {"Shaders/Broken.glslv", true, Failed, "Shaders/Broken.glslv"},
+        {"", true, None, ""},
+        {"", false, None, ""},
+    };
+    Ogre::HighLevelGpuProgramManager& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    Ogre::Pass* edited = params->getTechnique(0)->getPass(0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.program);
+        if (c.state == None)
+            edited->setGpuProgram(c.vertex ? Ogre::GPT_VERTEX_PROGRAM : Ogre::GPT_FRAGMENT_PROGRAM,
+                                  Ogre::GpuProgramPtr(), false);
+        else if (c.vertex)
+            edited->setVertexProgram(c.program, false);
+        else
+            edited->setFragmentProgram(c.program, false);
+        Ogre::HighLevelGpuProgramPtr program;
+        if (c.state != None)
+        {
+            program = programs.getByName(c.program, "Assets");
+            ASSERT_TRUE(program) << "a program resource";
+            if (c.state == NotCreated)
+                program->unload();
+            else
+                program->load();
+            // A failed compilation still counts as loaded for OGRE.
+            if (c.state != Failed)
+                ASSERT_EQ(program->isLoaded(), c.state == Created);
+            ASSERT_EQ(program->hasCompileError(), c.state == Failed);
+        }
+        EXPECT_EQ(MaterialEditor2::programLabel(edited, c.vertex), c.shown);
+        if (program && c.state == NotCreated)
+            EXPECT_FALSE(program->isLoaded()) << "showing a program does not create it";
+
+        panel->updateEditor();
+        editor.turns(1);
+        auto* row = dynamic_cast<PropString*>(
+            findRow(*panel, {"Passes", "Pass 0", "Shaders", c.vertex ? "Vertex shader" : "Fragment shader"}));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->value, c.shown);
+    }
+}
+
 TEST_F(MaterialParameterRows, uniformsShowOnceEachEngineBoundOnesNoneAndEditsAreStoredInTheirTypes)
 {
     EXPECT_EQ(parameterRows(), (std::vector<std::string>{"offsets[0]", "offsets[1]", "offsets[2]", "offsets[3]",
