@@ -247,3 +247,44 @@ void MaterialEditor2::reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr
         updatePreview();
     notifyChanged();
 }
+
+void MaterialEditor2::applyValueChange(const MaterialRowData& data, const std::function<void(Ogre::Material&)>& change)
+{
+    const Ogre::MaterialPtr& changed = data.assetMaterial;
+    if (!changed)
+        return;
+    change(*changed);
+    Ogre::SceneManager* scene = engine.getSceneManager();
+    if (scene && changed->getName() != BASE_WHITE)
+    {
+        // Each copy mirrors the asset's first technique, pass for pass and unit for unit, so the same change fits it.
+        std::set<Ogre::Material*> copies;
+        for (const auto& object : scene->getMovableObjects("Entity"))
+        {
+            auto* entity = static_cast<Ogre::Entity*>(object.second);
+            if (!entity->getParentSceneNode())
+                continue;
+            for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+            {
+                Ogre::SubEntity* subEntity = entity->getSubEntity(i);
+                const Ogre::MaterialPtr& current = subEntity->getMaterial();
+                if (current && current != changed && current->getName() != BASE_WHITE &&
+                    sameMaterial(SubEntityData::getOriginalMaterial(subEntity), changed))
+                    copies.insert(current.get());
+            }
+        }
+        for (Ogre::Material* copy : vegetationCopiesOf(changed))
+            copies.insert(copy);
+        for (Ogre::Material* copy : copies)
+        {
+            if (copy->getNumTechniques() > 0)
+                change(*copy);
+        }
+        if (!scene->isSkyBoxEnabled())
+            scene->setSkyBox(false, "", scene->getSkyBoxGenParameters().skyBoxDistance, true);
+    }
+    if (material)
+        updatePreview();
+    saveMaterial(changed);
+    notifyChanged();
+}

@@ -117,6 +117,13 @@ private:
     void changeDefine(const MaterialRowData& data, const std::string& name, bool enabled, bool remove);
     // Re-applies and saves the row's material after a change and, unless `rebuild` is false, rebuilds the rows.
     void applyChange(const MaterialRowData& data, bool rebuild = true);
+    // The path of a value that a drag changes at every step: `change` is made to the asset material and, in place,
+    // to every copy the scene draws with (sub-entity instances, grass layers' shaded copies, the detail meshes'
+    // batched copy), so that no copy is made anew; then the preview, the save and the change callback. For values
+    // that change no program, unit list or pass list.
+    void applyValueChange(const MaterialRowData& data, const std::function<void(Ogre::Material&)>& change);
+    // The grass layers' shaded copies of `changed` and the detail meshes' batched copy of it.
+    std::vector<Ogre::Material*> vegetationCopiesOf(const Ogre::MaterialPtr& changed) const;
     void rebuildIfDirty();
     void notifyChanged();
 

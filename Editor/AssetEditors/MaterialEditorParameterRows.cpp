@@ -153,7 +153,15 @@ void MaterialEditor2::buildParameterRows(const Ogre::GpuProgramParametersSharedP
         const size_t at = definition.physicalIndex;
         const Ogre::GpuConstantType type = definition.constType;
         // The value each row stores, with a rebuild where the shown rows change.
+        // Values typed or dragged go to every copy in place; a change of kind makes the copies anew.
         const auto store = [this](const MaterialRowData& data, const ProgramSharedParameter& parameter, bool rebuild) {
+            if (!rebuild)
+            {
+                applyValueChange(data, [parameter](Ogre::Material& changed) {
+                    MaterialExtensions::setProgramSharedParameter(&changed, parameter);
+                });
+                return;
+            }
             MaterialExtensions::setProgramSharedParameter(data.assetMaterial.get(), parameter);
             applyChange(data, rebuild);
         };

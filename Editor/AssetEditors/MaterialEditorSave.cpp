@@ -76,3 +76,24 @@ void MaterialEditor2::reapplyToVegetation(const Ogre::MaterialPtr& changed)
     // In place: building the pages again would cost a drag its frames and make every other detail mesh blink.
     vegetation->refreshBatchedMaterial(changed);
 }
+
+std::vector<Ogre::Material*> MaterialEditor2::vegetationCopiesOf(const Ogre::MaterialPtr& changed) const
+{
+    std::vector<Ogre::Material*> copies;
+    VegetationManager* vegetation = engine.vegetationManager;
+    if (!vegetation)
+        return copies;
+    if (vegetation->grassLoader)
+    {
+        for (const auto& layer : vegetation->grassLoader->getLayers())
+        {
+            const Ogre::MaterialPtr& current = layer->getMaterial();
+            if (layer->getBaseMaterial() == changed && current && current != changed)
+                copies.push_back(current.get());
+        }
+    }
+    const Ogre::MaterialPtr batched = VegetationManager::batchedMaterialFor(changed, false);
+    if (batched && batched != changed)
+        copies.push_back(batched.get());
+    return copies;
+}

@@ -13,6 +13,7 @@
 #include "Engine/OgreExtensions/MaterialScriptWriter.h"
 
 #include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 
@@ -164,8 +165,15 @@ void MaterialEditor2::addTextureUnitRow(Property* units, const MaterialRowData& 
     anisotropy->userData = data;
     anisotropy->setOnChangeCallback([this](Property* changed, int value) {
         const MaterialRowData& data = rowData(changed);
-        data.textureUnit->setTextureAnisotropy(static_cast<unsigned>(std::max(value, 1)));
-        applyChange(data, false);
+        const unsigned short passIndex = data.pass->getIndex();
+        const unsigned short unitIndex = data.pass->getTextureUnitStateIndex(data.textureUnit);
+        const unsigned level = static_cast<unsigned>(std::max(value, 1));
+        applyValueChange(data, [passIndex, unitIndex, level](Ogre::Material& edited) {
+            Ogre::Technique* technique = edited.getTechnique(0);
+            Ogre::Pass* pass = passIndex < technique->getNumPasses() ? technique->getPass(passIndex) : nullptr;
+            if (pass && unitIndex < pass->getNumTextureUnitStates())
+                pass->getTextureUnitState(unitIndex)->setTextureAnisotropy(level);
+        });
     });
 
     const std::array<std::pair<const char*, Ogre::FilterType>, 3> filterRows = {

@@ -688,14 +688,14 @@ void VegetationManager::collectDetailEntities(const std::string& modelPath, Ogre
         collectDetailEntities(modelPath, static_cast<Ogre::SceneNode*>(child), list);
 }
 
-Ogre::MaterialPtr VegetationManager::batchedMaterialFor(const Ogre::MaterialPtr& base)
+Ogre::MaterialPtr VegetationManager::batchedMaterialFor(const Ogre::MaterialPtr& base, bool make)
 {
     if (!base || base->getName() == BASE_WHITE)
         return base;
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
     const std::string name = base->getName() + BATCHED_SUFFIX;
     Ogre::MaterialPtr batched = materials.getByName(name, base->getGroup());
-    if (batched)
+    if (batched || !make)
         return batched;
     batched = MaterialExtensions::cloneMaterial(base, name);
     while (batched->getNumTechniques() >= 2)

@@ -116,8 +116,9 @@ public:
     // material.
     void collectDetailEntities(const std::string& modelPath, Ogre::SceneNode* node, std::vector<Ogre::Entity*>& list);
     // The copy of `base` that detail-mesh batches draw with, base's name + "_Batched" in base's group, made once
-    // with the engine's defines applied; `base` itself for "BaseWhite" or none.
-    static Ogre::MaterialPtr batchedMaterialFor(const Ogre::MaterialPtr& base);
+    // (unless `make` is false: then null until made) with the engine's defines applied; `base` itself for
+    // "BaseWhite" or none.
+    static Ogre::MaterialPtr batchedMaterialFor(const Ogre::MaterialPtr& base, bool make = true);
     // Gives the batched copy of `base` the state `base` has now, in place, so that the built pages show it without
     // being built again. Batches of other materials are not touched. Whether any detail mesh draws with it.
     bool refreshBatchedMaterial(const Ogre::MaterialPtr& base);

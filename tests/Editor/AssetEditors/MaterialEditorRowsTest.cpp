@@ -1049,6 +1049,94 @@ TEST_F(MaterialParameterRows, uniformsShowOnceEachEngineBoundOnesNoneAndEditsAre
     EXPECT_EQ(MaterialExtensions::getProgramSharedParameter(params.get(), "wm").type, ProgramSharedParameterType::Mat4);
 }
 
+namespace
+{
+size_t materialCount()
+{
+    size_t count = 0;
+    for (auto it = Ogre::MaterialManager::getSingleton().getResourceIterator(); it.hasMoreElements(); it.moveNext())
+        ++count;
+    return count;
+}
+}
+
+TEST_F(MaterialParameterRows, aDraggedValueReachesEveryCopyInPlace)
+{
+    // Everything that draws a copy of the material: two entities, a grass layer and a detail-mesh set.
+    std::vector<Ogre::SubEntity*> users;
+    for (const char* name : {"A", "B"})
+    {
+        Ogre::Entity* entity = engine.sceneManager->createEntity(name, Ogre::SceneManager::PT_CUBE);
+        entity->setMaterialName("Materials/Params", "Assets");
+        engine.sceneManager->getRootSceneNode()->createChildSceneNode(name)->attachObject(entity);
+        engine.setupEntityMaterials(entity);
+        users.push_back(entity->getSubEntity(0));
+    }
+    VegetationManager* vegetation = engine.vegetationManager;
+    if (!vegetation->grassLoader)
+        vegetation->initPagedGeometry();
+    vegetation->addGrassData(GrassData());
+    Forests::GrassLayer* grass = vegetation->getGrassLayer(0);
+    grass->setMaterialName("Materials/Params");
+    grass->updateShaders(100.0f, 0.0f);
+    Ogre::Entity* rock = engine.sceneManager->createEntity("Rock", Ogre::SceneManager::PT_CUBE);
+    rock->setMaterialName("Materials/Params", "Assets");
+    Ogre::SceneNode* model = engine.sceneManager->getRootSceneNode()->createChildSceneNode();
+    model->attachObject(rock);
+    std::vector<Ogre::Entity*> templates;
+    vegetation->collectDetailEntities("Props/Rock.prefab", model, templates);
+    engine.destroySceneNode(model);
+    editor.turns(1);
+
+    std::vector<Ogre::MaterialPtr> copies;
+    for (Ogre::SubEntity* user : users)
+        copies.push_back(user->getMaterial());
+    copies.push_back(grass->getMaterial());
+    copies.push_back(templates.at(0)->getSubEntity(0)->getMaterial());
+    for (const Ogre::MaterialPtr& copy : copies)
+        ASSERT_NE(copy, params) << copy->getName() << " is a copy";
+    const size_t materials = materialCount();
+
+    // A drag: one change per frame.
+    auto* gain = dynamic_cast<PropFloat*>(findRow(*panel, {"Passes", "Pass 0", "Parameters", "gain"}));
+    ASSERT_NE(gain, nullptr);
+    for (float value : {0.25f, 0.5f, 0.75f})
+    {
+        gain->onChangeCallback(gain, value);
+        editor.turns(1);
+    }
+    auto* anisotropy = dynamic_cast<PropInt*>(findRow(*panel, {"Passes", "Pass 0", "Texture units", "B", "Max anisotropy"}));
+    ASSERT_NE(anisotropy, nullptr);
+    anisotropy->onChangeCallback(anisotropy, 4);
+    editor.turns(1);
+
+    const auto gainOf = [](const Ogre::MaterialPtr& material) {
+        const Ogre::GpuProgramParametersSharedPtr values =
+            material->getTechnique(0)->getPass(0)->getFragmentProgramParameters();
+        const Ogre::GpuConstantDefinition* definition = values->_findNamedConstantDefinition("gain");
+        return definition ? *values->getFloatPointer(definition->physicalIndex) : -1.0f;
+    };
+    EXPECT_EQ(gainOf(params), 0.75f);
+    for (const Ogre::MaterialPtr& copy : copies)
+    {
+        SCOPED_TRACE(copy->getName());
+        EXPECT_EQ(gainOf(copy), 0.75f);
+        EXPECT_EQ(MaterialExtensions::getProgramSharedParameter(copy.get(), "gain").floatValue, 0.75f)
+            << "kept for the copy's next compilation";
+        const Ogre::Pass* pass = copy->getTechnique(0)->getPass(0);
+        EXPECT_EQ(pass->getTextureUnitState(1)->getTextureAnisotropy(), 4u);
+        EXPECT_NE(pass->getTextureUnitState(0)->getTextureAnisotropy(), 4u) << "only the edited unit";
+    }
+    for (size_t i = 0; i < users.size(); ++i)
+        EXPECT_EQ(users[i]->getMaterial(), copies[i]) << "the same copy, changed in place";
+    EXPECT_EQ(grass->getMaterial(), copies[2]);
+    EXPECT_EQ(templates[0]->getSubEntity(0)->getMaterial(), copies[3]);
+    EXPECT_EQ(materialCount(), materials) << "no copy made anew";
+    const std::string text = readFile(paramsFile());
+    EXPECT_NE(text.find("gain float 0.75"), std::string::npos) << text;
+    EXPECT_NE(text.find("max_anisotropy 4"), std::string::npos) << text;
+}
+
 TEST_F(MaterialParameterRows, aProgramThatCannotBeReadIsReportedAndTheOtherRowsAreBuilt)
 {
     params->getTechnique(0)->getPass(0)->setVertexProgram("Shaders/Broken.glslv", false);
