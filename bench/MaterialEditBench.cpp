@@ -198,9 +198,12 @@ int main(int argc, char** argv)
     std::printf("one \"Max anisotropy\" edit: median %.2f ms, worst %.2f ms\n", anisotropyFigures.median,
                 anisotropyFigures.worst);
     std::printf("  save: median %.2f ms, worst %.2f ms\n", save.median, save.worst);
-    std::printf("  re-apply without preview: median %.2f ms, worst %.2f ms\n",
-                std::max(0.0, reload.median - preview.median), reload.worst);
     std::printf("  preview: median %.2f ms, worst %.2f ms\n", preview.median, preview.worst);
+    std::printf("  re-apply of the \"gain\" edit (its median less save and preview): %.2f ms\n",
+                std::max(0.0, gainFigures.median - save.median - preview.median));
+    std::printf("  full re-apply without preview (rows that change programs, units or passes): median %.2f ms, "
+                "worst %.2f ms\n",
+                std::max(0.0, reload.median - preview.median), reload.worst);
     std::printf("the frame after an edit: median %.2f ms (\"gain\"), %.2f ms (\"Max anisotropy\"); without an edit "
                 "%.2f ms; worst %.2f / %.2f / %.2f ms\n",
                 afterGain.median, afterAnisotropy.median, idle.median, afterGain.worst, afterAnisotropy.worst,

@@ -568,6 +568,23 @@ TEST_F(MaterialRows, aDetailMeshSetOfTheMaterialShowsTheChangeAndAnotherSetIsLef
     EXPECT_GT(redAfter.g, 0.2f) << "the background shows through";
     EXPECT_EQ(greenAfter, greenBefore);
     editor.saveSceneView(screenshotFolder() + "MaterialDetailMeshes.png");
+
+    // A program and a define: the batched copy draws the engine's variant, the file's material keeps its program.
+    Property* vertex = findRow(*panel, {"Passes", "Pass 0", "Shaders", "Vertex shader"});
+    ASSERT_NE(vertex, nullptr);
+    vertex->onPopupItem(vertex, 1);
+    editor.turns(1);
+    Property* defines = findRow(*panel, {"Passes", "Pass 0", "Preprocessor defines"});
+    ASSERT_NE(defines, nullptr);
+    defines->onPopupItem(defines, 0);
+    editor.turns(2);
+    EXPECT_EQ(pass(0)->getVertexProgramName(), "Shaders/Diffuse.glslv");
+    const auto last = detailBuckets();
+    ASSERT_TRUE(last.count("Materials/Red_Batched"));
+    EXPECT_EQ(last.at("Materials/Red_Batched"), before.at("Materials/Red_Batched"));
+    EXPECT_EQ(last.at("Materials/Red_Batched")->getMaterial()->getTechnique(0)->getPass(0)->getVertexProgramName(),
+              "Shaders/Diffuse.glslv_HAS_DIFFUSE");
+    EXPECT_EQ(last.at("Materials/Green_Batched")->getMaterial(), greenBatched);
 }
 
 TEST_F(MaterialRows, shaderRowsShowTheBuiltInPairsAndChooseOneProgramKindAtATime)
