@@ -4,10 +4,6 @@
 
 class Property;
 class PromptDialog;
-namespace Ogre
-{
-class Entity;
-}
 
 #include <OgreMaterial.h>
 #include <OgreGpuProgramParams.h>
@@ -16,7 +12,6 @@ class Entity;
 #include <functional>
 #include <memory>
 #include <vector>
-#include <set>
 #include <string>
 
 // What a row of the material panel changes: the materials as they were when the row was built, the pass of the
