@@ -73,7 +73,8 @@ int main(int argc, char** argv)
         return 1;
     }
     Ogre::SceneManager* manager = engine.getSceneManager();
-    std::printf("%10s %14s %14s %14s\n", "nodes", "load nodes/s", "save nodes/s", "clear nodes/s");
+    std::printf("%10s %14s %14s %14s %14s\n", "nodes", "load nodes/s", "read nodes/s", "save nodes/s",
+                "clear nodes/s");
     std::vector<size_t> counts{1000, 10000, 100000};
     if (argc > 1)
         counts = {static_cast<size_t>(std::stoul(argv[1]))};
@@ -83,6 +84,13 @@ int main(int argc, char** argv)
         writeSceneFile(source, benchScene(count));
 
         auto start = std::chrono::steady_clock::now();
+        {
+            SScene records;
+            readSceneFile(source, records);
+        }
+        const double read = secondsSince(start);
+
+        start = std::chrono::steady_clock::now();
         SceneSerializer().LoadScene(manager, source);
         const double load = secondsSince(start);
 
@@ -94,7 +102,8 @@ int main(int argc, char** argv)
         engine.clearScene(manager);
         const double clear = secondsSince(start);
 
-        std::printf("%10zu %14.0f %14.0f %14.0f\n", count, count / load, count / save, count / clear);
+        std::printf("%10zu %14.0f %14.0f %14.0f %14.0f\n", count, count / load, count / read, count / save,
+                    count / clear);
         std::fflush(stdout);
     }
     host.shutdown();

@@ -209,6 +209,38 @@ std::string capture(const T& record)
     return out.str();
 }
 
+// Runs `read` (a reader of the body of a file of `size` bytes) and turns what it throws into RecordReadError with
+// the position `remaining` tells: the bytes read when reading failed.
+template <class Read, class Remaining> void guardedRead(std::size_t size, Read read, Remaining remaining)
+{
+    using boost::archive::archive_exception;
+    try
+    {
+        read();
+    }
+    catch (RecordReadError& error)
+    {
+        error.fileSize = size;
+        error.position = size - remaining();
+        error.headerSound = true;
+        throw;
+    }
+    catch (const archive_exception& error)
+    {
+        throw RecordReadError(error, size, size - remaining(), true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - remaining(),
+                              true);
+    }
+    catch (const std::length_error&)
+    {
+        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - remaining(),
+                              true);
+    }
+}
+
 // Reads one root record from bytes in memory (the runtime mode reads packed files this way). Throws
 // RecordReadError.
 template <class T>
@@ -216,33 +248,14 @@ void readBuffer(const char* data, std::size_t size, T& record)
 {
     const unsigned int version = checkHeader(data, size);
     MemoryBuffer body(data + HEADER_SIZE, size - HEADER_SIZE);
-    using boost::archive::archive_exception;
-    try
-    {
-        RecordIArchive archive(body, version);
-        archive >> record;
-    }
-    catch (RecordReadError& error)
-    {
-        error.fileSize = size;
-        error.position = size - body.remaining();
-        error.headerSound = true;
-        throw;
-    }
-    catch (const archive_exception& error)
-    {
-        throw RecordReadError(error, size, size - body.remaining(), true);
-    }
-    catch (const std::bad_alloc&)
-    {
-        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - body.remaining(),
-                              true);
-    }
-    catch (const std::length_error&)
-    {
-        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - body.remaining(),
-                              true);
-    }
+    guardedRead(
+        size,
+        [&]
+        {
+            RecordIArchive archive(body, version);
+            archive >> record;
+        },
+        [&] { return body.remaining(); });
 }
 }
 
