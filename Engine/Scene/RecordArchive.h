@@ -17,6 +17,8 @@
 //   "output stream error"          the file could not be written completely or not renamed into place.
 // Boost 1.74 itself never raises the class-version error; RecordIArchive checks every class version as it is read.
 // Reading throws RecordReadError, an archive_exception that also tells where the file failed (see below).
+// Scene and prefab files are read without Boost by RecordArchive::RecordReader (RecordReader.h), which walks these
+// bytes itself and fails in the same way.
 //
 // Byte layout on this 64-bit Linux (checked by tests/Engine/Scene/RecordArchiveTest.cpp): Boost writes string
 // lengths and collection counts as 8-byte std::size_t, class and item versions as 4 bytes and the tracking flag
