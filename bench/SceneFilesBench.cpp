@@ -1,6 +1,8 @@
 // Saves and loads scenes of 1,000, 10,000 and 100,000 nodes (half empties, half lights, two components each; half
-// of the nodes top-level, half children of them) and prints nodes per second for the load, the save and the
-// clearing of the loaded scene. Nodes per second should stay about the same across sizes.
+// of the nodes top-level, half children of them) and prints nodes per second for the load, the reading of its
+// records alone, the save and the clearing of the loaded scene. Nodes per second should stay about the same across
+// sizes; each is the median of several runs. Beside them, in the same run, the headless Godot 3 (ORVIK_GODOT, else "godot3-server" on the PATH) loads
+// and instances a binary scene of the same shape: its time and our load's as a share of it.
 //   SceneFilesBench [nodes]   (one size only, for a profile)
 
 #include "Engine/Services/Engine.h"
@@ -11,10 +13,18 @@
 
 #include <OgreSceneManager.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -57,6 +67,91 @@ SScene benchScene(size_t count)
     return scene;
 }
 
+// Builds the same shape of scene in Godot, saves it as a binary scene, then times loading and instancing it.
+const char* const GODOT_SCRIPT = R"(extends SceneTree
+
+func _init():
+	var arguments = OS.get_cmdline_args()
+	var count = int(arguments[arguments.size() - 1])
+	var root = Spatial.new()
+	root.name = "Bench"
+	var parent = null
+	for index in range(count):
+		var node
+		if index % 4 < 2:
+			node = Spatial.new()
+		else:
+			node = OmniLight.new()
+			node.omni_range = 10.0
+		node.name = "Bench_" + str(index)
+		node.translation = Vector3(index % 100, 0, index / 100)
+		if index % 2 == 0:
+			root.add_child(node)
+			parent = node
+		else:
+			parent.add_child(node)
+		node.owner = root
+	var packed = PackedScene.new()
+	packed.pack(root)
+	ResourceSaver.save("res://bench.scn", packed)
+	root.free()
+	var start = OS.get_ticks_usec()
+	var loaded = ResourceLoader.load("res://bench.scn", "", true)
+	get_root().add_child(loaded.instance())
+	print("load seconds ", (OS.get_ticks_usec() - start) / 1000000.0)
+	quit()
+)";
+
+// Godot's load of `count` nodes in seconds; negative when Godot is not there or says nothing.
+double godotLoadSeconds(const TempFolder& project, size_t count)
+{
+    const char* configured = std::getenv("ORVIK_GODOT");
+    const std::string godot = configured && *configured ? configured : "godot3-server";
+    const std::string folder = project.filePath("Godot");
+    project.writeFile("Godot/project.godot", "");
+    project.writeFile("Godot/bench.gd", GODOT_SCRIPT);
+    const std::string countText = std::to_string(count);
+    std::vector<std::string> arguments{godot, "--path", folder, "-s", "bench.gd", countText};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, godot.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string output;
+    char chunk[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<size_t>(got));
+    ::close(pipeEnds[0]);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string marker = "load seconds ";
+    const size_t at = output.find(marker);
+    if (at == std::string::npos)
+        return -1;
+    return std::atof(output.c_str() + at + marker.size());
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -73,7 +168,8 @@ int main(int argc, char** argv)
         return 1;
     }
     Ogre::SceneManager* manager = engine.getSceneManager();
-    std::printf("%10s %14s %14s %14s\n", "nodes", "load nodes/s", "save nodes/s", "clear nodes/s");
+    std::printf("%10s %14s %14s %14s %14s %12s %12s %12s\n", "nodes", "load nodes/s", "read nodes/s", "save nodes/s",
+                "clear nodes/s", "load s", "Godot s", "load/Godot");
     std::vector<size_t> counts{1000, 10000, 100000};
     if (argc > 1)
         counts = {static_cast<size_t>(std::stoul(argv[1]))};
@@ -82,19 +178,45 @@ int main(int argc, char** argv)
         const std::string source = project.filePath("Assets/Bench" + std::to_string(count) + ".scene");
         writeSceneFile(source, benchScene(count));
 
-        auto start = std::chrono::steady_clock::now();
-        SceneSerializer().LoadScene(manager, source);
-        const double load = secondsSince(start);
+        // Each figure is the median of several runs into an empty scene: a single load of a small scene is
+        // mostly the machine's noise.
+        const int runs = count <= 10000 ? 7 : 3;
+        std::vector<double> reads, loads, saves, clears, godots;
+        for (int run = 0; run < runs; ++run)
+        {
+            auto start = std::chrono::steady_clock::now();
+            {
+                SScene records;
+                readSceneFile(source, records);
+            }
+            reads.push_back(secondsSince(start));
 
-        start = std::chrono::steady_clock::now();
-        SceneSerializer().SaveScene(manager, project.filePath("Assets/Saved.scene"));
-        const double save = secondsSince(start);
+            start = std::chrono::steady_clock::now();
+            SceneSerializer().LoadScene(manager, source);
+            loads.push_back(secondsSince(start));
 
-        start = std::chrono::steady_clock::now();
-        engine.clearScene(manager);
-        const double clear = secondsSince(start);
+            start = std::chrono::steady_clock::now();
+            SceneSerializer().SaveScene(manager, project.filePath("Assets/Saved.scene"));
+            saves.push_back(secondsSince(start));
 
-        std::printf("%10zu %14.0f %14.0f %14.0f\n", count, count / load, count / save, count / clear);
+            start = std::chrono::steady_clock::now();
+            engine.clearScene(manager);
+            clears.push_back(secondsSince(start));
+
+            if (run < 3)
+                godots.push_back(godotLoadSeconds(project, count));
+        }
+        const double read = median(reads);
+        const double load = median(loads);
+        const double save = median(saves);
+        const double clear = median(clears);
+        const double godot = median(godots);
+        std::printf("%10zu %14.0f %14.0f %14.0f %14.0f %12.4f ", count, count / load, count / read, count / save,
+                    count / clear, load);
+        if (godot > 0)
+            std::printf("%12.4f %12.2f\n", godot, load / godot);
+        else
+            std::printf("%12s %12s\n", "-", "-");
         std::fflush(stdout);
     }
     host.shutdown();

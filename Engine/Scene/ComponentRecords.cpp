@@ -1,6 +1,6 @@
 #include "Engine/Scene/ComponentRecords.h"
 
-#include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
 
 #include <boost/serialization/base_object.hpp>
 
@@ -274,28 +274,23 @@ void SAnimationList::serialize(Archive& archive, unsigned int version)
         archive & modelGuid;
 }
 
-// The record archives are the only ones these records are written to and read from.
-#define ORVIK_RECORD_ARCHIVES(Record)                                                                             \
-    template void Record::serialize<RecordIArchive>(RecordIArchive&, unsigned int);                               \
-    template void Record::serialize<RecordOArchive>(RecordOArchive&, unsigned int);
-
-ORVIK_RECORD_ARCHIVES(SComponent)
-ORVIK_RECORD_ARCHIVES(SMonoFieldInfo)
-ORVIK_RECORD_ARCHIVES(SMonoScript)
-ORVIK_RECORD_ARCHIVES(SAudioSource)
-ORVIK_RECORD_ARCHIVES(SAudioListener)
-ORVIK_RECORD_ARCHIVES(SRigidBody)
-ORVIK_RECORD_ARCHIVES(SBoxCollider)
-ORVIK_RECORD_ARCHIVES(SCapsuleCollider)
-ORVIK_RECORD_ARCHIVES(SSphereCollider)
-ORVIK_RECORD_ARCHIVES(SMeshCollider)
-ORVIK_RECORD_ARCHIVES(SHingeJoint)
-ORVIK_RECORD_ARCHIVES(SFixedJoint)
-ORVIK_RECORD_ARCHIVES(SCharacterJoint)
-ORVIK_RECORD_ARCHIVES(SNavMeshAgent)
-ORVIK_RECORD_ARCHIVES(SNavMeshObstacle)
-ORVIK_RECORD_ARCHIVES(SWheelInfo)
-ORVIK_RECORD_ARCHIVES(SVehicle)
-ORVIK_RECORD_ARCHIVES(SSkeletonBone)
-ORVIK_RECORD_ARCHIVES(SAnimationData)
-ORVIK_RECORD_ARCHIVES(SAnimationList)
+ORVIK_RECORD_READERS(SComponent)
+ORVIK_RECORD_READERS(SMonoFieldInfo)
+ORVIK_RECORD_READERS(SMonoScript)
+ORVIK_RECORD_READERS(SAudioSource)
+ORVIK_RECORD_READERS(SAudioListener)
+ORVIK_RECORD_READERS(SRigidBody)
+ORVIK_RECORD_READERS(SBoxCollider)
+ORVIK_RECORD_READERS(SCapsuleCollider)
+ORVIK_RECORD_READERS(SSphereCollider)
+ORVIK_RECORD_READERS(SMeshCollider)
+ORVIK_RECORD_READERS(SHingeJoint)
+ORVIK_RECORD_READERS(SFixedJoint)
+ORVIK_RECORD_READERS(SCharacterJoint)
+ORVIK_RECORD_READERS(SNavMeshAgent)
+ORVIK_RECORD_READERS(SNavMeshObstacle)
+ORVIK_RECORD_READERS(SWheelInfo)
+ORVIK_RECORD_READERS(SVehicle)
+ORVIK_RECORD_READERS(SSkeletonBone)
+ORVIK_RECORD_READERS(SAnimationData)
+ORVIK_RECORD_READERS(SAnimationList)

@@ -1,6 +1,6 @@
 #include "Engine/Scene/NodeRecords.h"
 
-#include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
 
 #include <boost/serialization/base_object.hpp>
 
@@ -152,14 +152,9 @@ void SEmpty::serialize(Archive& archive, unsigned int)
     archive & base_object<SSceneNode>(*this);
 }
 
-// The record archives are the only ones these records are written to and read from.
-#define ORVIK_RECORD_ARCHIVES(Record)                                                                             \
-    template void Record::serialize<RecordIArchive>(RecordIArchive&, unsigned int);                               \
-    template void Record::serialize<RecordOArchive>(RecordOArchive&, unsigned int);
-
-ORVIK_RECORD_ARCHIVES(SSceneNode)
-ORVIK_RECORD_ARCHIVES(SSubEntity)
-ORVIK_RECORD_ARCHIVES(SEntity)
-ORVIK_RECORD_ARCHIVES(SLight)
-ORVIK_RECORD_ARCHIVES(SCamera)
-ORVIK_RECORD_ARCHIVES(SEmpty)
+ORVIK_RECORD_READERS(SSceneNode)
+ORVIK_RECORD_READERS(SSubEntity)
+ORVIK_RECORD_READERS(SEntity)
+ORVIK_RECORD_READERS(SLight)
+ORVIK_RECORD_READERS(SCamera)
+ORVIK_RECORD_READERS(SEmpty)

@@ -1,6 +1,6 @@
 #include "Engine/Scene/ParticleRecords.h"
 
-#include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
 
 #include <boost/serialization/base_object.hpp>
 
@@ -58,12 +58,7 @@ void SParticleSystem::serialize(Archive& archive, unsigned int version)
         archive & materialGuid;
 }
 
-// The record archives are the only ones these records are written to and read from.
-#define ORVIK_RECORD_ARCHIVES(Record)                                                                             \
-    template void Record::serialize<RecordIArchive>(RecordIArchive&, unsigned int);                               \
-    template void Record::serialize<RecordOArchive>(RecordOArchive&, unsigned int);
-
-ORVIK_RECORD_ARCHIVES(SParticleSystemParameter)
-ORVIK_RECORD_ARCHIVES(SParticleEmitter)
-ORVIK_RECORD_ARCHIVES(SParticleAffector)
-ORVIK_RECORD_ARCHIVES(SParticleSystem)
+ORVIK_RECORD_READERS(SParticleSystemParameter)
+ORVIK_RECORD_READERS(SParticleEmitter)
+ORVIK_RECORD_READERS(SParticleAffector)
+ORVIK_RECORD_READERS(SParticleSystem)

@@ -17,6 +17,8 @@
 //   "output stream error"          the file could not be written completely or not renamed into place.
 // Boost 1.74 itself never raises the class-version error; RecordIArchive checks every class version as it is read.
 // Reading throws RecordReadError, an archive_exception that also tells where the file failed (see below).
+// Scene and prefab files are read without Boost by RecordArchive::RecordReader (RecordReader.h), which walks these
+// bytes itself and fails in the same way.
 //
 // Byte layout on this 64-bit Linux (checked by tests/Engine/Scene/RecordArchiveTest.cpp): Boost writes string
 // lengths and collection counts as 8-byte std::size_t, class and item versions as 4 bytes and the tracking flag
@@ -209,6 +211,38 @@ std::string capture(const T& record)
     return out.str();
 }
 
+// Runs `read` (a reader of the body of a file of `size` bytes) and turns what it throws into RecordReadError with
+// the position `remaining` tells: the bytes read when reading failed.
+template <class Read, class Remaining> void guardedRead(std::size_t size, Read read, Remaining remaining)
+{
+    using boost::archive::archive_exception;
+    try
+    {
+        read();
+    }
+    catch (RecordReadError& error)
+    {
+        error.fileSize = size;
+        error.position = size - remaining();
+        error.headerSound = true;
+        throw;
+    }
+    catch (const archive_exception& error)
+    {
+        throw RecordReadError(error, size, size - remaining(), true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - remaining(),
+                              true);
+    }
+    catch (const std::length_error&)
+    {
+        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - remaining(),
+                              true);
+    }
+}
+
 // Reads one root record from bytes in memory (the runtime mode reads packed files this way). Throws
 // RecordReadError.
 template <class T>
@@ -216,33 +250,14 @@ void readBuffer(const char* data, std::size_t size, T& record)
 {
     const unsigned int version = checkHeader(data, size);
     MemoryBuffer body(data + HEADER_SIZE, size - HEADER_SIZE);
-    using boost::archive::archive_exception;
-    try
-    {
-        RecordIArchive archive(body, version);
-        archive >> record;
-    }
-    catch (RecordReadError& error)
-    {
-        error.fileSize = size;
-        error.position = size - body.remaining();
-        error.headerSound = true;
-        throw;
-    }
-    catch (const archive_exception& error)
-    {
-        throw RecordReadError(error, size, size - body.remaining(), true);
-    }
-    catch (const std::bad_alloc&)
-    {
-        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - body.remaining(),
-                              true);
-    }
-    catch (const std::length_error&)
-    {
-        throw RecordReadError(archive_exception(archive_exception::input_stream_error), size, size - body.remaining(),
-                              true);
-    }
+    guardedRead(
+        size,
+        [&]
+        {
+            RecordIArchive archive(body, version);
+            archive >> record;
+        },
+        [&] { return body.remaining(); });
 }
 }
 

@@ -1,6 +1,6 @@
 #include "Engine/Scene/SScene.h"
 
-#include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
 
 template <class Archive>
 void SScene::serialize(Archive& archive, unsigned int version)
@@ -41,12 +41,12 @@ void SScene::serialize(Archive& archive, unsigned int version)
     }
 }
 
-template void SScene::serialize<RecordIArchive>(RecordIArchive&, unsigned int);
-template void SScene::serialize<RecordOArchive>(RecordOArchive&, unsigned int);
+ORVIK_RECORD_READERS(SScene)
 
 void readSceneFile(const std::string& path, SScene& scene)
 {
-    readRecordFile(path, scene);
+    const std::vector<char> bytes = RecordArchive::readFile(path);
+    RecordArchive::readBufferDirect(bytes.data(), bytes.size(), scene);
 }
 
 void writeSceneFile(const std::string& path, const SScene& scene)

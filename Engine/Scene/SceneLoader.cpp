@@ -216,6 +216,77 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
     vegetation.setGrassDistance(scene.grassDrawDistance);
 }
 
+// Whether `Engine::updateNodeIndices` would number a node below `node`: a game object that is not the editor's and
+// carries an object. Its walk passes by nodes that are not game objects, and through the editor's.
+bool numbersAnyNodeBelow(const Ogre::Node* node)
+{
+    for (const Ogre::Node* child : node->getChildren())
+    {
+        const GameObject* object = asGameObject(child);
+        if (!object)
+            continue;
+        if ((!Engine::isEditorObject(object) && object->numAttachedObjects() > 0) || numbersAnyNodeBelow(object))
+            return true;
+    }
+    return false;
+}
+
+// What a build may leave out because the scene's records show that it would change nothing.
+struct NeededPasses
+{
+    bool skinnedModels = false; // an animation list or a skeleton bone
+    bool obstacles = false;     // a navigation obstacle
+    bool widgets = false;       // a button, text or image, whose draw order the node numbering sets
+};
+
+NeededPasses neededPasses(const SScene& scene, const std::vector<NodeEntry>& nodes)
+{
+    NeededPasses needed;
+    for (const NodeEntry& entry : nodes)
+    {
+        const SSceneNode& record = *entry.record;
+        needed.skinnedModels = needed.skinnedModels || !record.animationLists.empty() || !record.skeletonBones.empty();
+        needed.obstacles = needed.obstacles || !record.navMeshObstacles.empty();
+    }
+    needed.widgets = !scene.uiButtons.empty() || !scene.uiTexts.empty() || !scene.uiImages.empty();
+    return needed;
+}
+
+// True when numbering the scene depth first would give every created node the order index of its record, which
+// the node already has: the nodes, sorted by that index, are numbered 0, 1, 2 ... without gaps, each carries one
+// object, each one's parent is the root or a node on the path to the one before (so the order is the walk's, since
+// children were added in it), and the scene has no other node that the numbering counts. `rootChildrenBefore` is
+// the root's child count before the build; those children must count no node (`numbersAnyNodeBelow`).
+bool recordsGiveNodeIndices(const Ogre::SceneNode* root, std::size_t rootChildrenBefore,
+                            const std::vector<NodeEntry>& nodes)
+{
+    std::vector<const Ogre::Node*> path;
+    std::size_t children = root->numChildren() - rootChildrenBefore;
+    for (std::size_t index = 0; index < nodes.size(); ++index)
+    {
+        const Ogre::SceneNode* node = nodes[index].node;
+        if (nodes[index].record->orderIndex != static_cast<int>(index) || node->numAttachedObjects() != 1 ||
+            Engine::isEditorObject(node))
+            return false;
+        children += node->numChildren();
+        const Ogre::Node* parent = node->getParent();
+        if (parent == root)
+        {
+            path.clear();
+        }
+        else
+        {
+            while (!path.empty() && path.back() != parent)
+                path.pop_back();
+            if (path.empty())
+                return false;
+        }
+        path.push_back(node);
+    }
+    // Every child in the scene below the root's earlier children is one of the created nodes.
+    return children == nodes.size();
+}
+
 bool isAncestorOrSelf(const Ogre::Node* candidate, const Ogre::Node* node)
 {
     for (const Ogre::Node* walk = node; walk; walk = walk->getParent())
@@ -400,20 +471,27 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
             engine.navigationManager->setScenePath(path);
     }
 
+    Ogre::SceneNode* root = sceneManager->getRootSceneNode();
+    const std::size_t rootChildrenBefore = root->numChildren();
+    const bool othersNumbered = numbersAnyNodeBelow(root);
     std::vector<NodeEntry> nodes;
     NodeNameMap names;
     createObjects(scene, sceneManager, nodes, names, false);
     assembleNodes(sceneManager, nodes, names, true, true);
+    const NeededPasses needed = neededPasses(scene, nodes);
 
-    Ogre::SceneNode* root = sceneManager->getRootSceneNode();
     for (NodeEntry& entry : nodes)
     {
         if (entry.node->getParent() == root)
             asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
     }
-    finishSkinnedModels(nodes);
+    // Skinned models may add nodes and objects, which the numbering must then count.
+    if (needed.skinnedModels)
+        finishSkinnedModels(nodes);
 
-    engine.updateNodeIndices();
+    if (needed.skinnedModels || needed.widgets || othersNumbered ||
+        !recordsGiveNodeIndices(root, rootChildrenBefore, nodes))
+        engine.updateNodeIndices();
     // Texts were laid out while their nodes were still being placed; in a game they must fit the real viewport.
     if (engine.runMode == Engine::RuntimeMode)
         for (NodeEntry& entry : nodes)
@@ -422,7 +500,7 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
                     static_cast<UIText*>(object)->rebuild();
     if (engine.navigationManager)
         engine.navigationManager->loadNavMesh();
-    if (engine.runMode == Engine::EditorMode)
+    if (engine.runMode == Engine::EditorMode && needed.obstacles)
         startObstacles(nodes);
     if (engine.vegetationManager)
         engine.vegetationManager->initPagedGeometry();

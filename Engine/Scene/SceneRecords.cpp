@@ -1,6 +1,6 @@
 #include "Engine/Scene/SceneRecords.h"
 
-#include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
 
 template <class Archive>
 void SNavMeshSettings::serialize(Archive& archive, unsigned int)
@@ -92,15 +92,10 @@ void SGrassDataBrush::serialize(Archive& archive, unsigned int version)
         archive & materialGuid;
 }
 
-// The record archives are the only ones these records are written to and read from.
-#define ORVIK_RECORD_ARCHIVES(Record)                                                                             \
-    template void Record::serialize<RecordIArchive>(RecordIArchive&, unsigned int);                               \
-    template void Record::serialize<RecordOArchive>(RecordOArchive&, unsigned int);
-
-ORVIK_RECORD_ARCHIVES(SNavMeshSettings)
-ORVIK_RECORD_ARCHIVES(SLightmapSettings)
-ORVIK_RECORD_ARCHIVES(STerrain)
-ORVIK_RECORD_ARCHIVES(STextureData)
-ORVIK_RECORD_ARCHIVES(SDetailMeshData)
-ORVIK_RECORD_ARCHIVES(SDetailMeshDataBrush)
-ORVIK_RECORD_ARCHIVES(SGrassDataBrush)
+ORVIK_RECORD_READERS(SNavMeshSettings)
+ORVIK_RECORD_READERS(SLightmapSettings)
+ORVIK_RECORD_READERS(STerrain)
+ORVIK_RECORD_READERS(STextureData)
+ORVIK_RECORD_READERS(SDetailMeshData)
+ORVIK_RECORD_READERS(SDetailMeshDataBrush)
+ORVIK_RECORD_READERS(SGrassDataBrush)

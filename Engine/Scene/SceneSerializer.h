@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SScene;
@@ -28,8 +29,9 @@ struct NodeEntry
     const SSceneNode* record = nullptr;
 };
 
-// Stored node name (before renaming) to the node created for it; alive for one build.
-using NodeNameMap = std::map<std::string, Ogre::SceneNode*>;
+// Stored node name (before renaming) to the node created for it; alive for one build. Hashed: a large scene's build
+// looks up every node's parent in it.
+using NodeNameMap = std::unordered_map<std::string, Ogre::SceneNode*>;
 
 // Loads and saves ".scene" files: records to the live scene and back. Holds no state; create one per call.
 class SceneSerializer

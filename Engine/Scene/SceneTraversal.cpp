@@ -510,9 +510,11 @@ std::string resolveNodeReference(const std::string& storedName, const NodeNameMa
 void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sceneManager,
                                     std::vector<NodeEntry>& nodes, NodeNameMap& names, bool skipCameras)
 {
-    nodes.reserve(nodes.size() + scene.entities.size() + scene.lights.size() + scene.empties.size() +
-                  scene.cameras.size() + scene.uiCanvases.size() + scene.uiButtons.size() + scene.uiTexts.size() +
-                  scene.uiImages.size() + scene.particleSystems.size());
+    const std::size_t records = scene.entities.size() + scene.lights.size() + scene.empties.size() +
+                                scene.cameras.size() + scene.uiCanvases.size() + scene.uiButtons.size() +
+                                scene.uiTexts.size() + scene.uiImages.size() + scene.particleSystems.size();
+    nodes.reserve(nodes.size() + records);
+    names.reserve(names.size() + records);
     for (const SEntity& record : scene.entities)
     {
         if (record.name.empty())

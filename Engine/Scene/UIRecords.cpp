@@ -1,6 +1,6 @@
 #include "Engine/Scene/UIRecords.h"
 
-#include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
 
 #include <boost/serialization/base_object.hpp>
 
@@ -87,14 +87,9 @@ void SUIImage::serialize(Archive& archive, unsigned int version)
         archive & imageGuid;
 }
 
-// The record archives are the only ones these records are written to and read from.
-#define ORVIK_RECORD_ARCHIVES(Record)                                                                             \
-    template void Record::serialize<RecordIArchive>(RecordIArchive&, unsigned int);                               \
-    template void Record::serialize<RecordOArchive>(RecordOArchive&, unsigned int);
-
-ORVIK_RECORD_ARCHIVES(SUIEvent)
-ORVIK_RECORD_ARCHIVES(SUIElement)
-ORVIK_RECORD_ARCHIVES(SUICanvas)
-ORVIK_RECORD_ARCHIVES(SUIButton)
-ORVIK_RECORD_ARCHIVES(SUIText)
-ORVIK_RECORD_ARCHIVES(SUIImage)
+ORVIK_RECORD_READERS(SUIEvent)
+ORVIK_RECORD_READERS(SUIElement)
+ORVIK_RECORD_READERS(SUICanvas)
+ORVIK_RECORD_READERS(SUIButton)
+ORVIK_RECORD_READERS(SUIText)
+ORVIK_RECORD_READERS(SUIImage)

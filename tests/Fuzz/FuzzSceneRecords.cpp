@@ -3,6 +3,7 @@
 #include "RecordFuzzing.h"
 
 #include "Engine/Scene/PhysicsRecordChecks.h"
+#include "Engine/Scene/RecordReader.h"
 #include "Engine/Scene/SScene.h"
 
 #include <cstdio>
@@ -106,17 +107,54 @@ template <class Record> void checkPhysics(std::vector<Record>& records)
 }
 }
 
-bool fuzzRead(const std::string& bytes)
+namespace
 {
-    SScene scene;
+// How a reader ended: the record's bytes written again, or the error's text and position.
+struct Outcome
+{
+    bool read = false;
+    std::string text;
+    std::size_t position = 0;
+};
+
+template <class Read> Outcome readWith(const std::string& bytes, SScene& scene, Read read)
+{
+    Outcome outcome;
     try
     {
-        RecordArchive::readBuffer(bytes.data(), bytes.size(), scene);
+        read(bytes.data(), bytes.size(), scene);
+        outcome.read = true;
+        outcome.text = RecordArchive::capture(scene);
     }
-    catch (const boost::archive::archive_exception&)
+    catch (const RecordReadError& error)
     {
-        return false;
+        outcome.text = error.what();
+        outcome.position = error.position;
     }
+    return outcome;
+}
+}
+
+// The loader's direct reader and Boost's archive must read the same scene or refuse at the same byte.
+bool fuzzRead(const std::string& bytes)
+{
+    SScene archived;
+    const Outcome archive =
+        readWith(bytes, archived, [](const char* data, std::size_t size, SScene& scene)
+                 { RecordArchive::readBuffer(data, size, scene); });
+    SScene scene;
+    const Outcome direct =
+        readWith(bytes, scene, [](const char* data, std::size_t size, SScene& record)
+                 { RecordArchive::readBufferDirect(data, size, record); });
+    if (archive.read != direct.read || archive.text != direct.text || archive.position != direct.position)
+    {
+        std::fprintf(stderr, "the direct reader %s (%s at %zu), Boost's archive %s (%s at %zu)\n",
+                     direct.read ? "reads" : "refuses", direct.read ? "" : direct.text.c_str(), direct.position,
+                     archive.read ? "reads" : "refuses", archive.read ? "" : archive.text.c_str(), archive.position);
+        std::abort();
+    }
+    if (!direct.read)
+        return false;
     checkPhysics(scene.entities);
     checkPhysics(scene.lights);
     checkPhysics(scene.empties);

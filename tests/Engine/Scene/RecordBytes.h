@@ -3,12 +3,21 @@
 // Builds record-file bytes by hand, member by member, for comparison with what the program writes.
 
 #include "Engine/Scene/RecordArchive.h"
+#include "Engine/Scene/RecordReader.h"
+#include "Engine/Scene/SScene.h"
 
 #include <boost/archive/archive_exception.hpp>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <ostream>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 class Bytes
 {
@@ -74,11 +83,109 @@ inline std::string recordFile(const Bytes& body)
     return recordHeader() + body.data;
 }
 
+// The records of scene and prefab files, which the direct reader reads too.
+using SceneRecordKinds =
+    std::tuple<SScene, SNavMeshSettings, SLightmapSettings, STerrain, STextureData, SDetailMeshData,
+               SDetailMeshDataBrush, SGrassDataBrush, SSceneNode, SSubEntity, SEntity, SLight, SCamera, SEmpty,
+               SComponent, SMonoFieldInfo, SMonoScript, SAudioSource, SAudioListener, SRigidBody, SBoxCollider,
+               SCapsuleCollider, SSphereCollider, SMeshCollider, SHingeJoint, SFixedJoint, SCharacterJoint,
+               SNavMeshAgent, SNavMeshObstacle, SWheelInfo, SVehicle, SSkeletonBone, SAnimationData, SAnimationList,
+               SUIEvent, SUIElement, SUICanvas, SUIButton, SUIText, SUIImage, SParticleSystemParameter,
+               SParticleEmitter, SParticleAffector, SParticleSystem, SVector2, SVector3, SVector4, SQuaternion,
+               SColor>;
+
+template <class T, class Kinds> struct IsOneOf;
+template <class T, class... Kinds> struct IsOneOf<T, std::tuple<Kinds...>> : std::disjunction<std::is_same<T, Kinds>...>
+{
+};
+template <class T> struct IsSceneRecord : IsOneOf<T, SceneRecordKinds>
+{
+};
+template <class U> struct IsSceneRecord<std::vector<U>> : IsOneOf<U, SceneRecordKinds>
+{
+};
+template <class T> constexpr bool IS_SCENE_RECORD = IsSceneRecord<T>::value;
+
+// How one reader ended on a file: "read" and the record's bytes written again, or the error with where it was.
+struct ReadOutcome
+{
+    std::string error = "read";
+    std::string bytes;
+    std::size_t position = 0;
+    bool headerSound = false;
+    unsigned int storedVersion = 0;
+    unsigned int newestVersion = 0;
+
+    bool operator==(const ReadOutcome& other) const
+    {
+        return std::tie(error, bytes, position, headerSound, storedVersion, newestVersion) ==
+               std::tie(other.error, other.bytes, other.position, other.headerSound, other.storedVersion,
+                        other.newestVersion);
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ReadOutcome& outcome)
+{
+    return out << outcome.error << " at " << outcome.position << " (header sound " << outcome.headerSound
+               << ", versions " << outcome.storedVersion << "/" << outcome.newestVersion << ", "
+               << outcome.bytes.size() << " bytes written again)";
+}
+
+// Reads the file with Boost's archive (`direct` false) or the direct reader.
+template <class T> ReadOutcome readOutcome(const std::string& file, bool direct, T* result = nullptr)
+{
+    ReadOutcome outcome;
+    T record;
+    try
+    {
+        if (direct)
+        {
+            if constexpr (IS_SCENE_RECORD<T>)
+                RecordArchive::readBufferDirect(file.data(), file.size(), record);
+        }
+        else
+        {
+            RecordArchive::readBuffer(file.data(), file.size(), record);
+        }
+        outcome.bytes = RecordArchive::capture(record);
+        if (result)
+            *result = record;
+    }
+    catch (const RecordReadError& error)
+    {
+        outcome.error = error.what();
+        outcome.position = error.position;
+        outcome.headerSound = error.headerSound;
+        outcome.storedVersion = error.storedVersion;
+        outcome.newestVersion = error.newestVersion;
+    }
+    catch (const boost::archive::archive_exception& error)
+    {
+        outcome.error = std::string("not a read error: ") + error.what();
+    }
+    catch (const std::exception& error)
+    {
+        outcome.error = std::string("not an archive error: ") + error.what();
+    }
+    return outcome;
+}
+
+// Boost's reading of the file; a scene record is read by the direct reader too, which must end the same way.
+template <class T> ReadOutcome readBoth(const std::string& file, T* result = nullptr)
+{
+    const ReadOutcome archive = readOutcome<T>(file, false, result);
+    if constexpr (IS_SCENE_RECORD<T>)
+        EXPECT_EQ(readOutcome<T>(file, true), archive) << "the direct reader differs from Boost's";
+    return archive;
+}
+
 template <class T>
 T readRecord(const std::string& file)
 {
     T record;
-    RecordArchive::readBuffer(file.data(), file.size(), record);
+    const ReadOutcome outcome = readBoth<T>(file, &record);
+    if (outcome.error != "read")
+        throw std::runtime_error(outcome.error);
     return record;
 }
 
@@ -86,18 +193,6 @@ T readRecord(const std::string& file)
 template <class T>
 std::string readError(const std::string& file)
 {
-    try
-    {
-        T record;
-        RecordArchive::readBuffer(file.data(), file.size(), record);
-    }
-    catch (const boost::archive::archive_exception& error)
-    {
-        return error.what();
-    }
-    catch (const std::exception& error)
-    {
-        return std::string("not an archive error: ") + error.what();
-    }
-    return "no error";
+    const ReadOutcome outcome = readBoth<T>(file);
+    return outcome.error == "read" ? "no error" : outcome.error;
 }

@@ -1,0 +1,106 @@
+// A scene's load leaves out the passes its records show are not needed; what it leaves must be what the passes
+// would have made.
+#include "SceneFileFixture.h"
+
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/RecordArchive.h"
+
+#include <OgreSceneNode.h>
+
+#include <map>
+
+namespace
+{
+struct Placed
+{
+    const char* name;
+    int orderIndex;
+    const char* parent;
+};
+
+struct IndexCase
+{
+    const char* what;
+    std::vector<Placed> nodes;
+    bool canvasText = false; // adds a canvas with a text below it
+};
+
+class SceneLoadPassesTest : public SceneFileTest
+{
+protected:
+    // Every game object's index by name, the editor's own included.
+    std::map<std::string, int> orderIndices() const
+    {
+        std::map<std::string, int> indices;
+        std::vector<Ogre::Node*> work{manager->getRootSceneNode()};
+        while (!work.empty())
+        {
+            Ogre::Node* node = work.back();
+            work.pop_back();
+            if (GameObject* object = asGameObject(node))
+                indices[node->getName()] = object->childOrderIndex;
+            work.insert(work.end(), node->getChildren().begin(), node->getChildren().end());
+        }
+        return indices;
+    }
+};
+}
+
+TEST_F(SceneLoadPassesTest, aLoadedSceneHasTheNodeIndicesThatNumberingItAgainGives)
+{
+    const IndexCase cases[] = {
+        {"records in the walk's order", {{"A", 0, ""}, {"A1", 1, "A"}, {"A1a", 2, "A1"}, {"A2", 3, "A"}, {"B", 4, ""},
+                                         {"B1", 5, "B"}}},
+        {"a child after its parent's sibling", {{"A", 0, ""}, {"B", 1, ""}, {"A1", 2, "A"}}},
+        {"a child before its parent", {{"A1", 0, "A"}, {"A", 1, ""}}},
+        {"a gap in the indices", {{"A", 0, ""}, {"B", 5, ""}, {"B1", 6, "B"}}},
+        {"indices not from zero", {{"A", 3, ""}, {"B", 4, ""}}},
+        {"the same index twice", {{"A", 1, ""}, {"B", 1, ""}, {"C", 2, "A"}}},
+        {"a parent that is not in the scene", {{"A", 0, ""}, {"C", 1, "Nowhere"}, {"C1", 2, "C"}}},
+        {"a node that the numbering passes by", {{"A", 0, ""}, {"Handle_gizmo", 1, "A"}, {"B", 2, ""}}},
+        {"user-interface widgets", {{"A", 0, ""}}, true},
+    };
+    for (const IndexCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        SScene scene;
+        for (const Placed& placed : test.nodes)
+            scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, placed.name, placed.orderIndex,
+                                                       *placed.parent ? placed.parent : "Ogre/SceneRoot"));
+        if (test.canvasText)
+        {
+            scene.uiCanvases.push_back(nodeRecord<SUICanvas>(SceneObjectType::Canvas, "Canvas", 1));
+            scene.uiTexts.push_back(nodeRecord<SUIText>(SceneObjectType::Text, "Label", 2, "Canvas"));
+        }
+        const std::string path = assetPath("Indices.scene");
+        writeSceneFile(path, scene);
+        load(path);
+        ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+        const std::map<std::string, int> loaded = orderIndices();
+        for (const Placed& placed : test.nodes)
+            ASSERT_EQ(loaded.count(placed.name), 1u) << placed.name;
+        engine.updateNodeIndices();
+        EXPECT_EQ(loaded, orderIndices());
+    }
+}
+
+TEST_F(SceneLoadPassesTest, aSceneThatNeedsNoPassStillSavesBackToTheSameBytes)
+{
+    SScene scene;
+    for (int index = 0; index < 6; ++index)
+    {
+        const std::string name = "Node" + std::to_string(index);
+        scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, name, index,
+                                                   index % 2 ? "Node" + std::to_string(index - 1) : "Ogre/SceneRoot"));
+        scene.empties.back().boxColliders.emplace_back();
+    }
+    const std::string first = assetPath("Plain.scene");
+    writeSceneFile(first, scene);
+    load(first);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    const std::string second = assetPath("PlainAgain.scene");
+    save(second);
+    SScene saved;
+    readSceneFile(second, saved);
+    EXPECT_EQ(RecordArchive::capture(saved), RecordArchive::capture(scene));
+}
