@@ -201,6 +201,9 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     buildNodeTables();
     readMeshCache();
     wholeModel = nodeIndex == -1;
+    takeImportsMissed = false;
+    if (!animationCachesComplete && !builtAnimationStamp.empty() && builtAnimationStamp == animationCachesStamp())
+        animationCachesComplete = true;
     if (!path.empty())
         FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
 
@@ -208,6 +211,8 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
 
     if (nodeIndex == -1 && rootNode)
     {
+        if (engine.runMode == Engine::EditorMode && animationList && !takeImportsMissed)
+            animationCachesComplete = true;
         addCommonRootBone();
         Ogre::SkeletonPtr skeleton;
         buildSkeleton(rootNode, skeleton);
@@ -272,6 +277,8 @@ void FBXScene::clearCache()
     cacheChanged = false;
     animationCacheChanged = false;
     skeletalAnimationCacheChanged = false;
+    animationCachesComplete = false;
+    builtAnimationStamp.clear();
     builtMeshes.clear();
     builtSkeleton.clear();
     builtMeshesChanged = false;

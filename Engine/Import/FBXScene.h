@@ -219,6 +219,11 @@ private:
     bool loadCachedSkeleton(const Ogre::SkeletonPtr& skeleton);
     void keepBuiltSkeleton(const Ogre::SkeletonPtr& skeleton);
     std::string uniqueMeshName(Ogre::SceneNode* sceneNode) const;
+    // False when the editor converts the whole model and the animation caches hold the whole take already: the key
+    // records such a conversion builds are dropped unused, so it neither reads the caches nor builds them.
+    bool samplesTake() const;
+    // The animation cache files' sizes and times, which the mesh cache keeps from when they held the whole take.
+    std::string animationCachesStamp() const;
     std::string modelGuid() const;
     void noteMeshNames();
 
@@ -230,6 +235,9 @@ private:
     bool builtMeshesRead = false;
     bool animationCacheChanged = false;
     bool skeletalAnimationCacheChanged = false;
+    bool animationCachesComplete = false; // every node and skin bone of the take is sampled into the caches
+    bool takeImportsMissed = false;       // the conversion under way left some skin's bones unsampled
+    std::string builtAnimationStamp;      // `animationCachesStamp` as the mesh cache has it; empty for none
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
     std::vector<std::string> materialsConsidered;             // material files this node looked at creating
 };

@@ -38,6 +38,7 @@ std::string stampFile(const std::string& cacheFile)
 
 const char MESH_CACHE_MAGIC[] = "OrvikBuiltMeshes1";
 const int32_t SKELETON_ENTRY = -1;
+const int32_t ANIMATION_ENTRY = -2;
 }
 
 void FBXScene::readCache(const std::string& file, FBXCache& cache)
@@ -92,9 +93,6 @@ void FBXScene::saveCache()
     if (cacheChanged && dataCache)
         writeCache(getDataCacheFileName(), *dataCache);
     cacheChanged = false;
-    if (builtMeshesChanged)
-        writeMeshCache();
-    builtMeshesChanged = false;
     // Only a mesh missing from the mesh cache reads the data cache again, from its file.
     dataCache.reset();
     if (animationCacheChanged && animationCache)
@@ -104,6 +102,19 @@ void FBXScene::saveCache()
         writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX),
                    *skeletalAnimationCache);
     skeletalAnimationCacheChanged = false;
+    // The animation caches are written first, so that the mesh cache can name them as they are now.
+    if (animationCachesComplete)
+    {
+        const std::string stamp = animationCachesStamp();
+        if (stamp != builtAnimationStamp)
+        {
+            builtAnimationStamp = stamp;
+            builtMeshesChanged = true;
+        }
+    }
+    if (builtMeshesChanged)
+        writeMeshCache();
+    builtMeshesChanged = false;
 }
 
 std::string FBXScene::getSourceCacheFileName() const
@@ -140,6 +151,20 @@ std::string FBXScene::getMeshCacheFileName() const
     return ModelCache::fileName(engine.cachePath, mName, ModelCache::MESH_SUFFIX);
 }
 
+std::string FBXScene::animationCachesStamp() const
+{
+    const std::string node = stampOf(ModelCache::fileName(engine.cachePath, mName, ModelCache::ANIMATION_SUFFIX));
+    const std::string skeletal =
+        stampOf(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX));
+    // A model whose take moves no node but a bone still has a node cache, of empty entries.
+    return node.empty() ? "" : "anim " + node + "skelanim " + (skeletal.empty() ? "none\n" : skeletal);
+}
+
+bool FBXScene::samplesTake() const
+{
+    return !(animationCachesComplete && wholeModel && engine.runMode == Engine::EditorMode);
+}
+
 // The meshes were built from the model file and the data cache as they are now; either changing (a new model, a
 // data cache rewritten by another editor) makes them stale.
 std::string FBXScene::meshCacheStamp() const
@@ -149,7 +174,8 @@ std::string FBXScene::meshCacheStamp() const
 }
 
 // "OrvikBuiltMeshes1", then per entry a key (int32) and size (uint64) and its bytes: a mesh in OGRE's mesh format
-// under its node list position, the skeleton in OGRE's skeleton format under SKELETON_ENTRY.
+// under its node list position, the skeleton in OGRE's skeleton format under SKELETON_ENTRY, and under
+// ANIMATION_ENTRY `animationCachesStamp` from when the animation caches last held the whole take.
 void FBXScene::readMeshCache()
 {
     if (builtMeshesRead)
@@ -157,6 +183,7 @@ void FBXScene::readMeshCache()
     builtMeshesRead = true;
     builtMeshes.clear();
     builtSkeleton.clear();
+    builtAnimationStamp.clear();
     const std::string file = getMeshCacheFileName();
     const std::string stamp = meshCacheStamp();
     if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
@@ -196,6 +223,12 @@ void FBXScene::readMeshCache()
         builtSkeleton = std::move(skeleton->second);
         meshes.erase(skeleton);
     }
+    auto animation = meshes.find(ANIMATION_ENTRY);
+    if (animation != meshes.end())
+    {
+        builtAnimationStamp = std::move(animation->second);
+        meshes.erase(animation);
+    }
     builtMeshes = std::move(meshes);
 }
 
@@ -216,6 +249,8 @@ void FBXScene::writeMeshCache()
             out.write(reinterpret_cast<const char*>(&size), sizeof size);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         };
+        if (!builtAnimationStamp.empty())
+            entry(ANIMATION_ENTRY, builtAnimationStamp);
         if (!builtSkeleton.empty())
             entry(SKELETON_ENTRY, builtSkeleton);
         for (const auto& [node, bytes] : builtMeshes)

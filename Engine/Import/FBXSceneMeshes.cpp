@@ -150,6 +150,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     {
         if (deformed)
             linkSkinnedMesh();
+        // Its bones were sampled with the conversion that built it, if that one had the take's clip list.
+        if (deformed && animationList && samplesTake())
+            takeImportsMissed = true;
         attachEntity(sceneNode, existing->second, deformed);
         return;
     }
@@ -255,7 +258,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         smoothed = smoothNormals(geometry.corners, faceNormals);
     }
 
-    if (deformed && animationList)
+    if (deformed && animationList && samplesTake())
         importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
 
     MeshVertexGroups groups;
@@ -453,7 +456,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
         object->skinnedMeshIndex = currentNodeIndex;
         object->skinnedMeshModelPath = mName;
         object->skinnedMeshModelGuid = modelGuid();
-        if (animationList)
+        if (animationList && samplesTake())
             importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
     }
     meshesByNode[currentNodeIndex] = mesh;

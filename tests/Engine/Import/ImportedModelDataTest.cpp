@@ -350,3 +350,80 @@ TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChang
         }
     }
 }
+
+// The editor drops the clip keys of a whole-model conversion, so once the animation caches hold the whole take a
+// warm conversion leaves them unread; the clip loading (here the digest's own clip import) still reads them.
+TEST_F(ImportedModelData, AWarmEditorImportLeavesTheAnimationCachesToTheClipLoading)
+{
+    const std::string name = "skinned.fbx";
+    project.writeFile("Assets/" + name, TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    const uint64_t cold = instanceDigest(name);
+    const uint64_t caches = cacheDigest(name);
+    struct Kept
+    {
+        std::string file, bytes;
+        std::filesystem::file_time_type written;
+    };
+    std::vector<Kept> kept;
+    for (const char* suffix : {ModelCache::ANIMATION_SUFFIX, ModelCache::SKELETAL_ANIMATION_SUFFIX})
+    {
+        const std::string file = ModelCache::fileName(engine.cachePath, name, suffix);
+        ASSERT_TRUE(std::filesystem::exists(file)) << suffix;
+        kept.push_back({file, fileBytes(file), std::filesystem::last_write_time(file)});
+    }
+    // Other bytes of the same size and time: a read would find them broken and write the caches again.
+    auto spoil = [&](const Kept& cache, std::filesystem::file_time_type written)
+    {
+        std::ofstream(cache.file, std::ios::binary | std::ios::trunc) << std::string(cache.bytes.size(), 'x');
+        std::filesystem::last_write_time(cache.file, written);
+    };
+    auto restore = [&](const Kept& cache)
+    {
+        std::ofstream(cache.file, std::ios::binary | std::ios::trunc) << cache.bytes;
+        std::filesystem::last_write_time(cache.file, cache.written);
+    };
+    auto warmInstance = [&]
+    {
+        FBXScenePtr model = redeclare(name);
+        Ogre::SkeletonManager::getSingleton().remove(name + "_skeleton", "Assets");
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        EXPECT_TRUE(root);
+        EXPECT_FALSE(model->animationCache);
+        EXPECT_FALSE(model->skeletalAnimationCache);
+        EXPECT_TRUE(model->animationKeys.empty());
+        // The second instance of the same resource builds no keys either.
+        Ogre::SceneNode* again = model->instantiate("", -1);
+        EXPECT_TRUE(model->animationKeys.empty());
+        EXPECT_FALSE(model->skeletalAnimationCache);
+        for (Ogre::SceneNode* node : {root, again})
+            if (node)
+                engine.destroySceneNode(node);
+    };
+
+    for (const Kept& cache : kept)
+        spoil(cache, cache.written);
+    warmInstance();
+    for (const Kept& cache : kept)
+        EXPECT_TRUE(fileBytes(cache.file) == std::string(cache.bytes.size(), 'x')) << cache.file << " was written";
+    for (const Kept& cache : kept)
+        restore(cache);
+    EXPECT_EQ(instanceDigest(name), cold) << "the same instance, and the clip import reads the same keys";
+    EXPECT_EQ(cacheDigest(name), caches);
+
+    // A cache file that changed since the take was whole in it is read again: broken, it is sampled anew.
+    spoil(kept[1], kept[1].written + std::chrono::seconds(5));
+    EXPECT_EQ(instanceDigest(name), cold);
+    EXPECT_EQ(cacheDigest(name), caches) << "written whole again";
+    Kept rewritten = kept[1];
+    rewritten.written = std::filesystem::last_write_time(rewritten.file);
+    spoil(rewritten, rewritten.written);
+    warmInstance();
+    EXPECT_TRUE(fileBytes(rewritten.file) == std::string(rewritten.bytes.size(), 'x')) << "whole again since";
+    restore(rewritten);
+
+    // A model reset drops what the editor knew of the caches with the mesh cache; the files stay and are read.
+    FBXScenePtr model = redeclare(name);
+    model->clearCache();
+    EXPECT_EQ(instanceDigest(name), cold);
+    EXPECT_EQ(cacheDigest(name), caches);
+}
