@@ -1,8 +1,9 @@
-// Imports three generated models (a grid of about 1 M triangles, 2,000 objects of 12 triangles and a rig of 120
-// bones with a clip of 390 frames, about 94,000 animation keys) and prints, per model, the cold instantiation (reads
-// the file, converts, writes the caches), the warm one (a fresh resource with the caches in place), a second open of
-// that same resource in the same process ("again"), Assimp reading the same file with no post-processing in the same
-// run, their ratios, the peak resident memory of each step and the resident memory that the cold one adds and keeps.
+// Imports four generated models (a grid of about 1 M triangles, 2,000 identical cubes of 12 triangles placed by
+// their nodes, 2,000 cubes that differ in their vertices, and a rig of 120 bones with a clip of 390 frames, about
+// 94,000 animation keys) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
+// the warm one (a fresh resource with the caches in place), a second open of that same resource in the same process
+// ("again"), Assimp reading the same file with no post-processing in the same run, their ratios, the peak resident
+// memory of each step and the resident memory that the cold one adds and keeps.
 //   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
 
 #include "Engine/Import/FBXScene.h"
@@ -105,15 +106,20 @@ aiMesh* cube(const std::string& name, const aiVector3D& centre, float size)
     return mesh;
 }
 
-std::unique_ptr<aiScene> manyObjects(unsigned count)
+// `count` cubes in rows of 50: the same cube placed by each node's transform (as a model repeats a prop), or with
+// the offset in its own vertices, so that every mesh differs.
+std::unique_ptr<aiScene> manyObjects(unsigned count, bool identical)
 {
     std::unique_ptr<aiScene> scene(emptyScene(count));
     std::vector<aiNode*> nodes;
     for (unsigned i = 0; i < count; ++i)
     {
         const std::string name = "Object" + std::to_string(i);
-        scene->mMeshes[i] = cube(name, aiVector3D(float(i % 50), 0.0f, float(i / 50)), 0.5f);
+        const aiVector3D centre(float(i % 50), 0.0f, float(i / 50));
+        scene->mMeshes[i] = cube(name, identical ? aiVector3D() : centre, 0.5f);
         nodes.push_back(meshNode(name, i));
+        if (identical)
+            aiMatrix4x4::Translation(centre, nodes.back()->mTransformation);
     }
     scene->mRootNode->addChildren(count, nodes.data());
     return scene;
@@ -257,7 +263,8 @@ int main(int argc, char** argv)
         bool animated;
     };
     const Model models[] = {{"Grid1M.fbx", [] { return grid(708); }, false},
-                            {"Objects2000.fbx", [] { return manyObjects(2000); }, false},
+                            {"Objects2000.fbx", [] { return manyObjects(2000, true); }, false},
+                            {"Distinct2000.fbx", [] { return manyObjects(2000, false); }, false},
                             {"Rig120.fbx", [] { return rig(120, 390); }, true}};
     std::printf("%-16s %9s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "warm s", "again s",
                 "assimp s", "cold/asmp", "cold/warm", "file MB", "cold MB", "kept MB", "warm MB", "assimp MB");

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Ogre
@@ -215,6 +216,10 @@ private:
     // with its bone assignments, and without the skeleton, which the whole model's instantiation binds it to.
     bool attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex, bool deformed);
     void keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh);
+    // The mesh shown already for a node whose built bytes (geometry and materials) equal those of `listIndex`;
+    // null for none. Nodes of identical geometry share one mesh and so its buffers.
+    Ogre::MeshPtr sharedMeshFor(int listIndex) const;
+    void noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh);
     // Fills the new skeleton from the mesh cache; false when the cache has none that reads.
     bool loadCachedSkeleton(const Ogre::SkeletonPtr& skeleton);
     void keepBuiltSkeleton(const Ogre::SkeletonPtr& skeleton);
@@ -229,8 +234,10 @@ private:
 
     std::string path;
     std::map<int, std::string> builtMeshes; // serialised meshes by node list position
-    std::string builtSkeleton;              // the serialised skeleton; empty for none
-    bool wholeModel = false;                // the instantiation under way makes the whole model
+    // Meshes built from bytes of `builtMeshes`, by the bytes' hash, then the node list position they were built for.
+    std::unordered_map<size_t, std::map<int, Ogre::MeshPtr>> meshesByBytes;
+    std::string builtSkeleton; // the serialised skeleton; empty for none
+    bool wholeModel = false;   // the instantiation under way makes the whole model
     bool builtMeshesChanged = false;
     bool builtMeshesRead = false;
     bool animationCacheChanged = false;

@@ -130,6 +130,7 @@ void FBXScene::attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mes
 {
     Ogre::Entity* entity = sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
     entity->setQueryFlags(2);
+    ModelMeshInfo::set(entity, currentNodeIndex);
     sceneNode->attachObject(entity);
 }
 
@@ -394,15 +395,30 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         sceneNode->attachObject(sceneManager->createMovableObject(sceneNode->getName(), "Empty"));
         return;
     }
-    meshesByNode[currentNodeIndex] = mesh;
-    meshNames.push_back(mesh->getName());
     mesh->load();
     unsigned short source = 0, index = 0;
     if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, index))
         mesh->buildTangentVectors(Ogre::VES_TANGENT, source, index, false, false, false);
     mesh->_updateBoundsFromVertexBuffers(false);
     if (!skinned)
+    {
         keepBuiltMesh(listIndex, mesh);
+        if (Ogre::MeshPtr shared = sharedMeshFor(listIndex))
+        {
+            ModelMeshInfo::forget(mesh.get());
+            resourceGuids.erase(mesh.get());
+            meshes.remove(mesh);
+            mesh = shared;
+        }
+        else
+        {
+            noteSharedMesh(listIndex, mesh);
+            meshNames.push_back(mesh->getName());
+        }
+    }
+    else
+        meshNames.push_back(mesh->getName());
+    meshesByNode[currentNodeIndex] = mesh;
     attachEntity(sceneNode, mesh, skinned);
 }
 
@@ -431,6 +447,15 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
             materialFileOf(node, slot);
         }
     }
+    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
+    if (!deformed)
+        if (Ogre::MeshPtr shared = sharedMeshFor(listIndex))
+        {
+            meshesByNode[currentNodeIndex] = shared;
+            vertexGroupsByMesh.erase(groupsKey);
+            attachEntity(sceneNode, shared, false);
+            return true;
+        }
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
     Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
     try
@@ -461,8 +486,9 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     }
     meshesByNode[currentNodeIndex] = mesh;
     meshNames.push_back(mesh->getName());
+    if (!deformed)
+        noteSharedMesh(listIndex, mesh);
     // The cached skinned mesh holds its bone assignments already: no vertex records to assign.
-    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
     if (deformed)
         vertexGroupsByMesh[groupsKey] = MeshVertexGroups{true, listIndex, {}};
     else
@@ -493,4 +519,28 @@ void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
         return;
     builtMeshes[listIndex].assign(bytes.get(), used);
     builtMeshesChanged = true;
+}
+
+Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
+{
+    auto bytes = builtMeshes.find(listIndex);
+    if (bytes == builtMeshes.end())
+        return nullptr;
+    auto candidates = meshesByBytes.find(std::hash<std::string>()(bytes->second));
+    if (candidates == meshesByBytes.end())
+        return nullptr;
+    for (const auto& [builtFor, mesh] : candidates->second)
+    {
+        auto built = builtMeshes.find(builtFor);
+        if (built != builtMeshes.end() && built->second == bytes->second)
+            return mesh;
+    }
+    return nullptr;
+}
+
+void FBXScene::noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh)
+{
+    auto bytes = builtMeshes.find(listIndex);
+    if (bytes != builtMeshes.end())
+        meshesByBytes[std::hash<std::string>()(bytes->second)][listIndex] = mesh;
 }

@@ -282,6 +282,9 @@ TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
          0xb73591bd72f1d02eull},
         {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xf5153cb18f2ac61dull,
          0x7c6232695623c2d2ull},
+        // Taken before nodes of identical geometry shared their mesh.
+        {"repeated.fbx", TestModels::binaryFbx(*TestModels::repeatedCubeScene()), 0x142cb17ca2090e36ull,
+         0x6527c68e59cfc807ull},
     };
     for (const Case& model : cases)
     {
