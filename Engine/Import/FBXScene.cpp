@@ -5,6 +5,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/MappedFile.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
@@ -285,6 +286,8 @@ void FBXScene::clearCache()
     animationCachesComplete = false;
     builtAnimationStamp.clear();
     builtMeshes.clear();
+    builtMeshBytes.clear();
+    meshCacheMapping.reset();
     builtSkeleton.clear();
     builtMeshesChanged = false;
     builtMeshesRead = false;

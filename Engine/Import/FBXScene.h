@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,7 @@ class SceneNode;
 class AnimationList;
 struct AnimationData;
 struct ModelGeometry;
+class MappedFile;
 class ModelSource;
 struct FBXCache;
 
@@ -233,7 +235,11 @@ private:
     void noteMeshNames();
 
     std::string path;
-    std::map<int, std::string> builtMeshes; // serialised meshes by node list position
+    // Serialised meshes by node list position: views of the mapped mesh cache, or of `builtMeshBytes` for those
+    // built since.
+    std::map<int, std::string_view> builtMeshes;
+    std::map<int, std::string> builtMeshBytes;
+    std::shared_ptr<const MappedFile> meshCacheMapping;
     // Meshes built from bytes of `builtMeshes`, by the bytes' hash, then the node list position they were built for.
     std::unordered_map<size_t, std::map<int, Ogre::MeshPtr>> meshesByBytes;
     std::string builtSkeleton; // the serialised skeleton; empty for none

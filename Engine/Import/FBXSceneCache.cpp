@@ -2,6 +2,7 @@
 #include "Engine/Import/FBXScene.h"
 
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/MappedFile.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/ModelSourceCache.h"
@@ -11,6 +12,8 @@
 
 #include <boost/archive/archive_exception.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +185,8 @@ void FBXScene::readMeshCache()
         return;
     builtMeshesRead = true;
     builtMeshes.clear();
+    builtMeshBytes.clear();
+    meshCacheMapping.reset();
     builtSkeleton.clear();
     builtAnimationStamp.clear();
     const std::string file = getMeshCacheFileName();
@@ -189,47 +194,42 @@ void FBXScene::readMeshCache()
     if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
         FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
         return;
-    // Each entry is read straight into its own string: a large model's meshes are copied once.
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in)
+    // The meshes are read in place: a large model's buffers are copied only into the meshes made of them.
+    std::shared_ptr<const MappedFile> mapping = MappedFile::open(file);
+    if (!mapping)
         return;
-    const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
-    in.seekg(0);
-    char magic[sizeof MESH_CACHE_MAGIC];
-    if (fileSize < sizeof magic || !in.read(magic, sizeof magic) ||
-        std::memcmp(magic, MESH_CACHE_MAGIC, sizeof magic) != 0)
+    const std::string_view bytes = mapping->bytes();
+    if (bytes.size() < sizeof MESH_CACHE_MAGIC || std::memcmp(bytes.data(), MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC))
         return;
-    uint64_t at = sizeof magic;
-    std::map<int, std::string> meshes;
-    while (at < fileSize)
+    std::map<int, std::string_view> meshes;
+    for (size_t at = sizeof MESH_CACHE_MAGIC; at < bytes.size();)
     {
         int32_t node = 0;
         uint64_t size = 0;
-        if (fileSize - at < sizeof node + sizeof size || !in.read(reinterpret_cast<char*>(&node), sizeof node) ||
-            !in.read(reinterpret_cast<char*>(&size), sizeof size))
+        if (bytes.size() - at < sizeof node + sizeof size)
             return;
+        std::memcpy(&node, bytes.data() + at, sizeof node);
+        std::memcpy(&size, bytes.data() + at + sizeof node, sizeof size);
         at += sizeof node + sizeof size;
-        if (size > fileSize - at)
+        if (size > bytes.size() - at)
             return;
-        std::string& bytes = meshes[node];
-        bytes.resize(size);
-        if (!in.read(&bytes[0], static_cast<std::streamsize>(size)))
-            return;
+        meshes[node] = bytes.substr(at, size);
         at += size;
     }
     auto skeleton = meshes.find(SKELETON_ENTRY);
     if (skeleton != meshes.end())
     {
-        builtSkeleton = std::move(skeleton->second);
+        builtSkeleton = std::string(skeleton->second);
         meshes.erase(skeleton);
     }
     auto animation = meshes.find(ANIMATION_ENTRY);
     if (animation != meshes.end())
     {
-        builtAnimationStamp = std::move(animation->second);
+        builtAnimationStamp = std::string(animation->second);
         meshes.erase(animation);
     }
     builtMeshes = std::move(meshes);
+    meshCacheMapping = std::move(mapping);
 }
 
 void FBXScene::writeMeshCache()
@@ -239,10 +239,16 @@ void FBXScene::writeMeshCache()
     if (stamp.empty())
         return;
     FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
+    // Written beside and renamed over the old file, which the meshes read so far may still be mapped from.
+    FileSystemHelpers::removeStaleTemporaryFiles(file);
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        FileSystemHelpers::getFilePath(file) +
+        FileSystemHelpers::temporaryFileName(FileSystemHelpers::getFileName(file), counter.fetch_add(1));
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC);
-        auto entry = [&](int32_t key, const std::string& bytes)
+        auto entry = [&](int32_t key, std::string_view bytes)
         {
             const uint64_t size = bytes.size();
             out.write(reinterpret_cast<const char*>(&key), sizeof key);
@@ -255,12 +261,13 @@ void FBXScene::writeMeshCache()
             entry(SKELETON_ENTRY, builtSkeleton);
         for (const auto& [node, bytes] : builtMeshes)
             entry(node, bytes);
-        if (out)
+        out.close();
+        if (out && std::rename(temporary.c_str(), file.c_str()) == 0)
         {
-            out.close();
             FileSystemHelpers::writeTextFile(stampFile(file), stamp);
             return;
         }
     }
+    FileSystemHelpers::deleteFile(temporary);
     FileSystemHelpers::deleteFile(file);
 }

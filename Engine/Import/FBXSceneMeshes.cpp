@@ -460,6 +460,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
     try
     {
+        // Read only: the bytes may be the mapped cache file's.
         Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
                                                                               cached->second.size(), false, true);
         QuietOgreLog quiet;
@@ -468,6 +469,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     catch (const Ogre::Exception&)
     {
         meshes.remove(mesh);
+        builtMeshBytes.erase(listIndex);
         builtMeshes.erase(cached);
         return false;
     }
@@ -517,7 +519,9 @@ void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
     const size_t used = stream->tell();
     if (used == 0 || used >= room)
         return;
-    builtMeshes[listIndex].assign(bytes.get(), used);
+    std::string& kept = builtMeshBytes[listIndex];
+    kept.assign(bytes.get(), used);
+    builtMeshes[listIndex] = kept;
     builtMeshesChanged = true;
 }
 
@@ -526,7 +530,7 @@ Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
     auto bytes = builtMeshes.find(listIndex);
     if (bytes == builtMeshes.end())
         return nullptr;
-    auto candidates = meshesByBytes.find(std::hash<std::string>()(bytes->second));
+    auto candidates = meshesByBytes.find(std::hash<std::string_view>()(bytes->second));
     if (candidates == meshesByBytes.end())
         return nullptr;
     for (const auto& [builtFor, mesh] : candidates->second)
@@ -542,5 +546,5 @@ void FBXScene::noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh)
 {
     auto bytes = builtMeshes.find(listIndex);
     if (bytes != builtMeshes.end())
-        meshesByBytes[std::hash<std::string>()(bytes->second)][listIndex] = mesh;
+        meshesByBytes[std::hash<std::string_view>()(bytes->second)][listIndex] = mesh;
 }
