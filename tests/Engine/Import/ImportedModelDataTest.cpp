@@ -28,6 +28,8 @@
 #include <iterator>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace
 {
 // FNV-1a over everything added.
@@ -429,4 +431,49 @@ TEST_F(ImportedModelData, AWarmEditorImportLeavesTheAnimationCachesToTheClipLoad
     model->clearCache();
     EXPECT_EQ(instanceDigest(name), cold);
     EXPECT_EQ(cacheDigest(name), caches);
+}
+
+// Meshes are read in place from the mapped mesh cache; a rewrite of that cache while the model still reads from it
+// (here: the node-animation cache changed, which the mesh cache notes) must leave what was mapped whole.
+TEST_F(ImportedModelData, AMeshCacheRewrittenWhileMappedLeavesTheMeshesReadFromIt)
+{
+    const std::string name = "skinned.fbx";
+    project.writeFile("Assets/" + name, TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    instanceDigest(name);
+    auto meshesOf = [](Ogre::SceneNode* root)
+    {
+        Digest digest;
+        addNode(digest, root);
+        return digest.value;
+    };
+    FBXScenePtr model = redeclare(name);
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    const uint64_t shown = meshesOf(root);
+    const std::string meshCache = model->getMeshCacheFileName();
+    const auto before = std::filesystem::last_write_time(meshCache);
+    auto inode = [](const std::string& file)
+    {
+        struct stat status = {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto mapped = inode(meshCache);
+    const std::string nodeCache = ModelCache::fileName(engine.cachePath, name, ModelCache::ANIMATION_SUFFIX);
+    std::filesystem::last_write_time(nodeCache, std::filesystem::last_write_time(nodeCache) + std::chrono::seconds(5));
+    model->saveCache();
+    ASSERT_NE(std::filesystem::last_write_time(meshCache), before) << "the mesh cache was written again";
+    EXPECT_NE(inode(meshCache), mapped) << "as a new file: a file cut short under its mapping loses pages";
+
+    engine.destroySceneNode(root);
+    model->releaseUnusedMeshes();
+    ASSERT_TRUE(model->meshNames.empty());
+    root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(meshesOf(root), shown) << "built again from the bytes mapped before the rewrite";
+    engine.destroySceneNode(root);
+    FBXScenePtr fresh = redeclare(name);
+    root = fresh->instantiate("", -1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(meshesOf(root), shown) << "from the new file";
+    engine.destroySceneNode(root);
 }
