@@ -536,7 +536,9 @@ Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
     for (const auto& [builtFor, mesh] : candidates->second)
     {
         auto built = builtMeshes.find(builtFor);
-        if (built != builtMeshes.end() && built->second == bytes->second)
+        // A mesh that a scene clearing took out of the mesh manager is shared no more.
+        if (built != builtMeshes.end() && built->second == bytes->second &&
+            Ogre::MeshManager::getSingleton().getByHandle(mesh->getHandle()) == mesh)
             return mesh;
     }
     return nullptr;
