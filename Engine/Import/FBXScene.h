@@ -240,7 +240,8 @@ private:
     std::map<int, std::string_view> builtMeshes;
     std::map<int, std::string> builtMeshBytes;
     std::shared_ptr<const MappedFile> meshCacheMapping;
-    // Meshes built from bytes of `builtMeshes`, by the bytes' hash, then the node list position they were built for.
+    // Meshes built from bytes of `builtMeshes`, by a key of the bytes, then the node list position they were built
+    // for.
     std::unordered_map<size_t, std::map<int, Ogre::MeshPtr>> meshesByBytes;
     std::string builtSkeleton; // the serialised skeleton; empty for none
     bool wholeModel = false;   // the instantiation under way makes the whole model

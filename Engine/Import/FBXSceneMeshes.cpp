@@ -28,6 +28,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -525,12 +526,30 @@ void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
     builtMeshesChanged = true;
 }
 
+namespace
+{
+// A key for built mesh bytes that reads a bounded part of them: hashing a large mesh whole would cost more than
+// the sharing saves. Bytes of one key are compared whole.
+size_t sharingKey(std::string_view bytes)
+{
+    const size_t edge = 4096, stride = 1 << 20, piece = 64;
+    size_t key = std::hash<size_t>()(bytes.size());
+    auto mix = [&](std::string_view part) { key = key * 1099511628211ull ^ std::hash<std::string_view>()(part); };
+    mix(bytes.substr(0, edge));
+    if (bytes.size() > edge)
+        mix(bytes.substr(bytes.size() - std::min(edge, bytes.size() - edge)));
+    for (size_t at = edge + stride; at + piece < bytes.size(); at += stride)
+        mix(bytes.substr(at, piece));
+    return key;
+}
+}
+
 Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
 {
     auto bytes = builtMeshes.find(listIndex);
     if (bytes == builtMeshes.end())
         return nullptr;
-    auto candidates = meshesByBytes.find(std::hash<std::string_view>()(bytes->second));
+    auto candidates = meshesByBytes.find(sharingKey(bytes->second));
     if (candidates == meshesByBytes.end())
         return nullptr;
     for (const auto& [builtFor, mesh] : candidates->second)
@@ -548,5 +567,5 @@ void FBXScene::noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh)
 {
     auto bytes = builtMeshes.find(listIndex);
     if (bytes != builtMeshes.end())
-        meshesByBytes[std::hash<std::string_view>()(bytes->second)][listIndex] = mesh;
+        meshesByBytes[sharingKey(bytes->second)][listIndex] = mesh;
 }

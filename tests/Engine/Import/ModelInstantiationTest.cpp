@@ -524,3 +524,21 @@ TEST_F(ModelInstantiation, NodesOfIdenticalGeometryShareOneMeshAndEachEntityKeep
         EXPECT_TRUE(model->meshNames.empty());
     }
 }
+
+// Sharing reads a part of large meshes' bytes to find candidates; meshes alike there but not whole stay apart.
+TEST_F(ModelInstantiation, MeshesThatDifferOnlyInsideAreNotShared)
+{
+    project.writeFile("Assets/grids.fbx", TestModels::binaryFbx(*TestModels::twoGridScene(24)));
+    for (const char* pass : {"cold", "warm"})
+    {
+        SCOPED_TRACE(pass);
+        Ogre::SceneNode* root = redeclare("grids.fbx")->instantiate("", -1);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(child(root, "First") && child(root, "Second"));
+        const Ogre::MeshPtr first = entityOf(child(root, "First"))->getMesh();
+        const Ogre::MeshPtr second = entityOf(child(root, "Second"))->getMesh();
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first->getSubMesh(0)->vertexData->vertexCount, second->getSubMesh(0)->vertexData->vertexCount);
+        engine.destroySceneNode(root);
+    }
+}

@@ -235,6 +235,48 @@ inline std::unique_ptr<aiScene> repeatedCubeScene()
     return scene;
 }
 
+// Two flat grids of `side` x `side` quads side by side, "First" and "Second", alike but for the texture
+// coordinate of one inner point of the second: built meshes of the same size that differ only inside.
+inline std::unique_ptr<aiScene> twoGridScene(unsigned side)
+{
+    std::unique_ptr<aiScene> scene = flatGridScene(side);
+    aiMesh* first = scene->mMeshes[0];
+    aiMesh* second = new aiMesh;
+    second->mName = "SecondMesh";
+    second->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    second->mNumVertices = first->mNumVertices;
+    second->mVertices = new aiVector3D[first->mNumVertices];
+    second->mTextureCoords[0] = new aiVector3D[first->mNumVertices];
+    second->mNumUVComponents[0] = 2;
+    const aiVector3D inner(float(side / 4), 0.0f, float(side / 4));
+    for (unsigned v = 0; v < first->mNumVertices; ++v)
+    {
+        second->mVertices[v] = first->mVertices[v];
+        second->mTextureCoords[0][v] = first->mTextureCoords[0][v];
+        if (first->mVertices[v] == inner)
+            second->mTextureCoords[0][v] += aiVector3D(0.01f, 0.0f, 0.0f);
+    }
+    second->mNumFaces = first->mNumFaces;
+    second->mFaces = new aiFace[first->mNumFaces];
+    for (unsigned f = 0; f < first->mNumFaces; ++f)
+    {
+        second->mFaces[f].mNumIndices = 3;
+        second->mFaces[f].mIndices = new unsigned[3];
+        std::memcpy(second->mFaces[f].mIndices, first->mFaces[f].mIndices, 3 * sizeof(unsigned));
+    }
+    aiMesh** meshes = new aiMesh* [2] { first, second };
+    delete[] scene->mMeshes;
+    scene->mMeshes = meshes;
+    scene->mNumMeshes = 2;
+    scene->mRootNode->mChildren[0]->mName = "First";
+    aiNode* node = new aiNode("Second");
+    node->mNumMeshes = 1;
+    node->mMeshes = new unsigned[1]{1};
+    aiMatrix4x4::Translation(aiVector3D(float(side) + 1.0f, 0.0f, 0.0f), node->mTransformation);
+    scene->mRootNode->addChildren(1, &node);
+    return scene;
+}
+
 // The bytes of the scene in one of Assimp's export formats ("glb2", "fbxa", ...).
 inline std::string exportScene(const aiScene& scene, const char* format)
 {
