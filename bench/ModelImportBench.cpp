@@ -1,8 +1,9 @@
-// Imports three generated models (a grid of about 1 M triangles, 2,000 objects of 12 triangles and a rig of 120
-// bones with one clip) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
-// the warm one (a fresh resource with the caches in place), Assimp reading the same file with no post-processing
-// in the same run, their ratios, the peak resident memory of each step and the resident memory that the cold one
-// adds and keeps.
+// Imports four generated models (a grid of about 1 M triangles, 2,000 identical cubes of 12 triangles placed by
+// their nodes, 2,000 cubes that differ in their vertices, and a rig of 120 bones with a clip of 390 frames, about
+// 94,000 animation keys) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
+// the warm one (a fresh resource with the caches in place), a second open of that same resource in the same process
+// ("again"), Assimp reading the same file with no post-processing in the same run, their ratios, the peak resident
+// memory of each step and the resident memory that the cold one adds and keeps.
 //   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
 
 #include "Engine/Import/FBXScene.h"
@@ -105,24 +106,30 @@ aiMesh* cube(const std::string& name, const aiVector3D& centre, float size)
     return mesh;
 }
 
-std::unique_ptr<aiScene> manyObjects(unsigned count)
+// `count` cubes in rows of 50: the same cube placed by each node's transform (as a model repeats a prop), or with
+// the offset in its own vertices, so that every mesh differs.
+std::unique_ptr<aiScene> manyObjects(unsigned count, bool identical)
 {
     std::unique_ptr<aiScene> scene(emptyScene(count));
     std::vector<aiNode*> nodes;
     for (unsigned i = 0; i < count; ++i)
     {
         const std::string name = "Object" + std::to_string(i);
-        scene->mMeshes[i] = cube(name, aiVector3D(float(i % 50), 0.0f, float(i / 50)), 0.5f);
+        const aiVector3D centre(float(i % 50), 0.0f, float(i / 50));
+        scene->mMeshes[i] = cube(name, identical ? aiVector3D() : centre, 0.5f);
         nodes.push_back(meshNode(name, i));
+        if (identical)
+            aiMatrix4x4::Translation(centre, nodes.back()->mTransformation);
     }
     scene->mRootNode->addChildren(count, nodes.data());
     return scene;
 }
 
 // A chain of `bones` bones, each one unit above its parent, and one mesh of a cube per bone skinned to it, with a
-// one-second clip that sways every bone.
-std::unique_ptr<aiScene> rig(unsigned bones)
+// clip of `frames` frames (at 30 a second) that sways every bone.
+std::unique_ptr<aiScene> rig(unsigned bones, unsigned frames)
 {
+    const double seconds = frames / 30.0; // this Assimp's FBX writer takes key times as seconds
     std::unique_ptr<aiScene> scene(emptyScene(1));
     aiMesh* mesh = scene->mMeshes[0] = new aiMesh;
     mesh->mName = "Body";
@@ -140,7 +147,7 @@ std::unique_ptr<aiScene> rig(unsigned bones)
     auto* animation = new aiAnimation;
     animation->mName = "Sway";
     animation->mTicksPerSecond = 1.0;
-    animation->mDuration = 1.0;
+    animation->mDuration = seconds;
     animation->mNumChannels = bones;
     animation->mChannels = new aiNodeAnim*[bones];
     for (unsigned b = 0; b < bones; ++b)
@@ -181,8 +188,8 @@ std::unique_ptr<aiScene> rig(unsigned bones)
         channel->mNumPositionKeys = 1;
         channel->mPositionKeys = new aiVectorKey[1]{aiVectorKey(0.0, rest)};
         channel->mNumRotationKeys = 2;
-        channel->mRotationKeys =
-            new aiQuatKey[2]{aiQuatKey(0.0, aiQuaternion()), aiQuatKey(1.0, aiQuaternion(aiVector3D(0, 0, 1), 0.05f))};
+        channel->mRotationKeys = new aiQuatKey[2]{aiQuatKey(0.0, aiQuaternion()),
+                                                  aiQuatKey(seconds, aiQuaternion(aiVector3D(0, 0, 1), 0.05f))};
         channel->mNumScalingKeys = 1;
         channel->mScalingKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(1.0f, 1.0f, 1.0f))};
     }
@@ -253,18 +260,23 @@ int main(int argc, char** argv)
     {
         const char* name;
         std::function<std::unique_ptr<aiScene>()> make;
+        bool animated;
     };
-    const Model models[] = {{"Grid1M.fbx", [] { return grid(708); }},
-                            {"Objects2000.fbx", [] { return manyObjects(2000); }},
-                            {"Rig120.fbx", [] { return rig(120); }}};
-    std::printf("%-16s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "warm s", "assimp s",
-                "cold/asmp", "cold/warm", "file MB", "cold MB", "kept MB", "warm MB", "assimp MB");
+    const Model models[] = {{"Grid1M.fbx", [] { return grid(708); }, false},
+                            {"Objects2000.fbx", [] { return manyObjects(2000, true); }, false},
+                            {"Distinct2000.fbx", [] { return manyObjects(2000, false); }, false},
+                            {"Rig120.fbx", [] { return rig(120, 390); }, true}};
+    std::printf("%-16s %9s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "warm s", "again s",
+                "assimp s", "cold/asmp", "cold/warm", "file MB", "cold MB", "kept MB", "warm MB", "assimp MB");
     for (const Model& model : models)
     {
         if (argc > 1 && !std::strstr(model.name, argv[1]))
             continue;
         const std::string name = std::string("Bench/") + model.name;
-        const std::string path = project.writeFile("Assets/" + name, TestModels::binaryFbx(*model.make()));
+        // This Assimp's binary FBX writer drops the takes, so the rig goes as ASCII FBX.
+        const std::string bytes =
+            model.animated ? TestModels::exportScene(*model.make(), "fbxa") : TestModels::binaryFbx(*model.make());
+        const std::string path = project.writeFile("Assets/" + name, bytes);
         const double fileMegabytes = double(std::ifstream(path, std::ios::ate | std::ios::binary).tellg()) / 1e6;
 
         resetPeak();
@@ -288,17 +300,19 @@ int main(int argc, char** argv)
         resetPeak();
         FBXScenePtr warm = declare(name, path);
         const double warmSeconds = timed([&] { return instantiate(warm); });
-        warm.reset();
         const double warmPeak = peakMegabytes();
+        // The model imported already: what its resource kept serves the new instance.
+        const double againSeconds = timed([&] { return instantiate(warm); });
+        warm.reset();
 
-        if (assimp < 0 || coldSeconds < 0 || warmSeconds < 0)
+        if (assimp < 0 || coldSeconds < 0 || warmSeconds < 0 || againSeconds < 0)
         {
             std::fprintf(stderr, "ModelImportBench: %s did not import\n", name.c_str());
             return 1;
         }
-        std::printf("%-16s %9.3f %9.3f %9.3f %10.2f %10.1f %11.1f %10.0f %10.0f %10.0f %10.0f\n", model.name,
-                    coldSeconds, warmSeconds, assimp, coldSeconds / assimp, coldSeconds / warmSeconds, fileMegabytes,
-                    coldPeak, kept, warmPeak, assimpPeak);
+        std::printf("%-16s %9.3f %9.3f %9.3f %9.3f %10.2f %10.1f %11.1f %10.0f %10.0f %10.0f %10.0f\n", model.name,
+                    coldSeconds, warmSeconds, againSeconds, assimp, coldSeconds / assimp, coldSeconds / warmSeconds,
+                    fileMegabytes, coldPeak, kept, warmPeak, assimpPeak);
         std::fflush(stdout);
         FBXSceneManager::getSingleton().remove(name, "Assets");
     }

@@ -5,6 +5,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/ZipArchive.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/Import/MappedFile.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
@@ -20,7 +21,9 @@
 #include <OgreSkeletonManager.h>
 #include <OgreStringInterface.h>
 
+#include <iterator>
 #include <malloc.h>
+#include <set>
 
 namespace
 {
@@ -34,16 +37,17 @@ public:
 
 PathCommand pathCommand;
 
-// Shown when some entity's mesh came from the same model (origin) for the same node.
-bool meshInUse(Ogre::SceneManager* sceneManager, const Ogre::MeshPtr& mesh)
+// Shown when some entity shows the mesh, or one made from it for the same model node (a skinned clone).
+bool meshInUse(Ogre::SceneManager* sceneManager, const Ogre::MeshPtr& mesh, int nodeIndex)
 {
     if (!sceneManager)
         return false;
-    const int nodeIndex = ModelMeshInfo::nodeIndex(mesh.get());
     for (const auto& named : sceneManager->getMovableObjects("Entity"))
     {
-        const Ogre::MeshPtr& shown = static_cast<const Ogre::Entity*>(named.second)->getMesh();
-        if (shown && shown->getOrigin() == mesh->getOrigin() && ModelMeshInfo::nodeIndex(shown.get()) == nodeIndex)
+        const auto* entity = static_cast<const Ogre::Entity*>(named.second);
+        const Ogre::MeshPtr& shown = entity->getMesh();
+        if (shown == mesh ||
+            (shown && shown->getOrigin() == mesh->getOrigin() && ModelMeshInfo::nodeIndex(entity) == nodeIndex))
             return true;
     }
     return false;
@@ -89,6 +93,7 @@ FBXScene::~FBXScene()
 {
     fbxScene.reset();
     meshesByNode.clear();
+    meshesByBytes.clear();
     unload();
 }
 
@@ -201,6 +206,9 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     buildNodeTables();
     readMeshCache();
     wholeModel = nodeIndex == -1;
+    takeImportsMissed = false;
+    if (!animationCachesComplete && !builtAnimationStamp.empty() && builtAnimationStamp == animationCachesStamp())
+        animationCachesComplete = true;
     if (!path.empty())
         FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
 
@@ -208,6 +216,8 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
 
     if (nodeIndex == -1 && rootNode)
     {
+        if (engine.runMode == Engine::EditorMode && animationList && !takeImportsMissed)
+            animationCachesComplete = true;
         addCommonRootBone();
         Ogre::SkeletonPtr skeleton;
         buildSkeleton(rootNode, skeleton);
@@ -267,12 +277,17 @@ void FBXScene::clearCache()
     clusterByBoneId.clear();
     nodeChildren.clear();
     meshesByNode.clear();
+    meshesByBytes.clear();
     meshNames.clear();
     animationList = nullptr;
     cacheChanged = false;
     animationCacheChanged = false;
     skeletalAnimationCacheChanged = false;
+    animationCachesComplete = false;
+    builtAnimationStamp.clear();
     builtMeshes.clear();
+    builtMeshBytes.clear();
+    meshCacheMapping.reset();
     builtSkeleton.clear();
     builtMeshesChanged = false;
     builtMeshesRead = false;
@@ -290,24 +305,37 @@ void FBXScene::clearCache()
 
 void FBXScene::releaseUnusedMeshes()
 {
+    // A mesh that nodes of identical geometry share stays while any of them shows it.
+    std::set<const Ogre::Mesh*> used;
+    for (const auto& entry : meshesByNode)
+        if (entry.second && meshInUse(sceneManager, entry.second, entry.first))
+            used.insert(entry.second.get());
     std::vector<int> released;
+    std::set<const Ogre::Mesh*> removed;
     for (const auto& entry : meshesByNode)
     {
-        if (!entry.second || meshInUse(sceneManager, entry.second))
+        if (!entry.second || used.count(entry.second.get()))
             continue;
-        ModelMeshInfo::forget(entry.second.get());
-        Ogre::MeshManager::getSingleton().remove(entry.second);
+        if (removed.insert(entry.second.get()).second)
+        {
+            ModelMeshInfo::forget(entry.second.get());
+            Ogre::MeshManager::getSingleton().remove(entry.second);
+        }
         released.push_back(entry.first);
     }
     for (int node : released)
         meshesByNode.erase(node);
+    for (auto& [hash, candidates] : meshesByBytes)
+        for (auto candidate = candidates.begin(); candidate != candidates.end();)
+            candidate = removed.count(candidate->second.get()) ? candidates.erase(candidate) : std::next(candidate);
     noteMeshNames();
 }
 
 void FBXScene::noteMeshNames()
 {
     meshNames.clear();
+    std::set<const Ogre::Mesh*> named;
     for (const auto& entry : meshesByNode)
-        if (entry.second)
+        if (entry.second && named.insert(entry.second.get()).second)
             meshNames.push_back(entry.second->getName());
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Ogre
@@ -20,6 +22,7 @@ class SceneNode;
 class AnimationList;
 struct AnimationData;
 struct ModelGeometry;
+class MappedFile;
 class ModelSource;
 struct FBXCache;
 
@@ -215,21 +218,40 @@ private:
     // with its bone assignments, and without the skeleton, which the whole model's instantiation binds it to.
     bool attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIndex, bool deformed);
     void keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh);
+    // The mesh shown already for a node whose built bytes (geometry and materials) equal those of `listIndex`;
+    // null for none. Nodes of identical geometry share one mesh and so its buffers.
+    Ogre::MeshPtr sharedMeshFor(int listIndex) const;
+    void noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh);
     // Fills the new skeleton from the mesh cache; false when the cache has none that reads.
     bool loadCachedSkeleton(const Ogre::SkeletonPtr& skeleton);
     void keepBuiltSkeleton(const Ogre::SkeletonPtr& skeleton);
     std::string uniqueMeshName(Ogre::SceneNode* sceneNode) const;
+    // False when the editor converts the whole model and the animation caches hold the whole take already: the key
+    // records such a conversion builds are dropped unused, so it neither reads the caches nor builds them.
+    bool samplesTake() const;
+    // The animation cache files' sizes and times, which the mesh cache keeps from when they held the whole take.
+    std::string animationCachesStamp() const;
     std::string modelGuid() const;
     void noteMeshNames();
 
     std::string path;
-    std::map<int, std::string> builtMeshes; // serialised meshes by node list position
-    std::string builtSkeleton;              // the serialised skeleton; empty for none
-    bool wholeModel = false;                // the instantiation under way makes the whole model
+    // Serialised meshes by node list position: views of the mapped mesh cache, or of `builtMeshBytes` for those
+    // built since.
+    std::map<int, std::string_view> builtMeshes;
+    std::map<int, std::string> builtMeshBytes;
+    std::shared_ptr<const MappedFile> meshCacheMapping;
+    // Meshes built from bytes of `builtMeshes`, by a key of the bytes, then the node list position they were built
+    // for.
+    std::unordered_map<size_t, std::map<int, Ogre::MeshPtr>> meshesByBytes;
+    std::string builtSkeleton; // the serialised skeleton; empty for none
+    bool wholeModel = false;   // the instantiation under way makes the whole model
     bool builtMeshesChanged = false;
     bool builtMeshesRead = false;
     bool animationCacheChanged = false;
     bool skeletalAnimationCacheChanged = false;
+    bool animationCachesComplete = false; // every node and skin bone of the take is sampled into the caches
+    bool takeImportsMissed = false;       // the conversion under way left some skin's bones unsampled
+    std::string builtAnimationStamp;      // `animationCachesStamp` as the mesh cache has it; empty for none
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
     std::vector<std::string> materialsConsidered;             // material files this node looked at creating
 };

@@ -2,6 +2,7 @@
 #include "Engine/Import/FBXScene.h"
 
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Import/MappedFile.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/ModelSourceCache.h"
@@ -11,6 +12,8 @@
 
 #include <boost/archive/archive_exception.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,7 @@ std::string stampFile(const std::string& cacheFile)
 
 const char MESH_CACHE_MAGIC[] = "OrvikBuiltMeshes1";
 const int32_t SKELETON_ENTRY = -1;
+const int32_t ANIMATION_ENTRY = -2;
 }
 
 void FBXScene::readCache(const std::string& file, FBXCache& cache)
@@ -92,9 +96,6 @@ void FBXScene::saveCache()
     if (cacheChanged && dataCache)
         writeCache(getDataCacheFileName(), *dataCache);
     cacheChanged = false;
-    if (builtMeshesChanged)
-        writeMeshCache();
-    builtMeshesChanged = false;
     // Only a mesh missing from the mesh cache reads the data cache again, from its file.
     dataCache.reset();
     if (animationCacheChanged && animationCache)
@@ -104,6 +105,19 @@ void FBXScene::saveCache()
         writeCache(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX),
                    *skeletalAnimationCache);
     skeletalAnimationCacheChanged = false;
+    // The animation caches are written first, so that the mesh cache can name them as they are now.
+    if (animationCachesComplete)
+    {
+        const std::string stamp = animationCachesStamp();
+        if (stamp != builtAnimationStamp)
+        {
+            builtAnimationStamp = stamp;
+            builtMeshesChanged = true;
+        }
+    }
+    if (builtMeshesChanged)
+        writeMeshCache();
+    builtMeshesChanged = false;
 }
 
 std::string FBXScene::getSourceCacheFileName() const
@@ -140,6 +154,20 @@ std::string FBXScene::getMeshCacheFileName() const
     return ModelCache::fileName(engine.cachePath, mName, ModelCache::MESH_SUFFIX);
 }
 
+std::string FBXScene::animationCachesStamp() const
+{
+    const std::string node = stampOf(ModelCache::fileName(engine.cachePath, mName, ModelCache::ANIMATION_SUFFIX));
+    const std::string skeletal =
+        stampOf(ModelCache::fileName(engine.cachePath, mName, ModelCache::SKELETAL_ANIMATION_SUFFIX));
+    // A model whose take moves no node but a bone still has a node cache, of empty entries.
+    return node.empty() ? "" : "anim " + node + "skelanim " + (skeletal.empty() ? "none\n" : skeletal);
+}
+
+bool FBXScene::samplesTake() const
+{
+    return !(animationCachesComplete && wholeModel && engine.runMode == Engine::EditorMode);
+}
+
 // The meshes were built from the model file and the data cache as they are now; either changing (a new model, a
 // data cache rewritten by another editor) makes them stale.
 std::string FBXScene::meshCacheStamp() const
@@ -149,54 +177,59 @@ std::string FBXScene::meshCacheStamp() const
 }
 
 // "OrvikBuiltMeshes1", then per entry a key (int32) and size (uint64) and its bytes: a mesh in OGRE's mesh format
-// under its node list position, the skeleton in OGRE's skeleton format under SKELETON_ENTRY.
+// under its node list position, the skeleton in OGRE's skeleton format under SKELETON_ENTRY, and under
+// ANIMATION_ENTRY `animationCachesStamp` from when the animation caches last held the whole take.
 void FBXScene::readMeshCache()
 {
     if (builtMeshesRead)
         return;
     builtMeshesRead = true;
     builtMeshes.clear();
+    builtMeshBytes.clear();
+    meshCacheMapping.reset();
     builtSkeleton.clear();
+    builtAnimationStamp.clear();
     const std::string file = getMeshCacheFileName();
     const std::string stamp = meshCacheStamp();
     if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
         FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
         return;
-    // Each entry is read straight into its own string: a large model's meshes are copied once.
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in)
+    // The meshes are read in place: a large model's buffers are copied only into the meshes made of them.
+    std::shared_ptr<const MappedFile> mapping = MappedFile::open(file);
+    if (!mapping)
         return;
-    const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
-    in.seekg(0);
-    char magic[sizeof MESH_CACHE_MAGIC];
-    if (fileSize < sizeof magic || !in.read(magic, sizeof magic) ||
-        std::memcmp(magic, MESH_CACHE_MAGIC, sizeof magic) != 0)
+    const std::string_view bytes = mapping->bytes();
+    if (bytes.size() < sizeof MESH_CACHE_MAGIC || std::memcmp(bytes.data(), MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC))
         return;
-    uint64_t at = sizeof magic;
-    std::map<int, std::string> meshes;
-    while (at < fileSize)
+    std::map<int, std::string_view> meshes;
+    for (size_t at = sizeof MESH_CACHE_MAGIC; at < bytes.size();)
     {
         int32_t node = 0;
         uint64_t size = 0;
-        if (fileSize - at < sizeof node + sizeof size || !in.read(reinterpret_cast<char*>(&node), sizeof node) ||
-            !in.read(reinterpret_cast<char*>(&size), sizeof size))
+        if (bytes.size() - at < sizeof node + sizeof size)
             return;
+        std::memcpy(&node, bytes.data() + at, sizeof node);
+        std::memcpy(&size, bytes.data() + at + sizeof node, sizeof size);
         at += sizeof node + sizeof size;
-        if (size > fileSize - at)
+        if (size > bytes.size() - at)
             return;
-        std::string& bytes = meshes[node];
-        bytes.resize(size);
-        if (!in.read(&bytes[0], static_cast<std::streamsize>(size)))
-            return;
+        meshes[node] = bytes.substr(at, size);
         at += size;
     }
     auto skeleton = meshes.find(SKELETON_ENTRY);
     if (skeleton != meshes.end())
     {
-        builtSkeleton = std::move(skeleton->second);
+        builtSkeleton = std::string(skeleton->second);
         meshes.erase(skeleton);
     }
+    auto animation = meshes.find(ANIMATION_ENTRY);
+    if (animation != meshes.end())
+    {
+        builtAnimationStamp = std::string(animation->second);
+        meshes.erase(animation);
+    }
     builtMeshes = std::move(meshes);
+    meshCacheMapping = std::move(mapping);
 }
 
 void FBXScene::writeMeshCache()
@@ -206,26 +239,35 @@ void FBXScene::writeMeshCache()
     if (stamp.empty())
         return;
     FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
+    // Written beside and renamed over the old file, which the meshes read so far may still be mapped from.
+    FileSystemHelpers::removeStaleTemporaryFiles(file);
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        FileSystemHelpers::getFilePath(file) +
+        FileSystemHelpers::temporaryFileName(FileSystemHelpers::getFileName(file), counter.fetch_add(1));
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC);
-        auto entry = [&](int32_t key, const std::string& bytes)
+        auto entry = [&](int32_t key, std::string_view bytes)
         {
             const uint64_t size = bytes.size();
             out.write(reinterpret_cast<const char*>(&key), sizeof key);
             out.write(reinterpret_cast<const char*>(&size), sizeof size);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         };
+        if (!builtAnimationStamp.empty())
+            entry(ANIMATION_ENTRY, builtAnimationStamp);
         if (!builtSkeleton.empty())
             entry(SKELETON_ENTRY, builtSkeleton);
         for (const auto& [node, bytes] : builtMeshes)
             entry(node, bytes);
-        if (out)
+        out.close();
+        if (out && std::rename(temporary.c_str(), file.c_str()) == 0)
         {
-            out.close();
             FileSystemHelpers::writeTextFile(stampFile(file), stamp);
             return;
         }
     }
+    FileSystemHelpers::deleteFile(temporary);
     FileSystemHelpers::deleteFile(file);
 }

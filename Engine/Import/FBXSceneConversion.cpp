@@ -108,7 +108,7 @@ Ogre::SceneNode* FBXScene::convertNode(Ogre::SceneNode* parent, int node, bool w
     else
         buildMesh(node, sceneNode);
 
-    if (wholeModel && animationList)
+    if (wholeModel && animationList && samplesTake())
         importNodeAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
 
     Ogre::Vector3 scale;

@@ -28,6 +28,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -130,6 +131,7 @@ void FBXScene::attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mes
 {
     Ogre::Entity* entity = sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
     entity->setQueryFlags(2);
+    ModelMeshInfo::set(entity, currentNodeIndex);
     sceneNode->attachObject(entity);
 }
 
@@ -150,6 +152,9 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     {
         if (deformed)
             linkSkinnedMesh();
+        // Its bones were sampled with the conversion that built it, if that one had the take's clip list.
+        if (deformed && animationList && samplesTake())
+            takeImportsMissed = true;
         attachEntity(sceneNode, existing->second, deformed);
         return;
     }
@@ -255,7 +260,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         smoothed = smoothNormals(geometry.corners, faceNormals);
     }
 
-    if (deformed && animationList)
+    if (deformed && animationList && samplesTake())
         importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
 
     MeshVertexGroups groups;
@@ -391,15 +396,30 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
         sceneNode->attachObject(sceneManager->createMovableObject(sceneNode->getName(), "Empty"));
         return;
     }
-    meshesByNode[currentNodeIndex] = mesh;
-    meshNames.push_back(mesh->getName());
     mesh->load();
     unsigned short source = 0, index = 0;
     if (!mesh->suggestTangentVectorBuildParams(Ogre::VES_TANGENT, source, index))
         mesh->buildTangentVectors(Ogre::VES_TANGENT, source, index, false, false, false);
     mesh->_updateBoundsFromVertexBuffers(false);
     if (!skinned)
+    {
         keepBuiltMesh(listIndex, mesh);
+        if (Ogre::MeshPtr shared = sharedMeshFor(listIndex))
+        {
+            ModelMeshInfo::forget(mesh.get());
+            resourceGuids.erase(mesh.get());
+            meshes.remove(mesh);
+            mesh = shared;
+        }
+        else
+        {
+            noteSharedMesh(listIndex, mesh);
+            meshNames.push_back(mesh->getName());
+        }
+    }
+    else
+        meshNames.push_back(mesh->getName());
+    meshesByNode[currentNodeIndex] = mesh;
     attachEntity(sceneNode, mesh, skinned);
 }
 
@@ -428,10 +448,20 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
             materialFileOf(node, slot);
         }
     }
+    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
+    if (!deformed)
+        if (Ogre::MeshPtr shared = sharedMeshFor(listIndex))
+        {
+            meshesByNode[currentNodeIndex] = shared;
+            vertexGroupsByMesh.erase(groupsKey);
+            attachEntity(sceneNode, shared, false);
+            return true;
+        }
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
     Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
     try
     {
+        // Read only: the bytes may be the mapped cache file's.
         Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
                                                                               cached->second.size(), false, true);
         QuietOgreLog quiet;
@@ -440,6 +470,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     catch (const Ogre::Exception&)
     {
         meshes.remove(mesh);
+        builtMeshBytes.erase(listIndex);
         builtMeshes.erase(cached);
         return false;
     }
@@ -453,13 +484,14 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
         object->skinnedMeshIndex = currentNodeIndex;
         object->skinnedMeshModelPath = mName;
         object->skinnedMeshModelGuid = modelGuid();
-        if (animationList)
+        if (animationList && samplesTake())
             importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
     }
     meshesByNode[currentNodeIndex] = mesh;
     meshNames.push_back(mesh->getName());
+    if (!deformed)
+        noteSharedMesh(listIndex, mesh);
     // The cached skinned mesh holds its bone assignments already: no vertex records to assign.
-    const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
     if (deformed)
         vertexGroupsByMesh[groupsKey] = MeshVertexGroups{true, listIndex, {}};
     else
@@ -488,6 +520,52 @@ void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
     const size_t used = stream->tell();
     if (used == 0 || used >= room)
         return;
-    builtMeshes[listIndex].assign(bytes.get(), used);
+    std::string& kept = builtMeshBytes[listIndex];
+    kept.assign(bytes.get(), used);
+    builtMeshes[listIndex] = kept;
     builtMeshesChanged = true;
+}
+
+namespace
+{
+// A key for built mesh bytes that reads a bounded part of them: hashing a large mesh whole would cost more than
+// the sharing saves. Bytes of one key are compared whole.
+size_t sharingKey(std::string_view bytes)
+{
+    const size_t edge = 4096, stride = 1 << 20, piece = 64;
+    size_t key = std::hash<size_t>()(bytes.size());
+    auto mix = [&](std::string_view part) { key = key * 1099511628211ull ^ std::hash<std::string_view>()(part); };
+    mix(bytes.substr(0, edge));
+    if (bytes.size() > edge)
+        mix(bytes.substr(bytes.size() - std::min(edge, bytes.size() - edge)));
+    for (size_t at = edge + stride; at + piece < bytes.size(); at += stride)
+        mix(bytes.substr(at, piece));
+    return key;
+}
+}
+
+Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
+{
+    auto bytes = builtMeshes.find(listIndex);
+    if (bytes == builtMeshes.end())
+        return nullptr;
+    auto candidates = meshesByBytes.find(sharingKey(bytes->second));
+    if (candidates == meshesByBytes.end())
+        return nullptr;
+    for (const auto& [builtFor, mesh] : candidates->second)
+    {
+        auto built = builtMeshes.find(builtFor);
+        // A mesh that a scene clearing took out of the mesh manager is shared no more.
+        if (built != builtMeshes.end() && built->second == bytes->second &&
+            Ogre::MeshManager::getSingleton().getByHandle(mesh->getHandle()) == mesh)
+            return mesh;
+    }
+    return nullptr;
+}
+
+void FBXScene::noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh)
+{
+    auto bytes = builtMeshes.find(listIndex);
+    if (bytes != builtMeshes.end())
+        meshesByBytes[sharingKey(bytes->second)][listIndex] = mesh;
 }

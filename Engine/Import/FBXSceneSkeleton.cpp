@@ -183,7 +183,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
         if (node->numAttachedObjects() == 0 || node->getAttachedObject(0)->getMovableType() != "Entity" || !skeleton)
             continue;
         Ogre::Entity* old = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
-        const int meshIndex = ModelMeshInfo::nodeIndex(old->getMesh().get());
+        const int meshIndex = ModelMeshInfo::nodeIndex(old);
         MeshVertexGroups& groups = vertexGroupsByMesh[mName + "_" + std::to_string(meshIndex)];
         if (!groups.skinned)
             continue;
@@ -197,6 +197,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             while (sceneManager->hasSceneNode(name))
                 name = node->getName() + "_" + engine.generateUniqueName(sceneManager, "");
             entity = sceneManager->createEntity(name, source);
+            ModelMeshInfo::set(entity, meshIndex);
             copyEntitySettings(old, entity);
             sceneManager->destroyEntity(old);
             entity->setQueryFlags(2);
@@ -242,6 +243,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             clone->_updateCompiledBoneAssignments();
 
             entity = sceneManager->createEntity(name, clone);
+            ModelMeshInfo::set(entity, meshIndex);
             copyEntitySettings(old, entity);
             meshesByNode[meshIndex] = clone;
             noteMeshNames();

@@ -1,6 +1,9 @@
 #include "Engine/Import/ModelMeshInfo.h"
 
+#include <OgreAny.h>
+#include <OgreEntity.h>
 #include <OgreMesh.h>
+#include <OgreUserObjectBindings.h>
 
 #include <map>
 
@@ -11,6 +14,8 @@ std::map<std::string, int>& table()
     static std::map<std::string, int> nodeIndices;
     return nodeIndices;
 }
+
+const char* const ENTITY_NODE_KEY = "ModelNodeIndex";
 }
 
 void ModelMeshInfo::set(const Ogre::Mesh* mesh, int nodeIndex)
@@ -29,4 +34,19 @@ int ModelMeshInfo::nodeIndex(const Ogre::Mesh* mesh)
         return -1;
     auto found = table().find(mesh->getName());
     return found == table().end() ? -1 : found->second;
+}
+
+void ModelMeshInfo::set(Ogre::Entity* entity, int nodeIndex)
+{
+    entity->getUserObjectBindings().setUserAny(ENTITY_NODE_KEY, Ogre::Any(nodeIndex));
+}
+
+int ModelMeshInfo::nodeIndex(const Ogre::Entity* entity)
+{
+    if (!entity)
+        return -1;
+    const Ogre::Any& own = entity->getUserObjectBindings().getUserAny(ENTITY_NODE_KEY);
+    if (const int* index = Ogre::any_cast<int>(&own))
+        return *index;
+    return nodeIndex(entity->getMesh().get());
 }

@@ -4,6 +4,7 @@
 
 namespace Ogre
 {
+class Entity;
 class Mesh;
 }
 
@@ -17,4 +18,9 @@ public:
     // The model node index of the mesh; -1 for a mesh not converted from a model.
     static int nodeIndex(const Ogre::Mesh* mesh);
     static bool isFromModel(const Ogre::Mesh* mesh) { return nodeIndex(mesh) >= 0; }
+
+    // Nodes of identical geometry share one mesh, which names the first of them; each entity names its own node.
+    static void set(Ogre::Entity* entity, int nodeIndex);
+    // The node the entity was made for, else its mesh's; -1 for neither.
+    static int nodeIndex(const Ogre::Entity* entity);
 };

@@ -1,5 +1,6 @@
 #include "Engine/Import/ModelSourceCache.h"
 
+#include "Engine/Import/MappedFile.h"
 #include "Engine/Import/ModelSource.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ public:
 class Reader
 {
 public:
-    Reader(const std::string& data, size_t start) : data(data), at(start) {}
+    Reader(std::string_view data, size_t start) : data(data), at(start) {}
     template <class T> void plain(T& value)
     {
         if (!take(sizeof value))
@@ -88,7 +89,7 @@ private:
             return failed = true, 0;
         return count;
     }
-    const std::string& data;
+    std::string_view data;
     size_t at;
     bool failed = false;
 };
@@ -232,13 +233,11 @@ bool write(const std::string& path, const ModelSource& model)
 
 std::unique_ptr<ModelSource> read(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    // Read in place: a large model's lists are copied once, into the model.
+    const std::shared_ptr<const MappedFile> file = MappedFile::open(path);
     if (!file)
         return nullptr;
-    std::string data(static_cast<size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    if (!file.read(&data[0], static_cast<std::streamsize>(data.size())))
-        return nullptr;
+    const std::string_view data = file->bytes();
     if (data.size() < sizeof MAGIC || std::memcmp(data.data(), MAGIC, sizeof MAGIC) != 0)
         return nullptr;
     Reader reader(data, sizeof MAGIC);

@@ -400,7 +400,7 @@ void captureEntity(Ogre::Entity* entity, SEntity& record)
     const Ogre::MeshPtr& mesh = entity->getMesh();
     record.meshName = mesh->getName();
     record.modelPath = mesh->getOrigin();
-    record.meshIndex = ModelMeshInfo::nodeIndex(mesh.get());
+    record.meshIndex = ModelMeshInfo::nodeIndex(entity);
     record.fromModel = ModelMeshInfo::isFromModel(mesh.get());
     const auto modelGuid = resourceGuids.find(mesh.get());
     if (modelGuid != resourceGuids.end())

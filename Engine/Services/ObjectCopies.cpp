@@ -2,6 +2,7 @@
 
 #include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UIImage.h"
@@ -63,6 +64,9 @@ Ogre::MovableObject* copyEntity(Ogre::Entity* source, const Ogre::String& name)
         SubEntityData::setOriginalMaterial(to, original);
     }
     copy->setQueryFlags(2);
+    // A mesh that nodes of identical geometry share names only the first of them.
+    if (ModelMeshInfo::isFromModel(source->getMesh().get()))
+        ModelMeshInfo::set(copy, ModelMeshInfo::nodeIndex(source));
     return copy;
 }
 

@@ -28,6 +28,8 @@
 #include <iterator>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace
 {
 // FNV-1a over everything added.
@@ -282,6 +284,9 @@ TEST_F(ImportedModelData, ColdAndWarmInstancesBuildTheSameDataAsBefore)
          0xb73591bd72f1d02eull},
         {"skinned.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"), 0xf5153cb18f2ac61dull,
          0x7c6232695623c2d2ull},
+        // Taken before nodes of identical geometry shared their mesh.
+        {"repeated.fbx", TestModels::binaryFbx(*TestModels::repeatedCubeScene()), 0x142cb17ca2090e36ull,
+         0x6527c68e59cfc807ull},
     };
     for (const Case& model : cases)
     {
@@ -349,4 +354,126 @@ TEST_F(ImportedModelData, AWarmImportReadsNothingOfTheModelFileUntilTheFileChang
             EXPECT_EQ(fileBytes(cacheFile), cache);
         }
     }
+}
+
+// The editor drops the clip keys of a whole-model conversion, so once the animation caches hold the whole take a
+// warm conversion leaves them unread; the clip loading (here the digest's own clip import) still reads them.
+TEST_F(ImportedModelData, AWarmEditorImportLeavesTheAnimationCachesToTheClipLoading)
+{
+    const std::string name = "skinned.fbx";
+    project.writeFile("Assets/" + name, TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    const uint64_t cold = instanceDigest(name);
+    const uint64_t caches = cacheDigest(name);
+    struct Kept
+    {
+        std::string file, bytes;
+        std::filesystem::file_time_type written;
+    };
+    std::vector<Kept> kept;
+    for (const char* suffix : {ModelCache::ANIMATION_SUFFIX, ModelCache::SKELETAL_ANIMATION_SUFFIX})
+    {
+        const std::string file = ModelCache::fileName(engine.cachePath, name, suffix);
+        ASSERT_TRUE(std::filesystem::exists(file)) << suffix;
+        kept.push_back({file, fileBytes(file), std::filesystem::last_write_time(file)});
+    }
+    // Other bytes of the same size and time: a read would find them broken and write the caches again.
+    auto spoil = [&](const Kept& cache, std::filesystem::file_time_type written)
+    {
+        std::ofstream(cache.file, std::ios::binary | std::ios::trunc) << std::string(cache.bytes.size(), 'x');
+        std::filesystem::last_write_time(cache.file, written);
+    };
+    auto restore = [&](const Kept& cache)
+    {
+        std::ofstream(cache.file, std::ios::binary | std::ios::trunc) << cache.bytes;
+        std::filesystem::last_write_time(cache.file, cache.written);
+    };
+    auto warmInstance = [&]
+    {
+        FBXScenePtr model = redeclare(name);
+        Ogre::SkeletonManager::getSingleton().remove(name + "_skeleton", "Assets");
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        EXPECT_TRUE(root);
+        EXPECT_FALSE(model->animationCache);
+        EXPECT_FALSE(model->skeletalAnimationCache);
+        EXPECT_TRUE(model->animationKeys.empty());
+        // The second instance of the same resource builds no keys either.
+        Ogre::SceneNode* again = model->instantiate("", -1);
+        EXPECT_TRUE(model->animationKeys.empty());
+        EXPECT_FALSE(model->skeletalAnimationCache);
+        for (Ogre::SceneNode* node : {root, again})
+            if (node)
+                engine.destroySceneNode(node);
+    };
+
+    for (const Kept& cache : kept)
+        spoil(cache, cache.written);
+    warmInstance();
+    for (const Kept& cache : kept)
+        EXPECT_TRUE(fileBytes(cache.file) == std::string(cache.bytes.size(), 'x')) << cache.file << " was written";
+    for (const Kept& cache : kept)
+        restore(cache);
+    EXPECT_EQ(instanceDigest(name), cold) << "the same instance, and the clip import reads the same keys";
+    EXPECT_EQ(cacheDigest(name), caches);
+
+    // A cache file that changed since the take was whole in it is read again: broken, it is sampled anew.
+    spoil(kept[1], kept[1].written + std::chrono::seconds(5));
+    EXPECT_EQ(instanceDigest(name), cold);
+    EXPECT_EQ(cacheDigest(name), caches) << "written whole again";
+    Kept rewritten = kept[1];
+    rewritten.written = std::filesystem::last_write_time(rewritten.file);
+    spoil(rewritten, rewritten.written);
+    warmInstance();
+    EXPECT_TRUE(fileBytes(rewritten.file) == std::string(rewritten.bytes.size(), 'x')) << "whole again since";
+    restore(rewritten);
+
+    // A model reset drops what the editor knew of the caches with the mesh cache; the files stay and are read.
+    FBXScenePtr model = redeclare(name);
+    model->clearCache();
+    EXPECT_EQ(instanceDigest(name), cold);
+    EXPECT_EQ(cacheDigest(name), caches);
+}
+
+// Meshes are read in place from the mapped mesh cache; a rewrite of that cache while the model still reads from it
+// (here: the node-animation cache changed, which the mesh cache notes) must leave what was mapped whole.
+TEST_F(ImportedModelData, AMeshCacheRewrittenWhileMappedLeavesTheMeshesReadFromIt)
+{
+    const std::string name = "skinned.fbx";
+    project.writeFile("Assets/" + name, TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    instanceDigest(name);
+    auto meshesOf = [](Ogre::SceneNode* root)
+    {
+        Digest digest;
+        addNode(digest, root);
+        return digest.value;
+    };
+    FBXScenePtr model = redeclare(name);
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    const uint64_t shown = meshesOf(root);
+    const std::string meshCache = model->getMeshCacheFileName();
+    const auto before = std::filesystem::last_write_time(meshCache);
+    auto inode = [](const std::string& file)
+    {
+        struct stat status = {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto mapped = inode(meshCache);
+    const std::string nodeCache = ModelCache::fileName(engine.cachePath, name, ModelCache::ANIMATION_SUFFIX);
+    std::filesystem::last_write_time(nodeCache, std::filesystem::last_write_time(nodeCache) + std::chrono::seconds(5));
+    model->saveCache();
+    ASSERT_NE(std::filesystem::last_write_time(meshCache), before) << "the mesh cache was written again";
+    EXPECT_NE(inode(meshCache), mapped) << "as a new file: a file cut short under its mapping loses pages";
+
+    engine.destroySceneNode(root);
+    model->releaseUnusedMeshes();
+    ASSERT_TRUE(model->meshNames.empty());
+    root = model->instantiate("", -1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(meshesOf(root), shown) << "built again from the bytes mapped before the rewrite";
+    engine.destroySceneNode(root);
+    FBXScenePtr fresh = redeclare(name);
+    root = fresh->instantiate("", -1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(meshesOf(root), shown) << "from the new file";
+    engine.destroySceneNode(root);
 }

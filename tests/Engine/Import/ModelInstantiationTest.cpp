@@ -4,8 +4,10 @@
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/ModelCacheRecords.h"
+#include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Services/ObjectCopies.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 #include "TestModels.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace
 {
@@ -454,4 +457,88 @@ TEST_F(ModelInstantiation, ABrokenFileLogsAnFbxErrorAndGivesNoModelAndAPlainNode
     EXPECT_EQ(past->getAttachedObject(0)->getMovableType(), "Empty");
     Ogre::SceneNode* root = model->instantiate("", -1);
     EXPECT_EQ(entityOf(child(root, "Cube"))->getMesh()->getSubMesh(0)->indexData->indexCount, 36u);
+}
+
+// Nodes of the same geometry and material show one mesh, cold and warm; a node that differs in either has its own.
+// Each entity keeps the node it was made for, which scenes save, and which a copy of it keeps.
+TEST_F(ModelInstantiation, NodesOfIdenticalGeometryShareOneMeshAndEachEntityKeepsItsNode)
+{
+    const std::string bytes = TestModels::binaryFbx(*TestModels::repeatedCubeScene());
+    project.writeFile("Assets/Props/cubes.fbx", bytes);
+    for (const char* pass : {"cold", "warm"})
+    {
+        SCOPED_TRACE(pass);
+        FBXScenePtr model = redeclare("Props/cubes.fbx");
+        Ogre::SceneNode* root = model->instantiate("", -1);
+        ASSERT_TRUE(root);
+        std::map<std::string, Ogre::Entity*> entities;
+        for (const char* name : {"Left", "Right", "Large", "Other"})
+        {
+            ASSERT_TRUE(child(root, name)) << name;
+            entities[name] = entityOf(child(root, name));
+            ASSERT_TRUE(entities[name]) << name;
+        }
+        EXPECT_EQ(entities["Left"]->getMesh(), entities["Right"]->getMesh());
+        EXPECT_NE(entities["Left"]->getMesh(), entities["Large"]->getMesh()) << "other vertices";
+        EXPECT_NE(entities["Left"]->getMesh(), entities["Other"]->getMesh()) << "another material";
+        EXPECT_NE(entities["Large"]->getMesh(), entities["Other"]->getMesh());
+        EXPECT_EQ(entities["Other"]->getSubEntity(0)->getMaterialName(), "Props/Materials/othermaterial.material");
+        EXPECT_EQ(model->meshNames.size(), 3u);
+        size_t fromModel = 0;
+        for (const auto& resource : Ogre::MeshManager::getSingleton().getResourceIterator())
+            fromModel += resource.second->getOrigin() == "Props/cubes.fbx" ? 1 : 0;
+        EXPECT_EQ(fromModel, 3u) << "no mesh left over from the shared ones";
+
+        const int left = ModelMeshInfo::nodeIndex(entities["Left"]);
+        EXPECT_GE(left, 1);
+        EXPECT_EQ(ModelMeshInfo::nodeIndex(entities["Right"]), left + 1);
+        EXPECT_EQ(ModelMeshInfo::nodeIndex(entities["Large"]), left + 2);
+        EXPECT_EQ(ModelMeshInfo::nodeIndex(entities["Other"]), left + 3);
+        EXPECT_EQ(ModelMeshInfo::nodeIndex(entities["Left"]->getMesh().get()), left) << "the mesh names its first node";
+
+        // As a scene load makes it: the one node, on the shared mesh, naming its own node.
+        Ogre::SceneNode* right = model->instantiate("SavedRight", left + 1);
+        ASSERT_TRUE(right);
+        Ogre::Entity* loaded = entityOf(right);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->getMesh(), entities["Left"]->getMesh());
+        EXPECT_EQ(ModelMeshInfo::nodeIndex(loaded), left + 1);
+
+        Ogre::SceneNode* copy = engine.sceneManager->getRootSceneNode()->createChildSceneNode("CopyOfRight");
+        ObjectCopies::copyAttachedObject(loaded, copy);
+        ASSERT_TRUE(entityOf(copy));
+        EXPECT_EQ(ModelMeshInfo::nodeIndex(entityOf(copy)), left + 1);
+
+        // The whole instance goes; the shared mesh stays for the nodes that still show it.
+        const Ogre::MeshPtr shared = entities["Left"]->getMesh();
+        const Ogre::MeshPtr large = entities["Large"]->getMesh();
+        engine.destroySceneNode(root);
+        model->releaseUnusedMeshes();
+        EXPECT_TRUE(Ogre::MeshManager::getSingleton().resourceExists(shared->getName(), "Assets"));
+        EXPECT_FALSE(Ogre::MeshManager::getSingleton().resourceExists(large->getName(), "Assets"));
+        EXPECT_EQ(model->meshNames, std::vector<std::string>{shared->getName()});
+        engine.destroySceneNode(right);
+        engine.destroySceneNode(copy);
+        model->releaseUnusedMeshes();
+        EXPECT_FALSE(Ogre::MeshManager::getSingleton().resourceExists(shared->getName(), "Assets"));
+        EXPECT_TRUE(model->meshNames.empty());
+    }
+}
+
+// Sharing reads a part of large meshes' bytes to find candidates; meshes alike there but not whole stay apart.
+TEST_F(ModelInstantiation, MeshesThatDifferOnlyInsideAreNotShared)
+{
+    project.writeFile("Assets/grids.fbx", TestModels::binaryFbx(*TestModels::twoGridScene(24)));
+    for (const char* pass : {"cold", "warm"})
+    {
+        SCOPED_TRACE(pass);
+        Ogre::SceneNode* root = redeclare("grids.fbx")->instantiate("", -1);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(child(root, "First") && child(root, "Second"));
+        const Ogre::MeshPtr first = entityOf(child(root, "First"))->getMesh();
+        const Ogre::MeshPtr second = entityOf(child(root, "Second"))->getMesh();
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first->getSubMesh(0)->vertexData->vertexCount, second->getSubMesh(0)->vertexData->vertexCount);
+        engine.destroySceneNode(root);
+    }
 }

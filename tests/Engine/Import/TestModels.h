@@ -175,6 +175,108 @@ inline std::unique_ptr<aiScene> flatGridScene(unsigned side)
     return scene;
 }
 
+// The cube four times under "Root", each node with a mesh of its own: "Left" and "Right" the same cube in two
+// places, "Large" with every vertex twice as far out, "Other" the same cube with the material "OtherMaterial".
+inline std::unique_ptr<aiScene> repeatedCubeScene()
+{
+    std::unique_ptr<aiScene> scene = cubeScene(false, false);
+    const aiMesh& cube = *scene->mMeshes[0];
+    const char* names[] = {"Left", "Right", "Large", "Other"};
+    aiMesh** meshes = new aiMesh*[4];
+    aiNode* nodes[4];
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        aiMesh* mesh = meshes[i] = new aiMesh;
+        mesh->mName = std::string(names[i]) + "Mesh";
+        mesh->mMaterialIndex = i == 3 ? 1 : 0;
+        mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+        mesh->mNumVertices = cube.mNumVertices;
+        mesh->mVertices = new aiVector3D[cube.mNumVertices];
+        mesh->mNormals = new aiVector3D[cube.mNumVertices];
+        mesh->mTextureCoords[0] = new aiVector3D[cube.mNumVertices];
+        mesh->mNumUVComponents[0] = 2;
+        for (unsigned v = 0; v < cube.mNumVertices; ++v)
+        {
+            mesh->mVertices[v] = cube.mVertices[v] * (i == 2 ? 2.0f : 1.0f);
+            mesh->mNormals[v] = cube.mNormals[v];
+            mesh->mTextureCoords[0][v] = cube.mTextureCoords[0][v];
+        }
+        mesh->mNumFaces = cube.mNumFaces;
+        mesh->mFaces = new aiFace[cube.mNumFaces];
+        for (unsigned f = 0; f < cube.mNumFaces; ++f)
+        {
+            mesh->mFaces[f].mNumIndices = 3;
+            mesh->mFaces[f].mIndices = new unsigned[3];
+            std::memcpy(mesh->mFaces[f].mIndices, cube.mFaces[f].mIndices, 3 * sizeof(unsigned));
+        }
+        nodes[i] = new aiNode(names[i]);
+        nodes[i]->mNumMeshes = 1;
+        nodes[i]->mMeshes = new unsigned[1]{i};
+        aiMatrix4x4::Translation(aiVector3D(3.0f * i, 0.0f, 0.0f), nodes[i]->mTransformation);
+    }
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+        delete scene->mMeshes[i];
+    delete[] scene->mMeshes;
+    scene->mMeshes = meshes;
+    scene->mNumMeshes = 4;
+    aiNode* root = scene->mRootNode;
+    delete root->mChildren[0];
+    delete[] root->mChildren;
+    root->mChildren = nullptr;
+    root->mNumChildren = 0;
+    root->addChildren(4, nodes);
+
+    aiMaterial** materials = new aiMaterial* [2] { scene->mMaterials[0], new aiMaterial };
+    delete[] scene->mMaterials;
+    scene->mMaterials = materials;
+    scene->mNumMaterials = 2;
+    const aiString other("OtherMaterial");
+    scene->mMaterials[1]->AddProperty(&other, AI_MATKEY_NAME);
+    return scene;
+}
+
+// Two flat grids of `side` x `side` quads side by side, "First" and "Second", alike but for the texture
+// coordinate of one inner point of the second: built meshes of the same size that differ only inside.
+inline std::unique_ptr<aiScene> twoGridScene(unsigned side)
+{
+    std::unique_ptr<aiScene> scene = flatGridScene(side);
+    aiMesh* first = scene->mMeshes[0];
+    aiMesh* second = new aiMesh;
+    second->mName = "SecondMesh";
+    second->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    second->mNumVertices = first->mNumVertices;
+    second->mVertices = new aiVector3D[first->mNumVertices];
+    second->mTextureCoords[0] = new aiVector3D[first->mNumVertices];
+    second->mNumUVComponents[0] = 2;
+    const aiVector3D inner(float(side / 4), 0.0f, float(side / 4));
+    for (unsigned v = 0; v < first->mNumVertices; ++v)
+    {
+        second->mVertices[v] = first->mVertices[v];
+        second->mTextureCoords[0][v] = first->mTextureCoords[0][v];
+        if (first->mVertices[v] == inner)
+            second->mTextureCoords[0][v] += aiVector3D(0.01f, 0.0f, 0.0f);
+    }
+    second->mNumFaces = first->mNumFaces;
+    second->mFaces = new aiFace[first->mNumFaces];
+    for (unsigned f = 0; f < first->mNumFaces; ++f)
+    {
+        second->mFaces[f].mNumIndices = 3;
+        second->mFaces[f].mIndices = new unsigned[3];
+        std::memcpy(second->mFaces[f].mIndices, first->mFaces[f].mIndices, 3 * sizeof(unsigned));
+    }
+    aiMesh** meshes = new aiMesh* [2] { first, second };
+    delete[] scene->mMeshes;
+    scene->mMeshes = meshes;
+    scene->mNumMeshes = 2;
+    scene->mRootNode->mChildren[0]->mName = "First";
+    aiNode* node = new aiNode("Second");
+    node->mNumMeshes = 1;
+    node->mMeshes = new unsigned[1]{1};
+    aiMatrix4x4::Translation(aiVector3D(float(side) + 1.0f, 0.0f, 0.0f), node->mTransformation);
+    scene->mRootNode->addChildren(1, &node);
+    return scene;
+}
+
 // The bytes of the scene in one of Assimp's export formats ("glb2", "fbxa", ...).
 inline std::string exportScene(const aiScene& scene, const char* format)
 {
