@@ -29,6 +29,26 @@ Ogre::ManualObject* brushObject = nullptr;
 
 namespace
 {
+// Clearing or replacing the scene destroys the brush with the rest of it: forget pointers that the current scene
+// no longer holds, and an object that lost its node, so that the next move makes both again.
+void forgetBrushOutside(Ogre::SceneManager* scene)
+{
+    if (!brushNode && !brushObject)
+        return;
+    const bool nodeThere = scene && scene->hasSceneNode("terrainBrushNode_gizmo") &&
+                           scene->getSceneNode("terrainBrushNode_gizmo") == brushNode;
+    const bool objectThere = scene && scene->hasManualObject("terrainBrush_gizmo") &&
+                             scene->getManualObject("terrainBrush_gizmo") == brushObject;
+    if (nodeThere && objectThere)
+        return;
+    if (objectThere)
+        scene->destroyManualObject(brushObject);
+    if (nodeThere)
+        scene->destroySceneNode(brushNode);
+    brushNode = nullptr;
+    brushObject = nullptr;
+}
+
 // The brush values of the current globals: c the half width of the visited square and r the falloff radius (both
 // in terrain space, 0 to 1 across the terrain), s the strength.
 struct BrushValues
@@ -332,6 +352,7 @@ void TerrainEditorWindow::paint(int x, int y)
 
 void TerrainEditorWindow::updateBrush(int x, int y)
 {
+    forgetBrushOutside(engine.sceneManager);
     if (terrainTool == Settings && brushNode)
     {
         setNodeEnabled(brushNode, false);
@@ -375,6 +396,7 @@ void TerrainEditorWindow::updateBrush(int x, int y)
 
 void TerrainEditorWindow::hideBrush()
 {
+    forgetBrushOutside(engine.sceneManager);
     if (brushNode)
         setNodeEnabled(brushNode, false);
 }

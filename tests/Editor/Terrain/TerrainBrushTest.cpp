@@ -294,6 +294,15 @@ TEST_F(TerrainBrush, theGizmoIsAThirtyThreeVertexFanOfTenTimesTheSizeAndTheSetti
     terrainEditMode = false;
     editor.motion(int(at.x) + 1, int(at.y));
     EXPECT_FALSE(brushObject->isVisible()) << "out of edit mode the scene view hides the brush";
+
+    // A new scene destroys the brush with the rest of the scene; the next move must not reach the freed gizmo.
+    editor.window->sceneModified = false;
+    editor.window->newScene();
+    editor.turns(1);
+    editor.motion(int(at.x), int(at.y));
+    EXPECT_EQ(brushNode, nullptr);
+    EXPECT_EQ(brushObject, nullptr);
+    EXPECT_FALSE(engine.sceneManager->hasSceneNode("terrainBrushNode_gizmo"));
 }
 
 TEST_F(TerrainBrush, editModeTakesTheLeftButtonFromTheSelectionToolsAndANewSceneEndsIt)
