@@ -212,8 +212,12 @@ int main(int argc, char** argv)
     size_t buildsBefore = 0;
     for (UIText* text : texts)
         buildsBefore += text->buildCount;
+    double cpu = threadMilliseconds();
     const double steady = BenchTiming::millisecondsOf([&] { target->update(false); });
+    const double steadyCpu = threadMilliseconds() - cpu;
+    cpu = threadMilliseconds();
     const double resized = BenchTiming::millisecondsOf([&] { grown->update(false); });
+    const double resizedCpu = threadMilliseconds() - cpu;
     size_t buildsAfter = 0;
     for (UIText* text : texts)
         buildsAfter += text->buildCount;
@@ -230,6 +234,7 @@ int main(int argc, char** argv)
     std::printf("  relayout of 1,000 texts after the viewport grows to 1600 x 1000: frame %8.3f ms, a steady frame "
                 "%8.3f ms, %zu layouts\n",
                 resized, steady, buildsAfter - buildsBefore);
+    std::printf("  the same, this thread's CPU: frame %8.3f ms, a steady frame %8.3f ms\n", resizedCpu, steadyCpu);
 
     for (UIText* text : texts)
     {
