@@ -4,7 +4,7 @@
 // frames). Beside it, the CPU time that Dear ImGui's own AddText and AddImage take for the same strings and
 // rectangles, and the frame in which all 1,000 texts of a second set are laid out again after the viewport grows to
 // 1600 x 1000.
-//   RuntimeUiBench
+//   RuntimeUiBench [frames]
 
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
@@ -23,12 +23,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace
 {
-const int frames = 200;
+int frames = 200; // the first argument, when given
 
 struct Figures
 {
@@ -52,11 +54,24 @@ Ogre::RenderTarget* offscreen(const char* name, int width, int height, Ogre::Cam
     return target;
 }
 
-std::vector<double> frameTimes(Ogre::RenderTarget* target)
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
+
+// Wall-clock times of the frames; the frames' CPU time on this thread goes to cpuTimes when given.
+std::vector<double> frameTimes(Ogre::RenderTarget* target, std::vector<double>* cpuTimes = nullptr)
 {
     std::vector<double> times;
     for (int i = 0; i < frames; ++i)
+    {
+        const double cpuStart = threadMilliseconds();
         times.push_back(BenchTiming::millisecondsOf([&] { target->update(false); }));
+        if (cpuTimes)
+            cpuTimes->push_back(threadMilliseconds() - cpuStart);
+    }
     return times;
 }
 
@@ -68,8 +83,10 @@ std::string twentyGlyphs(int index)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        frames = std::max(1, std::atoi(argv[1]));
     const boost::filesystem::path project =
         boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orvik-ui-bench-%%%%%%");
     boost::filesystem::create_directories(project / "Assets");
@@ -97,7 +114,8 @@ int main()
     Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
         "BenchTexture", "Assets", Ogre::TEX_TYPE_2D, 64, 64, 0, Ogre::PF_BYTE_RGBA);
 
-    const std::vector<double> empty = frameTimes(target);
+    std::vector<double> emptyCpu;
+    const std::vector<double> empty = frameTimes(target, &emptyCpu);
 
     std::vector<Ogre::MovableObject*> widgets;
     std::vector<std::string> strings;
@@ -137,14 +155,21 @@ int main()
         rectangles.emplace_back(rect[0], rect[1], rect[2], rect[3]);
     }
     target->update(false); // first frame: the texts lay out for this viewport
-    const std::vector<double> full = frameTimes(target);
+    std::vector<double> fullCpu;
+    const std::vector<double> full = frameTimes(target, &fullCpu);
     std::vector<double> difference(frames);
     for (int i = 0; i < frames; ++i)
         difference[size_t(i)] = std::max(0.0, full[size_t(i)] - empty[size_t(i)]);
     const Figures ui = figuresOf(difference);
+    std::vector<double> cpuDifference(frames);
+    for (int i = 0; i < frames; ++i)
+        cpuDifference[size_t(i)] = std::max(0.0, fullCpu[size_t(i)] - emptyCpu[size_t(i)]);
+    const Figures uiCpu = figuresOf(cpuDifference);
     const Figures frame = figuresOf(full);
     const Figures emptyFrame = figuresOf(empty);
     const size_t drawn = engine.uiManager->drawnItemCount;
+    const size_t draws = engine.uiManager->drawCallCount;
+    const size_t uploads = engine.uiManager->uploadCount;
 
     // Dear ImGui's own calls for the same strings and rectangles, on the engine's ImGui context.
     ImGuiIO& io = ImGui::GetIO();
@@ -187,8 +212,12 @@ int main()
     size_t buildsBefore = 0;
     for (UIText* text : texts)
         buildsBefore += text->buildCount;
+    double cpu = threadMilliseconds();
     const double steady = BenchTiming::millisecondsOf([&] { target->update(false); });
+    const double steadyCpu = threadMilliseconds() - cpu;
+    cpu = threadMilliseconds();
     const double resized = BenchTiming::millisecondsOf([&] { grown->update(false); });
+    const double resizedCpu = threadMilliseconds() - cpu;
     size_t buildsAfter = 0;
     for (UIText* text : texts)
         buildsAfter += text->buildCount;
@@ -198,11 +227,14 @@ int main()
     std::printf("  frame with widgets         median %8.3f ms  worst %8.3f ms\n", frame.median, frame.worst);
     std::printf("  layout, queue and draws    median %8.3f ms  worst %8.3f ms  (items drawn: %zu)\n", ui.median, ui.worst,
                 drawn);
+    std::printf("  draw calls %zu, uploads %zu over %d frames\n", draws, uploads, frames + 1);
+    std::printf("  the same, this thread's CPU median %8.3f ms  worst %8.3f ms\n", uiCpu.median, uiCpu.worst);
     std::printf("  ImGui AddText + AddImage   median %8.3f ms  worst %8.3f ms\n", imgui.median, imgui.worst);
     std::printf("  ratio (median)             %8.2f x  (target: at most 3 x)\n", ui.median / imgui.median);
     std::printf("  relayout of 1,000 texts after the viewport grows to 1600 x 1000: frame %8.3f ms, a steady frame "
                 "%8.3f ms, %zu layouts\n",
                 resized, steady, buildsAfter - buildsBefore);
+    std::printf("  the same, this thread's CPU: frame %8.3f ms, a steady frame %8.3f ms\n", resizedCpu, steadyCpu);
 
     for (UIText* text : texts)
     {

@@ -20,16 +20,31 @@ bool isButton(int32_t button)
     return button >= 0 && button < InputManager::buttonCount;
 }
 
-template <typename Callback> size_t appendCallback(std::vector<Callback>& list, Callback callback)
+template <typename Callback>
+size_t appendCallback(std::vector<std::shared_ptr<const Callback>>& list, Callback callback)
 {
-    list.push_back(std::move(callback));
+    list.push_back(callback ? std::make_shared<const Callback>(std::move(callback)) : nullptr);
     return list.size() - 1;
 }
 
-template <typename Callback> void emptySlot(std::vector<Callback>& list, size_t index)
+template <typename Callback> void emptySlot(std::vector<std::shared_ptr<const Callback>>& list, size_t index)
 {
     if (index < list.size())
-        list[index] = nullptr;
+        list[index].reset();
+}
+
+// Calls the slots that exist when the report starts. A callback may destroy its element (and so empty slots) or
+// make new elements (and so grow the list): the list is read afresh by index, and the callable running is held.
+template <typename Callback, typename... Arguments>
+void callEach(const std::vector<std::shared_ptr<const Callback>>& list, Arguments... arguments)
+{
+    const size_t count = list.size();
+    for (size_t i = 0; i < count && i < list.size(); ++i)
+    {
+        const std::shared_ptr<const Callback> callback = list[i];
+        if (callback && *callback)
+            (*callback)(arguments...);
+    }
 }
 }
 
@@ -142,30 +157,22 @@ void InputManager::unregisterMouseWheelCallback(size_t index)
 
 void InputManager::notifyMouseMoved(int32_t x, int32_t y) const
 {
-    for (const auto& callback : mouseMovedCallbacks)
-        if (callback)
-            callback(x, y);
+    callEach(mouseMovedCallbacks, x, y);
 }
 
 void InputManager::notifyMouseButtonPressed(MouseButton button, int32_t x, int32_t y) const
 {
-    for (const auto& callback : mouseButtonPressedCallbacks)
-        if (callback)
-            callback(button, x, y);
+    callEach(mouseButtonPressedCallbacks, button, x, y);
 }
 
 void InputManager::notifyMouseButtonReleased(MouseButton button, int32_t x, int32_t y) const
 {
-    for (const auto& callback : mouseButtonReleasedCallbacks)
-        if (callback)
-            callback(button, x, y);
+    callEach(mouseButtonReleasedCallbacks, button, x, y);
 }
 
 void InputManager::notifyMouseWheel(float x, float y) const
 {
-    for (const auto& callback : mouseWheelCallbacks)
-        if (callback)
-            callback(x, y);
+    callEach(mouseWheelCallbacks, x, y);
 }
 
 void InputManager::setKeyState(int32_t key, bool held, bool pressed, bool released)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The keyboard and mouse state that scripts query, and the mouse callbacks of the runtime user-interface
@@ -49,7 +50,9 @@ public:
     static Ogre::Vector2 getMouseWheel();             // wheel steps this frame
 
     // Registering appends the callback and returns its index in its list; unregistering empties that slot
-    // and leaves it in place, so the indices that other elements hold stay valid.
+    // and leaves it in place, so the indices that other elements hold stay valid. Both may happen while the list
+    // is being called: an emptied slot is not called any more, the callback running stays alive until it returns,
+    // and one registered meanwhile is first called at the next report.
     size_t registerMouseMovedCallback(MouseMovedCallback callback);
     size_t registerMouseButtonPressedCallback(MouseButtonCallback callback);
     size_t registerMouseButtonReleasedCallback(MouseButtonCallback callback);
@@ -77,10 +80,11 @@ public:
     static void setMouseWheel(const Ogre::Vector2& wheel);
 
 private:
-    std::vector<MouseMovedCallback> mouseMovedCallbacks;
-    std::vector<MouseButtonCallback> mouseButtonPressedCallbacks;
-    std::vector<MouseButtonCallback> mouseButtonReleasedCallbacks;
-    std::vector<MouseWheelCallback> mouseWheelCallbacks;
+    // Shared, so that a call in progress keeps its callable when a script empties its slot.
+    std::vector<std::shared_ptr<const MouseMovedCallback>> mouseMovedCallbacks;
+    std::vector<std::shared_ptr<const MouseButtonCallback>> mouseButtonPressedCallbacks;
+    std::vector<std::shared_ptr<const MouseButtonCallback>> mouseButtonReleasedCallbacks;
+    std::vector<std::shared_ptr<const MouseWheelCallback>> mouseWheelCallbacks;
 
     static std::map<int32_t, bool> keysHeld;
     static std::map<int32_t, bool> keysPressed;

@@ -1,6 +1,7 @@
 #include "Engine/GUI/UIButton.h"
 
 #include "Engine/Core/InputManager.h"
+#include "Engine/GUI/UIManager.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
@@ -122,7 +123,7 @@ void UIButton::setColor(const Ogre::ColourValue& value)
     UIElement::setColor(value);
     if (material)
         setMaterialColour(material, (interactable ? normalColor : disabledColor) * value);
-    writeRuntimeColour(currentColor * value);
+    setRuntimeColour(currentColor * value);
 }
 
 void UIButton::setAnchor(const Ogre::Vector2& value)
@@ -206,11 +207,12 @@ void UIButton::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String&,
 {
     if (!drawsInRuntimeQueue(queueGroupId))
         return;
-    if (currentTexture)
-    {
-        prepareRuntimeBuffers(120);
-        writeScreenQuad();
-        queueDrawItem(currentTexture);
-    }
-    setColor(color);
+    if (!currentTexture)
+        return;
+    // Only a moved or recoloured button writes its quad again.
+    const bool moved = refreshLayout(UIManager::getCurrentViewport());
+    const Ogre::RGBA colour = packColour(currentColor * color);
+    if (moved || colour != geometryColour || geometry.vertices.empty())
+        writeScreenQuad(colour);
+    queueDrawItem(currentTexture);
 }

@@ -26,6 +26,7 @@
 #include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -110,9 +111,9 @@ UIElement::UIElement(const Ogre::String& name) : Ogre::ManualObject(name)
     setCastShadows(false);
     setRenderQueueGroup(widgetRenderQueue);
     setQueryFlags(uiQueryFlags);
-    listenedSceneManager = engine.sceneManager;
-    if (listenedSceneManager)
-        listenedSceneManager->addRenderQueueListener(this);
+    registeredManager = engine.uiManager;
+    if (registeredManager)
+        registeredManager->addWidget(this);
     // Without OGRE's material manager (no engine) the widget holds its data only.
     if (engine.runMode == Engine::EditorMode && Ogre::MaterialManager::getSingletonPtr())
     {
@@ -141,10 +142,9 @@ UIElement::UIElement(const Ogre::String& name) : Ogre::ManualObject(name)
 
 UIElement::~UIElement()
 {
-    releaseRuntimeBuffers();
-    Ogre::Root* root = Ogre::Root::getSingletonPtr();
-    if (listenedSceneManager && root && root->hasSceneManager(listenedSceneManager->getName()))
-        listenedSceneManager->removeRenderQueueListener(this);
+    releaseRuntimeGeometry();
+    if (registeredManager && registeredManager == engine.uiManager)
+        registeredManager->removeWidget(this);
     if (engine.inputManager)
     {
         if (mouseDownCallback >= 0)
@@ -246,19 +246,20 @@ Ogre::Vector2 UIElement::getScreenPosition(Ogre::Viewport* viewport)
         const Row row = rowOf(alignment);
         if (parentObject->getMovableType() == UICanvas::MOVABLE_TYPE_NAME)
         {
-            // Middle offsets are left unscaled, so a centred widget stays on the viewport's centre.
+            // Offsets from the middle scale as those from the edges do, else a centred widget drifts off a smaller
+            // screen while its size shrinks.
             if (column == Column::Left)
                 pivot.x = (p.x + W / 2.0f) * s;
             else if (column == Column::Right)
                 pivot.x = float(viewportWidth) - (W - (p.x + W / 2.0f)) * s;
             else
-                pivot.x = float(viewportWidth / 2) + p.x;
+                pivot.x = float(viewportWidth / 2) + p.x * s;
             if (row == Row::Top)
                 pivot.y = (p.y + H / 2.0f) * s + (adjust ? float(viewportHeight) - H : 0.0f);
             else if (row == Row::Bottom)
                 pivot.y = (p.y + H / 2.0f) * s;
             else
-                pivot.y = float(viewportHeight / 2) + p.y;
+                pivot.y = float(viewportHeight / 2) + p.y * s;
             layoutOffset = Ogre::Vector2(W - (p.x + W / 2.0f), 0.0f);
         }
         else if (auto* parent = dynamic_cast<UIElement*>(parentObject))
@@ -446,84 +447,113 @@ bool UIElement::drawsInRuntimeQueue(Ogre::uint8 queueGroupId) const
            !engine.currentScenePath.empty() && engine.uiManager;
 }
 
-void UIElement::prepareRuntimeBuffers(size_t vertexCount)
+bool UIElement::LayoutKey::operator==(const LayoutKey& other) const
 {
-    if (vertexCount == 0)
-        return;
-    Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
-    if (!renderOperation.vertexData)
-    {
-        renderOperation.vertexData = new Ogre::VertexData();
-        Ogre::VertexDeclaration* declaration = renderOperation.vertexData->vertexDeclaration;
-        declaration->addElement(0, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
-        declaration->addElement(0, 12, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES);
-        declaration->addElement(1, 0, Ogre::VET_COLOUR, Ogre::VES_DIFFUSE);
-        renderOperation.operationType = Ogre::RenderOperation::OT_TRIANGLE_LIST;
-        renderOperation.useIndexes = false;
-    }
-    if (!positionBuffer || positionBuffer->getNumVertices() < vertexCount)
-    {
-        // A queued item still points at the old buffers through the shared vertex data; it is rebound in place.
-        positionBuffer = buffers.createVertexBuffer(20, vertexCount, Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE);
-        colourBuffer = buffers.createVertexBuffer(Ogre::VertexElement::getTypeSize(Ogre::VET_COLOUR), vertexCount,
-                                                  Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE);
-        renderOperation.vertexData->vertexBufferBinding->setBinding(0, positionBuffer);
-        renderOperation.vertexData->vertexBufferBinding->setBinding(1, colourBuffer);
-    }
-    renderOperation.vertexData->vertexStart = 0;
-    renderOperation.vertexData->vertexCount = vertexCount;
+    return stamp == other.stamp && position == other.position && scale == other.scale && size == other.size &&
+           anchor == other.anchor && alignment == other.alignment && parentNode == other.parentNode &&
+           parentObject == other.parentObject;
 }
 
-void UIElement::releaseRuntimeBuffers()
+bool UIElement::refreshLayout(Ogre::Viewport* viewport)
+{
+    LayoutKey key;
+    key.stamp = engine.uiManager ? engine.uiManager->layoutStamp() : 0;
+    const Ogre::SceneNode* node = getParentSceneNode();
+    key.position = derivedXY(node);
+    if (node)
+    {
+        const Ogre::Vector3& scale = node->_getDerivedScale();
+        key.scale = Ogre::Vector2(scale.x, scale.y);
+        Ogre::SceneNode* parentNode = node->getParentSceneNode();
+        key.parentNode = parentNode;
+        key.parentObject = parentNode && parentNode->numAttachedObjects() > 0 ? parentNode->getAttachedObject(0) : nullptr;
+    }
+    key.size = size;
+    key.anchor = anchor;
+    key.alignment = alignment;
+    if (key.parentObject != runtimeLayoutKey.parentObject)
+        parentIsWidget = dynamic_cast<const UIElement*>(
+                             static_cast<const Ogre::MovableObject*>(key.parentObject)) != nullptr;
+    if (key == runtimeLayoutKey && !parentIsWidget && key.stamp != 0)
+        return false;
+    runtimeLayoutKey = key;
+    // As getScreenRect, keeping its parts.
+    const Ogre::Vector2 corner = getScreenPosition(viewport);
+    const Ogre::Vector2 pixels = getPixelSize(viewport);
+    const Ogre::Vector2 screen = UIManager::getScreenSize(viewport);
+    float rect[4];
+    rect[0] = corner.x;
+    rect[1] = screen.y - corner.y;
+    rect[2] = rect[0] + pixels.x;
+    rect[3] = rect[1] + pixels.y;
+    const bool changed = screen != layoutScreen || !std::equal(rect, rect + 4, layoutRect);
+    std::copy(rect, rect + 4, layoutRect);
+    layoutScreen = screen;
+    layoutScale = UIManager::getScreenScale(viewport);
+    layoutCorner = corner;
+    layoutWorld = getWorldSize();
+    return changed;
+}
+
+void UIElement::releaseRuntimeGeometry()
 {
     if (engine.uiManager)
         engine.uiManager->removeItemsOf(this);
-    delete renderOperation.vertexData;
-    renderOperation.vertexData = nullptr;
-    positionBuffer.reset();
-    colourBuffer.reset();
+    std::vector<UIVertex>().swap(geometry.vertices);
+    geometry.touch();
 }
 
-void UIElement::writeScreenQuad()
+void UIElement::writeScreenQuad(Ogre::RGBA colour)
 {
-    Ogre::Viewport* viewport = UIManager::getCurrentViewport();
-    const Ogre::Vector2 screen = UIManager::getScreenSize(viewport);
-    const float s = UIManager::getScreenScale(viewport);
-    const Ogre::Vector2 corner = getScreenPosition(viewport);
-    const Ogre::Vector2 world = getWorldSize();
+    const Ogre::Vector2 screen = layoutScreen;
+    const float s = layoutScale;
+    const Ogre::Vector2 corner = layoutCorner;
+    const Ogre::Vector2 world = layoutWorld;
     const float left = 2.0f * corner.x / screen.x - 1.0f + s / screen.x;
     const float top = 2.0f * corner.y / screen.y - 1.0f + s / screen.y;
     const float right = left + s * 50.0f * world.x * 2.0f / screen.x;
     const float bottom = top - s * 50.0f * world.y * 2.0f / screen.y;
-    const float vertices[6][5] = {{left, bottom, 0.0f, 0.0f, 1.0f}, {right, top, 0.0f, 1.0f, 0.0f},
-                                  {left, top, 0.0f, 0.0f, 0.0f},    {left, bottom, 0.0f, 0.0f, 1.0f},
-                                  {right, top, 0.0f, 1.0f, 0.0f},   {right, bottom, 0.0f, 1.0f, 1.0f}};
-    positionBuffer->writeData(0, sizeof(vertices), vertices, true);
-    renderOperation.vertexData->vertexCount = 6;
+    const float corners[6][4] = {{left, bottom, 0.0f, 1.0f}, {right, top, 1.0f, 0.0f},   {left, top, 0.0f, 0.0f},
+                                 {left, bottom, 0.0f, 1.0f}, {right, top, 1.0f, 0.0f},   {right, bottom, 1.0f, 1.0f}};
+    geometry.vertices.resize(6);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        UIVertex& v = geometry.vertices[i];
+        v.x = corners[i][0];
+        v.y = corners[i][1];
+        v.z = 0.0f;
+        v.u = corners[i][2];
+        v.v = corners[i][3];
+        v.colour = colour;
+    }
+    geometryColour = colour;
+    geometry.touch();
 }
 
-void UIElement::writeRuntimeColour(const Ogre::ColourValue& value)
+Ogre::RGBA UIElement::packColour(const Ogre::ColourValue& value)
 {
-    if (!renderOperation.vertexData || !colourBuffer || renderOperation.vertexData->vertexCount == 0)
-        return;
-    const size_t count = renderOperation.vertexData->vertexCount;
     // The render system reads VET_COLOUR in its own byte order.
-    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
+    Ogre::Root* root = Ogre::Root::getSingletonPtr();
+    Ogre::RenderSystem* renderSystem = root ? root->getRenderSystem() : nullptr;
     const Ogre::VertexElementType native =
         renderSystem ? renderSystem->getColourVertexElementType() : Ogre::VET_COLOUR_ABGR;
-    const std::vector<Ogre::RGBA> colours(count, Ogre::VertexElement::convertColourValue(value, native));
-    colourBuffer->writeData(0, count * sizeof(Ogre::RGBA), colours.data(), true);
+    return Ogre::VertexElement::convertColourValue(value, native);
+}
+
+void UIElement::setRuntimeColour(const Ogre::ColourValue& value)
+{
+    const Ogre::RGBA packed = packColour(value);
+    if (geometry.vertices.empty() || packed == geometryColour)
+        return;
+    for (UIVertex& v : geometry.vertices)
+        v.colour = packed;
+    geometryColour = packed;
+    geometry.touch();
 }
 
 void UIElement::queueDrawItem(const Ogre::TexturePtr& texture)
 {
-    auto item = std::make_unique<UIDrawItem>();
-    item->renderOperation = renderOperation;
-    item->texture = texture;
-    getScreenRect(item->scissor);
-    item->z = getZOrder();
-    item->owner = this;
-    engine.uiManager->items.push_back(std::move(item));
+    engine.uiManager->queue(this, geometry, texture, layoutRect, getZOrder());
 }
 
 void UIElement::setMaterialColour(const Ogre::MaterialPtr& material, const Ogre::ColourValue& value)

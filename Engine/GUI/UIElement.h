@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/GUI/UIManager.h"
+
 #include <OgreColourValue.h>
 #include <OgreHardwareVertexBuffer.h>
 #include <OgreManualObject.h>
@@ -92,16 +94,18 @@ public:
 protected:
     // Runtime drawing is due: visible, run mode 1, a scene open and queue 80.
     bool drawsInRuntimeQueue(Ogre::uint8 queueGroupId) const;
-    // Makes sure the runtime buffers hold at least that many vertices (position and uv in source 0, a packed colour
-    // in source 1); never creates an empty buffer.
-    void prepareRuntimeBuffers(size_t vertexCount);
-    // Deletes the runtime vertex data and buffers and drops the queued items that drew them.
-    void releaseRuntimeBuffers();
-    // Writes one textured quad in device coordinates at the widget's screen rectangle as vertices 0 to 5.
-    void writeScreenQuad();
-    // Writes the colour into the first vertexCount vertices of the colour buffer.
-    void writeRuntimeColour(const Ogre::ColourValue& value);
-    // Appends a draw item of the render operation with the texture, the screen rectangle and the node's z.
+    // Runtime: brings the cached screen rectangle up to date for the viewport (only when something it depends on
+    // changed) and says whether the rectangle or the viewport's size differs from the one last used.
+    bool refreshLayout(Ogre::Viewport* viewport);
+    // Drops the runtime geometry, its memory and the queued items that drew it.
+    void releaseRuntimeGeometry();
+    // Writes one textured quad of the colour at the cached screen rectangle as the geometry.
+    void writeScreenQuad(Ogre::RGBA colour);
+    // Gives every runtime vertex the colour.
+    void setRuntimeColour(const Ogre::ColourValue& value);
+    // The colour in the render system's vertex byte order.
+    static Ogre::RGBA packColour(const Ogre::ColourValue& value);
+    // Queues the geometry with the texture, the cached screen rectangle and the node's z.
     void queueDrawItem(const Ogre::TexturePtr& texture);
     // Editor: the fragment parameter "color" of every pass of the material that declares it.
     static void setMaterialColour(const Ogre::MaterialPtr& material, const Ogre::ColourValue& value);
@@ -114,10 +118,26 @@ protected:
     // Editor: a quad of the widget's size and anchor, both faces.
     void buildQuad(const Ogre::MaterialPtr& material);
 
-    Ogre::RenderOperation renderOperation; // runtime; vertex data owned by the widget
-    Ogre::HardwareVertexBufferSharedPtr positionBuffer;
-    Ogre::HardwareVertexBufferSharedPtr colourBuffer;
-    Ogre::SceneManager* listenedSceneManager = nullptr;
+    UIGeometry geometry; // runtime, device coordinates
+    // What the cached layout was computed from; a parent widget is followed every frame.
+    struct LayoutKey
+    {
+        uint64_t stamp = 0;
+        Ogre::Vector2 position{0.0f, 0.0f}, scale{0.0f, 0.0f}, size{0.0f, 0.0f}, anchor{0.0f, 0.0f};
+        int32_t alignment = 0;
+        const void* parentNode = nullptr;
+        const void* parentObject = nullptr;
+        bool operator==(const LayoutKey& other) const;
+    };
+    LayoutKey runtimeLayoutKey;
+    bool parentIsWidget = false;
+    float layoutRect[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, top, right, bottom, viewport pixels, y downward
+    Ogre::Vector2 layoutCorner{0.0f, 0.0f};          // getScreenPosition's
+    Ogre::Vector2 layoutScreen{0.0f, 0.0f};          // the viewport's size
+    Ogre::Vector2 layoutWorld{0.0f, 0.0f};           // getWorldSize's
+    float layoutScale = 1.0f;
+    Ogre::RGBA geometryColour = 0;
+    UIManager* registeredManager = nullptr;
 
     // Makes the managed twin when the scripts are loaded and twins are wanted.
     void createTwin(MonoClass* managedClass);

@@ -1,5 +1,6 @@
 #include "Engine/GUI/UIImage.h"
 
+#include "Engine/GUI/UIManager.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
@@ -46,7 +47,7 @@ void UIImage::setColor(const Ogre::ColourValue& value)
 {
     UIElement::setColor(value);
     setMaterialColour(material, value);
-    writeRuntimeColour(value);
+    setRuntimeColour(value);
 }
 
 void UIImage::setAnchor(const Ogre::Vector2& value)
@@ -74,11 +75,12 @@ void UIImage::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String&, bo
 {
     if (!drawsInRuntimeQueue(queueGroupId))
         return;
-    prepareRuntimeBuffers(120);
-    if (imageTexture)
-    {
-        writeScreenQuad();
-        queueDrawItem(imageTexture);
-    }
-    setColor(color);
+    if (!imageTexture)
+        return;
+    // Only a moved or recoloured image writes its quad again.
+    const bool moved = refreshLayout(UIManager::getCurrentViewport());
+    const Ogre::RGBA colour = packColour(color);
+    if (moved || colour != geometryColour || geometry.vertices.empty())
+        writeScreenQuad(colour);
+    queueDrawItem(imageTexture);
 }

@@ -37,6 +37,13 @@ const Ogre::String& UIText::getMovableType() const
 std::vector<uint32_t> UIText::decodeUtf8(const std::string& text)
 {
     std::vector<uint32_t> codePoints;
+    decodeUtf8(text, codePoints);
+    return codePoints;
+}
+
+void UIText::decodeUtf8(const std::string& text, std::vector<uint32_t>& codePoints)
+{
+    codePoints.clear();
     codePoints.reserve(text.size());
     const size_t n = text.size();
     for (size_t i = 0; i < n;)
@@ -72,7 +79,6 @@ std::vector<uint32_t> UIText::decodeUtf8(const std::string& text)
         codePoints.push_back(value);
         i += length;
     }
-    return codePoints;
 }
 
 void UIText::setFont(const Ogre::String& name)
@@ -97,7 +103,7 @@ void UIText::setFont(const Ogre::String& name)
     }
     if (!font)
     {
-        releaseRuntimeBuffers();
+        releaseRuntimeGeometry();
         return;
     }
     const std::string guid = ResourceMap::getGuidByPath(name);
@@ -131,7 +137,7 @@ void UIText::setText(const Ogre::String& value)
     if (text.empty())
     {
         // Nothing of the old text may be drawn again, and no empty buffer is made.
-        releaseRuntimeBuffers();
+        releaseRuntimeGeometry();
         return;
     }
     buildMesh();
@@ -182,16 +188,21 @@ void UIText::setColor(const Ogre::ColourValue& value)
         return;
     UIElement::setColor(value);
     setMaterialColour(material, value);
-    writeRuntimeColour(value);
+    setRuntimeColour(value);
 }
 
 void UIText::buildMesh()
+{
+    buildGlyphs(false);
+}
+
+void UIText::buildGlyphs(bool layoutCurrent)
 {
     if (fontName.empty() || !font)
         return;
     ++buildCount;
     const bool runtime = engine.runMode == Engine::RuntimeMode;
-    const std::vector<uint32_t> codePoints = decodeUtf8(text);
+    decodeUtf8(text, codePoints);
     const float S = textSize;
     const float sx = size.x;
     const float sy = size.y;
@@ -241,19 +252,26 @@ void UIText::buildMesh()
     Ogre::Vector2 scale(1.0f, 1.0f), origin(0.0f, 0.0f);
     if (runtime)
     {
-        Ogre::Viewport* viewport = UIManager::getCurrentViewport();
-        const Ogre::Vector2 screen = UIManager::getScreenSize(viewport);
-        const float s = UIManager::getScreenScale(viewport);
-        const Ogre::Vector2 corner = getScreenPosition(viewport);
+        // Laid out afresh unless the frame just did: the text may have moved since the last frame.
+        if (!layoutCurrent)
+        {
+            runtimeLayoutKey = LayoutKey();
+            refreshLayout(UIManager::getCurrentViewport());
+        }
+        const Ogre::Vector2 screen = layoutScreen;
+        const float s = layoutScale;
+        const Ogre::Vector2 corner = layoutCorner;
         scale = Ogre::Vector2(s * 50.0f * 2.0f / screen.x, s * 50.0f * 2.0f / screen.y);
         origin = Ogre::Vector2(2.0f * corner.x / screen.x - 1.0f + s / screen.x,
                                2.0f * corner.y / screen.y - 1.0f + s / screen.y);
-        getScreenRect(builtRect, viewport);
-        builtScreen = screen;
     }
 
-    std::vector<float> vertices;
-    vertices.reserve(glyphVertexCount * 5);
+    // At runtime the glyphs go straight into the geometry, whose memory is kept from one layout to the next.
+    std::vector<UIVertex> editorVertices;
+    std::vector<UIVertex>& vertices = runtime ? geometry.vertices : editorVertices;
+    vertices.resize(glyphVertexCount);
+    const Ogre::RGBA colour = runtime ? packColour(color) : 0;
+    size_t written = 0;
     float x = lineStarts.empty() ? 0.0f : -lineStarts.front();
     size_t line = 0;
     for (uint32_t c : codePoints)
@@ -278,11 +296,13 @@ void UIText::buildMesh()
                                      {x, y - 2.0f * S, uv.left, uv.bottom}, {x + a, y - 2.0f * S, uv.right, uv.bottom}};
         for (const auto& corner : corners)
         {
-            vertices.push_back(corner[0] * scale.x + origin.x);
-            vertices.push_back(corner[1] * scale.y + origin.y);
-            vertices.push_back(0.0f);
-            vertices.push_back(corner[2]);
-            vertices.push_back(corner[3]);
+            UIVertex& v = vertices[written++];
+            v.x = corner[0] * scale.x + origin.x;
+            v.y = corner[1] * scale.y + origin.y;
+            v.z = 0.0f;
+            v.u = corner[2];
+            v.v = corner[3];
+            v.colour = colour;
         }
         x += a;
     }
@@ -290,14 +310,11 @@ void UIText::buildMesh()
     if (runtime)
     {
         if (glyphVertexCount == 0)
-            releaseRuntimeBuffers();
+            releaseRuntimeGeometry();
         else
         {
-            prepareRuntimeBuffers(glyphVertexCount);
-            positionBuffer->writeData(0, vertices.size() * sizeof(float), vertices.data(), true);
-            renderOperation.vertexData->vertexCount = glyphVertexCount;
-            Ogre::ColourValue tint = color;
-            writeRuntimeColour(tint);
+            geometryColour = colour;
+            geometry.touch();
         }
     }
     else if (glyphVertexCount > 0)
@@ -306,8 +323,8 @@ void UIText::buildMesh()
         begin(material->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, "Assets");
         for (size_t v = 0; v < glyphVertexCount; ++v)
         {
-            position(vertices[v * 5], vertices[v * 5 + 1], 0.0f);
-            textureCoord(vertices[v * 5 + 3], vertices[v * 5 + 4]);
+            position(vertices[v].x, vertices[v].y, 0.0f);
+            textureCoord(vertices[v].u, vertices[v].v);
         }
         for (size_t v = 0; v < glyphVertexCount; ++v)
             index(Ogre::uint32(v));
@@ -328,14 +345,9 @@ void UIText::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String&, boo
     if (!drawsInRuntimeQueue(queueGroupId) || !material)
         return;
     // A script moved the text or the window was resized: the glyphs follow.
-    float rect[4];
-    Ogre::Viewport* viewport = UIManager::getCurrentViewport();
-    getScreenRect(rect, viewport);
-    const Ogre::Vector2 screen = UIManager::getScreenSize(viewport);
-    if (screen != builtScreen || rect[0] != builtRect[0] || rect[1] != builtRect[1] || rect[2] != builtRect[2] ||
-        rect[3] != builtRect[3])
-        buildMesh();
-    if (!renderOperation.vertexData || renderOperation.vertexData->vertexCount == 0)
+    if (refreshLayout(UIManager::getCurrentViewport()))
+        buildGlyphs(true);
+    if (geometry.vertices.empty())
         return;
     Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
     if (pass->getNumTextureUnitStates() == 0)

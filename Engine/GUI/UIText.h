@@ -63,6 +63,7 @@ public:
 
     // The code points of UTF-8 text; a malformed byte becomes U+FFFD.
     static std::vector<uint32_t> decodeUtf8(const std::string& text);
+    static void decodeUtf8(const std::string& text, std::vector<uint32_t>& codePoints);
     // Layout results of the last build, for tests: each line's start and the glyph vertices written.
     std::vector<float> lineStarts;
     size_t glyphVertexCount = 0;
@@ -79,6 +80,7 @@ public:
     int32_t horizontalAlignment = AlignCenter;
 
 private:
-    float builtRect[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the screen rectangle of the last runtime build
-    Ogre::Vector2 builtScreen{0.0f, 0.0f};
+    // As buildMesh; at runtime the cached layout is used as it stands when it was just brought up to date.
+    void buildGlyphs(bool layoutCurrent);
+    std::vector<uint32_t> codePoints; // kept between layouts
 };

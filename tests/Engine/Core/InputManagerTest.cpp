@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,63 @@ TEST_F(InputManagerTest, UnregisteringEmptiesTheSlotAndKeepsOtherIndices)
     input.unregisterMouseMovedCallback(elements[1].moved);
     input.unregisterMouseMovedCallback(99);
     EXPECT_EQ(input.mouseMovedCallbackCount(), 4u);
+}
+
+// What a script may do from inside a pointer event: destroy its own element or others, or make new ones.
+TEST_F(InputManagerTest, TheListMayChangeWhileItIsCalled)
+{
+    struct Case
+    {
+        const char* what;
+        // Acts from inside callback 1 of three; the indices are those of the three slots.
+        std::function<void(InputManager&, std::vector<size_t>&)> act;
+        std::vector<std::string> calledFirst;  // in the report during which the list changed
+        std::vector<std::string> calledSecond; // in the next report
+    };
+    const Case cases[] = {
+        {"callback 1 empties its own slot", [](InputManager& input, std::vector<size_t>& slots)
+         { input.unregisterMouseButtonPressedCallback(slots[1]); },
+         {"0", "1", "2"}, {"0", "2"}},
+        {"callback 1 empties a later slot", [](InputManager& input, std::vector<size_t>& slots)
+         { input.unregisterMouseButtonPressedCallback(slots[2]); },
+         {"0", "1"}, {"0", "1"}},
+        {"callback 1 empties an earlier slot", [](InputManager& input, std::vector<size_t>& slots)
+         { input.unregisterMouseButtonPressedCallback(slots[0]); },
+         {"0", "1", "2"}, {"1", "2"}},
+        {"callback 1 registers enough to move the list", [](InputManager& input, std::vector<size_t>&)
+         {
+             for (int i = 0; i < 64; ++i)
+                 input.registerMouseButtonPressedCallback([](InputManager::MouseButton, int32_t, int32_t) {});
+         },
+         {"0", "1", "2"}, {"0", "1", "2"}},
+    };
+    for (const Case& c : cases)
+    {
+        InputManager input;
+        std::vector<std::string> calls;
+        std::vector<size_t> slots;
+        bool acted = false;
+        for (int i = 0; i < 3; ++i)
+        {
+            // The tag lives in the callable: reading it after the slot went would read freed memory.
+            const std::string tag = std::to_string(i);
+            slots.push_back(input.registerMouseButtonPressedCallback(
+                [&, tag](InputManager::MouseButton, int32_t, int32_t)
+                {
+                    if (tag == "1" && !acted)
+                    {
+                        acted = true;
+                        c.act(input, slots);
+                    }
+                    calls.push_back(tag);
+                }));
+        }
+        input.notifyMouseButtonPressed(InputManager::MouseButton::Left, 1, 1);
+        EXPECT_EQ(calls, c.calledFirst) << c.what;
+        calls.clear();
+        input.notifyMouseButtonPressed(InputManager::MouseButton::Left, 1, 1);
+        EXPECT_EQ(calls, c.calledSecond) << c.what;
+    }
 }
 
 TEST_F(InputManagerTest, TheFourthListCarriesWheelMovement)

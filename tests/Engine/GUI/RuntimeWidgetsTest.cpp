@@ -15,7 +15,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,13 @@ public:
 
 protected:
     void invokeManagedHandler(const char* method) override { calls.push_back(method); }
+};
+
+// Reads a widget's runtime geometry.
+class TestAccess : public UIElement
+{
+public:
+    static uint64_t revisionOf(const UIElement& widget) { return (widget.*(&TestAccess::geometry)).revision; }
 };
 
 // Fills a texture with one colour, for drawing and reading back.
@@ -194,7 +203,7 @@ TEST_F(RuntimeWidgets, itemsAreDrawnInZOrderWhenQueue80Ends)
     renderWindowOnce();
     ASSERT_EQ(engine.uiManager->items.size(), 2u);
     for (auto& item : engine.uiManager->items)
-        item->z = item->owner == red ? 3 : 1;
+        item.z = item.owner == red ? 3 : 1;
     std::swap(engine.uiManager->items[0], engine.uiManager->items[1]);
     const size_t before = engine.uiManager->drawnItemCount;
     renderWindowOnce();
@@ -203,6 +212,77 @@ TEST_F(RuntimeWidgets, itemsAreDrawnInZOrderWhenQueue80Ends)
     const uint8_t* centre = pixelAt(pixels, width / 2, height / 2);
     EXPECT_GT(centre[0], 200) << "the z-3 item is on top";
     EXPECT_LT(centre[1], 50);
+}
+
+TEST_F(RuntimeWidgets, aTextureComingBackLaterInZIsNotMergedAcrossTheItemBetween)
+{
+    // Red z 1 (large), green z 2 (middle), red z 3 (small), all centred: merging both reds would bury the small red
+    // under the green.
+    const Ogre::TexturePtr redTexture = solidTexture("RedTexture", Ogre::ColourValue::Red);
+    const Ogre::TexturePtr greenTexture = solidTexture("GreenTexture", Ogre::ColourValue::Green);
+    const float sizes[] = {12.0f, 8.0f, 4.0f};
+    std::vector<UIImage*> images;
+    for (int i = 0; i < 3; ++i)
+    {
+        UIImage* image = add(new UIImage("Image" + std::to_string(i)), Ogre::Vector3::ZERO);
+        image->setSize(Ogre::Vector2(sizes[i], sizes[i]));
+        image->imageTexture = i == 1 ? greenTexture : redTexture;
+        images.push_back(image);
+    }
+    renderWindowOnce();
+    ASSERT_EQ(engine.uiManager->items.size(), 3u);
+    // Queued in the wrong order on purpose; z decides.
+    for (UIDrawItem& item : engine.uiManager->items)
+        item.z = item.owner == images[0] ? 1 : item.owner == images[1] ? 2 : 3;
+    std::reverse(engine.uiManager->items.begin(), engine.uiManager->items.end());
+    const size_t draws = engine.uiManager->drawCallCount;
+    renderWindowOnce();
+    EXPECT_EQ(engine.uiManager->drawCallCount, draws + 3);
+    const std::vector<uint8_t> pixels = readPixels();
+    // Scale 0.5: the sizes are 300, 200 and 100 pixels wide around (320, 200).
+    const struct
+    {
+        int x;
+        bool red;
+    } probes[] = {{320, true}, {320 + 75, false}, {320 + 125, true}};
+    for (const auto& probe : probes)
+    {
+        const uint8_t* p = pixelAt(pixels, probe.x, 200);
+        EXPECT_EQ(p[0] > 200, probe.red) << "x " << probe.x;
+        EXPECT_EQ(p[1] > 200, !probe.red) << "x " << probe.x;
+    }
+}
+
+TEST_F(RuntimeWidgets, itemsOfOneTextureInARowAreOneDrawAndUnchangedGeometryIsNotCopiedAgain)
+{
+    const Ogre::TexturePtr shared = solidTexture("Shared", Ogre::ColourValue::Red);
+    const Ogre::TexturePtr other = solidTexture("Other", Ogre::ColourValue::Green);
+    std::vector<UIImage*> images;
+    for (int i = 0; i < 4; ++i)
+    {
+        UIImage* image = add(new UIImage("Image" + std::to_string(i)), Ogre::Vector3(float(i) * 5.0f - 8.0f, 0, 0));
+        image->imageTexture = i < 3 ? shared : other;
+        images.push_back(image);
+    }
+    renderWindowOnce();
+    renderWindowOnce();
+    ASSERT_GT(engine.uiManager->uploadCount, 0u);
+    const size_t draws = engine.uiManager->drawCallCount;
+    const size_t uploads = engine.uiManager->uploadCount;
+    std::vector<uint64_t> revisions;
+    for (UIImage* image : images)
+        revisions.push_back(TestAccess::revisionOf(*image));
+    renderWindowOnce();
+    EXPECT_EQ(engine.uiManager->drawCallCount, draws + 2) << "three red items, then a green one";
+    EXPECT_EQ(engine.uiManager->uploadCount, uploads) << "nothing changed, nothing is written";
+    images[1]->getParentSceneNode()->translate(0.0f, 2.0f, 0.0f);
+    renderWindowOnce(); // images queue at the end of a frame: the moved quad is drawn in the next
+    renderWindowOnce();
+    EXPECT_EQ(engine.uiManager->uploadCount, uploads + 1);
+    for (size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(TestAccess::revisionOf(*images[i]) != revisions[i],
+                  i == 1)
+            << "only the moved image builds its quad again: " << i;
 }
 
 TEST_F(RuntimeWidgets, nothingIsQueuedOrDrawnWithoutASceneOrInTheEditor)
@@ -218,7 +298,7 @@ TEST_F(RuntimeWidgets, nothingIsQueuedOrDrawnWithoutASceneOrInTheEditor)
 
     engine.currentScenePath = "Scenes/Test.scene";
     engine.runMode = Engine::EditorMode;
-    engine.uiManager->items.push_back(std::make_unique<UIDrawItem>());
+    engine.uiManager->items.emplace_back();
     renderWindowOnce();
     EXPECT_EQ(engine.uiManager->drawnItemCount, 0u);
     engine.runMode = Engine::RuntimeMode;
@@ -235,7 +315,7 @@ TEST_F(RuntimeWidgets, aDestroyedWidgetTakesItsQueuedItemsWithIt)
     image->getParentSceneNode()->detachObject(image);
     delete image;
     ASSERT_EQ(engine.uiManager->items.size(), 1u);
-    EXPECT_EQ(engine.uiManager->items[0]->owner, other);
+    EXPECT_EQ(engine.uiManager->items[0].owner, other);
     renderWindowOnce(); // would read freed vertex data otherwise
 }
 
@@ -330,6 +410,94 @@ TEST_F(RuntimeWidgets, theLayoutTable)
     // Exact names only.
     first->setAlignmentByName("center");
     EXPECT_EQ(first->alignment, UIElement::TopLeft);
+}
+
+TEST_F(RuntimeWidgets, everyAlignmentScalesItsOffsetWithTheWindow)
+{
+    // Reference 1280 × 800, scale mode 0; the widget's node 400 reference pixels right of the canvas centre and 200
+    // below, anchor (0, 0) so that its corner is its pivot.
+    canvas->setReferenceScreenSize(1280, 800);
+    canvas->scaleMode = UICanvas::ScaleWithScreenSize;
+    UIImage* widget = add(new UIImage("Widget"), Ogre::Vector3(8.0f, -4.0f, 0.0f));
+    widget->anchor = Ogre::Vector2(0.0f, 0.0f);
+    struct Window
+    {
+        int width, height;
+        // Expected corner per column (left, right, middle) and per row (top, bottom, middle), y upward.
+        float left, right, middle;
+        float y;
+    };
+    const Window windows[] = {
+        // At the reference's aspect every alignment puts it where the reference does, scaled: (1040, 200) × s.
+        {1280, 800, 1040.0f, 1040.0f, 1040.0f, 200.0f},
+        {640, 400, 520.0f, 520.0f, 520.0f, 100.0f},
+        {1600, 1000, 1300.0f, 1300.0f, 1300.0f, 250.0f},
+        // Wider: each keeps its distance to its own edge, or to the middle (scale 1).
+        {1600, 800, 1040.0f, 1360.0f, 1200.0f, 200.0f},
+    };
+    const struct
+    {
+        int alignment;
+        int column; // 0 left, 1 right, 2 middle
+    } alignments[] = {
+        {UIElement::TopLeft, 0},     {UIElement::MiddleLeft, 0},  {UIElement::BottomLeft, 0},
+        {UIElement::TopRight, 1},    {UIElement::MiddleRight, 1}, {UIElement::BottomRight, 1},
+        {UIElement::TopMiddle, 2},   {UIElement::BottomMiddle, 2}, {UIElement::Center, 2},
+    };
+    for (const Window& window : windows)
+    {
+        Ogre::Viewport* viewport = offscreenViewport(window.width, window.height);
+        for (const auto& a : alignments)
+        {
+            widget->alignment = a.alignment;
+            const float x = a.column == 0 ? window.left : a.column == 1 ? window.right : window.middle;
+            const Ogre::Vector2 corner = widget->getScreenPosition(viewport);
+            EXPECT_NEAR(corner.x, x, 1e-3) << widget->getAlignmentName() << " on " << window.width << " x "
+                                           << window.height;
+            EXPECT_NEAR(corner.y, window.y, 1e-3) << widget->getAlignmentName() << " on " << window.width << " x "
+                                                  << window.height;
+        }
+    }
+}
+
+TEST_F(RuntimeWidgets, aWidgetMayBeDestroyedFromInsideItsOwnPointerEvent)
+{
+    // A script's pointer-down handler destroys its button and makes another widget where it was.
+    struct Destroying : public UIButton
+    {
+        using UIButton::UIButton;
+        std::function<void()> onDown;
+
+    protected:
+        void invokeManagedHandler(const char* method) override
+        {
+            if (std::string(method) != "CallOnMouseDown" || !onDown)
+                return;
+            const std::function<void()> act = std::move(onDown); // outlives this object
+            act();
+        }
+    };
+    auto* button = add(new Destroying("Button"), Ogre::Vector3::ZERO);
+    Probe<UIImage>* made = nullptr;
+    button->onDown = [this, button, &made]() {
+        made = add(new Probe<UIImage>("Made"), Ogre::Vector3::ZERO);
+        widgets.erase(std::find(widgets.begin(), widgets.end(), button));
+        button->getParentSceneNode()->detachObject(button);
+        delete button;
+    };
+    button->setSize(Ogre::Vector2(4.0f, 2.0f));
+    button->pointerDownEvent = {"Nothing", "Player.Jump"};
+    auto* below = add(new Probe<UIImage>("Below"), Ogre::Vector3::ZERO); // registered after the button
+    InputManager& input = *engine.inputManager;
+    input.notifyMouseMoved(320, 200);
+    input.notifyMouseButtonPressed(InputManager::MouseButton::Left, 320, 200);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->calls.empty()) << "a widget made during a report hears from the next one";
+    EXPECT_EQ(below->calls.back(), "CallOnMouseDown") << "the widgets after it still hear the press";
+    input.notifyMouseMoved(321, 200);
+    input.notifyMouseButtonReleased(InputManager::MouseButton::Left, 321, 200);
+    EXPECT_EQ(made->calls, (std::vector<std::string>{"CallOnMouseEnter", "CallOnMouseMove"}));
+    renderWindowOnce();
 }
 
 TEST_F(RuntimeWidgets, theMouseReachesTheManagedHandlers)
@@ -509,8 +677,8 @@ class TextProbe : public UIText
 {
 public:
     using UIText::UIText;
-    bool hasBuffers() const { return renderOperation.vertexData != nullptr; }
-    size_t runtimeVertexCount() const { return renderOperation.vertexData ? renderOperation.vertexData->vertexCount : 0; }
+    bool hasBuffers() const { return geometry.vertices.capacity() > 0; }
+    size_t runtimeVertexCount() const { return geometry.vertices.size(); }
 };
 
 // The editor glyph section's vertices as (x, y, u, v).
@@ -751,6 +919,64 @@ TEST_F(RuntimeWidgets, aCanvasFrameInRuntimeModeIsSavedAsPng)
         EXPECT_GT(countNonBackground(pixels, int(inside[0]), int(inside[1]), int(inside[2]), int(inside[3])), 20)
             << widget->getName();
     }
+}
+
+TEST_F(RuntimeWidgets, theBatchedFrameShowsWhatOneDrawPerItemShows)
+{
+    ASSERT_NE(loadDejaVu(), nullptr);
+    std::vector<UIElement*> made;
+    buildCanvasScene(made);
+    add(made[0], Ogre::Vector3(-8, 4, 0));
+    add(made[1], Ogre::Vector3(0, -3, 0));
+    add(made[2], Ogre::Vector3(8, 4, 0));
+    // A text longer than its box, cut at the box's edges; overlapping images of one texture with another between
+    // them; an image partly off the window.
+    auto* cut = add(new UIText("Cut"), Ogre::Vector3(-6, -6, 0));
+    cut->setSize(Ogre::Vector2(3.0f, 0.5f));
+    cut->setFont("DejaVuSans.ttf");
+    cut->setFontSize(30.0f);
+    cut->setText("A line far wider than its box");
+    cut->rebuild();
+    const char* textures[] = {"ImageRed", "ButtonGreen", "ImageRed"};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* image = add(new UIImage("Stack" + std::to_string(i)), Ogre::Vector3(4.0f + float(i), -4.0f + float(i), 0));
+        image->setSize(Ogre::Vector2(3.0f, 3.0f));
+        image->setImage(textures[i]);
+        image->setColor(Ogre::ColourValue(1.0f, 1.0f, 1.0f, 0.6f));
+    }
+    auto* edge = add(new UIImage("Edge"), Ogre::Vector3(12.5f, 7.5f, 0));
+    edge->setSize(Ogre::Vector2(3.3f, 2.7f));
+    edge->setImage("ImageRed");
+
+    const auto frame = [&](bool batching, size_t& draws) {
+        engine.uiManager->batching = batching;
+        renderWindowOnce();
+        renderWindowOnce();
+        const size_t before = engine.uiManager->drawCallCount;
+        renderWindowOnce();
+        draws = engine.uiManager->drawCallCount - before;
+        return readPixels();
+    };
+    size_t unbatchedDraws = 0, batchedDraws = 0;
+    const std::vector<uint8_t> unbatched = frame(false, unbatchedDraws);
+    const std::vector<uint8_t> batched = frame(true, batchedDraws);
+    savePng(unbatched, outputFolder() + "RuntimeCanvasUnbatched.png");
+    savePng(batched, outputFolder() + "RuntimeCanvasBatched.png");
+    EXPECT_EQ(unbatchedDraws, 8u);
+    EXPECT_LT(batchedDraws, unbatchedDraws);
+    int differing = 0, largest = 0;
+    for (size_t i = 0; i < batched.size(); i += 3)
+    {
+        int difference = 0;
+        for (size_t c = 0; c < 3; ++c)
+            difference = std::max(difference, std::abs(int(batched[i + c]) - int(unbatched[i + c])));
+        largest = std::max(largest, difference);
+        differing += difference > 0 ? 1 : 0;
+    }
+    // Cutting a glyph's uv at the box's edge may round its last bit; nothing more.
+    EXPECT_LE(largest, 2) << differing << " pixels differ";
+    EXPECT_GT(countNonBackground(batched, 0, 0, width, height), 1000);
 }
 
 TEST_F(EditorWidgets, aCanvasFrameInTheSceneViewIsSavedAsPng)

@@ -30,7 +30,7 @@ TEST(UIManagerWithoutWindow, withoutASceneManagerItListensToNothingAndStillClear
 {
     engine.sceneManager = nullptr;
     UIManager manager;
-    manager.items.push_back(std::make_unique<UIDrawItem>());
+    manager.items.emplace_back();
     manager.clear();
     EXPECT_TRUE(manager.items.empty());
 }
@@ -79,10 +79,10 @@ TEST_F(UIManagerTest, clearDeletesTheItemsAndReleasesTheirTextures)
     const long owners = texture.use_count();
     for (int z : {3, 1, 3})
     {
-        auto item = std::make_unique<UIDrawItem>();
-        item->texture = texture;
-        item->z = z;
-        manager.items.push_back(std::move(item));
+        UIDrawItem item;
+        item.texture = texture;
+        item.z = z;
+        manager.items.push_back(item);
     }
     EXPECT_EQ(texture.use_count(), owners + 3);
     manager.clear();
