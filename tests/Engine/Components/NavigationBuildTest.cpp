@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -349,6 +350,101 @@ TEST(NavigationBuild, aLevelOfBridgesAndRampsReloadsThroughTheCellChecks)
     std::string error;
     ASSERT_TRUE(loaded.readNavMeshFile(folder.path() + "Bridges.navmesh", error)) << error;
     EXPECT_EQ(meshTiles(*loaded.navMesh), meshTiles(*manager.navMesh));
+}
+
+namespace
+{
+// A town of `cells` × `cells` unit quads on rolling ground, with walls, pillars and a bridge with ramps: holes,
+// regions, contours and layers over layers in every tile.
+NavigationGeometry town(int cells)
+{
+    NavigationGeometry geometry;
+    const auto height = [](float x, float z) { return 2.0f * std::sin(x * 0.05f) * std::cos(z * 0.04f); };
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+            geometry.vertices.insert(geometry.vertices.end(), {float(x), height(float(x), float(z)), float(z)});
+    for (int z = 0; z < cells; ++z)
+    {
+        for (int x = 0; x < cells; ++x)
+        {
+            const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+            geometry.triangles.insert(geometry.triangles.end(), {a, c, b, b, c, d});
+        }
+    }
+    for (int wall = 30; wall + 10 < cells; wall += 60)
+        addBlock(geometry, float(wall), 10.0f, float(wall) + 2.0f, float(cells - 10), 6.0f);
+    for (int z = 6; z + 6 < cells; z += 12)
+        for (int x = 6; x + 6 < cells; x += 12)
+            if (x % 60 < 24 || x % 60 > 36)
+                addBlock(geometry, float(x), float(z), float(x) + 1.5f, float(z) + 1.5f, 6.0f);
+    addQuad(geometry, 20.0f, 40.0f, float(cells - 20), 48.0f, 7.0f);
+    geometry.computeBounds();
+    return geometry;
+}
+
+std::uint64_t fnv1a(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    return hash;
+}
+
+// What a build made: its counts, the vertices of its navigation tiles, and its file's size and digest.
+struct Baked
+{
+    int layers, navMeshTiles, polygons, vertices;
+    std::size_t fileSize;
+    std::uint64_t fileDigest;
+    bool operator==(const Baked& other) const
+    {
+        return std::tie(layers, navMeshTiles, polygons, vertices, fileSize, fileDigest) ==
+               std::tie(other.layers, other.navMeshTiles, other.polygons, other.vertices, other.fileSize,
+                        other.fileDigest);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Baked& baked)
+{
+    return out << "{" << baked.layers << ", " << baked.navMeshTiles << ", " << baked.polygons << ", "
+               << baked.vertices << ", " << baked.fileSize << "u, 0x" << std::hex << baked.fileDigest << std::dec
+               << "ull}";
+}
+
+Baked bake(NavigationManager& manager, const NavigationGeometry& geometry, const std::string& path)
+{
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    EXPECT_TRUE(result.succeeded) << result.error;
+    Baked baked{result.layers, result.navMeshTiles, result.polygons, 0, 0, 0};
+    if (!manager.navMesh)
+        return baked;
+    const dtNavMesh& mesh = *manager.navMesh;
+    for (int index = 0; index < mesh.getMaxTiles(); ++index)
+        if (const dtMeshTile* tile = mesh.getTile(index); tile && tile->header)
+            baked.vertices += tile->header->vertCount;
+    EXPECT_TRUE(manager.writeNavMeshFile(path));
+    const std::string bytes = readBytes(path);
+    baked.fileSize = bytes.size();
+    baked.fileDigest = fnv1a(bytes);
+    return baked;
+}
+}
+
+// The file, tiles, polygons and vertices of a town are what the build made before its workers were kept from one
+// build to the next, at any number of workers, and again when the same manager builds it once more.
+TEST(NavigationBuild, aTownBakesToTheSavedResultAtAnyNumberOfWorkers)
+{
+    const NavigationGeometry geometry = town(200);
+    const Baked saved{29, 29, 848, 1139, 38207u, 0xfc77b485a6a95f4ull};
+    TempFolder folder("orvik-navigation-town");
+    for (const int workers : {1, 2, 16})
+    {
+        NavigationManager manager;
+        manager.workerCount = workers;
+        for (int build = 0; build < 2; ++build)
+            EXPECT_EQ(bake(manager, geometry, folder.path() + "Town.navmesh"), saved)
+                << workers << " workers, build " << build + 1;
+    }
 }
 
 // Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
