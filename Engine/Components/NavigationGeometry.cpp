@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 void NavigationGeometry::computeBounds()
 {
@@ -41,20 +40,27 @@ void tileRange(float low, float high, float size, float border, int count, int& 
 }
 
 void TileTriangles::build(const NavigationGeometry& geometry, const float origin[2], float tileSize, float border,
-                          int tileColumns, int tileRows, int threads)
+                          int tileColumns, int tileRows, int slices, const ForEach& forEach)
 {
     columns = tileColumns;
     rows = tileRows;
+    const std::size_t tiles = static_cast<std::size_t>(columns) * rows;
     const int count = geometry.triangleCount();
-    const int sliceCount = std::max(1, std::min(threads, count / 4096 + 1));
-    slices.assign(static_cast<std::size_t>(sliceCount),
-                  std::vector<std::vector<int>>(static_cast<std::size_t>(columns) * rows));
-    const auto sortSlice = [&](int slice)
+    const int sliceCount = std::max(1, std::min(slices, count / 4096 + 1));
+    const auto run = [&](const std::function<void(int)>& task)
     {
-        std::vector<std::vector<int>>& bins = slices[static_cast<std::size_t>(slice)];
-        const int begin = static_cast<int>(static_cast<long long>(count) * slice / sliceCount);
-        const int end = static_cast<int>(static_cast<long long>(count) * (slice + 1) / sliceCount);
-        for (int triangle = begin; triangle < end; ++triangle)
+        if (forEach && sliceCount > 1)
+            forEach(sliceCount, task);
+        else
+            for (int slice = 0; slice < sliceCount; ++slice)
+                task(slice);
+    };
+    // Each slice's triangles call `visit(triangle, tile)` for every tile they touch, in input order.
+    const auto eachSliceTile = [&](int slice, auto&& visit)
+    {
+        const int first = static_cast<int>(static_cast<long long>(count) * slice / sliceCount);
+        const int last = static_cast<int>(static_cast<long long>(count) * (slice + 1) / sliceCount);
+        for (int triangle = first; triangle < last; ++triangle)
         {
             const int* corners = &geometry.triangles[static_cast<std::size_t>(triangle) * 3];
             float minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
@@ -69,30 +75,36 @@ void TileTriangles::build(const NavigationGeometry& geometry, const float origin
             tileRange(minZ - origin[1], maxZ - origin[1], tileSize, border, rows, y0, y1);
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x)
-                    bins[static_cast<std::size_t>(y) * columns + x].push_back(triangle);
+                    visit(triangle, static_cast<std::size_t>(y) * columns + x);
         }
     };
-    std::vector<std::thread> workers;
-    for (int slice = 1; slice < sliceCount; ++slice)
-        workers.emplace_back(sortSlice, slice);
-    sortSlice(0);
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
-void TileTriangles::gather(int x, int y, std::vector<int>& triangles) const
-{
-    triangles.clear();
-    const std::size_t tile = static_cast<std::size_t>(y) * columns + x;
-    for (const std::vector<std::vector<int>>& bins : slices)
-        triangles.insert(triangles.end(), bins[tile].begin(), bins[tile].end());
-}
-
-std::size_t TileTriangles::entries() const
-{
+    // Counted per slice and tile, then laid out tile by tile with the slices in order within each tile.
+    std::vector<std::size_t> at(static_cast<std::size_t>(sliceCount) * tiles, 0);
+    run([&](int slice)
+        {
+            std::size_t* counts = &at[static_cast<std::size_t>(slice) * tiles];
+            eachSliceTile(slice, [counts](int, std::size_t tile) { ++counts[tile]; });
+        });
+    starts.assign(tiles + 1, 0);
     std::size_t total = 0;
-    for (const auto& bins : slices)
-        for (const auto& bin : bins)
-            total += bin.size();
-    return total;
+    for (std::size_t tile = 0; tile < tiles; ++tile)
+    {
+        starts[tile] = total;
+        for (int slice = 0; slice < sliceCount; ++slice)
+        {
+            std::size_t& cell = at[static_cast<std::size_t>(slice) * tiles + tile];
+            const std::size_t size = cell;
+            cell = total;
+            total += size;
+        }
+    }
+    starts[tiles] = total;
+    // Not value-initialised: the slices write every entry, each on its own thread's pages.
+    list.reset(new int[std::max<std::size_t>(total, 1)]);
+    run([&](int slice)
+        {
+            std::size_t* next = &at[static_cast<std::size_t>(slice) * tiles];
+            int* out = list.get();
+            eachSliceTile(slice, [next, out](int triangle, std::size_t tile) { out[next[tile]++] = triangle; });
+        });
 }

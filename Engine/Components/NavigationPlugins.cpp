@@ -4,9 +4,12 @@
 
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <system_error>
 
 namespace
 {
@@ -163,5 +166,150 @@ void MeshProcess::process(dtNavMeshCreateParams* params, unsigned char* polyArea
         default:
             break;
         }
+    }
+}
+
+TileWorkspace::TileWorkspace(std::size_t scratchCapacity) : scratch(scratchCapacity) {}
+
+TileWorkspace::~TileWorkspace()
+{
+    rcFreeHeightField(solid);
+}
+
+bool TileWorkspace::resetHeightfield(rcContext* context, int width, int height, const float* bmin,
+                                     const float* bmax, float cs, float ch)
+{
+    if (!solid)
+    {
+        solid = rcAllocHeightfield();
+        if (!solid)
+            return false;
+    }
+    if (!solid->spans || solid->width != width || solid->height != height)
+    {
+        rcFree(solid->spans);
+        solid->spans = nullptr;
+        return rcCreateHeightfield(context, *solid, width, height, bmin, bmax, cs, ch);
+    }
+    rcVcopy(solid->bmin, bmin);
+    rcVcopy(solid->bmax, bmax);
+    solid->cs = cs;
+    solid->ch = ch;
+    std::memset(solid->spans, 0, sizeof(rcSpan*) * static_cast<std::size_t>(width) * height);
+    // Every span of every pool is free again; Recast takes new pools only once these are used up.
+    rcSpan* free = nullptr;
+    for (rcSpanPool* pool = solid->pools; pool; pool = pool->next)
+    {
+        for (int item = RC_SPANS_PER_POOL - 1; item >= 0; --item)
+        {
+            pool->items[item].next = free;
+            free = &pool->items[item];
+        }
+    }
+    solid->freelist = free;
+    return true;
+}
+
+NavigationWorkers::~NavigationWorkers()
+{
+    wait();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int NavigationWorkers::start(int count, std::function<void(int)> work)
+{
+    count = std::max(count, 1);
+    while (static_cast<int>(threads.size()) < count)
+    {
+        try
+        {
+            const int index = static_cast<int>(threads.size());
+            threads.emplace_back([this, index] { run(index); });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    if (threads.empty())
+    {
+        // No thread to be had: the caller does the one worker's job itself.
+        work(0);
+        return 1;
+    }
+    const int started = std::min(count, static_cast<int>(threads.size()));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        job = std::move(work);
+        active = started;
+        running = started;
+        ++batch;
+    }
+    wake.notify_all();
+    return started;
+}
+
+void NavigationWorkers::wait()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this] { return running == 0; });
+    job = nullptr;
+}
+
+void NavigationWorkers::forEach(int workers, int count, const std::function<void(int)>& task)
+{
+    if (count <= 0)
+        return;
+    std::atomic<int> next{0};
+    const auto take = [&]
+    {
+        for (int index = next++; index < count; index = next++)
+            task(index);
+    };
+    if (workers <= 1 || count == 1)
+    {
+        take();
+        return;
+    }
+    start(std::min(workers, count) - 1, [&](int) { take(); });
+    take();
+    wait();
+}
+
+TileWorkspace& NavigationWorkers::workspace(int worker, std::size_t scratchCapacity)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (static_cast<int>(workspaces.size()) <= worker)
+        workspaces.resize(static_cast<std::size_t>(worker) + 1);
+    std::unique_ptr<TileWorkspace>& space = workspaces[static_cast<std::size_t>(worker)];
+    if (!space)
+        space = std::make_unique<TileWorkspace>(scratchCapacity);
+    return *space;
+}
+
+void NavigationWorkers::run(int index)
+{
+    unsigned seen = 0;
+    for (;;)
+    {
+        std::function<void(int)>* work = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [&] { return stopping || (batch != seen && index < active); });
+            if (stopping)
+                return;
+            seen = batch;
+            work = &job;
+        }
+        (*work)(index);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0)
+            finished.notify_all();
     }
 }

@@ -8,8 +8,14 @@
 #include <Recast.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class NavigationGeometry;
 
@@ -79,4 +85,63 @@ public:
 
     // Extra input geometry with off-mesh connections; never set, so none are passed.
     const NavigationGeometry* geometry = nullptr;
+};
+
+// What one build worker keeps from tile to tile and from build to build: its heightfield with the span pools it
+// has grown, the tile cache's scratch memory and the tile's triangle lists, so that a tile allocates little.
+struct TileWorkspace
+{
+    explicit TileWorkspace(std::size_t scratchCapacity);
+    ~TileWorkspace();
+    TileWorkspace(const TileWorkspace&) = delete;
+    TileWorkspace& operator=(const TileWorkspace&) = delete;
+
+    // The heightfield over `bmin`–`bmax`, emptied: its column array is kept while the size stays, its spans go
+    // back to its free list. False when Recast cannot allocate it.
+    bool resetHeightfield(rcContext* context, int width, int height, const float* bmin, const float* bmax, float cs,
+                          float ch);
+
+    rcHeightfield* solid = nullptr;
+    LinearAllocator scratch;
+    FastLZCompressor compressor;
+    std::vector<int> triangles;       // three corners per triangle of the tile
+    std::vector<unsigned char> areas; // per triangle of the tile
+};
+
+// The navigation build's threads, made when a build first needs them and kept until the manager goes: a build
+// hands each of them one job and waits for them, so a bake starts no threads after the first.
+class NavigationWorkers
+{
+public:
+    NavigationWorkers() = default;
+    // Waits for a running batch, then ends the threads.
+    ~NavigationWorkers();
+    NavigationWorkers(const NavigationWorkers&) = delete;
+    NavigationWorkers& operator=(const NavigationWorkers&) = delete;
+
+    // Runs job(worker) once for each worker 0 … count - 1, each on a thread of its own, and returns at once with
+    // how many run: fewer than `count` only when the system refuses more threads (then at least one runs here on
+    // the caller's thread before returning). The job must not throw. One batch at a time: wait() comes first.
+    int start(int count, std::function<void(int worker)> job);
+    // Returns once every job of the last start has returned.
+    void wait();
+    // Runs task(0 … count - 1) on up to `workers` threads, the caller's among them, and returns when all are done.
+    void forEach(int workers, int count, const std::function<void(int)>& task);
+    // Threads made so far.
+    int threadCount() const { return static_cast<int>(threads.size()); }
+    // The workspace of a worker of the last start (made with `scratchCapacity` bytes of scratch on first use).
+    TileWorkspace& workspace(int worker, std::size_t scratchCapacity);
+
+private:
+    void run(int index);
+
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<TileWorkspace>> workspaces;
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    std::function<void(int)> job;
+    int active = 0;  // threads that take part in the current batch
+    int running = 0; // of those, not yet returned
+    unsigned batch = 0;
+    bool stopping = false;
 };

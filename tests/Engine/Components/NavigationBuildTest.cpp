@@ -456,7 +456,15 @@ TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
     const float tile = 48.0f, border = 5.0f;
     TileTriangles one, many;
     one.build(geometry, origin, tile, border, 4, 3, 1);
-    many.build(geometry, origin, tile, border, 4, 3, 7);
+    // The slices run backwards, one after another: the lists must not depend on which slice runs first.
+    std::vector<int> ran;
+    many.build(geometry, origin, tile, border, 4, 3, 7,
+               [&](int count, const std::function<void(int)>& task)
+               {
+                   for (int slice = count - 1; slice >= 0; --slice)
+                       task(slice), ran.push_back(slice);
+               });
+    EXPECT_EQ(ran, (std::vector<int>{6, 5, 4, 3, 2, 1, 0, 6, 5, 4, 3, 2, 1, 0})) << "counted, then written";
     std::size_t total = 0;
     for (int y = 0; y < 3; ++y)
     {
