@@ -418,10 +418,11 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
         if (!buildWorkers)
             buildWorkers = new NavigationWorkers();
         NavigationWorkers& pool = *buildWorkers;
+        // Four slices a worker, so that a worker the system holds back delays the sort by a quarter of its share.
         TileTriangles tiles;
         const float corner[2] = {config.bmin[0], config.bmin[2]};
         tiles.build(geometry, corner, static_cast<float>(config.tileSize) * cs,
-                    static_cast<float>(config.borderSize) * cs, tw, th, threads,
+                    static_cast<float>(config.borderSize) * cs, tw, th, threads * 4,
                     [&](int count, const std::function<void(int)>& task) { pool.forEach(threads, count, task); });
         // What a worker made of one tile, waiting for the main thread to add it: the tile cache and the mesh take
         // tiles in tile order whatever order the workers finish in, so the same scene always gives the same

@@ -464,7 +464,8 @@ TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
                    for (int slice = count - 1; slice >= 0; --slice)
                        task(slice), ran.push_back(slice);
                });
-    EXPECT_EQ(ran, (std::vector<int>{6, 5, 4, 3, 2, 1, 0, 6, 5, 4, 3, 2, 1, 0})) << "counted, then written";
+    EXPECT_EQ(ran, (std::vector<int>{6, 5, 4, 3, 2, 1, 0, 6, 5, 4, 3, 2, 1, 0, 6, 5, 4, 3, 2, 1, 0}))
+        << "the vertices' ranges, the counts, then the lists";
     std::size_t total = 0;
     for (int y = 0; y < 3; ++y)
     {
