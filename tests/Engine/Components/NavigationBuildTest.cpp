@@ -13,7 +13,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <stdexcept>
+#include <thread>
 #include <iterator>
 #include <ostream>
 #include <tuple>
@@ -445,6 +453,119 @@ TEST(NavigationBuild, aTownBakesToTheSavedResultAtAnyNumberOfWorkers)
             EXPECT_EQ(bake(manager, geometry, folder.path() + "Town.navmesh"), saved)
                 << workers << " workers, build " << build + 1;
     }
+}
+
+// A manager that bakes again keeps its workers, their heightfields and scratch memory: each bake, with another
+// number of workers or a radius that widens the tiles' border (and so the heightfield), is what a fresh manager
+// bakes with the same settings.
+TEST(NavigationBuild, aManagerBakesAgainAsAFreshOneDoes)
+{
+    const NavigationGeometry geometry = town(150);
+    TempFolder folder("orvik-navigation-again");
+    NavigationManager kept;
+    const struct
+    {
+        int workers;
+        float radius;
+    } steps[] = {{16, 1.6f}, {2, 1.6f}, {16, 3.0f}, {1, 0.5f}, {3, 1.6f}, {16, 1.6f}};
+    for (const auto& step : steps)
+    {
+        kept.workerCount = step.workers;
+        kept.walkableRadius = step.radius;
+        NavigationManager fresh;
+        fresh.workerCount = 1;
+        fresh.walkableRadius = step.radius;
+        const Baked expected = bake(fresh, geometry, folder.path() + "Fresh.navmesh");
+        EXPECT_EQ(bake(kept, geometry, folder.path() + "Kept.navmesh"), expected)
+            << step.workers << " workers, radius " << step.radius;
+    }
+}
+
+// A progress call that throws leaves the build at once: the workers stop, what they made and was not added is
+// freed (the memory checker sees a leak otherwise), and the same manager bakes again as before.
+TEST(NavigationBuild, aProgressCallThatThrowsStopsTheBuildAndTheManagerBakesAgain)
+{
+    const NavigationGeometry geometry = town(200);
+    TempFolder folder("orvik-navigation-throw");
+    for (const int workers : {1, 16})
+    {
+        NavigationManager manager;
+        manager.workerCount = workers;
+        int rows = 0;
+        EXPECT_THROW(manager.buildFromGeometry(geometry,
+                                               [&](int, int, int)
+                                               {
+                                                   if (++rows == 2)
+                                                       throw std::runtime_error("stop");
+                                               }),
+                     std::runtime_error);
+        EXPECT_EQ(rows, 2) << workers << " workers";
+        EXPECT_EQ(bake(manager, geometry, folder.path() + "Town.navmesh"),
+                  (Baked{29, 29, 848, 1139, 38207u, 0xfc77b485a6a95f4ull}))
+            << workers << " workers";
+    }
+}
+
+namespace
+{
+// Runs `work` on a thread of its own and fails the test, ending the program, when it has not returned in time:
+// a pool that never wakes its threads or never returns must not hang the suite.
+void within(int seconds, const std::function<void()>& work, const char* what)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread runner(
+        [&]
+        {
+            work();
+            done.set_value();
+        });
+    if (finished.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << what << " did not finish within " << seconds << " s";
+        std::fprintf(stderr, "%s did not finish within %d s\n", what, seconds);
+        std::abort();
+    }
+    runner.join();
+}
+}
+
+// The pool makes threads once: a later batch of as many or fewer workers runs on the same threads, each worker
+// on the thread it had, and forEach runs every index once.
+TEST(NavigationWorkers, laterBatchesRunOnTheThreadsOfTheFirst)
+{
+    within(
+        60,
+        [&]
+        {
+            NavigationWorkers pool;
+            std::vector<std::thread::id> first(4), second(4);
+            std::atomic<int> calls{0};
+            EXPECT_EQ(pool.start(4, [&](int worker) { first[worker] = std::this_thread::get_id(), ++calls; }), 4);
+            pool.wait();
+            EXPECT_EQ(calls, 4);
+            EXPECT_EQ(pool.start(2, [&](int worker) { second[worker] = std::this_thread::get_id(), ++calls; }), 2);
+            pool.wait();
+            EXPECT_EQ(calls, 6);
+            EXPECT_EQ(pool.threadCount(), 4);
+            EXPECT_EQ(second[0], first[0]);
+            EXPECT_EQ(second[1], first[1]);
+            EXPECT_EQ(second[2], std::thread::id()) << "worker 2 was not in the second batch";
+            EXPECT_NE(first[0], first[1]);
+            EXPECT_NE(first[0], std::this_thread::get_id());
+
+            for (int round = 0; round < 50; ++round)
+            {
+                std::vector<std::atomic<int>> runs(37);
+                pool.forEach(round % 6 + 1, 37, [&](int index) { ++runs[static_cast<std::size_t>(index)]; });
+                for (std::size_t index = 0; index < runs.size(); ++index)
+                    ASSERT_EQ(runs[index], 1) << "round " << round << ", index " << index;
+            }
+            EXPECT_EQ(pool.threadCount(), 5) << "forEach of six runs five on the pool and one on the caller";
+            // A pool destroyed right after a batch it did not wait for waits for it first.
+            pool.start(3, [&](int) { std::this_thread::sleep_for(std::chrono::milliseconds(20)), ++calls; });
+        },
+        "the pool's batches");
 }
 
 // Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
