@@ -327,7 +327,24 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const std::string unusable = unusableSetting();
     if (!unusable.empty())
         return fail(unusable);
-    if (!std::all_of(geometry.vertices.begin(), geometry.vertices.end(), [](float value) { return std::isfinite(value); }))
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = std::max(1, workerCount > 0 ? workerCount : processors + 1);
+    if (!buildWorkers)
+        buildWorkers = new NavigationWorkers();
+    NavigationWorkers& pool = *buildWorkers;
+    // A million triangles carry millions of coordinates: the workers look at them in slices.
+    const std::size_t coordinates = geometry.vertices.size();
+    const int coordinateSlices = static_cast<int>(std::min<std::size_t>(threads * 4, coordinates / 65536 + 1));
+    std::atomic<bool> finite{true};
+    pool.forEach(threads, coordinateSlices,
+                 [&](int slice)
+                 {
+                     const float* first = geometry.vertices.data() + coordinates * slice / coordinateSlices;
+                     const float* last = geometry.vertices.data() + coordinates * (slice + 1) / coordinateSlices;
+                     if (!std::all_of(first, last, [](float value) { return std::isfinite(value); }))
+                         finite = false;
+                 });
+    if (!finite)
         return fail("the scene's navigation geometry has a coordinate that is not a finite number");
     // Recast's grid size, in double precision so that a tiny cell size cannot overflow it.
     const double gw = std::floor((double(geometry.bmax[0]) - geometry.bmin[0]) / cs + 0.5);
@@ -413,11 +430,6 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const int total = tw * th;
     if (total > 0)
     {
-        const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int threads = std::max(1, workerCount > 0 ? workerCount : processors + 1);
-        if (!buildWorkers)
-            buildWorkers = new NavigationWorkers();
-        NavigationWorkers& pool = *buildWorkers;
         // Four slices a worker, so that a worker the system holds back delays the sort by a quarter of its share.
         TileTriangles tiles;
         const float corner[2] = {config.bmin[0], config.bmin[2]};

@@ -258,13 +258,29 @@ TEST(NavigationBuild, settingsThatCannotMakeAGridFailWithoutAMesh)
     NavigationManager widest;
     widest.walkableRadius = 100.0f;
     EXPECT_TRUE(widest.buildFromGeometry(geometry, {}).error.find("walkable radius") == std::string::npos);
-    NavigationGeometry broken = level(1, 1);
-    broken.vertices[4] = NAN;
-    broken.computeBounds();
+    // The workers look at a large level's coordinates in slices: the first, a middle and the last one count.
     NavigationManager manager;
-    const NavigationBuildResult result = manager.buildFromGeometry(broken, {});
-    EXPECT_FALSE(result.succeeded);
-    EXPECT_EQ(result.error, "the scene's navigation geometry has a coordinate that is not a finite number");
+    manager.workerCount = 16;
+    const NavigationGeometry large = level(8, 8, 0.0f, 0.0f, 1.0f);
+    ASSERT_GT(large.vertices.size(), 16u * 65536u) << "many slices";
+    for (const auto& [geometryName, source] :
+         {std::pair<const char*, const NavigationGeometry*>{"small", &geometry}, {"large", &large}})
+    {
+        for (const std::size_t at : {std::size_t(4), source->vertices.size() / 2 + 1, source->vertices.size() - 1})
+        {
+            for (const float value : {NAN, INFINITY})
+            {
+                NavigationGeometry broken = *source;
+                broken.vertices[at] = value;
+                broken.computeBounds();
+                const NavigationBuildResult result = manager.buildFromGeometry(broken, {});
+                EXPECT_FALSE(result.succeeded) << geometryName << " " << at;
+                EXPECT_EQ(result.error, "the scene's navigation geometry has a coordinate that is not a finite number")
+                    << geometryName << " " << at;
+                EXPECT_EQ(manager.navMesh, nullptr);
+            }
+        }
+    }
 }
 
 // A tile cache too small for the layers reports the ones it refused instead of dropping them unseen.
