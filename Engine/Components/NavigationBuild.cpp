@@ -453,49 +453,48 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             std::string error;
         };
         std::vector<BuiltTile> built(static_cast<std::size_t>(total));
-        std::atomic<int> next{0};
         std::mutex doneLock;
         std::condition_variable doneSignal;
         std::vector<int> doneInRow(static_cast<std::size_t>(th), 0);
         std::size_t largestTileNeed = 0; // bytes of the allocator, under doneLock
-        const auto work = [&](int worker)
+        // Tiles go to the workers in row order, one at a time.
+        const auto work = [&](int tile, int worker)
         {
             TileWorkspace& space = pool.workspace(worker, ALLOCATOR_CAPACITY);
-            space.scratch.high = 0; // this build's largest tile, not an earlier build's
-            for (int tile = next++; tile < total; tile = next++)
+            // This tile's need, not an earlier one's.
+            space.scratch.reset();
+            space.scratch.high = 0;
+            const int x = tile % tw;
+            const int y = tile / tw;
+            BuiltTile& out = built[static_cast<std::size_t>(tile)];
+            try
             {
-                const int x = tile % tw;
-                const int y = tile / tw;
-                BuiltTile& out = built[static_cast<std::size_t>(tile)];
-                try
+                TileLayers layers = buildTileLayers(x, y, config, geometry, tiles, buildContext, space);
+                out.excess = layers.excess;
+                out.error = layers.error;
+                out.layers.reserve(layers.layers.size());
+                for (Layer& layer : layers.layers)
                 {
-                    TileLayers layers = buildTileLayers(x, y, config, geometry, tiles, buildContext, space);
-                    out.excess = layers.excess;
-                    out.error = layers.error;
-                    out.layers.reserve(layers.layers.size());
-                    for (Layer& layer : layers.layers)
-                    {
-                        // The navigation tile is made here, on the worker; only the additions are one at a time.
-                        BuiltLayer item;
-                        item.layer = layer;
+                    // The navigation tile is made here, on the worker; only the additions are one at a time.
+                    BuiltLayer item;
+                    item.layer = layer;
+                    item.status = buildNavMeshData(space.scratch, space.compressor, *meshProcess, cacheParams,
+                                                   layer.data, layer.size, &item.navData, &item.navDataSize);
+                    while (dtStatusFailed(item.status) && space.scratch.exhausted && space.scratch.grow())
                         item.status = buildNavMeshData(space.scratch, space.compressor, *meshProcess, cacheParams,
                                                        layer.data, layer.size, &item.navData, &item.navDataSize);
-                        while (dtStatusFailed(item.status) && space.scratch.exhausted && space.scratch.grow())
-                            item.status = buildNavMeshData(space.scratch, space.compressor, *meshProcess, cacheParams,
-                                                           layer.data, layer.size, &item.navData, &item.navDataSize);
-                        out.layers.push_back(item);
-                    }
+                    out.layers.push_back(item);
                 }
-                catch (const std::bad_alloc&)
-                {
-                    out.error = "buildNavigation: Out of memory.";
-                }
-                std::lock_guard<std::mutex> lock(doneLock);
-                largestTileNeed = std::max({largestTileNeed, space.scratch.high, space.scratch.top});
-                // The main thread waits for whole rows: only the row's last tile wakes it.
-                if (++doneInRow[static_cast<std::size_t>(y)] == tw)
-                    doneSignal.notify_one();
             }
+            catch (const std::bad_alloc&)
+            {
+                out.error = "buildNavigation: Out of memory.";
+            }
+            std::lock_guard<std::mutex> lock(doneLock);
+            largestTileNeed = std::max({largestTileNeed, space.scratch.high, space.scratch.top});
+            // The main thread waits for whole rows: only the row's last tile wakes it.
+            if (++doneInRow[static_cast<std::size_t>(y)] == tw)
+                doneSignal.notify_one();
         };
         int firstExcessTile = -1;
         int addedRows = 0;
@@ -548,8 +547,8 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             ~Finish() { run(); }
         } finish{[&]
                  {
-                     next = total;
-                     pool.wait();
+                     pool.cancel();
+                     pool.finish();
                      for (std::size_t tile = static_cast<std::size_t>(addedRows) * tw; tile < built.size(); ++tile)
                      {
                          for (BuiltLayer& layer : built[tile].layers)
@@ -559,7 +558,7 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
                          }
                      }
                  }};
-        pool.start(std::min(threads, total), work);
+        pool.begin(std::min(threads, total), total, work);
         for (int y = 0; y < th; ++y)
         {
             {
@@ -575,7 +574,7 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             if (progress)
                 progress(percent, total, done);
         }
-        pool.wait();
+        pool.finish();
         // The tile cache rebuilds tiles itself when obstacles change, with its one allocator: it gets room for the
         // largest tile now, twice over since an obstacle's outline adds contours, so that the first obstacle over
         // a dense tile does not fail for want of it.

@@ -212,7 +212,7 @@ bool TileWorkspace::resetHeightfield(rcContext* context, int width, int height, 
 
 NavigationWorkers::~NavigationWorkers()
 {
-    wait();
+    finish();
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
@@ -222,10 +222,10 @@ NavigationWorkers::~NavigationWorkers()
         thread.join();
 }
 
-int NavigationWorkers::start(int count, std::function<void(int)> work)
+void NavigationWorkers::begin(int workers, int tasks, std::function<void(int, int)> work)
 {
-    count = std::max(count, 1);
-    while (static_cast<int>(threads.size()) < count)
+    workers = std::max(workers, 1);
+    while (static_cast<int>(threads.size()) < workers)
     {
         try
         {
@@ -237,49 +237,69 @@ int NavigationWorkers::start(int count, std::function<void(int)> work)
             break;
         }
     }
+    std::unique_lock<std::mutex> lock(mutex);
+    task = std::move(work);
+    count = std::max(tasks, 0);
+    next = 0;
+    running = 0;
+    active = std::min(workers, static_cast<int>(threads.size()));
+    ++batch;
     if (threads.empty())
     {
-        // No thread to be had: the caller does the one worker's job itself.
-        work(0);
-        return 1;
+        // No thread to be had: the caller runs the tasks as worker 0.
+        take(lock, 0);
+        return;
     }
-    const int started = std::min(count, static_cast<int>(threads.size()));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        job = std::move(work);
-        active = started;
-        running = started;
-        ++batch;
-    }
+    lock.unlock();
     wake.notify_all();
-    return started;
 }
 
-void NavigationWorkers::wait()
+void NavigationWorkers::take(std::unique_lock<std::mutex>& lock, int worker)
+{
+    while (task && next < count)
+    {
+        const int index = next++;
+        ++running;
+        const std::function<void(int, int)>& work = task;
+        lock.unlock();
+        work(index, worker);
+        lock.lock();
+        if (--running == 0 && next >= count)
+            finished.notify_all();
+    }
+}
+
+void NavigationWorkers::finish()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [this] { return running == 0; });
-    job = nullptr;
+    finished.wait(lock, [this] { return next >= count && running == 0; });
+    task = nullptr;
+    count = next = 0;
 }
 
-void NavigationWorkers::forEach(int workers, int count, const std::function<void(int)>& task)
+void NavigationWorkers::cancel()
 {
-    if (count <= 0)
+    std::lock_guard<std::mutex> lock(mutex);
+    count = std::min(count, next);
+}
+
+void NavigationWorkers::forEach(int workers, int tasks, const std::function<void(int)>& each)
+{
+    if (tasks <= 0)
         return;
-    std::atomic<int> next{0};
-    const auto take = [&]
+    if (workers <= 1 || tasks == 1)
     {
-        for (int index = next++; index < count; index = next++)
-            task(index);
-    };
-    if (workers <= 1 || count == 1)
-    {
-        take();
+        for (int index = 0; index < tasks; ++index)
+            each(index);
         return;
     }
-    start(std::min(workers, count) - 1, [&](int) { take(); });
-    take();
-    wait();
+    begin(std::min(workers, tasks) - 1, tasks, [&each](int index, int) { each(index); });
+    {
+        // The caller takes tasks too, as the worker after the pool's.
+        std::unique_lock<std::mutex> lock(mutex);
+        take(lock, static_cast<int>(threads.size()));
+    }
+    finish();
 }
 
 TileWorkspace& NavigationWorkers::workspace(int worker, std::size_t scratchCapacity)
@@ -293,23 +313,16 @@ TileWorkspace& NavigationWorkers::workspace(int worker, std::size_t scratchCapac
     return *space;
 }
 
-void NavigationWorkers::run(int index)
+void NavigationWorkers::run(int worker)
 {
     unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;)
     {
-        std::function<void(int)>* work = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [&] { return stopping || (batch != seen && index < active); });
-            if (stopping)
-                return;
-            seen = batch;
-            work = &job;
-        }
-        (*work)(index);
-        std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0)
-            finished.notify_all();
+        wake.wait(lock, [&] { return stopping || (batch != seen && worker < active); });
+        if (stopping)
+            return;
+        seen = batch;
+        take(lock, worker);
     }
 }

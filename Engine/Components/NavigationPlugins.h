@@ -108,8 +108,9 @@ struct TileWorkspace
     std::vector<unsigned char> areas; // per triangle of the tile
 };
 
-// The navigation build's threads, made when a build first needs them and kept until the manager goes: a build
-// hands each of them one job and waits for them, so a bake starts no threads after the first.
+// The navigation build's threads, made when a build first needs them and kept until the manager goes, so a bake
+// starts no threads after the first. A batch is a number of tasks that the threads take one at a time; it is done
+// when its tasks are, so a thread the loaded system wakes late finds nothing left and holds no one up.
 class NavigationWorkers
 {
 public:
@@ -119,29 +120,36 @@ public:
     NavigationWorkers(const NavigationWorkers&) = delete;
     NavigationWorkers& operator=(const NavigationWorkers&) = delete;
 
-    // Runs job(worker) once for each worker 0 … count - 1, each on a thread of its own, and returns at once with
-    // how many run: fewer than `count` only when the system refuses more threads (then at least one runs here on
-    // the caller's thread before returning). The job must not throw. One batch at a time: wait() comes first.
-    int start(int count, std::function<void(int worker)> job);
-    // Returns once every job of the last start has returned.
-    void wait();
+    // Starts task(index, worker) for index 0 … count - 1 on up to `workers` threads and returns at once; `worker`
+    // is the thread's number, below `workers`, the same thread each time. When the system refuses every thread
+    // the caller runs them all before returning. The task must not throw. One batch at a time: finish() comes
+    // first.
+    void begin(int workers, int count, std::function<void(int index, int worker)> task);
+    // Returns once every task of the batch has run; tasks not yet taken are left out after cancel().
+    void finish();
+    // The tasks of the batch that no thread has taken yet are not run.
+    void cancel();
     // Runs task(0 … count - 1) on up to `workers` threads, the caller's among them, and returns when all are done.
     void forEach(int workers, int count, const std::function<void(int)>& task);
     // Threads made so far.
     int threadCount() const { return static_cast<int>(threads.size()); }
-    // The workspace of a worker of the last start (made with `scratchCapacity` bytes of scratch on first use).
+    // The workspace of a worker (made with `scratchCapacity` bytes of scratch on first use).
     TileWorkspace& workspace(int worker, std::size_t scratchCapacity);
 
 private:
-    void run(int index);
+    void run(int worker);
+    // Runs the batch's tasks while there are any; returns with the lock held.
+    void take(std::unique_lock<std::mutex>& lock, int worker);
 
     std::vector<std::thread> threads;
     std::vector<std::unique_ptr<TileWorkspace>> workspaces;
     std::mutex mutex;
     std::condition_variable wake, finished;
-    std::function<void(int)> job;
-    int active = 0;  // threads that take part in the current batch
-    int running = 0; // of those, not yet returned
+    std::function<void(int, int)> task;
+    int active = 0;  // threads that may take part in the batch
+    int count = 0;   // tasks of the batch
+    int next = 0;    // the next task to take
+    int running = 0; // tasks taken and not yet done
     unsigned batch = 0;
     bool stopping = false;
 };

@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <thread>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <tuple>
 #include <vector>
@@ -547,7 +549,7 @@ void within(int seconds, const std::function<void()>& work, const char* what)
 }
 
 // The pool makes threads once: a later batch of as many or fewer workers runs on the same threads, each worker
-// on the thread it had, and forEach runs every index once.
+// number on the thread it had; every task runs once; a cancelled batch leaves out the tasks not yet taken.
 TEST(NavigationWorkers, laterBatchesRunOnTheThreadsOfTheFirst)
 {
     within(
@@ -555,31 +557,57 @@ TEST(NavigationWorkers, laterBatchesRunOnTheThreadsOfTheFirst)
         [&]
         {
             NavigationWorkers pool;
-            std::vector<std::thread::id> first(4), second(4);
-            std::atomic<int> calls{0};
-            EXPECT_EQ(pool.start(4, [&](int worker) { first[worker] = std::this_thread::get_id(), ++calls; }), 4);
-            pool.wait();
-            EXPECT_EQ(calls, 4);
-            EXPECT_EQ(pool.start(2, [&](int worker) { second[worker] = std::this_thread::get_id(), ++calls; }), 2);
-            pool.wait();
-            EXPECT_EQ(calls, 6);
+            std::mutex lock;
+            std::map<int, std::thread::id> first, second;
+            std::vector<std::atomic<int>> runs(40);
+            const auto record = [&](std::map<int, std::thread::id>& threads, int index, int worker)
+            {
+                ++runs[static_cast<std::size_t>(index)];
+                std::lock_guard<std::mutex> guard(lock);
+                const auto [at, added] = threads.emplace(worker, std::this_thread::get_id());
+                EXPECT_EQ(at->second, std::this_thread::get_id()) << "worker " << worker << " changed threads";
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            pool.begin(4, 40, [&](int index, int worker) { record(first, index, worker); });
+            pool.finish();
             EXPECT_EQ(pool.threadCount(), 4);
-            EXPECT_EQ(second[0], first[0]);
-            EXPECT_EQ(second[1], first[1]);
-            EXPECT_EQ(second[2], std::thread::id()) << "worker 2 was not in the second batch";
-            EXPECT_NE(first[0], first[1]);
-            EXPECT_NE(first[0], std::this_thread::get_id());
+            pool.begin(2, 40, [&](int index, int worker) { record(second, index, worker); });
+            pool.finish();
+            EXPECT_EQ(pool.threadCount(), 4) << "no thread was made for the second batch";
+            for (std::size_t index = 0; index < runs.size(); ++index)
+                EXPECT_EQ(runs[index], 2) << "task " << index;
+            for (const auto& [worker, thread] : second)
+            {
+                EXPECT_LT(worker, 2);
+                EXPECT_EQ(thread, first[worker]) << "worker " << worker;
+            }
+            for (const auto& [worker, thread] : first)
+                EXPECT_NE(thread, std::this_thread::get_id()) << "the caller only starts a batch";
+
+            std::atomic<int> ran{0};
+            pool.begin(2, 1000,
+                       [&](int index, int)
+                       {
+                           ++ran;
+                           if (index == 0)
+                               pool.cancel();
+                           else
+                               std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       });
+            pool.finish();
+            EXPECT_GE(ran, 1);
+            EXPECT_LT(ran, 1000) << "the tasks after the cancel were left out";
 
             for (int round = 0; round < 50; ++round)
             {
-                std::vector<std::atomic<int>> runs(37);
-                pool.forEach(round % 6 + 1, 37, [&](int index) { ++runs[static_cast<std::size_t>(index)]; });
-                for (std::size_t index = 0; index < runs.size(); ++index)
-                    ASSERT_EQ(runs[index], 1) << "round " << round << ", index " << index;
+                std::vector<std::atomic<int>> each(37);
+                pool.forEach(round % 6 + 1, 37, [&](int index) { ++each[static_cast<std::size_t>(index)]; });
+                for (std::size_t index = 0; index < each.size(); ++index)
+                    ASSERT_EQ(each[index], 1) << "round " << round << ", index " << index;
             }
             EXPECT_EQ(pool.threadCount(), 5) << "forEach of six runs five on the pool and one on the caller";
-            // A pool destroyed right after a batch it did not wait for waits for it first.
-            pool.start(3, [&](int) { std::this_thread::sleep_for(std::chrono::milliseconds(20)), ++calls; });
+            // A pool destroyed with a batch it did not finish waits for it first.
+            pool.begin(3, 3, [&](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(20)), ++ran; });
         },
         "the pool's batches");
 }
