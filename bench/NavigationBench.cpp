@@ -240,10 +240,10 @@ double plainSeconds(const NavigationGeometry& geometry, const NavigationManager&
     return seconds;
 }
 
-double processSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 }
@@ -265,25 +265,33 @@ int main()
     std::printf("plain Recast and DetourTileCache loop, one thread: %7.3f s  (%d polygons)\n", plain, plainPolygons);
     // Each worker count bakes with one manager, as the editor does: its first build makes the threads, the
     // later ones reuse them.
-    std::printf("workers   first    best  median  speed-up  CPU s/build  serial fraction  1-worker/plain\n");
+    // The main thread's own CPU time in a build is what does not run on the workers (set-up, its share of the
+    // sort, adding tiles, most of it while the workers build): over the one-worker CPU time, a bound of the serial
+    // share that the machine's load does not change, unlike Amdahl's share from the speed-up.
+    std::printf("workers   first    best  median  speed-up  CPU s/build  main-thread CPU  serial (Amdahl)  "
+                "1-worker/plain\n");
     double single = 0.0;
     for (int workers : {1, 2, 4, cores + 1})
     {
         NavigationManager manager;
         manager.workerCount = workers;
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, own;
         NavigationBuildResult result;
         for (int run = 0; run <= RUNS; ++run)
         {
-            const double cpuStart = processSeconds();
+            const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            const double ownStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             const auto start = std::chrono::steady_clock::now();
             result = manager.buildFromGeometry(geometry, {});
             wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            cpu.push_back(processSeconds() - cpuStart);
+            own.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ownStart);
+            cpu.push_back(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
         }
         const double first = wall[0];
         wall.erase(wall.begin());
         cpu.erase(cpu.begin());
+        own.erase(own.begin());
+        std::sort(own.begin(), own.end());
         std::vector<double> sorted = wall;
         std::sort(sorted.begin(), sorted.end());
         std::sort(cpu.begin(), cpu.end());
@@ -294,8 +302,9 @@ int main()
         const double speedUp = single / best;
         const int parallel = std::min(workers, cores);
         const double serial = parallel > 1 ? (parallel / speedUp - 1.0) / (parallel - 1) : 1.0;
-        std::printf("%7d %7.3f %7.3f %7.3f %9.2f %12.3f %16.3f", workers, first, best, sorted[RUNS / 2], speedUp,
-                    cpu[RUNS / 2], serial);
+        std::printf("%7d %7.3f %7.3f %7.3f %9.2f %12.3f %10.4f s %3.0f%% %16.3f", workers, first, best,
+                    sorted[RUNS / 2], speedUp, cpu[RUNS / 2], own[RUNS / 2], 100.0 * own[RUNS / 2] / cpu[RUNS / 2],
+                    serial);
         if (workers == 1)
             std::printf(" %15.2f", best / plain);
         std::printf("   (%d x %d tiles, %d layers, %d navigation tiles, %d polygons%s)\n", result.tileColumns,
