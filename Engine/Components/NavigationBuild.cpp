@@ -110,21 +110,21 @@ struct TileLayers
     std::string error;
 };
 
+// A tile's compact heightfield and layer set: Recast sizes their arrays to each tile, so they are made per tile;
+// the heightfield, the largest part, is the worker's own.
 struct RecastObjects
 {
-    rcHeightfield* solid = nullptr;
     rcCompactHeightfield* compact = nullptr;
     rcHeightfieldLayerSet* layers = nullptr;
     ~RecastObjects()
     {
-        rcFreeHeightField(solid);
         rcFreeCompactHeightfield(compact);
         rcFreeHeightfieldLayerSet(layers);
     }
 };
 
 TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const NavigationGeometry& geometry,
-                           const TileTriangles& tiles, rcContext* context)
+                           const TileTriangles& tiles, rcContext* context, TileWorkspace& space)
 {
     TileLayers result;
     const auto fail = [&](const std::string& message)
@@ -145,40 +145,36 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     bmax[0] = config.bmin[0] + (tx + 1) * tileWorld + border;
     bmax[2] = config.bmin[2] + (ty + 1) * tileWorld + border;
 
-    std::vector<int> touching;
-    tiles.gather(tx, ty, touching);
-    if (touching.empty())
+    const int* first = tiles.begin(tx, ty);
+    const int* last = tiles.end(tx, ty);
+    if (first == last)
         return result;
 
     RecastObjects recast;
-    recast.solid = rcAllocHeightfield();
-    if (!recast.solid)
-        return fail("buildNavigation: Out of memory 'solid'.");
-    if (!rcCreateHeightfield(context, *recast.solid, config.width, config.height, bmin, bmax, config.cs, config.ch))
+    if (!space.resetHeightfield(context, config.width, config.height, bmin, bmax, config.cs, config.ch))
         return fail("buildNavigation: Could not create solid heightfield.");
+    rcHeightfield& solid = *space.solid;
     // The tile's triangles go through Recast in one call: many small calls cost more in Recast's shared timers
     // than the triangles they carry.
-    std::vector<int> triangles;
-    triangles.reserve(touching.size() * 3);
-    for (int triangle : touching)
-    {
-        const auto first = geometry.triangles.begin() + static_cast<std::ptrdiff_t>(triangle) * 3;
-        triangles.insert(triangles.end(), first, first + 3);
-    }
-    const int triangleCount = static_cast<int>(triangles.size() / 3);
-    std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), 0);
+    std::vector<int>& triangles = space.triangles;
+    triangles.resize(static_cast<std::size_t>(last - first) * 3);
+    int* corner = triangles.data();
+    for (const int* triangle = first; triangle != last; ++triangle, corner += 3)
+        std::memcpy(corner, &geometry.triangles[static_cast<std::size_t>(*triangle) * 3], sizeof(int) * 3);
+    const int triangleCount = static_cast<int>(last - first);
+    std::vector<unsigned char>& areas = space.areas;
+    areas.assign(static_cast<std::size_t>(triangleCount), 0);
     const float* vertices = geometry.vertices.data();
     const int vertexCount = geometry.vertexCount();
     rcMarkWalkableTriangles(context, config.walkableSlopeAngle, vertices, vertexCount, triangles.data(), triangleCount,
                             areas.data());
-    if (!rcRasterizeTriangles(context, vertices, vertexCount, triangles.data(), areas.data(), triangleCount,
-                              *recast.solid, config.walkableClimb))
+    if (!rcRasterizeTriangles(context, vertices, vertexCount, triangles.data(), areas.data(), triangleCount, solid,
+                              config.walkableClimb))
         return fail("buildNavigation: Could not rasterize triangles.");
     recast.compact = rcAllocCompactHeightfield();
     if (!recast.compact)
         return fail("buildNavigation: Out of memory 'chf'.");
-    if (!rcBuildCompactHeightfield(context, config.walkableHeight, config.walkableClimb, *recast.solid,
-                                   *recast.compact))
+    if (!rcBuildCompactHeightfield(context, config.walkableHeight, config.walkableClimb, solid, *recast.compact))
         return fail("buildNavigation: Could not build compact data.");
     if (!rcErodeWalkableArea(context, config.walkableRadius, *recast.compact))
         return fail("buildNavigation: Could not erode.");
@@ -188,7 +184,6 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     if (!rcBuildHeightfieldLayers(context, *recast.compact, config.borderSize, config.walkableHeight, *recast.layers))
         return fail("buildNavigation: Could not build heighfield layers.");
 
-    FastLZCompressor compressor;
     const int count = std::min(recast.layers->nlayers, NavigationManager::MAX_LAYERS_PER_TILE);
     result.excess = recast.layers->nlayers - count;
     for (int index = 0; index < count; ++index)
@@ -212,7 +207,7 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
         header.hmin = static_cast<unsigned short>(layer.hmin);
         header.hmax = static_cast<unsigned short>(layer.hmax);
         Layer built;
-        if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons,
+        if (dtStatusFailed(dtBuildTileCacheLayer(&space.compressor, &header, layer.heights, layer.areas, layer.cons,
                                                  &built.data, &built.size)))
             return fail("buildNavigation: Could not compress a tile layer.");
         result.layers.push_back(built);
@@ -332,7 +327,24 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const std::string unusable = unusableSetting();
     if (!unusable.empty())
         return fail(unusable);
-    if (!std::all_of(geometry.vertices.begin(), geometry.vertices.end(), [](float value) { return std::isfinite(value); }))
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = std::max(1, workerCount > 0 ? workerCount : processors + 1);
+    if (!buildWorkers)
+        buildWorkers = new NavigationWorkers();
+    NavigationWorkers& pool = *buildWorkers;
+    // A million triangles carry millions of coordinates: the workers look at them in slices.
+    const std::size_t coordinates = geometry.vertices.size();
+    const int coordinateSlices = static_cast<int>(std::min<std::size_t>(threads * 4, coordinates / 65536 + 1));
+    std::atomic<bool> finite{true};
+    pool.forEach(threads, coordinateSlices,
+                 [&](int slice)
+                 {
+                     const float* first = geometry.vertices.data() + coordinates * slice / coordinateSlices;
+                     const float* last = geometry.vertices.data() + coordinates * (slice + 1) / coordinateSlices;
+                     if (!std::all_of(first, last, [](float value) { return std::isfinite(value); }))
+                         finite = false;
+                 });
+    if (!finite)
         return fail("the scene's navigation geometry has a coordinate that is not a finite number");
     // Recast's grid size, in double precision so that a tiny cell size cannot overflow it.
     const double gw = std::floor((double(geometry.bmax[0]) - geometry.bmin[0]) / cs + 0.5);
@@ -418,12 +430,12 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
     const int total = tw * th;
     if (total > 0)
     {
-        const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int threads = std::max(1, workerCount > 0 ? workerCount : processors + 1);
+        // Four slices a worker, so that a worker the system holds back delays the sort by a quarter of its share.
         TileTriangles tiles;
         const float corner[2] = {config.bmin[0], config.bmin[2]};
         tiles.build(geometry, corner, static_cast<float>(config.tileSize) * cs,
-                    static_cast<float>(config.borderSize) * cs, tw, th, threads);
+                    static_cast<float>(config.borderSize) * cs, tw, th, threads * 4,
+                    [&](int count, const std::function<void(int)>& task) { pool.forEach(threads, count, task); });
         // What a worker made of one tile, waiting for the main thread to add it: the tile cache and the mesh take
         // tiles in tile order whatever order the workers finish in, so the same scene always gives the same
         // cache slots, references and file.
@@ -441,51 +453,51 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             std::string error;
         };
         std::vector<BuiltTile> built(static_cast<std::size_t>(total));
-        std::atomic<int> next{0};
         std::mutex doneLock;
         std::condition_variable doneSignal;
         std::vector<int> doneInRow(static_cast<std::size_t>(th), 0);
         std::size_t largestTileNeed = 0; // bytes of the allocator, under doneLock
-        const auto work = [&]
+        // Tiles go to the workers in row order, one at a time.
+        const auto work = [&](int tile, int worker)
         {
-            LinearAllocator scratch(ALLOCATOR_CAPACITY);
-            FastLZCompressor layerCompressor;
-            for (int tile = next++; tile < total; tile = next++)
+            TileWorkspace& space = pool.workspace(worker, ALLOCATOR_CAPACITY);
+            // This tile's need, not an earlier one's.
+            space.scratch.reset();
+            space.scratch.high = 0;
+            const int x = tile % tw;
+            const int y = tile / tw;
+            BuiltTile& out = built[static_cast<std::size_t>(tile)];
+            try
             {
-                const int x = tile % tw;
-                const int y = tile / tw;
-                TileLayers layers;
-                try
-                {
-                    layers = buildTileLayers(x, y, config, geometry, tiles, buildContext);
-                }
-                catch (const std::bad_alloc&)
-                {
-                    layers.error = "buildNavigation: Out of memory.";
-                }
-                BuiltTile& out = built[static_cast<std::size_t>(tile)];
+                TileLayers layers = buildTileLayers(x, y, config, geometry, tiles, buildContext, space);
                 out.excess = layers.excess;
                 out.error = layers.error;
+                out.layers.reserve(layers.layers.size());
                 for (Layer& layer : layers.layers)
                 {
                     // The navigation tile is made here, on the worker; only the additions are one at a time.
                     BuiltLayer item;
                     item.layer = layer;
-                    item.status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams, layer.data,
-                                                   layer.size, &item.navData, &item.navDataSize);
-                    while (dtStatusFailed(item.status) && scratch.exhausted && scratch.grow())
-                        item.status = buildNavMeshData(scratch, layerCompressor, *meshProcess, cacheParams,
+                    item.status = buildNavMeshData(space.scratch, space.compressor, *meshProcess, cacheParams,
+                                                   layer.data, layer.size, &item.navData, &item.navDataSize);
+                    while (dtStatusFailed(item.status) && space.scratch.exhausted && space.scratch.grow())
+                        item.status = buildNavMeshData(space.scratch, space.compressor, *meshProcess, cacheParams,
                                                        layer.data, layer.size, &item.navData, &item.navDataSize);
                     out.layers.push_back(item);
                 }
-                std::lock_guard<std::mutex> lock(doneLock);
-                largestTileNeed = std::max({largestTileNeed, scratch.high, scratch.top});
-                // The main thread waits for whole rows: only the row's last tile wakes it.
-                if (++doneInRow[static_cast<std::size_t>(y)] == tw)
-                    doneSignal.notify_one();
             }
+            catch (const std::bad_alloc&)
+            {
+                out.error = "buildNavigation: Out of memory.";
+            }
+            std::lock_guard<std::mutex> lock(doneLock);
+            largestTileNeed = std::max({largestTileNeed, space.scratch.high, space.scratch.top});
+            // The main thread waits for whole rows: only the row's last tile wakes it.
+            if (++doneInRow[static_cast<std::size_t>(y)] == tw)
+                doneSignal.notify_one();
         };
         int firstExcessTile = -1;
+        int addedRows = 0;
         const auto addTile = [&](int tile)
         {
             BuiltTile& item = built[static_cast<std::size_t>(tile)];
@@ -527,11 +539,26 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
                                    ") could not be built (status " + std::to_string(failure) + ")";
             }
         };
-        std::vector<std::thread> workers;
-        const int tileWorkers = std::min(threads, total);
-        workers.reserve(static_cast<std::size_t>(tileWorkers));
-        for (int index = 0; index < tileWorkers; ++index)
-            workers.emplace_back(work);
+        // A progress call that throws leaves the build here: the workers stop taking tiles and are waited for,
+        // and what they made that was not added is freed, before the frame that owns it all unwinds.
+        struct Finish
+        {
+            std::function<void()> run;
+            ~Finish() { run(); }
+        } finish{[&]
+                 {
+                     pool.cancel();
+                     pool.finish();
+                     for (std::size_t tile = static_cast<std::size_t>(addedRows) * tw; tile < built.size(); ++tile)
+                     {
+                         for (BuiltLayer& layer : built[tile].layers)
+                         {
+                             dtFree(layer.layer.data);
+                             dtFree(layer.navData);
+                         }
+                     }
+                 }};
+        pool.begin(std::min(threads, total), total, work);
         for (int y = 0; y < th; ++y)
         {
             {
@@ -540,14 +567,14 @@ NavigationBuildResult NavigationManager::buildFromGeometry(const NavigationGeome
             }
             for (int x = 0; x < tw; ++x)
                 addTile(y * tw + x);
+            addedRows = y + 1;
             const int done = std::min(total, (y + 1) * tw);
             const int percent =
                 std::min(static_cast<int>(static_cast<float>((y + 1) * tw) / static_cast<float>(total) * 100.0f), 100);
             if (progress)
                 progress(percent, total, done);
         }
-        for (std::thread& worker : workers)
-            worker.join();
+        pool.finish();
         // The tile cache rebuilds tiles itself when obstacles change, with its one allocator: it gets room for the
         // largest tile now, twice over since an obstacle's outline adds contours, so that the first obstacle over
         // a dense tile does not fail for want of it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 void NavigationGeometry::computeBounds()
 {
@@ -26,73 +25,106 @@ void NavigationGeometry::computeBounds()
 
 namespace
 {
-// The tiles whose box [k * size - border, (k + 1) * size + border] touches [low, high] (world units measured from
-// the grid's corner), clamped to the grid; touching counts.
-void tileRange(float low, float high, float size, float border, int count, int& first, int& last)
+// The tiles whose box [k * size - border, (k + 1) * size + border] (world units measured from the grid's corner)
+// touches [low, high] are first(low) … last(high), clamped to the grid (an empty range when first > last);
+// touching counts. Both are monotonic, so a triangle's range is the smallest first and the largest last of its
+// corners, and each vertex is worked out once.
+int firstTile(float low, float size, float border, int count)
 {
-    first = std::max(0, static_cast<int>(std::ceil((low - border) / size)) - 1);
-    last = std::min(count - 1, static_cast<int>(std::floor((high + border) / size)));
+    int first = std::max(0, static_cast<int>(std::ceil((low - border) / size)) - 1);
     // Rounding at the boundaries: keep exactly the tiles whose box touches.
-    while (first <= last && (first + 1) * size + border < low)
+    while (first < count && (first + 1) * size + border < low)
         ++first;
-    while (last >= first && last * size - border > high)
+    return first;
+}
+
+int lastTile(float high, float size, float border, int count)
+{
+    int last = std::min(count - 1, static_cast<int>(std::floor((high + border) / size)));
+    while (last >= 0 && last * size - border > high)
         --last;
+    return last;
 }
 }
 
 void TileTriangles::build(const NavigationGeometry& geometry, const float origin[2], float tileSize, float border,
-                          int tileColumns, int tileRows, int threads)
+                          int tileColumns, int tileRows, int slices, const ForEach& forEach)
 {
     columns = tileColumns;
     rows = tileRows;
+    const std::size_t tiles = static_cast<std::size_t>(columns) * rows;
     const int count = geometry.triangleCount();
-    const int sliceCount = std::max(1, std::min(threads, count / 4096 + 1));
-    slices.assign(static_cast<std::size_t>(sliceCount),
-                  std::vector<std::vector<int>>(static_cast<std::size_t>(columns) * rows));
-    const auto sortSlice = [&](int slice)
+    const int sliceCount = std::max(1, std::min(slices, count / 4096 + 1));
+    const auto run = [&](const std::function<void(int)>& task)
     {
-        std::vector<std::vector<int>>& bins = slices[static_cast<std::size_t>(slice)];
-        const int begin = static_cast<int>(static_cast<long long>(count) * slice / sliceCount);
-        const int end = static_cast<int>(static_cast<long long>(count) * (slice + 1) / sliceCount);
-        for (int triangle = begin; triangle < end; ++triangle)
+        if (forEach && sliceCount > 1)
+            forEach(sliceCount, task);
+        else
+            for (int slice = 0; slice < sliceCount; ++slice)
+                task(slice);
+    };
+    // Per vertex its first and last column, then its first and last row.
+    const int vertexCount = geometry.vertexCount();
+    std::unique_ptr<int[]> ranges(new int[std::max<std::size_t>(std::size_t(vertexCount) * 4, 1)]);
+    run([&](int slice)
+        {
+            const int first = static_cast<int>(static_cast<long long>(vertexCount) * slice / sliceCount);
+            const int last = static_cast<int>(static_cast<long long>(vertexCount) * (slice + 1) / sliceCount);
+            for (int vertex = first; vertex < last; ++vertex)
+            {
+                const float* v = &geometry.vertices[static_cast<std::size_t>(vertex) * 3];
+                int* range = &ranges[static_cast<std::size_t>(vertex) * 4];
+                range[0] = firstTile(v[0] - origin[0], tileSize, border, columns);
+                range[1] = lastTile(v[0] - origin[0], tileSize, border, columns);
+                range[2] = firstTile(v[2] - origin[1], tileSize, border, rows);
+                range[3] = lastTile(v[2] - origin[1], tileSize, border, rows);
+            }
+        });
+    // Each slice's triangles call `visit(triangle, tile)` for every tile they touch, in input order.
+    const auto eachSliceTile = [&](int slice, auto&& visit)
+    {
+        const int first = static_cast<int>(static_cast<long long>(count) * slice / sliceCount);
+        const int last = static_cast<int>(static_cast<long long>(count) * (slice + 1) / sliceCount);
+        for (int triangle = first; triangle < last; ++triangle)
         {
             const int* corners = &geometry.triangles[static_cast<std::size_t>(triangle) * 3];
-            float minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
-            for (int k = 0; k < 3; ++k)
-            {
-                const float* v = &geometry.vertices[static_cast<std::size_t>(corners[k]) * 3];
-                minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
-                minZ = std::min(minZ, v[2]), maxZ = std::max(maxZ, v[2]);
-            }
-            int x0, x1, y0, y1;
-            tileRange(minX - origin[0], maxX - origin[0], tileSize, border, columns, x0, x1);
-            tileRange(minZ - origin[1], maxZ - origin[1], tileSize, border, rows, y0, y1);
+            const int* a = &ranges[static_cast<std::size_t>(corners[0]) * 4];
+            const int* b = &ranges[static_cast<std::size_t>(corners[1]) * 4];
+            const int* c = &ranges[static_cast<std::size_t>(corners[2]) * 4];
+            const int x0 = std::min({a[0], b[0], c[0]}), x1 = std::max({a[1], b[1], c[1]});
+            const int y0 = std::min({a[2], b[2], c[2]}), y1 = std::max({a[3], b[3], c[3]});
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x)
-                    bins[static_cast<std::size_t>(y) * columns + x].push_back(triangle);
+                    visit(triangle, static_cast<std::size_t>(y) * columns + x);
         }
     };
-    std::vector<std::thread> workers;
-    for (int slice = 1; slice < sliceCount; ++slice)
-        workers.emplace_back(sortSlice, slice);
-    sortSlice(0);
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
-void TileTriangles::gather(int x, int y, std::vector<int>& triangles) const
-{
-    triangles.clear();
-    const std::size_t tile = static_cast<std::size_t>(y) * columns + x;
-    for (const std::vector<std::vector<int>>& bins : slices)
-        triangles.insert(triangles.end(), bins[tile].begin(), bins[tile].end());
-}
-
-std::size_t TileTriangles::entries() const
-{
+    // Counted per slice and tile, then laid out tile by tile with the slices in order within each tile.
+    std::vector<std::size_t> at(static_cast<std::size_t>(sliceCount) * tiles, 0);
+    run([&](int slice)
+        {
+            std::size_t* counts = &at[static_cast<std::size_t>(slice) * tiles];
+            eachSliceTile(slice, [counts](int, std::size_t tile) { ++counts[tile]; });
+        });
+    starts.assign(tiles + 1, 0);
     std::size_t total = 0;
-    for (const auto& bins : slices)
-        for (const auto& bin : bins)
-            total += bin.size();
-    return total;
+    for (std::size_t tile = 0; tile < tiles; ++tile)
+    {
+        starts[tile] = total;
+        for (int slice = 0; slice < sliceCount; ++slice)
+        {
+            std::size_t& cell = at[static_cast<std::size_t>(slice) * tiles + tile];
+            const std::size_t size = cell;
+            cell = total;
+            total += size;
+        }
+    }
+    starts[tiles] = total;
+    // Not value-initialised: the slices write every entry, each on its own thread's pages.
+    list.reset(new int[std::max<std::size_t>(total, 1)]);
+    run([&](int slice)
+        {
+            std::size_t* next = &at[static_cast<std::size_t>(slice) * tiles];
+            int* out = list.get();
+            eachSliceTile(slice, [next, out](int triangle, std::size_t tile) { out[next[tile]++] = triangle; });
+        });
 }

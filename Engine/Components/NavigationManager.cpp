@@ -73,6 +73,7 @@ NavigationManager::NavigationManager()
 
 NavigationManager::~NavigationManager()
 {
+    delete buildWorkers;
     for (NavMeshObstacle* obstacle : obstacles)
         obstacle->obstacleRef = 0;
     dtFreeNavMeshQuery(navMeshQuery);

@@ -12,6 +12,7 @@ class BuildContext;
 class LinearAllocator;
 class FastLZCompressor;
 class MeshProcess;
+class NavigationWorkers;
 class NavMeshAgent;
 class NavMeshObstacle;
 class dtNavMesh;
@@ -148,6 +149,7 @@ private:
     void replaceTileCache(dtTileCache* cache);
     void report(const std::string& text) const;
 
+    NavigationWorkers* buildWorkers = nullptr; // made by the first build, kept for the next ones
     bool updateFailed = false; // the last tile-cache update failed (reported once)
     bool pendingWork = false;  // the last tile-cache update left work for the next
 };

@@ -4,9 +4,12 @@
 
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <system_error>
 
 namespace
 {
@@ -163,5 +166,163 @@ void MeshProcess::process(dtNavMeshCreateParams* params, unsigned char* polyArea
         default:
             break;
         }
+    }
+}
+
+TileWorkspace::TileWorkspace(std::size_t scratchCapacity) : scratch(scratchCapacity) {}
+
+TileWorkspace::~TileWorkspace()
+{
+    rcFreeHeightField(solid);
+}
+
+bool TileWorkspace::resetHeightfield(rcContext* context, int width, int height, const float* bmin,
+                                     const float* bmax, float cs, float ch)
+{
+    if (!solid)
+    {
+        solid = rcAllocHeightfield();
+        if (!solid)
+            return false;
+    }
+    if (!solid->spans || solid->width != width || solid->height != height)
+    {
+        rcFree(solid->spans);
+        solid->spans = nullptr;
+        return rcCreateHeightfield(context, *solid, width, height, bmin, bmax, cs, ch);
+    }
+    rcVcopy(solid->bmin, bmin);
+    rcVcopy(solid->bmax, bmax);
+    solid->cs = cs;
+    solid->ch = ch;
+    std::memset(solid->spans, 0, sizeof(rcSpan*) * static_cast<std::size_t>(width) * height);
+    // Every span of every pool is free again; Recast takes new pools only once these are used up.
+    rcSpan* free = nullptr;
+    for (rcSpanPool* pool = solid->pools; pool; pool = pool->next)
+    {
+        for (int item = RC_SPANS_PER_POOL - 1; item >= 0; --item)
+        {
+            pool->items[item].next = free;
+            free = &pool->items[item];
+        }
+    }
+    solid->freelist = free;
+    return true;
+}
+
+NavigationWorkers::~NavigationWorkers()
+{
+    finish();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void NavigationWorkers::begin(int workers, int tasks, std::function<void(int, int)> work)
+{
+    workers = std::max(workers, 1);
+    while (static_cast<int>(threads.size()) < workers)
+    {
+        try
+        {
+            const int index = static_cast<int>(threads.size());
+            threads.emplace_back([this, index] { run(index); });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    task = std::move(work);
+    count = std::max(tasks, 0);
+    next = 0;
+    running = 0;
+    active = std::min(workers, static_cast<int>(threads.size()));
+    ++batch;
+    if (threads.empty())
+    {
+        // No thread to be had: the caller runs the tasks as worker 0.
+        take(lock, 0);
+        return;
+    }
+    lock.unlock();
+    wake.notify_all();
+}
+
+void NavigationWorkers::take(std::unique_lock<std::mutex>& lock, int worker)
+{
+    while (task && next < count)
+    {
+        const int index = next++;
+        ++running;
+        const std::function<void(int, int)>& work = task;
+        lock.unlock();
+        work(index, worker);
+        lock.lock();
+        if (--running == 0 && next >= count)
+            finished.notify_all();
+    }
+}
+
+void NavigationWorkers::finish()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this] { return next >= count && running == 0; });
+    task = nullptr;
+    count = next = 0;
+}
+
+void NavigationWorkers::cancel()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    count = std::min(count, next);
+}
+
+void NavigationWorkers::forEach(int workers, int tasks, const std::function<void(int)>& each)
+{
+    if (tasks <= 0)
+        return;
+    if (workers <= 1 || tasks == 1)
+    {
+        for (int index = 0; index < tasks; ++index)
+            each(index);
+        return;
+    }
+    begin(std::min(workers, tasks) - 1, tasks, [&each](int index, int) { each(index); });
+    {
+        // The caller takes tasks too, as the worker after the pool's.
+        std::unique_lock<std::mutex> lock(mutex);
+        take(lock, static_cast<int>(threads.size()));
+    }
+    finish();
+}
+
+TileWorkspace& NavigationWorkers::workspace(int worker, std::size_t scratchCapacity)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (static_cast<int>(workspaces.size()) <= worker)
+        workspaces.resize(static_cast<std::size_t>(worker) + 1);
+    std::unique_ptr<TileWorkspace>& space = workspaces[static_cast<std::size_t>(worker)];
+    if (!space)
+        space = std::make_unique<TileWorkspace>(scratchCapacity);
+    return *space;
+}
+
+void NavigationWorkers::run(int worker)
+{
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;)
+    {
+        wake.wait(lock, [&] { return stopping || (batch != seen && worker < active); });
+        if (stopping)
+            return;
+        seen = batch;
+        take(lock, worker);
     }
 }

@@ -8,8 +8,14 @@
 #include <Recast.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class NavigationGeometry;
 
@@ -79,4 +85,71 @@ public:
 
     // Extra input geometry with off-mesh connections; never set, so none are passed.
     const NavigationGeometry* geometry = nullptr;
+};
+
+// What one build worker keeps from tile to tile and from build to build: its heightfield with the span pools it
+// has grown, the tile cache's scratch memory and the tile's triangle lists, so that a tile allocates little.
+struct TileWorkspace
+{
+    explicit TileWorkspace(std::size_t scratchCapacity);
+    ~TileWorkspace();
+    TileWorkspace(const TileWorkspace&) = delete;
+    TileWorkspace& operator=(const TileWorkspace&) = delete;
+
+    // The heightfield over `bmin`–`bmax`, emptied: its column array is kept while the size stays, its spans go
+    // back to its free list. False when Recast cannot allocate it.
+    bool resetHeightfield(rcContext* context, int width, int height, const float* bmin, const float* bmax, float cs,
+                          float ch);
+
+    rcHeightfield* solid = nullptr;
+    LinearAllocator scratch;
+    FastLZCompressor compressor;
+    std::vector<int> triangles;       // three corners per triangle of the tile
+    std::vector<unsigned char> areas; // per triangle of the tile
+};
+
+// The navigation build's threads, made when a build first needs them and kept until the manager goes, so a bake
+// starts no threads after the first. A batch is a number of tasks that the threads take one at a time; it is done
+// when its tasks are, so a thread the loaded system wakes late finds nothing left and holds no one up.
+class NavigationWorkers
+{
+public:
+    NavigationWorkers() = default;
+    // Waits for a running batch, then ends the threads.
+    ~NavigationWorkers();
+    NavigationWorkers(const NavigationWorkers&) = delete;
+    NavigationWorkers& operator=(const NavigationWorkers&) = delete;
+
+    // Starts task(index, worker) for index 0 … count - 1 on up to `workers` threads and returns at once; `worker`
+    // is the thread's number, below `workers`, the same thread each time. When the system refuses every thread
+    // the caller runs them all before returning. The task must not throw. One batch at a time: finish() comes
+    // first.
+    void begin(int workers, int count, std::function<void(int index, int worker)> task);
+    // Returns once every task of the batch has run; tasks not yet taken are left out after cancel().
+    void finish();
+    // The tasks of the batch that no thread has taken yet are not run.
+    void cancel();
+    // Runs task(0 … count - 1) on up to `workers` threads, the caller's among them, and returns when all are done.
+    void forEach(int workers, int count, const std::function<void(int)>& task);
+    // Threads made so far.
+    int threadCount() const { return static_cast<int>(threads.size()); }
+    // The workspace of a worker (made with `scratchCapacity` bytes of scratch on first use).
+    TileWorkspace& workspace(int worker, std::size_t scratchCapacity);
+
+private:
+    void run(int worker);
+    // Runs the batch's tasks while there are any; returns with the lock held.
+    void take(std::unique_lock<std::mutex>& lock, int worker);
+
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<TileWorkspace>> workspaces;
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    std::function<void(int, int)> task;
+    int active = 0;  // threads that may take part in the batch
+    int count = 0;   // tasks of the batch
+    int next = 0;    // the next task to take
+    int running = 0; // tasks taken and not yet done
+    unsigned batch = 0;
+    bool stopping = false;
 };

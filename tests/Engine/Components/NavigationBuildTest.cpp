@@ -13,8 +13,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <stdexcept>
+#include <thread>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -249,13 +260,29 @@ TEST(NavigationBuild, settingsThatCannotMakeAGridFailWithoutAMesh)
     NavigationManager widest;
     widest.walkableRadius = 100.0f;
     EXPECT_TRUE(widest.buildFromGeometry(geometry, {}).error.find("walkable radius") == std::string::npos);
-    NavigationGeometry broken = level(1, 1);
-    broken.vertices[4] = NAN;
-    broken.computeBounds();
+    // The workers look at a large level's coordinates in slices: the first, a middle and the last one count.
     NavigationManager manager;
-    const NavigationBuildResult result = manager.buildFromGeometry(broken, {});
-    EXPECT_FALSE(result.succeeded);
-    EXPECT_EQ(result.error, "the scene's navigation geometry has a coordinate that is not a finite number");
+    manager.workerCount = 16;
+    const NavigationGeometry large = level(8, 8, 0.0f, 0.0f, 1.0f);
+    ASSERT_GT(large.vertices.size(), 16u * 65536u) << "many slices";
+    for (const auto& [geometryName, source] :
+         {std::pair<const char*, const NavigationGeometry*>{"small", &geometry}, {"large", &large}})
+    {
+        for (const std::size_t at : {std::size_t(4), source->vertices.size() / 2 + 1, source->vertices.size() - 1})
+        {
+            for (const float value : {NAN, INFINITY})
+            {
+                NavigationGeometry broken = *source;
+                broken.vertices[at] = value;
+                broken.computeBounds();
+                const NavigationBuildResult result = manager.buildFromGeometry(broken, {});
+                EXPECT_FALSE(result.succeeded) << geometryName << " " << at;
+                EXPECT_EQ(result.error, "the scene's navigation geometry has a coordinate that is not a finite number")
+                    << geometryName << " " << at;
+                EXPECT_EQ(manager.navMesh, nullptr);
+            }
+        }
+    }
 }
 
 // A tile cache too small for the layers reports the ones it refused instead of dropping them unseen.
@@ -351,6 +378,240 @@ TEST(NavigationBuild, aLevelOfBridgesAndRampsReloadsThroughTheCellChecks)
     EXPECT_EQ(meshTiles(*loaded.navMesh), meshTiles(*manager.navMesh));
 }
 
+namespace
+{
+// A town of `cells` × `cells` unit quads on rolling ground, with walls, pillars and a bridge with ramps: holes,
+// regions, contours and layers over layers in every tile.
+NavigationGeometry town(int cells)
+{
+    NavigationGeometry geometry;
+    const auto height = [](float x, float z) { return 2.0f * std::sin(x * 0.05f) * std::cos(z * 0.04f); };
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+            geometry.vertices.insert(geometry.vertices.end(), {float(x), height(float(x), float(z)), float(z)});
+    for (int z = 0; z < cells; ++z)
+    {
+        for (int x = 0; x < cells; ++x)
+        {
+            const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+            geometry.triangles.insert(geometry.triangles.end(), {a, c, b, b, c, d});
+        }
+    }
+    for (int wall = 30; wall + 10 < cells; wall += 60)
+        addBlock(geometry, float(wall), 10.0f, float(wall) + 2.0f, float(cells - 10), 6.0f);
+    for (int z = 6; z + 6 < cells; z += 12)
+        for (int x = 6; x + 6 < cells; x += 12)
+            if (x % 60 < 24 || x % 60 > 36)
+                addBlock(geometry, float(x), float(z), float(x) + 1.5f, float(z) + 1.5f, 6.0f);
+    addQuad(geometry, 20.0f, 40.0f, float(cells - 20), 48.0f, 7.0f);
+    geometry.computeBounds();
+    return geometry;
+}
+
+std::uint64_t fnv1a(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    return hash;
+}
+
+// What a build made: its counts, the vertices of its navigation tiles, and its file's size and digest.
+struct Baked
+{
+    int layers, navMeshTiles, polygons, vertices;
+    std::size_t fileSize;
+    std::uint64_t fileDigest;
+    bool operator==(const Baked& other) const
+    {
+        return std::tie(layers, navMeshTiles, polygons, vertices, fileSize, fileDigest) ==
+               std::tie(other.layers, other.navMeshTiles, other.polygons, other.vertices, other.fileSize,
+                        other.fileDigest);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Baked& baked)
+{
+    return out << "{" << baked.layers << ", " << baked.navMeshTiles << ", " << baked.polygons << ", "
+               << baked.vertices << ", " << baked.fileSize << "u, 0x" << std::hex << baked.fileDigest << std::dec
+               << "ull}";
+}
+
+Baked bake(NavigationManager& manager, const NavigationGeometry& geometry, const std::string& path)
+{
+    const NavigationBuildResult result = manager.buildFromGeometry(geometry, {});
+    EXPECT_TRUE(result.succeeded) << result.error;
+    Baked baked{result.layers, result.navMeshTiles, result.polygons, 0, 0, 0};
+    if (!manager.navMesh)
+        return baked;
+    const dtNavMesh& mesh = *manager.navMesh;
+    for (int index = 0; index < mesh.getMaxTiles(); ++index)
+        if (const dtMeshTile* tile = mesh.getTile(index); tile && tile->header)
+            baked.vertices += tile->header->vertCount;
+    EXPECT_TRUE(manager.writeNavMeshFile(path));
+    const std::string bytes = readBytes(path);
+    baked.fileSize = bytes.size();
+    baked.fileDigest = fnv1a(bytes);
+    return baked;
+}
+}
+
+// The file, tiles, polygons and vertices of a town are what the build made before its workers were kept from one
+// build to the next, at any number of workers, and again when the same manager builds it once more.
+TEST(NavigationBuild, aTownBakesToTheSavedResultAtAnyNumberOfWorkers)
+{
+    const NavigationGeometry geometry = town(200);
+    const Baked saved{29, 29, 848, 1139, 38207u, 0xfc77b485a6a95f4ull};
+    TempFolder folder("orvik-navigation-town");
+    for (const int workers : {1, 2, 16})
+    {
+        NavigationManager manager;
+        manager.workerCount = workers;
+        for (int build = 0; build < 2; ++build)
+            EXPECT_EQ(bake(manager, geometry, folder.path() + "Town.navmesh"), saved)
+                << workers << " workers, build " << build + 1;
+    }
+}
+
+// A manager that bakes again keeps its workers, their heightfields and scratch memory: each bake, with another
+// number of workers or a radius that widens the tiles' border (and so the heightfield), is what a fresh manager
+// bakes with the same settings.
+TEST(NavigationBuild, aManagerBakesAgainAsAFreshOneDoes)
+{
+    const NavigationGeometry geometry = town(150);
+    TempFolder folder("orvik-navigation-again");
+    NavigationManager kept;
+    const struct
+    {
+        int workers;
+        float radius;
+    } steps[] = {{16, 1.6f}, {2, 1.6f}, {16, 3.0f}, {1, 0.5f}, {3, 1.6f}, {16, 1.6f}};
+    for (const auto& step : steps)
+    {
+        kept.workerCount = step.workers;
+        kept.walkableRadius = step.radius;
+        NavigationManager fresh;
+        fresh.workerCount = 1;
+        fresh.walkableRadius = step.radius;
+        const Baked expected = bake(fresh, geometry, folder.path() + "Fresh.navmesh");
+        EXPECT_EQ(bake(kept, geometry, folder.path() + "Kept.navmesh"), expected)
+            << step.workers << " workers, radius " << step.radius;
+    }
+}
+
+// A progress call that throws leaves the build at once: the workers stop, what they made and was not added is
+// freed (the memory checker sees a leak otherwise), and the same manager bakes again as before.
+TEST(NavigationBuild, aProgressCallThatThrowsStopsTheBuildAndTheManagerBakesAgain)
+{
+    const NavigationGeometry geometry = town(200);
+    TempFolder folder("orvik-navigation-throw");
+    for (const int workers : {1, 16})
+    {
+        NavigationManager manager;
+        manager.workerCount = workers;
+        int rows = 0;
+        EXPECT_THROW(manager.buildFromGeometry(geometry,
+                                               [&](int, int, int)
+                                               {
+                                                   if (++rows == 2)
+                                                       throw std::runtime_error("stop");
+                                               }),
+                     std::runtime_error);
+        EXPECT_EQ(rows, 2) << workers << " workers";
+        EXPECT_EQ(bake(manager, geometry, folder.path() + "Town.navmesh"),
+                  (Baked{29, 29, 848, 1139, 38207u, 0xfc77b485a6a95f4ull}))
+            << workers << " workers";
+    }
+}
+
+namespace
+{
+// Runs `work` on a thread of its own and fails the test, ending the program, when it has not returned in time:
+// a pool that never wakes its threads or never returns must not hang the suite.
+void within(int seconds, const std::function<void()>& work, const char* what)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread runner(
+        [&]
+        {
+            work();
+            done.set_value();
+        });
+    if (finished.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << what << " did not finish within " << seconds << " s";
+        std::fprintf(stderr, "%s did not finish within %d s\n", what, seconds);
+        std::abort();
+    }
+    runner.join();
+}
+}
+
+// The pool makes threads once: a later batch of as many or fewer workers runs on the same threads, each worker
+// number on the thread it had; every task runs once; a cancelled batch leaves out the tasks not yet taken.
+TEST(NavigationWorkers, laterBatchesRunOnTheThreadsOfTheFirst)
+{
+    within(
+        60,
+        [&]
+        {
+            NavigationWorkers pool;
+            std::mutex lock;
+            std::map<int, std::thread::id> first, second;
+            std::vector<std::atomic<int>> runs(40);
+            const auto record = [&](std::map<int, std::thread::id>& threads, int index, int worker)
+            {
+                ++runs[static_cast<std::size_t>(index)];
+                std::lock_guard<std::mutex> guard(lock);
+                const auto [at, added] = threads.emplace(worker, std::this_thread::get_id());
+                EXPECT_EQ(at->second, std::this_thread::get_id()) << "worker " << worker << " changed threads";
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            pool.begin(4, 40, [&](int index, int worker) { record(first, index, worker); });
+            pool.finish();
+            EXPECT_EQ(pool.threadCount(), 4);
+            pool.begin(2, 40, [&](int index, int worker) { record(second, index, worker); });
+            pool.finish();
+            EXPECT_EQ(pool.threadCount(), 4) << "no thread was made for the second batch";
+            for (std::size_t index = 0; index < runs.size(); ++index)
+                EXPECT_EQ(runs[index], 2) << "task " << index;
+            for (const auto& [worker, thread] : second)
+            {
+                EXPECT_LT(worker, 2);
+                EXPECT_EQ(thread, first[worker]) << "worker " << worker;
+            }
+            for (const auto& [worker, thread] : first)
+                EXPECT_NE(thread, std::this_thread::get_id()) << "the caller only starts a batch";
+
+            std::atomic<int> ran{0};
+            pool.begin(2, 1000,
+                       [&](int index, int)
+                       {
+                           ++ran;
+                           if (index == 0)
+                               pool.cancel();
+                           else
+                               std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       });
+            pool.finish();
+            EXPECT_GE(ran, 1);
+            EXPECT_LT(ran, 1000) << "the tasks after the cancel were left out";
+
+            for (int round = 0; round < 50; ++round)
+            {
+                std::vector<std::atomic<int>> each(37);
+                pool.forEach(round % 6 + 1, 37, [&](int index) { ++each[static_cast<std::size_t>(index)]; });
+                for (std::size_t index = 0; index < each.size(); ++index)
+                    ASSERT_EQ(each[index], 1) << "round " << round << ", index " << index;
+            }
+            EXPECT_EQ(pool.threadCount(), 5) << "forEach of six runs five on the pool and one on the caller";
+            // A pool destroyed with a batch it did not finish waits for it first.
+            pool.begin(3, 3, [&](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(20)), ++ran; });
+        },
+        "the pool's batches");
+}
+
 // Every tile gets exactly the triangles that touch its box, border included, in input order, whatever the number
 // of threads that sort them out.
 TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
@@ -360,7 +621,16 @@ TEST(NavigationGeometry, eachTileGetsTheTrianglesThatTouchItsBoxInInputOrder)
     const float tile = 48.0f, border = 5.0f;
     TileTriangles one, many;
     one.build(geometry, origin, tile, border, 4, 3, 1);
-    many.build(geometry, origin, tile, border, 4, 3, 7);
+    // The slices run backwards, one after another: the lists must not depend on which slice runs first.
+    std::vector<int> ran;
+    many.build(geometry, origin, tile, border, 4, 3, 7,
+               [&](int count, const std::function<void(int)>& task)
+               {
+                   for (int slice = count - 1; slice >= 0; --slice)
+                       task(slice), ran.push_back(slice);
+               });
+    EXPECT_EQ(ran, (std::vector<int>{6, 5, 4, 3, 2, 1, 0, 6, 5, 4, 3, 2, 1, 0, 6, 5, 4, 3, 2, 1, 0}))
+        << "the vertices' ranges, the counts, then the lists";
     std::size_t total = 0;
     for (int y = 0; y < 3; ++y)
     {
