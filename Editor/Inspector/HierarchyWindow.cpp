@@ -14,6 +14,7 @@
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreMovableObject.h>
@@ -23,6 +24,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 HierarchyWindow* hierarchyWindow = nullptr;
 
@@ -86,10 +88,19 @@ std::array<float, 4> rowColor(const Ogre::SceneNode* node)
     return color;
 }
 
+// Plain ASCII, the common case, reads the same in both code pages; the conversion is the cost of a rebuild.
+std::string toUtf8(const std::string& text)
+{
+    for (const char c : text)
+        if (c <= 0)
+            return CodePageHelpers::acpToUtf8(text);
+    return text;
+}
+
 std::string displayName(const Ogre::SceneNode* node)
 {
     const GameObject* object = asGameObject(node);
-    return CodePageHelpers::acpToUtf8(object ? object->getAlias() : node->getName());
+    return toUtf8(object ? object->getAlias() : node->getName());
 }
 
 // Keeps a world scale through a change of parent, component by component; a zero parent scale allows none.
@@ -107,6 +118,7 @@ Ogre::Vector3 scaleUnderNewParent(const Ogre::Vector3& local, const Ogre::Vector
 HierarchyWindow::HierarchyWindow() : treeView(new TreeView())
 {
     treeView->name = "Hierarchy";
+    treeView->indexByAlias = true;
     treeView->allowMove = true;
     treeView->windowDrop = true;
     treeView->allowReorder = true;
@@ -136,7 +148,7 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
     if (!getsRow(node))
         return nullptr;
     TreeNode* row = new TreeNode(treeView.get());
-    row->alias = CodePageHelpers::acpToUtf8(node->getName());
+    row->alias = toUtf8(node->getName());
     row->name = displayName(node);
     row->draggable = true;
     row->dragFormat = "::SceneNode";
@@ -146,7 +158,14 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
                               { return onRowNameEdited(edited, oldName); });
     row->setPopupMenu({"Rename", "Delete"}, [this](TreeNode* clicked, int item) { onPopupMenuItem(clicked, item); });
     if (const char* file = iconFile(node))
-        row->icon = EditorIcons::load(file);
+    {
+        // Each icon once per rebuild rather than once per row.
+        auto cached =
+            std::find_if(rowIcons.begin(), rowIcons.end(), [file](const auto& icon) { return icon.first == file; });
+        if (cached == rowIcons.end())
+            cached = rowIcons.insert(rowIcons.end(), {file, EditorIcons::load(file)});
+        row->icon = cached->second;
+    }
     row->color = rowColor(node);
     parent->addChild(row);
     return row;
@@ -173,14 +192,33 @@ void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
 
 void HierarchyWindow::refresh()
 {
-    const std::map<std::string, bool> expanded = treeView->getExpandedStates();
-    const std::string filter = treeView->filter;
-    treeView->setFilter("");
+    // New rows start closed: only the open ones need saving, and an alias names one row (node names are unique).
+    std::unordered_set<std::string> open;
+    std::vector<const TreeNode*> pending(treeView->root->children.begin(), treeView->root->children.end());
+    while (!pending.empty())
+    {
+        const TreeNode* row = pending.back();
+        pending.pop_back();
+        if (row->expanded)
+            open.insert(row->alias);
+        pending.insert(pending.end(), row->children.begin(), row->children.end());
+    }
     treeView->clear();
     if (engine.sceneManager)
         addSubtree(engine.sceneManager->getRootSceneNode());
-    treeView->setExpandedStates(expanded);
-    treeView->setFilter(filter);
+    rowIcons.clear();
+    if (!open.empty())
+    {
+        std::vector<TreeNode*> rows(treeView->root->children.begin(), treeView->root->children.end());
+        while (!rows.empty())
+        {
+            TreeNode* row = rows.back();
+            rows.pop_back();
+            row->expanded = open.erase(row->alias) > 0;
+            rows.insert(rows.end(), row->children.begin(), row->children.end());
+        }
+    }
+    treeView->setFilter(treeView->filter);
 }
 
 bool HierarchyWindow::rowsMatchScene()
@@ -251,17 +289,17 @@ bool HierarchyWindow::rowsMatchScene()
 
 void HierarchyWindow::followScene()
 {
-    const auto* scene = dynamic_cast<const EngineSceneManager*>(engine.sceneManager);
-    const size_t nodeCount = scene ? scene->getSceneNodeCount() : 0;
-    if (nodeCount == checkedNodeCount && ++framesSinceCheck < checkInterval)
+    // The scene's shape log counts every change of the user's nodes that the rows show: without one, the rows
+    // still match and the walk is saved.
+    const uint64_t revision = SceneShapeLog::userRevision(engine.sceneManager);
+    if (revision == checkedRevision)
         return;
     // A gizmo drag parks the dragged nodes below its own root until the release; keep their rows meanwhile.
     if (Ogre::SceneNode* gizmoRoot = findSceneNode("SelectionRoot_gizmo"))
         for (Ogre::Node* child : gizmoRoot->getChildren())
             if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
                 return;
-    checkedNodeCount = nodeCount;
-    framesSinceCheck = 0;
+    checkedRevision = revision;
     if (!rowsMatchScene())
         refresh();
 }
@@ -439,17 +477,19 @@ void HierarchyWindow::deleteNodes(const std::vector<std::string>& aliases)
     // The selection lets go first: it must never name a destroyed node.
     if (selectionManager)
         selectionManager->clearSelection();
+    // The rows all at once: the filter is applied again once, not once per row.
+    std::vector<TreeNode*> rows;
+    for (const std::string& alias : aliases)
+        if (TreeNode* row = treeView->getNodeByAlias(alias, treeView->root, true); row && row != treeView->root)
+            rows.push_back(row);
+    treeView->deleteNodes(rows);
     bool deleted = false;
     for (const std::string& alias : aliases)
-    {
-        if (TreeNode* row = treeView->getNodeByAlias(alias, treeView->root, true); row && row != treeView->root)
-            treeView->deleteNode(row);
         if (Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias)))
         {
             engine.destroySceneNode(node);
             deleted = true;
         }
-    }
     notifySelectionChanged();
     if (!engine.sceneManager)
         return;

@@ -2,6 +2,7 @@
 
 #include <OgreTexture.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,17 +58,17 @@ private:
     void updateToolbar();
     // True while the rows still match the scene graph (structure and names); updates names and alpha on the way.
     bool rowsMatchScene();
-    // Compares the rows with the scene when its node count changed, and every `checkInterval` frames otherwise;
-    // not while a gizmo drag holds the selection under the gizmo's root.
+    // Compares the rows with the scene after a change of the user's nodes (`SceneShapeLog::userRevision`); not while
+    // a gizmo drag holds the selection under the gizmo's root.
     void followScene();
     TreeNode* addRow(Ogre::SceneNode* node, TreeNode* parent);
     void addSubtree(Ogre::SceneNode* node);
     // Tells the shell that the selected nodes changed (new name, transform, none left).
     void notifySelectionChanged();
 
-    static constexpr int checkInterval = 30; // frames
-    size_t checkedNodeCount = 0;
-    int framesSinceCheck = checkInterval;
+    uint64_t checkedRevision = ~uint64_t(0);
+    // The icons loaded during a rebuild, by file.
+    std::vector<std::pair<const char*, Ogre::TexturePtr>> rowIcons;
 };
 
 extern HierarchyWindow* hierarchyWindow;
