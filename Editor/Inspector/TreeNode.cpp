@@ -26,23 +26,12 @@ std::string generateUuidString()
     return boost::uuids::to_string(generator());
 }
 
-namespace
-{
-void countRowChange(TreeView* tree)
-{
-    if (tree)
-        ++tree->rowChanges;
-}
-}
-
-TreeNode::TreeNode(TreeView* tree) : tree(tree), uuid(generateUuidString())
-{
-    countRowChange(tree);
-}
+TreeNode::TreeNode(TreeView* tree) : tree(tree), uuid(generateUuidString()) {}
 
 TreeNode::~TreeNode()
 {
-    countRowChange(tree);
+    if (tree)
+        tree->rowDestroyed(this);
     userData.reset();
     for (TreeNode* child : children)
         delete child;
@@ -51,14 +40,14 @@ TreeNode::~TreeNode()
 void TreeNode::addChild(TreeNode* child)
 {
     // A row linked for the first time is new to the alias index; a moved one keeps its entry.
-    if (!child->parent)
-    {
-        countRowChange(tree);
-        countRowChange(child->tree);
-    }
+    const bool firstLink = !child->parent;
     children.push_back(child);
     child->parent = this;
     child->unlinked = false;
+    if (firstLink && child->tree)
+        child->tree->rowLinked(child);
+    if (firstLink && tree && tree != child->tree)
+        ++tree->rowChanges;
 }
 
 void TreeNode::removeChild(TreeNode* child)
@@ -88,7 +77,8 @@ void TreeNode::setNameWithNewAlias(const std::string& newName)
 {
     name = newName;
     alias = generateUuidString();
-    countRowChange(tree);
+    if (tree)
+        ++tree->rowChanges;
 }
 
 void TreeNode::collectVisibleRows(std::vector<TreeNode*>& out) const

@@ -151,6 +151,29 @@ void TreeView::deleteNodes(const std::vector<TreeNode*>& rows)
     setFilter(filter);
 }
 
+void TreeView::rowLinked(TreeNode* row)
+{
+    const bool current = indexedChanges == rowChanges;
+    ++rowChanges;
+    if (!current)
+        return;
+    if (const auto [entry, added] = rowIndex.emplace(row->alias, row); !added && entry->second != row)
+        sharedAliases.insert(row->alias);
+    indexedChanges = rowChanges;
+}
+
+void TreeView::rowDestroyed(TreeNode* row)
+{
+    const bool current = indexedChanges == rowChanges;
+    ++rowChanges;
+    if (!current)
+        return;
+    // An alias that other rows share stays one for the search.
+    if (const auto entry = rowIndex.find(row->alias); entry != rowIndex.end() && entry->second == row)
+        rowIndex.erase(entry);
+    indexedChanges = rowChanges;
+}
+
 std::optional<TreeNode*> TreeView::indexedRow(const std::string& alias) const
 {
     if (indexedChanges != rowChanges)

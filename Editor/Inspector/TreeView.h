@@ -77,6 +77,10 @@ public:
     // in their own order. Rows dropped together keep this order under their new parent.
     std::vector<std::string> inRowOrder(const std::vector<std::string>& aliases) const;
 
+    // Told by this tree's rows; they keep the alias index up to date where it is.
+    void rowLinked(TreeNode* row);
+    void rowDestroyed(TreeNode* row);
+
     // Per frame (TreeViewDrawing.cpp, TreeViewDragDrop.cpp).
     void update();
     // For trees with `windowDrop`: call right after ending the child region that holds the tree.
@@ -116,8 +120,8 @@ public:
     // Alias lookups from the root use an index, made again after any change of rows. Only for trees whose rows get
     // their aliases before they are linked and keep them (`setNameWithNewAlias` aside).
     bool indexByAlias = false;
-    // Counts the changes of this tree's rows that the index follows (made, first linked, destroyed, given a new
-    // alias); moving a row changes no entry.
+    // Counts the changes of this tree's rows that the index follows (first linked, destroyed, given a new alias);
+    // moving a row changes no entry.
     uint64_t rowChanges = 0; // before `root`, whose making counts
     TreeNode* root;
     std::vector<std::string> savedSelection;
