@@ -89,12 +89,14 @@ std::array<float, 4> rowColor(const Ogre::SceneNode* node)
 }
 
 // Plain ASCII, the common case, reads the same in both code pages; the conversion is the cost of a rebuild.
+bool plainAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0; });
+}
+
 std::string toUtf8(const std::string& text)
 {
-    for (const char c : text)
-        if (c <= 0)
-            return CodePageHelpers::acpToUtf8(text);
-    return text;
+    return plainAscii(text) ? text : CodePageHelpers::acpToUtf8(text);
 }
 
 std::string displayName(const Ogre::SceneNode* node)
@@ -147,8 +149,24 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
 {
     if (!getsRow(node))
         return nullptr;
+    const std::string& name = node->getName();
+    std::string converted = plainAscii(name) ? std::string() : CodePageHelpers::acpToUtf8(name);
+    const std::string& alias = converted.empty() ? name : converted;
+    if (const auto kept = keptRows.find(alias); kept != keptRows.end())
+    {
+        // The fields that follow the node; the rest is what this function gave the row before.
+        TreeNode* row = kept->second;
+        keptRows.erase(kept);
+        const GameObject* object = asGameObject(node);
+        if (const std::string& shown = object ? object->getAlias() : node->getName(); row->name != shown)
+            row->name = displayName(node);
+        row->icon = rowIcon(node);
+        row->color = rowColor(node);
+        parent->addChild(row);
+        return row;
+    }
     TreeNode* row = new TreeNode(treeView.get());
-    row->alias = toUtf8(node->getName());
+    row->alias = alias;
     row->name = displayName(node);
     row->draggable = true;
     row->dragFormat = "::SceneNode";
@@ -157,18 +175,24 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
     row->setOnEndEditCallback([this](TreeNode* edited, std::string oldName)
                               { return onRowNameEdited(edited, oldName); });
     row->setPopupMenu({"Rename", "Delete"}, [this](TreeNode* clicked, int item) { onPopupMenuItem(clicked, item); });
-    if (const char* file = iconFile(node))
-    {
-        // Each icon once per rebuild rather than once per row.
-        auto cached =
-            std::find_if(rowIcons.begin(), rowIcons.end(), [file](const auto& icon) { return icon.first == file; });
-        if (cached == rowIcons.end())
-            cached = rowIcons.insert(rowIcons.end(), {file, EditorIcons::load(file)});
-        row->icon = cached->second;
-    }
+    row->icon = rowIcon(node);
     row->color = rowColor(node);
+    row->expanded = reopened.count(row->alias) != 0;
     parent->addChild(row);
     return row;
+}
+
+Ogre::TexturePtr HierarchyWindow::rowIcon(Ogre::SceneNode* node)
+{
+    const char* file = iconFile(node);
+    if (!file)
+        return Ogre::TexturePtr();
+    // Each icon once per rebuild rather than once per row.
+    auto cached =
+        std::find_if(rowIcons.begin(), rowIcons.end(), [file](const auto& icon) { return icon.first == file; });
+    if (cached == rowIcons.end())
+        cached = rowIcons.insert(rowIcons.end(), {file, EditorIcons::load(file)});
+    return cached->second;
 }
 
 void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
@@ -192,32 +216,24 @@ void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
 
 void HierarchyWindow::refresh()
 {
-    // New rows start closed: only the open ones need saving, and an alias names one row (node names are unique).
-    std::unordered_set<std::string> open;
-    std::vector<const TreeNode*> pending(treeView->root->children.begin(), treeView->root->children.end());
-    while (!pending.empty())
+    // The rows of nodes that are still there are linked again where the scene now has them, keeping their open
+    // state: making tens of thousands of rows anew is most of a rebuild. A row being renamed is made anew, as
+    // are rows of new nodes; an alias names one row, node names being unique.
+    for (TreeNode* row : treeView->takeRows())
     {
-        const TreeNode* row = pending.back();
-        pending.pop_back();
+        if (!row->editing && keptRows.emplace(row->alias, row).second)
+            continue;
         if (row->expanded)
-            open.insert(row->alias);
-        pending.insert(pending.end(), row->children.begin(), row->children.end());
+            reopened.insert(row->alias);
+        delete row;
     }
-    treeView->clear();
     if (engine.sceneManager)
         addSubtree(engine.sceneManager->getRootSceneNode());
+    for (const auto& [alias, row] : keptRows)
+        delete row;
+    keptRows.clear();
+    reopened.clear();
     rowIcons.clear();
-    if (!open.empty())
-    {
-        std::vector<TreeNode*> rows(treeView->root->children.begin(), treeView->root->children.end());
-        while (!rows.empty())
-        {
-            TreeNode* row = rows.back();
-            rows.pop_back();
-            row->expanded = open.erase(row->alias) > 0;
-            rows.insert(rows.end(), row->children.begin(), row->children.end());
-        }
-    }
     treeView->setFilter(treeView->filter);
 }
 

@@ -96,6 +96,27 @@ void TreeView::clear()
     filteredSet.clear();
 }
 
+std::vector<TreeNode*> TreeView::takeRows()
+{
+    std::vector<TreeNode*> rows;
+    std::vector<TreeNode*> pending(root->children.rbegin(), root->children.rend());
+    while (!pending.empty())
+    {
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        rows.push_back(row);
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+        row->children.clear();
+        row->unlinked = true;
+    }
+    root->children.clear();
+    lastClickedNode = nullptr;
+    renameCandidate = dropSource = dropTarget = selectionAnchor = dragSource = scrollToNode = reorderLineNode = nullptr;
+    filteredNodes.clear();
+    filteredSet.clear();
+    return rows;
+}
+
 void TreeView::forgetRows(const TreeNode* row)
 {
     for (TreeNode** reference : {&renameCandidate, &dropSource, &dropTarget, &selectionAnchor, &dragSource,

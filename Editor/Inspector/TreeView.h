@@ -46,6 +46,9 @@ public:
     // Structure.
     // Destroys every row below the root and forgets all row references; the selection and filter stay.
     void clear();
+    // The same, but hands the rows over instead of destroying them, in pre-order, each without children; they
+    // count as unlinked until linked again. The caller owns them.
+    std::vector<TreeNode*> takeRows();
     // Unlinks the row, forgets references into its subtree, destroys it and applies the filter again.
     void deleteNode(TreeNode* row);
     // The same for each row, the filter applied once; rows below another of them go with it, the root empties the
