@@ -14,6 +14,7 @@
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreMovableObject.h>
@@ -23,6 +24,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 HierarchyWindow* hierarchyWindow = nullptr;
 
@@ -86,10 +88,21 @@ std::array<float, 4> rowColor(const Ogre::SceneNode* node)
     return color;
 }
 
+// Plain ASCII, the common case, reads the same in both code pages; the conversion is the cost of a rebuild.
+bool plainAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0; });
+}
+
+std::string toUtf8(const std::string& text)
+{
+    return plainAscii(text) ? text : CodePageHelpers::acpToUtf8(text);
+}
+
 std::string displayName(const Ogre::SceneNode* node)
 {
     const GameObject* object = asGameObject(node);
-    return CodePageHelpers::acpToUtf8(object ? object->getAlias() : node->getName());
+    return toUtf8(object ? object->getAlias() : node->getName());
 }
 
 // Keeps a world scale through a change of parent, component by component; a zero parent scale allows none.
@@ -107,6 +120,7 @@ Ogre::Vector3 scaleUnderNewParent(const Ogre::Vector3& local, const Ogre::Vector
 HierarchyWindow::HierarchyWindow() : treeView(new TreeView())
 {
     treeView->name = "Hierarchy";
+    treeView->indexByAlias = true;
     treeView->allowMove = true;
     treeView->windowDrop = true;
     treeView->allowReorder = true;
@@ -135,8 +149,24 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
 {
     if (!getsRow(node))
         return nullptr;
+    const std::string& name = node->getName();
+    std::string converted = plainAscii(name) ? std::string() : CodePageHelpers::acpToUtf8(name);
+    const std::string& alias = converted.empty() ? name : converted;
+    if (const auto kept = keptRows.find(alias); kept != keptRows.end())
+    {
+        // The fields that follow the node; the rest is what this function gave the row before.
+        TreeNode* row = kept->second;
+        keptRows.erase(kept);
+        const GameObject* object = asGameObject(node);
+        if (const std::string& shown = object ? object->getAlias() : node->getName(); row->name != shown)
+            row->name = displayName(node);
+        row->icon = rowIcon(node);
+        row->color = rowColor(node);
+        parent->addChild(row);
+        return row;
+    }
     TreeNode* row = new TreeNode(treeView.get());
-    row->alias = CodePageHelpers::acpToUtf8(node->getName());
+    row->alias = alias;
     row->name = displayName(node);
     row->draggable = true;
     row->dragFormat = "::SceneNode";
@@ -145,11 +175,24 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
     row->setOnEndEditCallback([this](TreeNode* edited, std::string oldName)
                               { return onRowNameEdited(edited, oldName); });
     row->setPopupMenu({"Rename", "Delete"}, [this](TreeNode* clicked, int item) { onPopupMenuItem(clicked, item); });
-    if (const char* file = iconFile(node))
-        row->icon = EditorIcons::load(file);
+    row->icon = rowIcon(node);
     row->color = rowColor(node);
+    row->expanded = reopened.count(row->alias) != 0;
     parent->addChild(row);
     return row;
+}
+
+Ogre::TexturePtr HierarchyWindow::rowIcon(Ogre::SceneNode* node)
+{
+    const char* file = iconFile(node);
+    if (!file)
+        return Ogre::TexturePtr();
+    // Each icon once per rebuild rather than once per row.
+    auto cached =
+        std::find_if(rowIcons.begin(), rowIcons.end(), [file](const auto& icon) { return icon.first == file; });
+    if (cached == rowIcons.end())
+        cached = rowIcons.insert(rowIcons.end(), {file, EditorIcons::load(file)});
+    return cached->second;
 }
 
 void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
@@ -173,14 +216,25 @@ void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
 
 void HierarchyWindow::refresh()
 {
-    const std::map<std::string, bool> expanded = treeView->getExpandedStates();
-    const std::string filter = treeView->filter;
-    treeView->setFilter("");
-    treeView->clear();
+    // The rows of nodes that are still there are linked again where the scene now has them, keeping their open
+    // state: making tens of thousands of rows anew is most of a rebuild. A row being renamed is made anew, as
+    // are rows of new nodes; an alias names one row, node names being unique.
+    for (TreeNode* row : treeView->takeRows())
+    {
+        if (!row->editing && keptRows.emplace(row->alias, row).second)
+            continue;
+        if (row->expanded)
+            reopened.insert(row->alias);
+        delete row;
+    }
     if (engine.sceneManager)
         addSubtree(engine.sceneManager->getRootSceneNode());
-    treeView->setExpandedStates(expanded);
-    treeView->setFilter(filter);
+    for (const auto& [alias, row] : keptRows)
+        delete row;
+    keptRows.clear();
+    reopened.clear();
+    rowIcons.clear();
+    treeView->setFilter(treeView->filter);
 }
 
 bool HierarchyWindow::rowsMatchScene()
@@ -251,17 +305,17 @@ bool HierarchyWindow::rowsMatchScene()
 
 void HierarchyWindow::followScene()
 {
-    const auto* scene = dynamic_cast<const EngineSceneManager*>(engine.sceneManager);
-    const size_t nodeCount = scene ? scene->getSceneNodeCount() : 0;
-    if (nodeCount == checkedNodeCount && ++framesSinceCheck < checkInterval)
+    // The scene's shape log counts every change of the user's nodes that the rows show: without one, the rows
+    // still match and the walk is saved.
+    const uint64_t revision = SceneShapeLog::userRevision(engine.sceneManager);
+    if (revision == checkedRevision)
         return;
     // A gizmo drag parks the dragged nodes below its own root until the release; keep their rows meanwhile.
     if (Ogre::SceneNode* gizmoRoot = findSceneNode("SelectionRoot_gizmo"))
         for (Ogre::Node* child : gizmoRoot->getChildren())
             if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
                 return;
-    checkedNodeCount = nodeCount;
-    framesSinceCheck = 0;
+    checkedRevision = revision;
     if (!rowsMatchScene())
         refresh();
 }
@@ -439,17 +493,19 @@ void HierarchyWindow::deleteNodes(const std::vector<std::string>& aliases)
     // The selection lets go first: it must never name a destroyed node.
     if (selectionManager)
         selectionManager->clearSelection();
+    // The rows all at once: the filter is applied again once, not once per row.
+    std::vector<TreeNode*> rows;
+    for (const std::string& alias : aliases)
+        if (TreeNode* row = treeView->getNodeByAlias(alias, treeView->root, true); row && row != treeView->root)
+            rows.push_back(row);
+    treeView->deleteNodes(rows);
     bool deleted = false;
     for (const std::string& alias : aliases)
-    {
-        if (TreeNode* row = treeView->getNodeByAlias(alias, treeView->root, true); row && row != treeView->root)
-            treeView->deleteNode(row);
         if (Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias)))
         {
             engine.destroySceneNode(node);
             deleted = true;
         }
-    }
     notifySelectionChanged();
     if (!engine.sceneManager)
         return;

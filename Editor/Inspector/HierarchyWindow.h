@@ -2,8 +2,12 @@
 
 #include <OgreTexture.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TreeNode;
@@ -57,17 +61,22 @@ private:
     void updateToolbar();
     // True while the rows still match the scene graph (structure and names); updates names and alpha on the way.
     bool rowsMatchScene();
-    // Compares the rows with the scene when its node count changed, and every `checkInterval` frames otherwise;
-    // not while a gizmo drag holds the selection under the gizmo's root.
+    // Compares the rows with the scene after a change of the user's nodes (`SceneShapeLog::userRevision`); not while
+    // a gizmo drag holds the selection under the gizmo's root.
     void followScene();
+    // The node's row below `parent`: a kept row of the node's name linked again, or a new one.
     TreeNode* addRow(Ogre::SceneNode* node, TreeNode* parent);
+    Ogre::TexturePtr rowIcon(Ogre::SceneNode* node);
     void addSubtree(Ogre::SceneNode* node);
     // Tells the shell that the selected nodes changed (new name, transform, none left).
     void notifySelectionChanged();
 
-    static constexpr int checkInterval = 30; // frames
-    size_t checkedNodeCount = 0;
-    int framesSinceCheck = checkInterval;
+    uint64_t checkedRevision = ~uint64_t(0);
+    // During a rebuild: the icons loaded, by file; the rows taken out to be linked again, by alias; the aliases of
+    // open rows made anew.
+    std::vector<std::pair<const char*, Ogre::TexturePtr>> rowIcons;
+    std::unordered_map<std::string_view, TreeNode*> keptRows; // keyed by the rows' own aliases
+    std::unordered_set<std::string> reopened;
 };
 
 extern HierarchyWindow* hierarchyWindow;

@@ -9,12 +9,20 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 std::string generateUuidString()
 {
-    // One generator per thread: making one reads the system's entropy, which a tree of many rows cannot afford.
-    thread_local boost::uuids::random_generator generator;
+    // Seeded once per thread from the system's entropy: Boost's default generator asks the system for every UUID,
+    // which a tree of many rows cannot afford. Rows need unique names, not secrets.
+    thread_local std::mt19937 engine = []
+    {
+        std::random_device entropy;
+        std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
+        return std::mt19937(seed);
+    }();
+    thread_local boost::uuids::basic_random_generator<std::mt19937> generator{engine};
     return boost::uuids::to_string(generator());
 }
 
@@ -22,6 +30,8 @@ TreeNode::TreeNode(TreeView* tree) : tree(tree), uuid(generateUuidString()) {}
 
 TreeNode::~TreeNode()
 {
+    if (tree)
+        tree->rowDestroyed(this);
     userData.reset();
     for (TreeNode* child : children)
         delete child;
@@ -29,15 +39,25 @@ TreeNode::~TreeNode()
 
 void TreeNode::addChild(TreeNode* child)
 {
+    // A row linked for the first time is new to the alias index; a moved one keeps its entry.
+    const bool firstLink = !child->parent;
     children.push_back(child);
     child->parent = this;
+    child->unlinked = false;
+    if (firstLink && child->tree)
+        child->tree->rowLinked(child);
+    if (firstLink && tree && tree != child->tree)
+        ++tree->rowChanges;
 }
 
 void TreeNode::removeChild(TreeNode* child)
 {
     const auto found = std::find(children.begin(), children.end(), child);
     if (found != children.end())
+    {
         children.erase(found);
+        child->unlinked = true;
+    }
 }
 
 bool TreeNode::isChildOf(const TreeNode* other) const
@@ -57,6 +77,8 @@ void TreeNode::setNameWithNewAlias(const std::string& newName)
 {
     name = newName;
     alias = generateUuidString();
+    if (tree)
+        ++tree->rowChanges;
 }
 
 void TreeNode::collectVisibleRows(std::vector<TreeNode*>& out) const

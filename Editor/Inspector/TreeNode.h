@@ -10,8 +10,8 @@
 
 class TreeView;
 
-// A fresh random version-4 UUID: 36 lower-case hexadecimal characters in groups of 8-4-4-4-12. Throws Boost's
-// entropy error when the system's random source fails.
+// A fresh random version-4 UUID: 36 lower-case hexadecimal characters in groups of 8-4-4-4-12, from a generator
+// that each thread seeds once from the system's random source; that first call throws when the source fails.
 std::string generateUuidString();
 
 // One row of a `TreeView`: its label, its key (`alias`, unique within the tree), its children, its look, its part
@@ -70,7 +70,8 @@ public:
     std::string name; // UTF-8
     std::string alias;
     std::string uuid;
-    TreeNode* parent = nullptr;
+    TreeNode* parent = nullptr; // kept by `removeChild`
+    bool unlinked = false;      // taken out by `removeChild` and not linked again since
     std::vector<TreeNode*> children; // owned, in display order
     bool expanded = false;
     Ogre::TexturePtr icon; // drawn 16 by 16 pixels before the label

@@ -96,6 +96,27 @@ void TreeView::clear()
     filteredSet.clear();
 }
 
+std::vector<TreeNode*> TreeView::takeRows()
+{
+    std::vector<TreeNode*> rows;
+    std::vector<TreeNode*> pending(root->children.rbegin(), root->children.rend());
+    while (!pending.empty())
+    {
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        rows.push_back(row);
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+        row->children.clear();
+        row->unlinked = true;
+    }
+    root->children.clear();
+    lastClickedNode = nullptr;
+    renameCandidate = dropSource = dropTarget = selectionAnchor = dragSource = scrollToNode = reorderLineNode = nullptr;
+    filteredNodes.clear();
+    filteredSet.clear();
+    return rows;
+}
+
 void TreeView::forgetRows(const TreeNode* row)
 {
     for (TreeNode** reference : {&renameCandidate, &dropSource, &dropTarget, &selectionAnchor, &dragSource,
@@ -121,10 +142,98 @@ void TreeView::deleteNode(TreeNode* row)
     setFilter(filter);
 }
 
+void TreeView::deleteNodes(const std::vector<TreeNode*>& rows)
+{
+    if (std::find(rows.begin(), rows.end(), root) != rows.end())
+    {
+        clear();
+        return;
+    }
+    const std::unordered_set<const TreeNode*> doomed(rows.begin(), rows.end());
+    const auto belowAnother = [&doomed](const TreeNode* row)
+    {
+        for (const TreeNode* above = row->parent; above; above = above->parent)
+            if (doomed.count(above))
+                return true;
+        return false;
+    };
+    std::vector<TreeNode*> tops;
+    std::unordered_set<const TreeNode*> seen;
+    for (TreeNode* row : rows)
+        if (row && seen.insert(row).second && !belowAnother(row))
+            tops.push_back(row);
+    for (TreeNode* row : tops)
+    {
+        if (row->parent)
+            row->parent->removeChild(row);
+        forgetRows(row);
+        delete row;
+    }
+    setFilter(filter);
+}
+
+void TreeView::rowLinked(TreeNode* row)
+{
+    const bool current = indexedChanges == rowChanges;
+    ++rowChanges;
+    if (!current)
+        return;
+    if (const auto [entry, added] = rowIndex.emplace(row->alias, row); !added && entry->second != row)
+        sharedAliases.insert(row->alias);
+    indexedChanges = rowChanges;
+}
+
+void TreeView::rowDestroyed(TreeNode* row)
+{
+    const bool current = indexedChanges == rowChanges;
+    ++rowChanges;
+    if (!current)
+        return;
+    // An alias that other rows share stays one for the search.
+    if (const auto entry = rowIndex.find(row->alias); entry != rowIndex.end() && entry->second == row)
+        rowIndex.erase(entry);
+    indexedChanges = rowChanges;
+}
+
+std::optional<TreeNode*> TreeView::indexedRow(const std::string& alias) const
+{
+    if (indexedChanges != rowChanges)
+    {
+        rowIndex.clear();
+        sharedAliases.clear();
+        std::vector<TreeNode*> pending{root};
+        while (!pending.empty())
+        {
+            TreeNode* row = pending.back();
+            pending.pop_back();
+            if (!rowIndex.emplace(row->alias, row).second)
+                sharedAliases.insert(row->alias);
+            pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
+        }
+        indexedChanges = rowChanges;
+    }
+    if (sharedAliases.count(alias))
+        return std::nullopt;
+    const auto found = rowIndex.find(alias);
+    if (found == rowIndex.end())
+        return nullptr;
+    // A row taken out of the tree, or whose alias was set after the index was made, is left to the search.
+    TreeNode* row = found->second;
+    if (row->alias != alias)
+        return std::nullopt;
+    for (const TreeNode* current = row; current != root; current = current->parent)
+        if (!current || current->unlinked)
+            return std::nullopt;
+    return row;
+}
+
 TreeNode* TreeView::findNode(const std::string& key, bool byAlias, TreeNode* start, bool recursive) const
 {
     if (!start)
         return nullptr;
+    if (byAlias && recursive && start == root && indexByAlias)
+        if (const std::optional<TreeNode*> row = indexedRow(key))
+            return *row;
     const auto matches = [&](const TreeNode* row) { return (byAlias ? row->alias : row->name) == key; };
     if (!recursive)
     {
@@ -149,6 +258,13 @@ TreeNode* TreeView::findNode(const std::string& key, bool byAlias, TreeNode* sta
 std::unordered_map<std::string, TreeNode*> TreeView::findRowsByAlias(const std::vector<std::string>& aliases) const
 {
     std::unordered_map<std::string, TreeNode*> found;
+    if (indexByAlias)
+    {
+        for (const std::string& alias : aliases)
+            if (TreeNode* row = getNodeByAlias(alias, root, true))
+                found.emplace(alias, row);
+        return found;
+    }
     std::unordered_set<std::string> wanted(aliases.begin(), aliases.end());
     std::vector<TreeNode*> pending{root};
     while (!pending.empty() && !wanted.empty())

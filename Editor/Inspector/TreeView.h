@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,7 +14,8 @@ struct ImGuiPayload;
 
 // The editor's tree widget: an invisible root row with the visible rows below it, a selection held as row
 // aliases (it survives rebuilding the rows), a text filter, per-window switches and the callbacks through which
-// the owner learns of selection changes, drops and reorders. Lookups are depth-first searches from a start row.
+// the owner learns of selection changes, drops and reorders. Lookups are depth-first searches from a start row; a
+// tree with `indexByAlias` finds rows by alias from the root through an index instead.
 // Deferred actions and drag payloads name a tree by `id` and rows by alias, so a tree or row that is gone by
 // then is skipped rather than touched. Main thread only.
 class TreeView
@@ -44,8 +46,14 @@ public:
     // Structure.
     // Destroys every row below the root and forgets all row references; the selection and filter stay.
     void clear();
+    // The same, but hands the rows over instead of destroying them, in pre-order, each without children; they
+    // count as unlinked until linked again. The caller owns them.
+    std::vector<TreeNode*> takeRows();
     // Unlinks the row, forgets references into its subtree, destroys it and applies the filter again.
     void deleteNode(TreeNode* row);
+    // The same for each row, the filter applied once; rows below another of them go with it, the root empties the
+    // tree.
+    void deleteNodes(const std::vector<TreeNode*>& rows);
 
     // Lookups: recursive ones visit `start` itself first, then its subtree in pre-order; others only its
     // children. The first match wins; null when none.
@@ -71,6 +79,10 @@ public:
     // The aliases in the order their rows stand from top to bottom (depth first); aliases without a row follow
     // in their own order. Rows dropped together keep this order under their new parent.
     std::vector<std::string> inRowOrder(const std::vector<std::string>& aliases) const;
+
+    // Told by this tree's rows; they keep the alias index up to date where it is.
+    void rowLinked(TreeNode* row);
+    void rowDestroyed(TreeNode* row);
 
     // Per frame (TreeViewDrawing.cpp, TreeViewDragDrop.cpp).
     void update();
@@ -108,6 +120,12 @@ public:
     std::string filter;
     std::vector<TreeNode*> filteredNodes; // not owned
     std::vector<std::string> selection;
+    // Alias lookups from the root use an index, made again after any change of rows. Only for trees whose rows get
+    // their aliases before they are linked and keep them (`setNameWithNewAlias` aside).
+    bool indexByAlias = false;
+    // Counts the changes of this tree's rows that the index follows (first linked, destroyed, given a new alias);
+    // moving a row changes no entry.
+    uint64_t rowChanges = 0; // before `root`, whose making counts
     TreeNode* root;
     std::vector<std::string> savedSelection;
     std::string name;
@@ -129,6 +147,9 @@ private:
     std::unordered_map<std::string, TreeNode*> findRowsByAlias(const std::vector<std::string>& aliases) const;
     // Nulls every row reference that points into `row`'s subtree.
     void forgetRows(const TreeNode* row);
+    // For `indexByAlias`: the row of the alias as `getNodeByAlias` from the root finds it, or nothing when only a
+    // search can tell (an alias that several rows share).
+    std::optional<TreeNode*> indexedRow(const std::string& alias) const;
 
     // Drawing (TreeViewDrawing.cpp).
     void drawNode(TreeNode* topRow, bool& rowClicked);
@@ -162,4 +183,7 @@ private:
     std::unordered_set<std::string> selectionLookup; // `selection` as of the start of this frame's drawing
     std::optional<DragPayload> pendingDrop;          // the dragged row of the recorded drop
     float skippedHeight = 0;                         // pixels of rows outside the view not yet laid out
+    mutable uint64_t indexedChanges = ~uint64_t(0);  // `rowChanges` when the index was made
+    mutable std::unordered_map<std::string, TreeNode*> rowIndex; // the first row in pre-order of each alias
+    mutable std::unordered_set<std::string> sharedAliases;       // aliases of more than one row
 };

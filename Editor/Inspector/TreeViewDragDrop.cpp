@@ -254,6 +254,7 @@ void TreeView::reorderAfter(const std::vector<std::string>& capturedSelection, c
                                                         : int(at - newParent->children.begin()) + 1;
             }
             newParent->children.insert(newParent->children.begin() + index, row);
+            row->unlinked = false;
             if (onReorder)
                 onReorder(row, index);
         }
@@ -287,6 +288,7 @@ void TreeView::reorderBeforeFirst(const std::vector<std::string>& capturedSelect
                 continue;
             root->removeChild(row);
             root->children.insert(root->children.begin(), row);
+            row->unlinked = false;
             if (onReorder)
                 onReorder(row, 0);
         }

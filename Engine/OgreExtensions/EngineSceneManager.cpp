@@ -2,6 +2,7 @@
 
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 
 #include <OgreRoot.h>
 
@@ -98,5 +99,6 @@ bool EngineSceneManager::renameSceneNode(Ogre::SceneNode* node, const Ogre::Stri
     mNamedNodes.erase(node->getName());
     object->rename(name);
     mNamedNodes[name] = node;
+    SceneShapeLog::renamed(object);
     return true;
 }

@@ -1,10 +1,11 @@
 #include "Engine/OgreExtensions/GameObject.h"
 
-#include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/Component.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreRenderWindow.h>
@@ -13,9 +14,7 @@
 #include <algorithm>
 #include <cassert>
 
-GameObject::GameObject(Ogre::SceneManager* creator) : GameObject(creator, Ogre::BLANKSTRING)
-{
-}
+GameObject::GameObject(Ogre::SceneManager* creator) : GameObject(creator, Ogre::BLANKSTRING) {}
 
 GameObject::GameObject(Ogre::SceneManager* creator, const Ogre::String& name)
     : Ogre::OctreeNode(creator, name), alias(name)
@@ -36,6 +35,7 @@ void GameObject::createTwins()
 
 GameObject::~GameObject()
 {
+    SceneShapeLog::destroyed(this);
     if (scriptDomain && gameObjectClass)
     {
         ManagedTwin::release(gameObjectTwin, gameObjectHandle, gameObjectNativePtrField);
@@ -62,6 +62,75 @@ GameObject::~GameObject()
 void GameObject::setAlias(const std::string& value)
 {
     alias = value.empty() ? getName() : value;
+    SceneShapeLog::renamed(this);
+}
+
+void GameObject::setParent(Ogre::Node* parent)
+{
+    const bool hadParent = getParent() != nullptr;
+    if (hadParent)
+        SceneShapeLog::leaving(this);
+    Ogre::OctreeNode::setParent(parent);
+    if (parent && !hadParent)
+        SceneShapeLog::joined(this);
+}
+
+void GameObject::attachObject(Ogre::MovableObject* object)
+{
+    SceneShapeLog::changing(this);
+    Ogre::OctreeNode::attachObject(object);
+    SceneShapeLog::attached(this, object);
+}
+
+Ogre::MovableObject* GameObject::detachObject(unsigned short index)
+{
+    SceneShapeLog::changing(this);
+    return Ogre::OctreeNode::detachObject(index);
+}
+
+void GameObject::detachObject(Ogre::MovableObject* object)
+{
+    SceneShapeLog::changing(this);
+    Ogre::OctreeNode::detachObject(object);
+}
+
+Ogre::MovableObject* GameObject::detachObject(const Ogre::String& name)
+{
+    SceneShapeLog::changing(this);
+    return Ogre::OctreeNode::detachObject(name);
+}
+
+void GameObject::detachAllObjects()
+{
+    SceneShapeLog::changing(this);
+    Ogre::OctreeNode::detachAllObjects();
+}
+
+Ogre::Node* GameObject::removeChild(unsigned short index)
+{
+    if (index < numChildren())
+        if (auto* child = dynamic_cast<GameObject*>(getChild(index)))
+            SceneShapeLog::leaving(child);
+    return Ogre::OctreeNode::removeChild(index);
+}
+
+Ogre::Node* GameObject::removeChild(Ogre::Node* child)
+{
+    if (auto* object = dynamic_cast<GameObject*>(child); object && object->getParent() == this)
+        SceneShapeLog::leaving(object);
+    return Ogre::OctreeNode::removeChild(child);
+}
+
+Ogre::Node* GameObject::removeChild(const Ogre::String& name)
+{
+    for (Ogre::Node* child : getChildren())
+        if (child->getName() == name)
+        {
+            if (auto* object = dynamic_cast<GameObject*>(child))
+                SceneShapeLog::leaving(object);
+            break;
+        }
+    return Ogre::OctreeNode::removeChild(name);
 }
 
 void GameObject::addComponent(Ogre::Component* component)
@@ -111,6 +180,8 @@ void GameObject::setEnabled(bool enable, bool recursive, bool inherited, bool no
 
     const bool changed = newActive != active;
     active = newActive;
+    if (changed)
+        SceneShapeLog::renamed(this);
     if (notify && changed)
         notifyComponents();
 

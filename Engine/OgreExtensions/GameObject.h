@@ -44,6 +44,17 @@ public:
     void setEnabled(bool enable, bool recursive, bool inherited, bool notify);
     void setCameraActive(Ogre::Camera* camera, bool makeActive);
 
+    // OGRE's, also telling `SceneShapeLog` of the change.
+    void attachObject(Ogre::MovableObject* object) override;
+    Ogre::MovableObject* detachObject(unsigned short index) override;
+    void detachObject(Ogre::MovableObject* object) override;
+    Ogre::MovableObject* detachObject(const Ogre::String& name) override;
+    void detachAllObjects() override;
+    // Told before OGRE takes the child out, which moves the last child into its place.
+    Ogre::Node* removeChild(unsigned short index) override;
+    Ogre::Node* removeChild(Ogre::Node* child) override;
+    Ogre::Node* removeChild(const Ogre::String& name) override;
+
     // Display name, shown in the hierarchy and to scripts; several nodes may share one.
     std::string alias;
     // Position in a depth-first walk of the scene (`Engine::updateNodeIndices`); saved with the scene.
@@ -78,6 +89,9 @@ public:
     bool skinnedModelRoot = false;
     bool skinnedMeshBuilt = false;
     int boneSyncState = -1;
+
+protected:
+    void setParent(Ogre::Node* parent) override;
 
 private:
     void createTwins();

@@ -109,7 +109,8 @@ public:
     // its bytes; otherwise, or when OGRE fails, returns why and leaves no font of that name.
     static std::string loadAssetFont(const std::string& name, const std::string& origin);
 
-    // Renumbers `childOrderIndex` of every game object in depth-first pre-order.
+    // Gives every game object's `childOrderIndex` its place in a depth-first pre-order walk of the scene (one number
+    // per attached object). Walks only when the changes since the last call (`SceneShapeLog`) need it.
     void updateNodeIndices();
 
     // Scene clearing, node destruction and playback of "Animation" clips.

@@ -2,6 +2,7 @@
 
 #include "Engine/GUI/UIElement.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 
 #include <OgreSceneManager.h>
 
@@ -10,7 +11,30 @@ namespace
 // User-interface widgets draw in render queue 59, in hierarchy order.
 const Ogre::uint8 UI_WIDGET_RENDER_QUEUE = 59;
 
-void numberChildren(Ogre::SceneNode* node, int& counter)
+struct Counter
+{
+    int value = -1;
+    bool metWidget = false;
+};
+
+// One number per attached object; the node keeps the last.
+void numberObjects(GameObject* node, Counter& counter)
+{
+    for (Ogre::MovableObject* object : node->getAttachedObjects())
+    {
+        const int number = ++counter.value;
+        node->childOrderIndex = number;
+        if (Engine::isUIWidget(object))
+        {
+            counter.metWidget = true;
+            UIElement* element = static_cast<UIElement*>(object);
+            if (element->getMaterial())
+                element->setRenderQueueGroupAndPriority(UI_WIDGET_RENDER_QUEUE, static_cast<Ogre::ushort>(number));
+        }
+    }
+}
+
+void numberChildren(Ogre::SceneNode* node, Counter& counter)
 {
     for (Ogre::Node* childNode : node->getChildren())
     {
@@ -18,20 +42,7 @@ void numberChildren(Ogre::SceneNode* node, int& counter)
         if (!child)
             continue;
         if (!Engine::isEditorObject(child))
-        {
-            for (Ogre::MovableObject* object : child->getAttachedObjects())
-            {
-                ++counter;
-                child->childOrderIndex = counter;
-                if (Engine::isUIWidget(object))
-                {
-                    UIElement* element = static_cast<UIElement*>(object);
-                    if (element->getMaterial())
-                        element->setRenderQueueGroupAndPriority(UI_WIDGET_RENDER_QUEUE,
-                                                                static_cast<Ogre::ushort>(counter));
-                }
-            }
-        }
+            numberObjects(child, counter);
         numberChildren(child, counter);
     }
 }
@@ -39,6 +50,18 @@ void numberChildren(Ogre::SceneNode* node, int& counter)
 
 void Engine::updateNodeIndices()
 {
-    int counter = -1;
-    numberChildren(sceneManager->getRootSceneNode(), counter);
+    // Most calls follow the creation of an object at the end of the walk: the nodes before it keep their numbers,
+    // and only the new ones are numbered, on from the last.
+    const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(sceneManager);
+    Counter counter;
+    if (numbering.wholeWalk)
+        numberChildren(sceneManager->getRootSceneNode(), counter);
+    else
+    {
+        counter.value = numbering.lastCounter;
+        for (GameObject* node : numbering.tail)
+            if (!isEditorObject(node))
+                numberObjects(node, counter);
+    }
+    SceneShapeLog::numbered(sceneManager, counter.value, counter.metWidget);
 }

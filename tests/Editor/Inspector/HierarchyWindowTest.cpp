@@ -472,6 +472,71 @@ TEST_F(Hierarchy, aDropOnTheReorderLineReordersTheSceneAndTheSavedScene)
     EXPECT_EQ("First Third Second", children());
 }
 
+// A rebuild that keeps the rows of nodes still there ends with the rows a rebuild from nothing makes: the same
+// structure, names, icons, colours and open rows, after renames, moves, a deletion, a new node, a node that lost its
+// object and a row being renamed (made anew, its open state kept).
+TEST_F(Hierarchy, aRebuildKeepingRowsEndsAsARebuildFromNothing)
+{
+    Ogre::SceneNode* group = empty("Group");
+    Ogre::SceneNode* inner = empty("Inner", group);
+    empty("Leaf", inner);
+    Ogre::SceneNode* other = empty("Other");
+    Ogre::SceneNode* gone = empty("Gone", other);
+    Ogre::SceneNode* renamed = empty("Before");
+    Ogre::SceneNode* editing = empty("Editing");
+    empty("Below editing", editing);
+    editor.turns(2);
+    for (const Ogre::SceneNode* open : {group, inner, other, editing})
+        row(open)->expanded = true;
+    const TreeNode* keptRow = row(group);
+    row(editing)->setEditMode(true, false);
+
+    asGameObject(renamed)->setAlias("After");
+    group->removeChild(inner);
+    other->addChild(inner);
+    const std::string goneName = gone->getName();
+    engine.destroySceneNode(gone);
+    empty("New", group);
+    static_cast<Ogre::SceneNode*>(other)->detachAllObjects();
+    hierarchyWindow->refresh();
+    EXPECT_EQ(keptRow, row(group)) << "a node's row is kept";
+
+    // Each row as text, in pre-order with its depth.
+    const auto rows = [this]
+    {
+        std::vector<std::string> lines;
+        std::vector<std::pair<const TreeNode*, int>> pending;
+        for (auto child = tree().root->children.rbegin(); child != tree().root->children.rend(); ++child)
+            pending.emplace_back(*child, 0);
+        while (!pending.empty())
+        {
+            const auto [current, depth] = pending.back();
+            pending.pop_back();
+            lines.push_back(std::to_string(depth) + " " + current->alias + " " + current->name + " icon " +
+                            (current->icon ? current->icon->getName() : "none") + " alpha " +
+                            std::to_string(current->color[3]) + (current->expanded ? " open" : "") +
+                            (current->editing ? " editing" : ""));
+            for (auto child = current->children.rbegin(); child != current->children.rend(); ++child)
+                pending.emplace_back(*child, depth + 1);
+        }
+        return lines;
+    };
+    const std::vector<std::string> kept = rows();
+    EXPECT_TRUE(row(editing)->expanded) << "the renamed row was made anew with its open state";
+    EXPECT_FALSE(row(editing)->editing);
+    EXPECT_EQ(nullptr, tree().getNodeByAlias(goneName, tree().root, true));
+    EXPECT_EQ(nullptr, tree().getNodeByAlias(other->getName(), tree().root, true)) << "no object, no row";
+    std::vector<std::string> openAliases;
+    for (const auto& [alias, open] : tree().getExpandedStates())
+        if (open)
+            openAliases.push_back(alias);
+    tree().clear();
+    hierarchyWindow->refresh();
+    for (const std::string& alias : openAliases)
+        tree().getNodeByAlias(alias, tree().root, true)->expanded = true;
+    EXPECT_EQ(rows(), kept);
+}
+
 TEST_F(Hierarchy, theFilterShowsMatchesWithTheirParentsAndTheClearButtonEmptiesIt)
 {
     Ogre::SceneNode* lights = empty("Lights");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <map>
 #include <memory>
 
 namespace
@@ -288,6 +289,118 @@ TEST_F(TreeViewStructure, expandedStatesReachTheSameRowsAsASearchPerState)
         EXPECT_EQ(expected[row], row->expanded) << row->name << " (" << row->alias << ")";
     EXPECT_TRUE(shared->expanded);
     EXPECT_FALSE(sharedLater->expanded);
+}
+
+// The alias index finds what the search from the root finds, through each kind of change of rows: rows made,
+// moved (the index keeps their entries), destroyed singly or in a batch, given a new alias, an alias that two rows
+// share (the first in pre-order wins, also after the later one moves in front), and aliases of no row.
+TEST_F(TreeViewStructure, theAliasIndexFindsTheRowsTheSearchFinds)
+{
+    std::vector<std::string> aliases{"t", "p", "r", "l", "ls", "p2", "c", "dup", "new", "gone", ""};
+    const auto agree = [&](const char* after)
+    {
+        for (const std::string& alias : aliases)
+        {
+            tree.indexByAlias = false;
+            TreeNode* searched = tree.getNodeByAlias(alias, tree.root, true);
+            tree.indexByAlias = true;
+            EXPECT_EQ(searched, tree.getNodeByAlias(alias, tree.root, true)) << alias << " after " << after;
+        }
+        // Selecting opens the rows above the selected ones: the same rows either way, from the same start.
+        const auto openRows = [&]
+        {
+            std::map<TreeNode*, bool> open;
+            for (std::vector<TreeNode*> pending{tree.root}; !pending.empty();)
+            {
+                TreeNode* row = pending.back();
+                pending.pop_back();
+                open[row] = row->expanded;
+                pending.insert(pending.end(), row->children.begin(), row->children.end());
+            }
+            return open;
+        };
+        const std::map<TreeNode*, bool> before = openRows();
+        tree.indexByAlias = true;
+        tree.selectNodes(aliases, false, nullptr);
+        const std::map<TreeNode*, bool> indexed = openRows();
+        for (const auto& [row, open] : before)
+            row->expanded = open;
+        tree.indexByAlias = false;
+        tree.selectNodes(aliases, false, nullptr);
+        EXPECT_EQ(indexed, openRows()) << "selecting opens the same rows after " << after;
+        for (const auto& [row, open] : before)
+            row->expanded = open;
+        tree.indexByAlias = true;
+    };
+    tree.indexByAlias = true;
+    agree("the first look-up");
+    aliases.push_back(tree.root->alias);
+
+    TreeNode* shared = addRow(tree, lights, "Shared", "dup");
+    TreeNode* sharedFirst = addRow(tree, tree.root, "Shared first", "dup");
+    agree("two rows took one alias");
+    tree.root->removeChild(sharedFirst);
+    tree.root->children.insert(tree.root->children.begin(), sharedFirst);
+    agree("the later row with the shared alias moved in front");
+    tree.deleteNode(sharedFirst);
+    agree("one of them went");
+    EXPECT_EQ(shared, tree.getNodeByAlias("dup", tree.root, true));
+
+    transform->removeChild(position);
+    light->addChild(position);
+    agree("a row moved");
+    addRow(tree, position, "New", "new");
+    agree("a row made below a moved one");
+    twin->setNameWithNewAlias("Renamed");
+    aliases.push_back(twin->alias);
+    agree("a row got a new alias");
+    lights->removeChild(twin);
+    agree("a row was unlinked");
+    delete twin;
+    tree.deleteNodes({position, light, tree.getNodeByAlias("new", tree.root, true), light});
+    agree("a batch of rows, one inside another and one twice, went");
+    EXPECT_EQ((std::vector<std::string>{"Transform", "Camera"}), names(tree.root->children));
+}
+
+// Deleting a batch leaves the same tree, filter and row references as deleting the rows one by one.
+TEST_F(TreeViewStructure, aBatchDeleteEndsAsDeletingRowByRow)
+{
+    TreeView single;
+    const auto build = [](TreeView& into)
+    {
+        TreeNode* a = addRow(into, into.root, "Alpha", "a");
+        TreeNode* a1 = addRow(into, a, "Alpha one", "a1");
+        addRow(into, a1, "Alpha deep", "a2");
+        TreeNode* b = addRow(into, into.root, "Beta", "b");
+        addRow(into, b, "Alpha in beta", "b1");
+        addRow(into, into.root, "Gamma", "g");
+        into.setFilter("alpha");
+        into.selectionAnchor = a1;
+        into.scrollToNode = b;
+        into.dropTarget = into.root->children.back();
+    };
+    TreeView batch;
+    build(single);
+    build(batch);
+    const std::vector<std::string> doomed{"a2", "a", "g", "a1"};
+    for (const std::string& alias : doomed)
+        single.deleteNode(single.getNodeByAlias(alias, single.root, true));
+    std::vector<TreeNode*> rows;
+    for (const std::string& alias : doomed)
+        rows.push_back(batch.getNodeByAlias(alias, batch.root, true));
+    batch.deleteNodes(rows);
+
+    EXPECT_EQ(single.getExpandedStates(), batch.getExpandedStates());
+    EXPECT_EQ(names(single.filteredNodes), names(batch.filteredNodes));
+    EXPECT_EQ((std::vector<std::string>{"Beta", "Alpha in beta"}), names(batch.filteredNodes));
+    for (TreeView* tree : {&single, &batch})
+    {
+        EXPECT_EQ(nullptr, tree->selectionAnchor);
+        EXPECT_EQ(nullptr, tree->dropTarget);
+        EXPECT_EQ("Beta", tree->scrollToNode ? tree->scrollToNode->name : "");
+    }
+    batch.deleteNodes({batch.root});
+    EXPECT_TRUE(batch.root->children.empty()) << "the root empties the tree";
 }
 
 TEST_F(TreeViewStructure, visibleRowsFollowTheExpandedRows)

@@ -1,11 +1,13 @@
-#include "Engine/Services/Engine.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Core/NodeOrder.h"
 #include "Engine/GUI/Empty.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/EngineSceneManager.h"
-#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Scene/ProjectSettings.h"
+#include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
@@ -15,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -189,6 +194,140 @@ TEST_F(GameObjects, nodeIndicesFollowTheHierarchyInPreOrder)
     EXPECT_EQ(bare->childOrderIndex, 42) << "a node without an object keeps its index";
     EXPECT_EQ(grid->childOrderIndex, 7) << "editor objects are not numbered";
     EXPECT_EQ(underGrid->childOrderIndex, 3) << "but their children are";
+}
+
+namespace
+{
+// The numbers a walk of the whole scene gives: one per attached object in pre-order, the node keeping the last;
+// editor objects take none, but their children do; nodes below a node that is no game object none.
+void walkNumbers(const Ogre::Node* node, int& counter, std::map<const GameObject*, int>& numbers)
+{
+    for (const Ogre::Node* childNode : node->getChildren())
+    {
+        const GameObject* child = asGameObject(childNode);
+        if (!child)
+            continue;
+        if (!Engine::isEditorObject(child))
+            for (size_t i = 0; i < child->numAttachedObjects(); ++i)
+                numbers[child] = ++counter;
+        walkNumbers(child, counter, numbers);
+    }
+}
+
+Ogre::Node* lastBelow(Ogre::Node* node)
+{
+    while (node->numChildren() > 0)
+        node = node->getChildren().back();
+    return node;
+}
+}
+
+TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
+{
+    Ogre::SceneNode* root = engine.sceneManager->getRootSceneNode();
+    GameObject* a = create("A");
+    create("A1", a);
+    create("A2", a);
+    GameObject* b = create("B");
+    GameObject* bare = create("Bare", nullptr, false);
+    GameObject* staysBare = create("StaysBare", nullptr, false);
+    GameObject* grid = create("EditorGrid");
+    create("UnderGrid", grid);
+    engine.updateNodeIndices();
+
+    Ogre::SceneNode* helper = nullptr;
+    int made = 0;
+    const auto name = [&made] { return "Made" + std::to_string(++made); };
+    // Each change, whether it needs a walk of the whole scene (the others number only the nodes at the end).
+    struct Change
+    {
+        const char* what;
+        bool walksWhole;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"an object created at the end", false, [&] { create(name()); }},
+        {"one created below the last node", false, [&] { create(name(), asGameObject(root->getChildren().back())); }},
+        {"one created before others (below the first group)", true, [&] { create(name(), a); }},
+        {"an editor node at the end, then an object before it", false,
+         [&]
+         {
+             create(name() + "_gizmo");
+             create(name());
+         }},
+        {"an object with an editor node below it", false, [&] { create(name() + "_gizmo", create(name())); }},
+        {"two objects at once", false, [&] { create(name(), create(name())); }},
+        {"a node without an object at the end", false, [&] { create(name(), nullptr, false); }},
+        {"an object given to a bare node", true,
+         [&] { bare->attachObject(engine.sceneManager->createMovableObject(name(), "Empty")); }},
+        {"an object taken from a node", true, [&] { b->detachAllObjects(); }},
+        {"a node moved under another", true,
+         [&]
+         {
+             Ogre::Node* moved = a->getChild(0);
+             a->removeChild(moved);
+             b->addChild(moved);
+         }},
+        {"a subtree destroyed", true, [&] { engine.destroySceneNode(a); }},
+        {"a copy pasted below the last node", false, [&] { engine.duplicateSceneNode(b, nullptr); }},
+        {"an object created, moved, then destroyed before the numbering", false,
+         [&]
+         {
+             GameObject* passing = create(name());
+             root->removeChild(passing);
+             b->addChild(passing);
+             engine.destroySceneNode(passing);
+         }},
+        {"an object created at the end after all that", false, [&] { create(name()); }},
+        {"the last object moved below the node before it", false,
+         [&]
+         {
+             Ogre::Node* last = root->getChildren().back();
+             Ogre::Node* before = root->getChildren()[root->numChildren() - 2];
+             root->removeChild(last);
+             before->addChild(last);
+         }},
+        {"objects created, then each moved below the one before", false,
+         [&]
+         {
+             GameObject* group = create(name());
+             for (int i = 0; i < 3; ++i)
+             {
+                 GameObject* next = create(name());
+                 root->removeChild(next);
+                 group->addChild(next);
+             }
+         }},
+        {"the last object destroyed", false,
+         [&] { engine.destroySceneNode(static_cast<Ogre::SceneNode*>(lastBelow(root))); }},
+        {"an object given to the last node", false,
+         [&]
+         {
+             static_cast<Ogre::SceneNode*>(lastBelow(root))
+                 ->attachObject(engine.sceneManager->createMovableObject(name(), "Empty"));
+         }},
+        {"an editor node made below an early object", false, [&] { helper = create(name() + "_gizmo", b); }},
+        {"that editor node destroyed", false, [&] { engine.sceneManager->destroySceneNode(helper); }},
+        {"a node without an object taken from before others", true, [&] { root->removeChild(staysBare); }},
+        {"the last object moved to the front", true,
+         [&]
+         {
+             Ogre::Node* last = lastBelow(root);
+             last->getParent()->removeChild(last);
+             NodeOrder::insertChildAt(root, last, 0);
+         }},
+    };
+    for (const auto& [change, walksWhole, apply] : changes)
+    {
+        apply();
+        EXPECT_EQ(SceneShapeLog::pending(engine.sceneManager).wholeWalk, walksWhole) << change;
+        engine.updateNodeIndices();
+        std::map<const GameObject*, int> expected;
+        int counter = -1;
+        walkNumbers(root, counter, expected);
+        for (const auto& [node, number] : expected)
+            EXPECT_EQ(node->childOrderIndex, number) << node->getName() << " after " << change;
+    }
 }
 
 TEST_F(GameObjects, numberingDrawsWidgetsWithAMaterialInHierarchyOrderAndLeavesTheCanvasAlone)

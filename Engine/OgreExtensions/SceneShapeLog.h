@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class GameObject;
+
+namespace Ogre
+{
+class MovableObject;
+class SceneManager;
+}
+
+// What changed in one scene, the watched one, since its nodes were last numbered (`Engine::updateNodeIndices`):
+// the game objects that joined a parent or changed their attached objects since then ("fresh" nodes), or that
+// some change needs a walk of the whole scene. A node that stood at the end of the walk may change, leave and
+// come back cheaply: its numbers are given back first. So when the fresh nodes that take numbers all stand at the
+// end of the walk, only they are numbered, on from the last number. It also tells the hierarchy whether anything
+// it shows may have changed. Game objects report their own changes; those of other scenes are ignored. A scene
+// that had a user-interface widget is always walked whole: the walk also gives widgets their draw order, and a
+// widget's material can come later. Main thread only, like the scene.
+namespace SceneShapeLog
+{
+// Node changes, reported by the game objects.
+void joined(GameObject* node);   // gained a parent, having had none
+void leaving(GameObject* node);  // about to lose its parent
+void changing(GameObject* node); // about to gain or lose an attached object
+void attached(GameObject* node, const Ogre::MovableObject* object);
+void renamed(GameObject* node); // a new alias or name, or a new enabled state
+void destroyed(GameObject* node);
+
+// Changes of what the hierarchy shows (structure, names, enabled states) of the user's nodes in `scene`. Starts
+// watching `scene` when another one was watched; the count then moves on too.
+uint64_t userRevision(Ogre::SceneManager* scene);
+
+// For the numbering.
+struct Numbering
+{
+    bool wholeWalk = true;         // the changes need a walk of the whole scene
+    std::vector<GameObject*> tail; // otherwise the nodes at the end of the walk to number, in walk order
+    int lastCounter = -1;          // the counter before them
+};
+// What the changes since the last numbering of `scene` need.
+Numbering pending(Ogre::SceneManager* scene);
+// The numbering of `scene` is done, ending with `counter`, having met a user-interface widget or not; the log
+// starts empty.
+void numbered(Ogre::SceneManager* scene, int counter, bool metWidget);
+}
