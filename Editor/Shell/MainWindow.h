@@ -269,7 +269,7 @@ private:
         const void* hoveredWindow = nullptr;
         const void* focusedWindow = nullptr;
         const void* movingWindow = nullptr;
-        int openPopups = 0, shownWindows = 0, cursor = 0;
+        int openPopups = 0, cursor = 0;
         bool dragging = false;
         bool operator==(const InterfaceState& other) const;
     };

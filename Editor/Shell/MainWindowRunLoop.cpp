@@ -305,12 +305,12 @@ bool MainWindow::interfaceUnsettled()
     state.openPopups = g.OpenPopupStack.Size;
     state.dragging = g.DragDropActive;
     state.cursor = g.MouseCursor;
+    // A window that went is drawn gone already; one that came may still be measuring itself.
     bool pending = false;
     for (const ImGuiWindow* window : g.Windows)
     {
-        if (!window->WasActive)
+        if (!window->Active)
             continue;
-        ++state.shownWindows;
         pending = pending || window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0 ||
                   window->HiddenFramesForRenderOnly > 0 || window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0 ||
                   window->ScrollTarget.x != FLT_MAX || window->ScrollTarget.y != FLT_MAX || window->Appearing;
@@ -325,8 +325,7 @@ bool MainWindow::InterfaceState::operator==(const InterfaceState& other) const
 {
     return hoveredId == other.hoveredId && activeId == other.activeId && hoveredWindow == other.hoveredWindow &&
            focusedWindow == other.focusedWindow && movingWindow == other.movingWindow &&
-           openPopups == other.openPopups && dragging == other.dragging && cursor == other.cursor &&
-           shownWindows == other.shownWindows;
+           openPopups == other.openPopups && dragging == other.dragging && cursor == other.cursor;
 }
 
 bool MainWindow::changesSceneView(const SDL_Event& event) const
