@@ -1,5 +1,7 @@
 #include "Editor/Shell/SceneViewRefresh.h"
 
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
+
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
@@ -60,6 +62,25 @@ size_t lookOf(Ogre::SceneManager& scene)
                             light->getSpotlightOuterAngle().valueRadians()})
             fold(hash, value);
     }
+    return hash;
+}
+
+// The scene's and the renderer's settings that the picture shows: ambient light, fog, sky, shadows.
+size_t settingsOf(Ogre::SceneManager& scene)
+{
+    size_t hash = 0;
+    const Ogre::ColourValue ambient = scene.getAmbientLight();
+    const Ogre::ColourValue fog = scene.getFogColour();
+    for (float value : {ambient.r, ambient.g, ambient.b, fog.r, fog.g, fog.b, scene.getFogDensity(),
+                        scene.getFogStart(), scene.getFogEnd()})
+        fold(hash, value);
+    fold(hash, size_t(scene.getFogMode()) | size_t(scene.isSkyBoxEnabled()) << 4 |
+                   size_t(scene.isSkyDomeEnabled()) << 5 | size_t(scene.isSkyPlaneEnabled()) << 6);
+    for (int value : {int(DeferredShadingSystem::shadowsEnabled), DeferredShadingSystem::directionalShadowResolution,
+                      DeferredShadingSystem::spotShadowResolution, DeferredShadingSystem::pointShadowResolution,
+                      DeferredShadingSystem::shadowCascadesCount, DeferredShadingSystem::shadowSamplesCount,
+                      int(DeferredShadingSystem::shadowCascadesBlending)})
+        fold(hash, size_t(value));
     return hash;
 }
 
@@ -129,6 +150,7 @@ SceneViewRefresh::State SceneViewRefresh::read(Ogre::SceneManager* scene, const 
         for (const auto& factory : Ogre::Root::getSingleton().getMovableObjectFactories())
             state.objectCounts.push_back(scene->getMovableObjects(factory.first).size());
         state.lookHash = lookOf(*scene);
+        fold(state.lookHash, settingsOf(*scene));
     }
     return state;
 }

@@ -48,7 +48,8 @@ public:
         unsigned targetWidth = 0, targetHeight = 0;
         size_t rootChildren = 0, rootObjects = 0;
         std::vector<size_t> objectCounts; // per kind of movable object, in the factories' order
-        // The entities' materials and visibility, the lights' colours, ranges and shadows, folded into one number.
+        // The entities' materials and visibility, the lights' colours, ranges and shadows, ambient light, fog, sky
+        // and the shadow settings, folded into one number.
         size_t lookHash = 0;
         bool operator==(const State& other) const;
     };

@@ -195,6 +195,7 @@ TEST_F(SceneViewReuse, eachChangeOfWhatTheViewShowsRendersItOnceAndThePictureSho
          },
          1},
         {"light recoloured", [&] { scene->getLight("Lamp")->setDiffuseColour(0.2f, 0.4f, 1.0f); }, 1},
+        {"ambient light raised", [&] { scene->setAmbientLight(Ogre::ColourValue(0.8f, 0.8f, 0.8f)); }, 1},
         {"selection changed", [&] { selectionManager->selectObject(scene->getSceneNode("Box"), false, true); }, 1},
         {"selection cleared", [&] { selectionManager->selectObject(nullptr, false, true); }, 1},
         {"far clip moved in", [&] { editorCamera->setFarClipDistance(8.0f); }, 1},
