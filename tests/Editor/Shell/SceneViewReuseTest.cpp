@@ -139,9 +139,16 @@ TEST_F(SceneViewReuse, pointerMovesOverTheHierarchyDrawOneFrameEachAndReuseThePi
     const unsigned long framesBefore = editor.window->framesDrawn;
     for (int move = 0; move < 6; ++move)
     {
-        SDL_WarpMouseInWindow(editor.window->getSdlWindow(), restX + (move % 2 == 0 ? 4 : -4), restY + move);
+        // One event as the display sends it; warping the real pointer may bring two, one from SDL and one from X.
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(editor.window->getSdlWindow());
+        event.motion.x = restX + (move % 2 == 0 ? 4 : -4);
+        event.motion.y = restY + move;
+        SDL_PushEvent(&event);
         const int frames = settle();
         EXPECT_EQ(1, frames) << "move " << move << ": one frame handles a move that hovers nothing new";
+        EXPECT_EQ(float(event.motion.x), ImGui::GetIO().MousePos.x) << "move " << move << " did not reach ImGui";
     }
     EXPECT_EQ(6u, editor.window->framesDrawn - framesBefore);
     EXPECT_EQ(0, renders.count) << "the scene view rendered for moves over another window";
