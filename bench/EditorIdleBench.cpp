@@ -1,7 +1,10 @@
 // Runs the real editor in this process on a new project with a small lit scene and prints what it costs: the
 // time from start to the first drawn frame, then the CPU time (user + system, all threads) and the frames drawn
 // over 10 seconds each of idling with the pointer outside the window, idling with the pointer resting on the
-// scene view, and orbiting the camera with the right button held and the mouse moving at 60 Hz.
+// scene view, and orbiting the camera with the right button held and the mouse moving at 60 Hz. Then, with the
+// point light casting shadows over the floor in view, what each frame costs while the pointer moves over an empty
+// part of the hierarchy (frames that only the interface needs) and while the camera moves a little every frame
+// (frames that render the scene view), and how many frames and scene-view renders one pointer move makes.
 //   EditorIdleBench [seconds]
 // Needs an X server (DISPLAY), like the editor's tests; "seconds" replaces the 10-second spans.
 
@@ -9,10 +12,18 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Services/Engine.h"
 
+#include <OgreCamera.h>
+#include <OgreHardwarePixelBuffer.h>
+#include <OgreLight.h>
 #include <OgreRenderTargetListener.h>
+#include <OgreRenderTexture.h>
 #include <OgreRenderWindow.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 
 #include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -20,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -64,11 +76,52 @@ void measure(const char* label, double seconds, MainWindow& window, FrameCounter
     std::printf("%-34s %7.3f s CPU over %5.2f s (%6.2f %% of one core), %5ld frames (%5.1f per second)\n", label, cpu,
                 wall, 100.0 * cpu / wall, frames, double(frames) / wall);
 }
+
+// A point inside the hierarchy's row region below its last row, where a pointer hovers no row; false when the
+// region is not shown or its rows fill it.
+bool emptyHierarchySpot(int& x, int& y)
+{
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+    {
+        if (!window->WasActive || std::string(window->Name).find("/##HierarchyVS_") == std::string::npos)
+            continue;
+        const float top = window->DC.CursorMaxPos.y + 10.0f;
+        const float bottom = window->Pos.y + window->Size.y - 10.0f;
+        if (bottom - top < 20.0f)
+            return false;
+        x = int(window->Pos.x + window->Size.x * 0.5f);
+        y = int((top + bottom) * 0.5f);
+        return true;
+    }
+    return false;
+}
+
+// Runs bare turns until one draws nothing (at most `limit`); returns the frames drawn, and adds the time the
+// turns took (wall and CPU, seconds) to the sums.
+long drawUntilIdle(MainWindow& window, int limit, double& wallSum, double& cpuSum)
+{
+    long frames = 0;
+    for (int turn = 0; turn < limit; ++turn)
+    {
+        const unsigned long before = window.framesDrawn;
+        const double cpuBefore = cpuSeconds();
+        const Clock::time_point start = Clock::now();
+        window.runTurn();
+        if (window.framesDrawn == before)
+            break;
+        wallSum += secondsSince(start);
+        cpuSum += cpuSeconds() - cpuBefore;
+        ++frames;
+    }
+    return frames;
+}
 }
 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    // Each figure shows as soon as it is measured, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::getenv("DISPLAY"))
     {
         std::fprintf(stderr, "EditorIdleBench needs an X server: set DISPLAY (Xvfb will do).\n");
@@ -139,6 +192,70 @@ int main(int argc, char** argv)
             });
     pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, x, centreY);
     editor.window->runTurn();
+    settle();
+
+    // The lamp casts shadows from above the middle of the 20 x 20 floor, which fills the scene view.
+    Ogre::SceneManager* scene = engine.sceneManager;
+    Ogre::Light* lamp = scene->getLight("Lamp");
+    lamp->setCastShadows(true);
+    lamp->setAttenuation(30.0f, 1.0f, 0.0f, 0.0f);
+    scene->getSceneNode("Lamp")->setPosition(0.0f, 4.0f, 2.0f);
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(0.0f, 11.0f, 13.0f);
+    cameraNode->lookAt(Ogre::Vector3::ZERO, Ogre::Node::TS_WORLD);
+    editor.turns(2);
+    settle();
+    int hoverX = 0, hoverY = 0;
+    if (!emptyHierarchySpot(hoverX, hoverY))
+    {
+        std::fprintf(stderr, "The hierarchy shows no empty space below its rows.\n");
+        editor.stop();
+        return 1;
+    }
+    SDL_WarpMouseInWindow(sdlWindow, hoverX, hoverY);
+    settle();
+
+    FrameCounter sceneRenders;
+    Ogre::RenderTarget* sceneTarget = sceneViewTexture->getBuffer()->getRenderTarget();
+    sceneTarget->addListener(&sceneRenders);
+    const int moves = 6;
+    double wall = 0.0, cpu = 0.0;
+    long frames = 0;
+    for (int move = 0; move < moves; ++move)
+    {
+        // Back and forth over a few pixels of the empty space, as a resting hand moves.
+        SDL_WarpMouseInWindow(sdlWindow, hoverX + (move % 2 == 0 ? 3 : -3), hoverY + move % 3);
+        frames += drawUntilIdle(*editor.window, 100, wall, cpu);
+    }
+    std::printf("Pointer moves over the hierarchy, shadowed lamp: %d moves, %.1f frames and %.1f scene-view renders "
+                "per move; per frame %.2f ms wall, %.2f ms CPU\n",
+                moves, double(frames) / moves, double(sceneRenders.frames) / moves,
+                frames ? 1000.0 * wall / frames : 0.0, frames ? 1000.0 * cpu / frames : 0.0);
+
+    // Each frame moves the camera a little, so each renders the scene view.
+    const int movingFrames = 6;
+    const long rendersBefore = sceneRenders.frames;
+    wall = 0.0;
+    cpu = 0.0;
+    for (int frame = 0; frame < movingFrames; ++frame)
+    {
+        cameraNode->translate(Ogre::Vector3(frame % 2 == 0 ? 0.05f : -0.05f, 0.0f, 0.0f));
+        editor.turns(1);
+    }
+    for (int frame = 0; frame < movingFrames; ++frame)
+    {
+        cameraNode->translate(Ogre::Vector3(frame % 2 == 0 ? 0.05f : -0.05f, 0.0f, 0.0f));
+        const double cpuBefore = cpuSeconds();
+        const Clock::time_point frameStart = Clock::now();
+        editor.turns(1);
+        wall += secondsSince(frameStart);
+        cpu += cpuSeconds() - cpuBefore;
+    }
+    std::printf("Camera moving, shadowed lamp: %ld scene-view renders in %d frames; per frame %.2f ms wall, %.2f ms "
+                "CPU\n",
+                sceneRenders.frames - rendersBefore - movingFrames, movingFrames, 1000.0 * wall / movingFrames,
+                1000.0 * cpu / movingFrames);
+    sceneTarget->removeListener(&sceneRenders);
 
     engine.renderWindow->removeListener(&counter);
     editor.stop();

@@ -241,8 +241,16 @@ private:
     // Draws a window over its tile (or floating when it is not docked) while its flag is set.
     void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
+    // Draws one frame; the scene view renders only when its picture may have changed (SceneViewRefresh.h).
+    void renderFrame(bool navigationWork);
+    // Something in the scene view moves or is dragged, so that it renders every frame.
+    bool sceneViewAnimated() const;
     // Asks for the next frame while anything that the frame shows still moves.
     void requestFramesForMotion();
+    // True when the frame changed what ImGui hovers, focuses or shows, so that the next frame may look different.
+    bool interfaceUnsettled();
+    // The input event may change what the scene view shows.
+    bool changesSceneView(const SDL_Event& event) const;
     void saveSettingsAtExit();
     void addEditorResourceLocations();
     void createRenderWindow();
@@ -254,6 +262,19 @@ private:
     int savedConfigFlags = 0;   // ImGui's configuration flags before the loop
     bool engineStarted = false;
     SdlMouseTracker mouseTracker; // ImGui's mouse as this turn's events report it
+    // What `interfaceUnsettled` compares from frame to frame.
+    struct InterfaceState
+    {
+        unsigned hoveredId = 0, activeId = 0;
+        const void* hoveredWindow = nullptr;
+        const void* focusedWindow = nullptr;
+        const void* movingWindow = nullptr;
+        int openPopups = 0, cursor = 0;
+        bool dragging = false;
+        bool operator==(const InterfaceState& other) const;
+    };
+    InterfaceState lastInterfaceState;
+    int settleFrames = 0; // frames in a row in which the interface changed
 };
 
 // The open project's folders, all ending in "/": `projectPath` and `projectName` (Editor/Project/ProjectSelector.h)

@@ -10,6 +10,7 @@
 #include "Editor/Shell/CompileLogCapture.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/Redraw.h"
+#include "Editor/Shell/SceneViewRefresh.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Import/FBXSceneManager.h"
@@ -185,6 +186,8 @@ void MainWindow::reloadChangedAssets()
 {
     if (!engine.initialised)
         return;
+    // Reloaded textures, materials and shaders change the picture without touching the scene graph.
+    SceneViewRefresh::markChanged();
     assetsWindow->reloadFiles();
     std::set<std::string> loadedByRescan;
     loadedByRescan.swap(assetsWindow->rescanLoaded);

@@ -15,6 +15,7 @@
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/Redraw.h"
+#include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Editor/Shell/Undo.h"
@@ -26,17 +27,21 @@
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Terrain/VegetationManager.h"
 #include "Platform/MessageBox.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreException.h>
+#include <OgreHardwarePixelBuffer.h>
+#include <OgreRenderTexture.h>
 #include <OgreRenderWindow.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <Terrain/OgreTerrainGroup.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -61,6 +66,10 @@ const Uint32 IDLE_WAIT_MS = 500;
 const int START_UP_FRAMES = 10;
 // While a text field is active its cursor blinks (0.8 s shown, 0.4 s hidden); a frame this often keeps it in step.
 const Uint32 CURSOR_BLINK_STEP_MS = 100;
+// The editor's delayed tooltips show once an item has been hovered this long (seconds); one frame then shows them.
+const float HOVER_TOOLTIP_DELAY = 0.5f;
+// ImGui settles in a few frames; a state that keeps changing longer moves on its own and asks for its frames.
+const int MOST_SETTLE_FRAMES = 8;
 
 bool isModifier(SDL_Scancode scancode)
 {
@@ -161,6 +170,7 @@ bool MainWindow::startUp()
     savedConfigFlags = ImGui::GetIO().ConfigFlags;
     Redraw::reset();
     Redraw::request(START_UP_FRAMES);
+    SceneViewRefresh::reset();
     return true;
 }
 
@@ -183,9 +193,10 @@ void MainWindow::runTurn()
     if (blockMouse)
         io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
     // Obstacle changes reach the navigation mesh, and its overlay, before the frame shows them.
+    const bool navigationWork = engine.navigationManager && engine.navigationManager->hasPendingWork();
     if (engine.navigationManager)
         engine.navigationManager->update();
-    engine.root->renderOneFrame();
+    renderFrame(navigationWork);
     ++framesDrawn;
     if (blockMouse)
     {
@@ -195,7 +206,10 @@ void MainWindow::runTurn()
 
     // What the frame queued changes the scene or the interface, and actions it queues want a turn of their own.
     if (!pendingScenePath.empty() || !deferredActions.empty())
+    {
         Redraw::request();
+        SceneViewRefresh::markChanged();
+    }
     if (!pendingScenePath.empty())
     {
         const std::string path = pendingScenePath;
@@ -208,6 +222,44 @@ void MainWindow::runTurn()
     // OGRE's render window has swapped the buffers at the end of its frame.
     if (!sceneViewInput.isDragging() && !io.WantCaptureMouse)
         SDL_Delay(IDLE_SLEEP_MS);
+}
+
+void MainWindow::renderFrame(bool navigationWork)
+{
+    // Root::renderOneFrame in its parts: the scene view's render is decided once the frame's start has built the
+    // interface and paged the terrain, and before any target renders, since rendering updates the scene graph.
+    Ogre::Root& root = *engine.root;
+    if (!root._fireFrameStarted())
+        return;
+    Ogre::RenderTarget* target = sceneViewTexture ? sceneViewTexture->getBuffer()->getRenderTarget() : nullptr;
+    const bool render =
+        SceneViewRefresh::decide(engine.sceneManager, editorCamera, target, sceneViewAnimated() || navigationWork);
+    // An inactive target keeps its texture, which the interface goes on showing.
+    if (target)
+        target->setActive(render);
+    root._updateAllRenderTargets();
+    // Frames drawn outside the loop (progress dialogs, the wait for the player) render the view as before.
+    if (target)
+        target->setActive(true);
+    root._fireFrameEnded();
+}
+
+bool MainWindow::sceneViewAnimated() const
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    // A held button drags something: a gizmo, a slider of the inspector, a colour, the camera.
+    bool held = sceneViewInput.isDragging();
+    for (bool down : io.MouseDown)
+        held = held || down;
+    Ogre::SceneManager* scene = engine.sceneManager;
+    const bool particles = scene && !scene->getMovableObjects("ParticleSystem").empty();
+    const bool navigation = engine.navigationManager && engine.navigationManager->hasPendingWork();
+    // Paged vegetation loads and fades in over frames; terrains compute their derived data in the background.
+    const VegetationManager* vegetation = engine.vegetationManager;
+    const bool paging = vegetation && vegetation->getTerrain() &&
+                        (vegetation->detailGeometry || vegetation->grassGeometry ||
+                         (vegetation->terrainGroup && vegetation->terrainGroup->isDerivedDataUpdateInProgress()));
+    return held || particles || navigation || paging || engine.runMode == Engine::RuntimeMode;
 }
 
 void MainWindow::requestFramesForMotion()
@@ -226,12 +278,81 @@ void MainWindow::requestFramesForMotion()
     // Pointer events that a slow frame held are handed to ImGui in the frames after it.
     if (held || particles || navigation || mouseTracker.hasPending())
         Redraw::request(1);
+    if (interfaceUnsettled())
+        Redraw::request(1);
     if (io.WantTextInput)
         Redraw::requestWithin(CURSOR_BLINK_STEP_MS, SDL_GetTicks());
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.HoveredId != 0 && g.HoveredIdTimer <= HOVER_TOOLTIP_DELAY)
+        Redraw::requestWithin(Uint32((HOVER_TOOLTIP_DELAY - g.HoveredIdTimer) * 1000.0f) + 10, SDL_GetTicks());
     // ImGui writes "imgui.ini" once its timer after a layout change runs out, and only frames advance the timer.
     const float settingsDue = ImGui::GetCurrentContext()->SettingsDirtyTimer;
     if (settingsDue > 0.0f)
         Redraw::requestWithin(Uint32(settingsDue * 1000.0f) + 1, SDL_GetTicks());
+}
+
+bool MainWindow::interfaceUnsettled()
+{
+    // What ImGui decides from the previous frame: hover, focus, popups, windows appearing or being measured,
+    // scrolling. A frame in which none of it changed looks as the next would.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    InterfaceState state;
+    state.hoveredId = g.HoveredId;
+    state.activeId = g.ActiveId;
+    state.hoveredWindow = g.HoveredWindow;
+    state.focusedWindow = g.NavWindow;
+    state.movingWindow = g.MovingWindow;
+    state.openPopups = g.OpenPopupStack.Size;
+    state.dragging = g.DragDropActive;
+    state.cursor = g.MouseCursor;
+    // A window that went is drawn gone already; one that came may still be measuring itself.
+    bool pending = false;
+    for (const ImGuiWindow* window : g.Windows)
+    {
+        if (!window->Active)
+            continue;
+        pending = pending || window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0 ||
+                  window->HiddenFramesForRenderOnly > 0 || window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0 ||
+                  window->ScrollTarget.x != FLT_MAX || window->ScrollTarget.y != FLT_MAX || window->Appearing;
+    }
+    const bool changed = pending || !(state == lastInterfaceState);
+    lastInterfaceState = state;
+    settleFrames = changed ? settleFrames + 1 : 0;
+    return changed && settleFrames <= MOST_SETTLE_FRAMES;
+}
+
+bool MainWindow::InterfaceState::operator==(const InterfaceState& other) const
+{
+    return hoveredId == other.hoveredId && activeId == other.activeId && hoveredWindow == other.hoveredWindow &&
+           focusedWindow == other.focusedWindow && movingWindow == other.movingWindow &&
+           openPopups == other.openPopups && dragging == other.dragging && cursor == other.cursor;
+}
+
+bool MainWindow::changesSceneView(const SDL_Event& event) const
+{
+    switch (event.type)
+    {
+    case SDL_MOUSEMOTION:
+    {
+        // A bare move over the other windows only hovers them; over the scene image it may light up what it
+        // points at.
+        if (event.motion.state != 0)
+            return true;
+        const float x = float(event.motion.x) - sceneViewWindow->getImageX();
+        const float y = float(event.motion.y) - sceneViewWindow->getImageY();
+        return sceneViewWindow->isImageHovered() ||
+               (x >= 0.0f && y >= 0.0f && x < sceneViewWindow->getImageWidth() && y < sceneViewWindow->getImageHeight());
+    }
+    case SDL_MOUSEWHEEL:
+        // Over the other windows the wheel scrolls them; the scene image's camera shows its own moves.
+        return sceneViewWindow->isImageHovered();
+    case SDL_WINDOWEVENT:
+        // A new size reaches the view as a new texture; coming back may reload changed assets.
+        return event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_RESTORED;
+    default:
+        // Presses, keys, text, drops and wake-ups from finished background work may all edit the scene.
+        return true;
+    }
 }
 
 void MainWindow::handleEvent(const SDL_Event& event)
@@ -240,6 +361,8 @@ void MainWindow::handleEvent(const SDL_Event& event)
     const bool imageHovered = sceneViewWindow->isImageHovered();
     mouseTracker.onEvent(event);
     Redraw::request();
+    if (changesSceneView(event))
+        SceneViewRefresh::markChanged();
     switch (event.type)
     {
     case SDL_QUIT:

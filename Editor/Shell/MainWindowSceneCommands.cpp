@@ -9,6 +9,7 @@
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
@@ -162,6 +163,7 @@ void MainWindow::openSceneDialog()
 
 void MainWindow::openScene(const std::string& path)
 {
+    SceneViewRefresh::markChanged();
     ObjectEditor2::resetClipboard();
     if (selectionManager)
         selectionManager->selectObject(nullptr, false, true);

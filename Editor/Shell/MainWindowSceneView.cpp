@@ -12,6 +12,7 @@
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorSettings.h"
+#include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
@@ -164,6 +165,7 @@ void MainWindow::onSceneViewResized()
 {
     resizeSceneViewTexture();
     setupDeferredShading();
+    SceneViewRefresh::markChanged();
 }
 
 void MainWindow::preRenderTargetUpdate(const Ogre::RenderTargetEvent&)
@@ -232,6 +234,7 @@ void MainWindow::releaseSceneView()
 
 void MainWindow::toggleGrid()
 {
+    SceneViewRefresh::markChanged();
     showGrid = !showGrid;
     grid->setVisible(showGrid);
     grid2->setVisible(showGrid);
@@ -243,6 +246,7 @@ void MainWindow::toggleGrid()
 
 void MainWindow::toggleNavMesh()
 {
+    SceneViewRefresh::markChanged();
     Ogre::SceneManager* scene = engine.sceneManager;
     if (!scene->hasSceneNode("NavigationMesh_node_gizmo"))
         return;
@@ -256,6 +260,7 @@ void MainWindow::toggleNavMesh()
 
 void MainWindow::toggleShadows()
 {
+    SceneViewRefresh::markChanged();
     shadows = !shadows;
     DeferredShadingSystem::shadowsEnabled = shadows;
     EditorSettings settings;

@@ -4,13 +4,13 @@
 
 // Whether the editor's run loop draws a frame this turn. A frame is costly (the whole scene view and interface,
 // in software GL often), so the loop draws only while something asks for frames and otherwise waits for the next
-// event. Every event asks for a few frames, in which ImGui settles hover, popups and window sizes; whatever
-// changes on its own (a fading toast, the flying camera, a held button, a text cursor's blink) asks again in
-// every frame in which it still moves. Main thread only, except `wakeUp`.
+// event. Every event asks for the frame that handles it; the loop asks for more while ImGui still settles hover,
+// popups and window sizes, and whatever changes on its own (a fading toast, the flying camera, a held button, a
+// text cursor's blink) asks again in every frame in which it still moves. Main thread only, except `wakeUp`.
 class Redraw
 {
 public:
-    static const int SETTLE_FRAMES = 5;
+    static const int SETTLE_FRAMES = 1;
 
     // The next `frames` turns draw.
     static void request(int frames = SETTLE_FRAMES);

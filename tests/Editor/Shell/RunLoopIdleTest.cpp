@@ -134,8 +134,9 @@ TEST_F(RunLoopIdle, anEventWakesTheLoopForAFewFramesThatSettleTheInterface)
     int drawn = 0;
     while (drawn < 20 && turnDraws())
         ++drawn;
-    EXPECT_GE(drawn, 2);
-    EXPECT_LE(drawn, 8);
+    // One frame for the move, and at most two more while ImGui settles what it now hovers.
+    EXPECT_GE(drawn, 1);
+    EXPECT_LE(drawn, 3);
 }
 
 TEST_F(RunLoopIdle, aToastDrawsEveryTurnUntilItIsGoneAndKeepsItsLifeThroughTheWaitBeforeIt)
