@@ -2,6 +2,7 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionBox.h"
+#include "Editor/SceneTools/SelectionOutlines.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -87,9 +88,15 @@ SelectionManager::SelectionManager()
 
 SelectionManager::~SelectionManager()
 {
+    if (sceneManager)
+        sceneManager->removeListener(&outlineWatcher);
     if (volumeQuery && sceneManager)
         sceneManager->destroyQuery(volumeQuery);
     delete rayPicker;
+    if (outlines && outlines->getParentSceneNode())
+        outlines->getParentSceneNode()->detachObject(outlines);
+    delete outlines;
+    MeshOutlines::forgetAll();
     // The box was made with new, not by the scene manager, which therefore never deletes it.
     if (selectionBox && selectionBox->getParentSceneNode())
         selectionBox->getParentSceneNode()->detachObject(selectionBox);
@@ -111,6 +118,12 @@ void SelectionManager::init(Ogre::SceneManager* manager, Ogre::Camera* editorCam
     boxNode->_setDerivedPosition(Ogre::Vector3::ZERO);
     boxNode->_setDerivedOrientation(Ogre::Quaternion::IDENTITY);
     selectionBox->setVisible(false);
+
+    // The box's node stays at the world's origin and outlives the scene's clearing, which suits the outlines too.
+    outlines = new SelectionOutlines("SelectionOutlines_gizmo");
+    outlineNode = boxNode->createChildSceneNode("SelectionOutlines_node_gizmo");
+    outlineNode->attachObject(outlines);
+    sceneManager->addListener(&outlineWatcher);
 
     volumeQuery = sceneManager->createPlaneBoundedVolumeQuery(Ogre::PlaneBoundedVolumeList(), 0xFFFFFFFF);
     gizmoList.clear();
@@ -402,6 +415,17 @@ bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* par
 
 void SelectionManager::detachFromGizmo()
 {
+    // The outlines came along with the nodes and go back with them, not among them.
+    bool outlinesInPlace = true;
+    if (outlineNode && outlineNode->getParent() == gizmoRoot)
+    {
+        const Ogre::Vector3 ratio = gizmoRoot->getScale() / gizmoScaleAtDragBegin;
+        // OGRE scales each child in its own frame, a world-space outline in the gizmo's: they agree only when the
+        // drag scaled alike on every axis.
+        const float tolerance = 1e-5f * std::max(std::abs(ratio.x), 1.0f);
+        outlinesInPlace = std::abs(ratio.x - ratio.y) <= tolerance && std::abs(ratio.x - ratio.z) <= tolerance;
+        outlinesInPlace = attachToGizmo(outlineNode, selectionBox->getParentSceneNode(), false) && outlinesInPlace;
+    }
     std::vector<Ogre::SceneNode*> children;
     for (Ogre::Node* child : gizmoRoot->getChildren())
         children.push_back(static_cast<Ogre::SceneNode*>(child));
@@ -434,6 +458,16 @@ void SelectionManager::detachFromGizmo()
         parent->removeAllChildren();
         for (Ogre::Node* sibling : siblings)
             parent->addChild(sibling);
+    }
+    if (outlines && outlines->sourceCount() > 0)
+    {
+        if (outlinesInPlace)
+            outlines->acceptPlaces();
+        else
+        {
+            outlines->rebuild();
+            placeOutlineNode();
+        }
     }
 }
 
