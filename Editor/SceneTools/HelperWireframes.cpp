@@ -60,8 +60,13 @@ void buildMeshOutline(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, O
     helperNode->attachObject(object);
     object->begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, EDITOR_GROUP);
     if (entity->getMesh())
-        for (const Ogre::Vector3& corner : MeshOutlines::of(entity->getMesh()))
+    {
+        const MeshOutline& outline = MeshOutlines::of(entity->getMesh());
+        for (const Ogre::Vector3& corner : outline.positions)
             object->position(corner);
+        for (uint32_t index : outline.triangles)
+            object->index(index);
+    }
     object->end();
 }
 

@@ -180,6 +180,7 @@ private:
 
     private:
         SelectionManager& owner;
+        unsigned long checkedFrame = ~0ul;
     };
 
     // Puts the outlines' node back at the world's origin, or under the gizmo root while a drag goes on.

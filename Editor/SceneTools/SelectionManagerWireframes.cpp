@@ -4,6 +4,7 @@
 #include "Editor/SceneTools/SelectionBox.h"
 #include "Editor/SceneTools/SelectionOutlines.h"
 
+#include <OgreRoot.h>
 #include <OgreSceneNode.h>
 
 void SelectionManager::rebuildGizmos(bool rebuild)
@@ -42,6 +43,11 @@ void SelectionManager::OutlineWatcher::postUpdateSceneGraph(Ogre::SceneManager*,
     SelectionOutlines* outlines = owner.outlines;
     if (!outlines || outlines->sourceCount() == 0 || owner.outlineNode->getParent() == owner.gizmoRoot)
         return;
+    // Every camera's render updates the graph, and the deferred passes are many: one look a frame is enough.
+    const unsigned long frame = Ogre::Root::getSingleton().getNextFrameNumber();
+    if (frame == checkedFrame)
+        return;
+    checkedFrame = frame;
     if (outlines->sourcesMoved())
     {
         outlines->rebuild();

@@ -6,6 +6,8 @@
 #include <OgreSceneNode.h>
 
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 
@@ -20,14 +22,14 @@ public:
     struct Entry
     {
         std::weak_ptr<Ogre::Mesh> mesh; // a mesh made later at the same address is another mesh
-        std::vector<Ogre::Vector3> corners;
+        MeshOutline outline;
     };
 
-    const std::vector<Ogre::Vector3>& of(const Ogre::MeshPtr& mesh)
+    const MeshOutline& of(const Ogre::MeshPtr& mesh)
     {
         auto found = entries.find(mesh.get());
         if (found != entries.end() && found->second.mesh.lock() == mesh)
-            return found->second.corners;
+            return found->second.outline;
         // One listener a mesh for its life: OGRE offers no way to leave its list while it calls the list.
         std::weak_ptr<Ogre::Mesh>& listened = listening[mesh.get()];
         if (listened.lock() != mesh)
@@ -37,8 +39,8 @@ public:
         }
         Entry& entry = entries[mesh.get()];
         entry.mesh = mesh;
-        entry.corners = read(*mesh);
-        return entry.corners;
+        entry.outline = read(*mesh);
+        return entry.outline;
     }
 
     void loadingComplete(Ogre::Resource* resource) override { entries.erase(static_cast<Ogre::Mesh*>(resource)); }
@@ -56,20 +58,28 @@ public:
     size_t size() const { return entries.size(); }
 
 private:
-    static std::vector<Ogre::Vector3> read(const Ogre::Mesh& mesh)
+    static MeshOutline read(const Ogre::Mesh& mesh)
     {
         std::vector<Ogre::Vector3> positions;
         std::vector<uint32_t> indices;
         RayPicker::getMeshInformation(&mesh, positions, indices, Ogre::Vector3::ZERO, Ogre::Quaternion::IDENTITY,
                                       Ogre::Vector3::UNIT_SCALE);
-        std::vector<Ogre::Vector3> corners;
-        corners.reserve(indices.size() - indices.size() % 3);
-        // Every triangle gets its own three corners, so an outline needs no index buffer.
+        MeshOutline outline;
+        // Submeshes and split normals repeat a corner: each place is one vertex.
+        std::map<std::tuple<float, float, float>, uint32_t> distinct;
+        auto vertexAt = [&](uint32_t index)
+        {
+            const Ogre::Vector3 p = index < positions.size() ? positions[index] : Ogre::Vector3::ZERO;
+            auto placed = distinct.emplace(std::make_tuple(p.x, p.y, p.z), uint32_t(outline.positions.size()));
+            if (placed.second)
+                outline.positions.push_back(p);
+            return placed.first->second;
+        };
+        outline.triangles.reserve(indices.size() - indices.size() % 3);
         for (size_t i = 0; i + 2 < indices.size(); i += 3)
             for (size_t corner = 0; corner < 3; ++corner)
-                corners.push_back(indices[i + corner] < positions.size() ? positions[indices[i + corner]]
-                                                                         : Ogre::Vector3::ZERO);
-        return corners;
+                outline.triangles.push_back(vertexAt(indices[i + corner]));
+        return outline;
     }
 
     std::unordered_map<const Ogre::Mesh*, Entry> entries;
@@ -83,7 +93,7 @@ Cache& cache()
 }
 }
 
-const std::vector<Ogre::Vector3>& of(const Ogre::MeshPtr& mesh)
+const MeshOutline& of(const Ogre::MeshPtr& mesh)
 {
     return cache().of(mesh);
 }
@@ -117,26 +127,37 @@ void SelectionOutlines::drop()
 void SelectionOutlines::build(const std::vector<Source>& from)
 {
     drop();
+    ++buildCount;
     sources = from;
     places.reserve(sources.size());
-    size_t total = 0;
+    size_t total = 0, cornerIndices = 0;
     for (const Source& source : sources)
     {
         places.push_back(source.node->_getFullTransform());
         if (source.entity->getMesh())
-            total += MeshOutlines::of(source.entity->getMesh()).size();
+        {
+            const MeshOutline& outline = MeshOutlines::of(source.entity->getMesh());
+            total += outline.positions.size();
+            cornerIndices += outline.triangles.size();
+        }
     }
-    if (total == 0)
+    if (cornerIndices == 0)
         return;
     estimateVertexCount(total);
+    estimateIndexCount(cornerIndices);
     begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, "Editor");
+    uint32_t first = 0;
     for (size_t i = 0; i < sources.size(); ++i)
     {
         if (!sources[i].entity->getMesh())
             continue;
-        const Ogre::Affine3 place(places[i]);
-        for (const Ogre::Vector3& corner : MeshOutlines::of(sources[i].entity->getMesh()))
+        const MeshOutline& outline = MeshOutlines::of(sources[i].entity->getMesh());
+        const Ogre::Affine3& place = places[i];
+        for (const Ogre::Vector3& corner : outline.positions)
             position(place * corner);
+        for (uint32_t index : outline.triangles)
+            this->index(first + index);
+        first += uint32_t(outline.positions.size());
     }
     end();
     vertices = total;
@@ -151,7 +172,7 @@ void SelectionOutlines::rebuild()
 bool SelectionOutlines::sourcesMoved() const
 {
     for (size_t i = 0; i < sources.size(); ++i)
-        if (std::memcmp(&places[i], &sources[i].node->_getFullTransform(), sizeof(Ogre::Matrix4)) != 0)
+        if (std::memcmp(&places[i], &sources[i].node->_getFullTransform(), sizeof(Ogre::Affine3)) != 0)
             return true;
     return false;
 }

@@ -6,6 +6,7 @@
 #include <OgreVector.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Ogre
@@ -14,13 +15,20 @@ class Entity;
 class SceneNode;
 }
 
-// The wireframe outline drawn over a selected mesh: its triangles' corners, three per triangle, in the mesh's own
-// frame. Reading a mesh back from its buffers is slow, so each mesh's outline is read once and kept until the
-// mesh unloads or reloads; many entities of one mesh share it. Main thread only.
+// The wireframe outline drawn over a selected mesh: its triangles over the mesh's distinct positions, in the
+// mesh's own frame, drawn as a wireframe (back faces culled). Shared corners are a fraction of the vertices that
+// separate triangles take. Reading a mesh back from its buffers is slow, so each mesh's outline is read once and kept until the mesh
+// unloads or reloads; many entities of one mesh share it. Main thread only.
+struct MeshOutline
+{
+    std::vector<Ogre::Vector3> positions;
+    std::vector<uint32_t> triangles; // three indices into `positions` a triangle
+};
+
 namespace MeshOutlines
 {
-// Valid until the next call.
-const std::vector<Ogre::Vector3>& of(const Ogre::MeshPtr& mesh);
+// Valid while the mesh stays loaded.
+const MeshOutline& of(const Ogre::MeshPtr& mesh);
 // How many meshes have an outline kept.
 size_t kept();
 // Forgets every kept outline (the editor's shut-down).
@@ -54,10 +62,13 @@ public:
     void acceptPlaces();
 
     size_t vertexCount() const { return vertices; }
+    // How many times the outlines were built, for those who watch them.
+    unsigned builds() const { return buildCount; }
     size_t sourceCount() const { return sources.size(); }
 
 private:
     std::vector<Source> sources;
-    std::vector<Ogre::Matrix4> places; // each source node's world transform, beside `sources`
+    std::vector<Ogre::Affine3> places; // each source node's world transform, beside `sources`
     size_t vertices = 0;
+    unsigned buildCount = 0;
 };
