@@ -6,8 +6,8 @@
 
 #include "Engine/Core/NodeOrder.h"
 #include "Engine/GUI/UIManager.h"
-#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -226,11 +226,21 @@ std::vector<Ogre::SceneNode*> selectedSubtrees(const std::vector<Ogre::SceneNode
 
 Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& name)
 {
-    EngineSceneManager* manager = asEngineSceneManager(parent->getCreator());
-    if (!manager)
-        return parent->createChildSceneNode(name);
-    Ogre::SceneNode* node = manager->createPlainSceneNode(name);
-    parent->addChild(node);
+    // Still a game object, since walks over the scene take every node for one; but scripts never see a helper, so
+    // it goes without the managed twins that were most of its cost.
+    const bool twins = createManagedTwins;
+    createManagedTwins = false;
+    Ogre::SceneNode* node = nullptr;
+    try
+    {
+        node = parent->createChildSceneNode(name);
+    }
+    catch (...)
+    {
+        createManagedTwins = twins;
+        throw;
+    }
+    createManagedTwins = twins;
     return node;
 }
 

@@ -21,7 +21,7 @@ class SelectionOutlines;
 // gets one helper node per node, a child named
 // "WireframeObject_<node>_<uuid>_gizmo", which carries that node's helpers and follows its transform. A large
 // selection's mesh outlines are drawn as one object instead (`SelectionOutlines`), and only the nodes that show
-// more than a mesh get helper nodes. Helper nodes are plain scene nodes, not game objects.
+// more than a mesh get helper nodes. Helper nodes have no managed twins: scripts never see them.
 namespace HelperWireframes
 {
 // From this many mesh outlines on, a selection's outlines are batched.
@@ -36,7 +36,7 @@ void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& he
 void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
            std::vector<Ogre::SceneNode*>& helperNodes, SelectionOutlines* outlines = nullptr);
 
-// A helper node below `parent`, made as a plain scene node where the scene manager can.
+// A helper node below `parent`, without managed twins.
 Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& name);
 
 // prefix + node name + "_" + a fresh version-4 uuid (36 lower-case characters) + suffix.

@@ -14,25 +14,7 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl()
 
 Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl(const Ogre::String& name)
 {
-    if (plainNodes)
-        return OGRE_NEW Ogre::OctreeNode(this, name);
     return OGRE_NEW GameObject(this, name);
-}
-
-Ogre::SceneNode* EngineSceneManager::createPlainSceneNode(const Ogre::String& name)
-{
-    plainNodes = true;
-    try
-    {
-        Ogre::SceneNode* node = createSceneNode(name);
-        plainNodes = false;
-        return node;
-    }
-    catch (...)
-    {
-        plainNodes = false;
-        throw;
-    }
 }
 
 Ogre::Camera* EngineSceneManager::createCamera(const Ogre::String& name)

@@ -19,9 +19,6 @@ public:
     // Gives a node of this manager another name, which no other node may have; false, with nothing changed,
     // when one has it. Name lookups find the node under the new name at once.
     bool renameSceneNode(Ogre::SceneNode* node, const Ogre::String& name);
-    // A node that is no game object (no components, no managed twins), for the editor's own helpers; the manager
-    // keeps and destroys it like any other.
-    Ogre::SceneNode* createPlainSceneNode(const Ogre::String& name);
 
     // Set by the deferred light pass to the mode of the light whose shadow maps it draws.
     int shadowLightMode = 0;
@@ -29,9 +26,6 @@ public:
 protected:
     Ogre::SceneNode* createSceneNodeImpl() override;
     Ogre::SceneNode* createSceneNodeImpl(const Ogre::String& name) override;
-
-private:
-    bool plainNodes = false;
 };
 
 class EngineSceneManagerFactory : public Ogre::SceneManagerFactory

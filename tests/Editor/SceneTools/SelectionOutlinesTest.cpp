@@ -100,9 +100,11 @@ TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneK
 
         const SelectionOutlines& outlines = selectionManager->getOutlines();
         const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+        ASSERT_NE(nullptr, asGameObject(cubes.front())->gameObjectTwin) << "a user's node has its twins";
         for (Ogre::SceneNode* helper : helpers)
         {
-            EXPECT_EQ(nullptr, asGameObject(helper)) << helper->getName() << " is a plain node";
+            ASSERT_NE(nullptr, asGameObject(helper)) << "walks over the scene take every node for a game object";
+            EXPECT_EQ(nullptr, asGameObject(helper)->gameObjectTwin) << helper->getName() << " has no managed twin";
             EXPECT_TRUE(Engine::isEditorObject(helper));
         }
         if (meshes < BATCHED_OUTLINES_FROM)
