@@ -139,9 +139,11 @@ void SelectionManager::onMouseMove(float x, float y)
                 onTransformBegin(selection);
             for (Ogre::SceneNode* node : selection)
                 attachToGizmo(node, gizmoRoot, true);
-            // The batched outlines ride along instead of being built again for every frame of the drag.
+            // The batched outlines ride along, from wherever the last drag left them, instead of being built
+            // again for every frame of the drag.
             gizmoScaleAtDragBegin = gizmoRoot->getScale();
-            placeOutlineNode();
+            if (outlineNode)
+                attachToGizmo(outlineNode, gizmoRoot, false);
         }
     }
     if (ImGuizmo::IsUsing())

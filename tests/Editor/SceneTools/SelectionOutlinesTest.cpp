@@ -218,27 +218,32 @@ TEST_F(SelectionOutlinesTest, aDragCarriesTheBatchedOutlinesAlongAndAnyOtherMove
     editor.turns(3);
     EXPECT_EQ(builds, outlines.builds()) << "frames without a move build nothing";
 
-    // Along the move handle's X arrow, as far as a 1.3 unit move.
-    const Ogre::Vector3 centre = selectionManager->gizmoRoot->_getDerivedPosition();
-    const float pixels = std::clamp(sceneViewWindow->getImageHeight() * 0.14f, 50.0f, 160.0f);
-    const float length =
-        pixels / (screenOf(centre + editorCamera->getDerivedRight()) - screenOf(centre)).length();
-    const Ogre::Vector2 a = screenOf(centre + Ogre::Vector3::UNIT_X * 0.55f * length);
-    const Ogre::Vector2 b = screenOf(centre + Ogre::Vector3::UNIT_X * (0.55f * length + 1.3f));
-    const float x0 = cubes.front()->_getDerivedPosition().x;
-    editor.hover(int(a.x), int(a.y));
-    editor.motion(int(a.x), int(a.y));
-    editor.press(SDL_BUTTON_LEFT, int(a.x), int(a.y));
-    for (int step = 1; step <= 4; ++step)
-        editor.motion(int(a.x + (b.x - a.x) * step / 4), int(a.y + (b.y - a.y) * step / 4));
-    EXPECT_EQ(selectionManager->gizmoRoot, selectionManager->getOutlineNode()->getParent());
-    expectCornersNear(expectedCorners(cubes), batchCorners());
-    editor.release(SDL_BUTTON_LEFT, int(b.x), int(b.y));
-    editor.turns(2);
-    EXPECT_NEAR(1.3f, cubes.front()->_getDerivedPosition().x - x0, 0.05f) << "the drag moved the cubes";
-    EXPECT_EQ(rest, selectionManager->getOutlineNode()->getParent());
-    EXPECT_EQ(builds, outlines.builds()) << "the drag and its release rebuilt nothing";
-    expectCornersNear(expectedCorners(cubes), batchCorners());
+    // Twice along the move handle's X arrow, 1.3 units each: the second drag starts where the first left the
+    // outlines.
+    for (int drag = 1; drag <= 2; ++drag)
+    {
+        SCOPED_TRACE("drag " + std::to_string(drag));
+        const Ogre::Vector3 centre = selectionManager->gizmoRoot->_getDerivedPosition();
+        const float pixels = std::clamp(sceneViewWindow->getImageHeight() * 0.14f, 50.0f, 160.0f);
+        const float length =
+            pixels / (screenOf(centre + editorCamera->getDerivedRight()) - screenOf(centre)).length();
+        const Ogre::Vector2 a = screenOf(centre + Ogre::Vector3::UNIT_X * 0.55f * length);
+        const Ogre::Vector2 b = screenOf(centre + Ogre::Vector3::UNIT_X * (0.55f * length + 1.3f));
+        const float x0 = cubes.front()->_getDerivedPosition().x;
+        editor.hover(int(a.x), int(a.y));
+        editor.motion(int(a.x), int(a.y));
+        editor.press(SDL_BUTTON_LEFT, int(a.x), int(a.y));
+        for (int step = 1; step <= 4; ++step)
+            editor.motion(int(a.x + (b.x - a.x) * step / 4), int(a.y + (b.y - a.y) * step / 4));
+        EXPECT_EQ(selectionManager->gizmoRoot, selectionManager->getOutlineNode()->getParent());
+        expectCornersNear(expectedCorners(cubes), batchCorners());
+        editor.release(SDL_BUTTON_LEFT, int(b.x), int(b.y));
+        editor.turns(2);
+        EXPECT_NEAR(1.3f, cubes.front()->_getDerivedPosition().x - x0, 0.05f) << "the drag moved the cubes";
+        EXPECT_EQ(rest, selectionManager->getOutlineNode()->getParent());
+        EXPECT_EQ(builds, outlines.builds()) << "the drag and its release rebuilt nothing";
+        expectCornersNear(expectedCorners(cubes), batchCorners());
+    }
 
     // A move from elsewhere (an inspector edit, an undo) is caught by the next frame.
     cubes[3]->setPosition(cubes[3]->getPosition() + Ogre::Vector3(0, 2, 0));
