@@ -375,31 +375,24 @@ bool hasZeroScale(const Ogre::Vector3& scale)
 }
 }
 
-bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
+SelectionManager::WorldPlace SelectionManager::worldPlaceOf(Ogre::SceneNode* node)
 {
-    Ogre::SceneNode* current = node->getParentSceneNode();
-    if (remember)
-    {
-        parentsBeforeDrag[node] = current;
-        localBeforeDrag[node] = {node->getPosition(), node->getOrientation(), node->getScale()};
-    }
-    const Ogre::Vector3 position = node->_getDerivedPosition();
-    const Ogre::Quaternion orientation = node->_getDerivedOrientation();
     Ogre::Vector3 scale = node->getScale();
-    if (current)
+    if (Ogre::SceneNode* current = node->getParentSceneNode())
         scale *= current->_getDerivedScale();
+    return {node->_getDerivedPosition(), node->_getDerivedOrientation(), scale};
+}
+
+bool SelectionManager::placeUnder(Ogre::SceneNode* node, Ogre::SceneNode* parent, const WorldPlace& place)
+{
     const Ogre::Vector3 parentScale = parent->_getDerivedScale();
     const bool placeable = !hasZeroScale(parentScale);
-    if (placeable)
-        scale /= parentScale;
-    if (current)
-        current->removeChild(node);
     parent->addChild(node);
     if (placeable)
     {
-        node->_setDerivedPosition(position);
-        node->setScale(scale);
-        node->_setDerivedOrientation(orientation);
+        node->_setDerivedPosition(place.position);
+        node->setScale(place.scale / parentScale);
+        node->_setDerivedOrientation(place.orientation);
         return true;
     }
     // Under a flattened parent the node keeps the local place it had before the drag.
@@ -411,6 +404,20 @@ bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* par
         node->setScale(before->second.scale);
     }
     return false;
+}
+
+bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
+{
+    Ogre::SceneNode* current = node->getParentSceneNode();
+    if (remember)
+    {
+        parentsBeforeDrag[node] = current;
+        localBeforeDrag[node] = {node->getPosition(), node->getOrientation(), node->getScale()};
+    }
+    const WorldPlace place = worldPlaceOf(node);
+    if (current)
+        current->removeChild(node);
+    return placeUnder(node, parent, place);
 }
 
 void SelectionManager::detachFromGizmo()
@@ -427,18 +434,25 @@ void SelectionManager::detachFromGizmo()
         outlinesInPlace = attachToGizmo(outlineNode, selectionBox->getParentSceneNode(), false) && outlinesInPlace;
     }
     std::vector<Ogre::SceneNode*> children;
+    std::vector<WorldPlace> places;
     for (Ogre::Node* child : gizmoRoot->getChildren())
+    {
         children.push_back(static_cast<Ogre::SceneNode*>(child));
+        places.push_back(worldPlaceOf(children.back()));
+    }
+    // All at once: taking the first of many children one by one moves all the others each time.
+    gizmoRoot->removeAllChildren();
     // Each parent once: sorting its children again for every dragged sibling made a release quadratic.
     std::vector<Ogre::SceneNode*> parents;
     std::unordered_set<Ogre::SceneNode*> parentsSeen;
-    for (Ogre::SceneNode* child : children)
+    for (size_t i = 0; i < children.size(); ++i)
     {
+        Ogre::SceneNode* child = children[i];
         auto remembered = parentsBeforeDrag.find(child);
         // A node that came under the root without a remembered parent goes back to the scene's root.
         Ogre::SceneNode* parent =
             remembered != parentsBeforeDrag.end() ? remembered->second : sceneManager->getRootSceneNode();
-        if (!attachToGizmo(child, parent, false) && consoleWindow)
+        if (!placeUnder(child, parent, places[i]) && consoleWindow)
             consoleWindow->log(child->getName() + " is not moved: its parent has a scale of 0", ConsoleWindow::Warning);
         parentsBeforeDrag.erase(child);
         localBeforeDrag.erase(child);

@@ -183,6 +183,16 @@ private:
         unsigned long checkedFrame = ~0ul;
     };
 
+    struct WorldPlace
+    {
+        Ogre::Vector3 position;
+        Ogre::Quaternion orientation;
+        Ogre::Vector3 scale; // the node's own times its parent's
+    };
+    static WorldPlace worldPlaceOf(Ogre::SceneNode* node);
+    // Adds the node to `parent` at the world place; false, with the node at its local place from before the
+    // drag, under a parent with a zero scale component.
+    bool placeUnder(Ogre::SceneNode* node, Ogre::SceneNode* parent, const WorldPlace& place);
     // Puts the outlines' node back at the world's origin, or under the gizmo root while a drag goes on.
     void placeOutlineNode();
     // The gizmo root on the selection; `centre` when the caller has it already.
