@@ -4,7 +4,11 @@
 //     click (pick and selection change);
 //   - rectangle selections over a tenth, a half and the whole view, with the helpers and the gizmo placed once
 //     for the rectangle, and the gizmo's placement on the resulting selection alone;
-//   - the release of a gizmo drag of every object, all siblings under the scene's root.
+//   - the release of a gizmo drag of every object, all siblings under the scene's root;
+//   - the whole frame of a whole-view rectangle's release, dragged with the mouse as a user does, against an idle
+//     frame, with the shell's own handler's part (the hierarchy's mirror of the selection among it);
+//   - an idle frame with every object selected against one with none.
+// The shell's selection handlers stay installed, as in the editor.
 // Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
 // machine stretches the median.
 //   SelectionBench [entities]
@@ -12,10 +16,14 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Inspector/TreeView.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
+#include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Editor/EditorSession.h"
+#include "BenchTiming.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -88,7 +96,11 @@ int main(int argc, char** argv)
     const float width = float(viewport->getActualWidth());
     const float height = float(viewport->getActualHeight());
     SelectionManager& selection = *selectionManager;
-    selection.onSelectionChanged = nullptr;
+    if (!selection.onSelectionChanged)
+    {
+        std::fprintf(stderr, "SelectionBench: the shell's selection handler is not installed\n");
+        return 1;
+    }
 
     std::printf("SelectionBench: %d entities, view %.0f x %.0f pixels, a 60 Hz frame is 16.7 ms\n", count, width,
                 height);
@@ -157,7 +169,69 @@ int main(int argc, char** argv)
     std::sort(releases.begin(), releases.end());
     std::printf("  release of a gizmo drag of %zu siblings %8.3f ms (fastest %.3f)\n", dragged.size(),
                 releases[releases.size() / 2], releases.front());
-    selection.clearSelection();
+
+    // The rectangle as the mouse draws it, from corner to corner of the scene image, starting from no selection.
+    selection.selectObject(nullptr, false, true);
+    editor.turns(2);
+    // The press must fall inside the image's border and below its toolbar; the camera rises so that the grid lies
+    // inside that.
+    const int left = int(sceneViewWindow->getImageX()) + 8;
+    const int top = int(sceneViewWindow->getImageY() + SceneViewWindow::getToolbarHeight()) + 2;
+    const int right = int(sceneViewWindow->getImageX() + sceneViewWindow->getImageWidth()) - 8;
+    const int bottom = int(sceneViewWindow->getImageY() + sceneViewWindow->getImageHeight()) - 8;
+    cameraNode->setPosition(0, side * spacing * 1.5f, 0.01f);
+    cameraNode->lookAt(Ogre::Vector3::ZERO, Ogre::Node::TS_WORLD);
+    auto idleFrame = [&] { return medianMilliseconds(9, [&] { editor.turns(1); }); };
+    const double idleBefore = idleFrame();
+    std::vector<double> releaseFrames;
+    size_t rectangleSelected = 0;
+    for (int run = 0; run < 7; ++run)
+    {
+        selection.selectObject(nullptr, false, true);
+        editor.turns(2);
+        editor.hover(left, top);
+        editor.press(SDL_BUTTON_LEFT, left, top);
+        for (int step = 1; step <= 3; ++step)
+            editor.motion(left + (right - left) * step / 3, top + (bottom - top) * step / 3);
+        pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, right, bottom);
+        releaseFrames.push_back(BenchTiming::millisecondsOf([&] { editor.turns(1); }));
+        rectangleSelected = selection.getSelectedObjects().size();
+    }
+    std::sort(releaseFrames.begin(), releaseFrames.end());
+    const double selectedFrame = idleFrame();
+    const double selectedFastest = fastest;
+
+    // The shell's handler alone on the same selection, from a hierarchy with nothing selected, and of it the
+    // hierarchy's mirror.
+    const std::vector<Ogre::SceneNode*> all = selection.getSelectedObjects();
+    std::vector<std::string> aliases;
+    for (const Ogre::SceneNode* node : all)
+        aliases.push_back(CodePageHelpers::acpToUtf8(node->getName()));
+    TreeView& tree = *hierarchyWindow->treeView;
+    const double handler = medianMilliseconds(5,
+                                              [&]
+                                              {
+                                                  tree.selectNodes({}, false, nullptr);
+                                                  selection.onSelectionChanged(all, nullptr);
+                                              });
+    const double mirror = medianMilliseconds(5,
+                                             [&]
+                                             {
+                                                 tree.selectNodes({}, false, nullptr);
+                                                 tree.selectNodes(aliases, false, nullptr);
+                                             });
+    selection.selectObject(nullptr, false, true);
+    editor.turns(2);
+    const double noneFrame = idleFrame();
+    const double noneFastest = fastest;
+    std::printf("  release frame of a whole-view rectangle drawn with the mouse %8.3f ms (fastest %.3f) for %zu "
+                "objects, an idle frame %.3f ms; of it the shell's selection handler %.3f ms, of that the "
+                "hierarchy's mirror %.3f ms\n",
+                releaseFrames[releaseFrames.size() / 2], releaseFrames.front(), rectangleSelected, idleBefore, handler,
+                mirror);
+    std::printf("  a frame with %zu objects selected %8.3f ms (fastest %.3f), with none %.3f ms (fastest %.3f): "
+                "%.3f ms more\n",
+                rectangleSelected, selectedFrame, selectedFastest, noneFrame, noneFastest, selectedFrame - noneFrame);
     editor.stop();
     return 0;
 }

@@ -48,7 +48,7 @@ Ogre::SceneNode* buildShape(Ogre::SceneManager* sceneManager, Ogre::SceneNode* n
                             const std::string& nodePrefix, const std::string& objectPrefix,
                             const Procedural::Mesh& shape, const char* material)
 {
-    Ogre::SceneNode* shapeNode = helperNode->createChildSceneNode(helperName(nodePrefix, node->getName()));
+    Ogre::SceneNode* shapeNode = createHelperNode(helperNode, helperName(nodePrefix, node->getName()));
     // OGRE refuses to make a mesh of nothing; a shape the generator could not make (a size that is not a number)
     // is drawn as nothing.
     if (shape.positions.empty() || shape.indices.empty())
@@ -99,17 +99,17 @@ void buildJoint(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::S
         return;
     Ogre::ManualObject* first =
         makePoint(sceneManager, helperName(kind + "Obj1_", node->getName()), joint.connectedAnchor);
-    Ogre::SceneNode* firstNode = helperNode->createChildSceneNode(helperName(kind + "1_", node->getName()));
+    Ogre::SceneNode* firstNode = createHelperNode(helperNode, helperName(kind + "1_", node->getName()));
     firstNode->_setDerivedPosition(connected->_getDerivedPosition());
     firstNode->_setDerivedOrientation(connected->_getDerivedOrientation());
     firstNode->attachObject(first);
     Ogre::ManualObject* second = makePoint(sceneManager, helperName(kind + "Obj2_", node->getName()), joint.anchor);
-    helperNode->createChildSceneNode(helperName(kind + "2_", node->getName()))->attachObject(second);
+    createHelperNode(helperNode, helperName(kind + "2_", node->getName()))->attachObject(second);
 }
 
 void buildSkeleton(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre::SceneNode* helperNode)
 {
-    Ogre::SceneNode* boneNode = helperNode->createChildSceneNode(helperName("skeletonBone_", node->getName()));
+    Ogre::SceneNode* boneNode = createHelperNode(helperNode, helperName("skeletonBone_", node->getName()));
     Ogre::ManualObject* object = sceneManager->createManualObject(helperName("boneObj1_", node->getName()));
     object->setQueryFlags(8);
     object->setCastShadows(false);
@@ -131,7 +131,7 @@ void buildVehicle(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, Ogre:
         if (!findNode(sceneManager, wheel.connectedObjectName))
             continue;
         const Ogre::Vector3 c = wheel.connectionPoint;
-        Ogre::SceneNode* wheelNode = helperNode->createChildSceneNode(helperName("vehicleWheel1_", node->getName()));
+        Ogre::SceneNode* wheelNode = createHelperNode(helperNode, helperName("vehicleWheel1_", node->getName()));
         wheelNode->attachObject(makePoint(sceneManager, helperName("vehicleWheelObj1_", node->getName()), c));
 
         Ogre::ManualObject* suspension =

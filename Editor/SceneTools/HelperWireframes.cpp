@@ -2,10 +2,12 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/SceneTools/SelectionOutlines.h"
 
 #include "Engine/Core/NodeOrder.h"
 #include "Engine/GUI/UIManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -56,19 +58,15 @@ void buildMeshOutline(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, O
     object->setCastShadows(false);
     object->setQueryFlags(8);
     helperNode->attachObject(object);
-    std::vector<Ogre::Vector3> positions;
-    std::vector<uint32_t> indices;
-    if (entity->getMesh())
-        RayPicker::getMeshInformation(entity->getMesh().get(), positions, indices, Ogre::Vector3::ZERO,
-                                      Ogre::Quaternion::IDENTITY, Ogre::Vector3::UNIT_SCALE);
     object->begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, EDITOR_GROUP);
-    // Every triangle gets its own three vertices, so the outline needs no index buffer.
-    for (size_t i = 0; i + 2 < indices.size(); i += 3)
-        for (size_t corner = 0; corner < 3; ++corner)
-            if (indices[i + corner] < positions.size())
-                object->position(positions[indices[i + corner]]);
-            else
-                object->position(Ogre::Vector3::ZERO);
+    if (entity->getMesh())
+    {
+        const MeshOutline& outline = MeshOutlines::of(entity->getMesh());
+        for (const Ogre::Vector3& corner : outline.positions)
+            object->position(corner);
+        for (uint32_t index : outline.triangles)
+            object->index(index);
+    }
     object->end();
 }
 
@@ -183,6 +181,67 @@ bool isActive(const Ogre::SceneNode* node)
     const GameObject* object = asGameObject(node);
     return !object || object->active;
 }
+
+Ogre::Entity* firstEntity(Ogre::SceneNode* node)
+{
+    if (node->numAttachedObjects() == 0)
+        return nullptr;
+    Ogre::MovableObject* first = node->getAttachedObject(0);
+    return first->getMovableType() == "Entity" ? static_cast<Ogre::Entity*>(first) : nullptr;
+}
+
+// Whether the node shows more than its mesh outline: a light's or camera's shape, or its components'.
+bool hasOwnHelpers(Ogre::SceneNode* node)
+{
+    if (node->numAttachedObjects() > 0)
+    {
+        const std::string& type = node->getAttachedObject(0)->getMovableType();
+        if (type == "Light" || type == "Camera")
+            return true;
+    }
+    const GameObject* object = asGameObject(node);
+    return object && !object->components.empty();
+}
+
+// The selection's subtrees one after another; a node under two selected nodes is listed for each.
+std::vector<Ogre::SceneNode*> selectedSubtrees(const std::vector<Ogre::SceneNode*>& selection)
+{
+    std::vector<Ogre::SceneNode*> nodes;
+    nodes.reserve(selection.size());
+    for (Ogre::SceneNode* selected : selection)
+    {
+        if (selected->numChildren() == 0)
+        {
+            if (selected->getName().find("_gizmo") == std::string::npos)
+                nodes.push_back(selected);
+            continue;
+        }
+        std::vector<Ogre::SceneNode*> subtree;
+        SelectionManager::collectSubtree(selected, subtree);
+        nodes.insert(nodes.end(), subtree.begin(), subtree.end());
+    }
+    return nodes;
+}
+}
+
+Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& name)
+{
+    // Still a game object, since walks over the scene take every node for one; but scripts never see a helper, so
+    // it goes without the managed twins that were most of its cost.
+    const bool twins = createManagedTwins;
+    createManagedTwins = false;
+    Ogre::SceneNode* node = nullptr;
+    try
+    {
+        node = parent->createChildSceneNode(name);
+    }
+    catch (...)
+    {
+        createManagedTwins = twins;
+        throw;
+    }
+    createManagedTwins = twins;
+    return node;
 }
 
 void forEachCircleSegment(float divisor, const std::function<void(float from, float to)>& segment)
@@ -196,7 +255,9 @@ void forEachCircleSegment(float divisor, const std::function<void(float from, fl
 
 std::string helperName(const std::string& prefix, const std::string& nodeName, const std::string& suffix)
 {
-    return prefix + nodeName + "_" + boost::uuids::to_string(boost::uuids::random_generator()()) + suffix;
+    // Seeded once: a generator of its own for each name asked the system for entropy every time. Main thread only.
+    static boost::uuids::random_generator_mt19937 generator;
+    return prefix + nodeName + "_" + boost::uuids::to_string(generator()) + suffix;
 }
 
 void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& helperNodes)
@@ -240,26 +301,46 @@ void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& he
 }
 
 void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
-           std::vector<Ogre::SceneNode*>& helperNodes)
+           std::vector<Ogre::SceneNode*>& helperNodes, SelectionOutlines* outlines)
 {
+    if (outlines)
+        outlines->drop();
     if (selection.empty())
         return;
-    for (Ogre::SceneNode* selected : selection)
+    const std::vector<Ogre::SceneNode*> nodes = selectedSubtrees(selection);
+    bool batched = false;
+    if (outlines)
     {
-        std::vector<Ogre::SceneNode*> nodes;
-        SelectionManager::collectSubtree(selected, nodes);
+        size_t meshes = 0;
         for (Ogre::SceneNode* node : nodes)
-        {
-            if (!isActive(node))
-                continue;
-            const std::string name = helperName("WireframeObject_", node->getName());
-            if (sceneManager->hasSceneNode(name))
-                continue;
-            Ogre::SceneNode* helper = node->createChildSceneNode(name);
-            helperNodes.push_back(helper);
-            buildObjectHelper(sceneManager, node, helper);
-            buildComponentHelpers(sceneManager, node, helper);
-        }
+            if (isActive(node) && firstEntity(node))
+                ++meshes;
+        batched = meshes >= BATCHED_OUTLINES_FROM;
     }
+    std::vector<SelectionOutlines::Source> batch;
+    for (Ogre::SceneNode* node : nodes)
+    {
+        if (!isActive(node))
+            continue;
+        Ogre::Entity* entity = batched ? firstEntity(node) : nullptr;
+        if (entity)
+        {
+            batch.push_back({node, entity});
+            if (!hasOwnHelpers(node))
+                continue;
+        }
+        else if (batched && !hasOwnHelpers(node))
+            continue;
+        const std::string name = helperName("WireframeObject_", node->getName());
+        if (sceneManager->hasSceneNode(name))
+            continue;
+        Ogre::SceneNode* helper = createHelperNode(node, name);
+        helperNodes.push_back(helper);
+        if (!entity)
+            buildObjectHelper(sceneManager, node, helper);
+        buildComponentHelpers(sceneManager, node, helper);
+    }
+    if (batched)
+        outlines->build(batch);
 }
 }

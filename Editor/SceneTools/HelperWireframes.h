@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,22 +11,33 @@ class SceneManager;
 class SceneNode;
 }
 
+class SelectionOutlines;
+
 // The editor-only geometry drawn over selected objects: mesh outlines, light ranges, camera frustums, collider
 // shapes, joint anchors, skeleton bones, obstacle boxes and vehicle wheels. Helpers are snapshots, never updated
 // in place: whoever changes what one shows builds them all again (`SelectionManager::rebuildGizmos`).
 //
 // The helpers draw with the selection manager's materials of group "Editor". Every selected node's active subtree
 // gets one helper node per node, a child named
-// "WireframeObject_<node>_<uuid>_gizmo", which carries that node's helpers and follows its transform.
+// "WireframeObject_<node>_<uuid>_gizmo", which carries that node's helpers and follows its transform. A large
+// selection's mesh outlines are drawn as one object instead (`SelectionOutlines`), and only the nodes that show
+// more than a mesh get helper nodes. Helper nodes have no managed twins: scripts never see them.
 namespace HelperWireframes
 {
+// From this many mesh outlines on, a selection's outlines are batched.
+constexpr size_t BATCHED_OUTLINES_FROM = 64;
+
 // Destroys every helper node of the list with everything below it and the meshes made for it, then empties the
 // list. The nodes must still exist.
 void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& helperNodes);
 // Appends to the list the helper nodes of the selection's subtrees, built from the nodes' current state. A node
-// selected together with an ancestor is collected, and drawn, once for each.
+// selected together with an ancestor is collected, and drawn, once for each. With `outlines`, that object is
+// emptied and, for a selection of at least BATCHED_OUTLINES_FROM meshes, gets their outlines.
 void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
-           std::vector<Ogre::SceneNode*>& helperNodes);
+           std::vector<Ogre::SceneNode*>& helperNodes, SelectionOutlines* outlines = nullptr);
+
+// A helper node below `parent`, without managed twins.
+Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& name);
 
 // prefix + node name + "_" + a fresh version-4 uuid (36 lower-case characters) + suffix.
 std::string helperName(const std::string& prefix, const std::string& nodeName, const std::string& suffix = "_gizmo");

@@ -2,6 +2,7 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionBox.h"
+#include "Editor/SceneTools/SelectionOutlines.h"
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -87,9 +88,15 @@ SelectionManager::SelectionManager()
 
 SelectionManager::~SelectionManager()
 {
+    if (sceneManager)
+        sceneManager->removeListener(&outlineWatcher);
     if (volumeQuery && sceneManager)
         sceneManager->destroyQuery(volumeQuery);
     delete rayPicker;
+    if (outlines && outlines->getParentSceneNode())
+        outlines->getParentSceneNode()->detachObject(outlines);
+    delete outlines;
+    MeshOutlines::forgetAll();
     // The box was made with new, not by the scene manager, which therefore never deletes it.
     if (selectionBox && selectionBox->getParentSceneNode())
         selectionBox->getParentSceneNode()->detachObject(selectionBox);
@@ -111,6 +118,12 @@ void SelectionManager::init(Ogre::SceneManager* manager, Ogre::Camera* editorCam
     boxNode->_setDerivedPosition(Ogre::Vector3::ZERO);
     boxNode->_setDerivedOrientation(Ogre::Quaternion::IDENTITY);
     selectionBox->setVisible(false);
+
+    // The box's node stays at the world's origin and outlives the scene's clearing, which suits the outlines too.
+    outlines = new SelectionOutlines("SelectionOutlines_gizmo");
+    outlineNode = boxNode->createChildSceneNode("SelectionOutlines_node_gizmo");
+    outlineNode->attachObject(outlines);
+    sceneManager->addListener(&outlineWatcher);
 
     volumeQuery = sceneManager->createPlaneBoundedVolumeQuery(Ogre::PlaneBoundedVolumeList(), 0xFFFFFFFF);
     gizmoList.clear();
@@ -362,31 +375,24 @@ bool hasZeroScale(const Ogre::Vector3& scale)
 }
 }
 
-bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
+SelectionManager::WorldPlace SelectionManager::worldPlaceOf(Ogre::SceneNode* node)
 {
-    Ogre::SceneNode* current = node->getParentSceneNode();
-    if (remember)
-    {
-        parentsBeforeDrag[node] = current;
-        localBeforeDrag[node] = {node->getPosition(), node->getOrientation(), node->getScale()};
-    }
-    const Ogre::Vector3 position = node->_getDerivedPosition();
-    const Ogre::Quaternion orientation = node->_getDerivedOrientation();
     Ogre::Vector3 scale = node->getScale();
-    if (current)
+    if (Ogre::SceneNode* current = node->getParentSceneNode())
         scale *= current->_getDerivedScale();
+    return {node->_getDerivedPosition(), node->_getDerivedOrientation(), scale};
+}
+
+bool SelectionManager::placeUnder(Ogre::SceneNode* node, Ogre::SceneNode* parent, const WorldPlace& place)
+{
     const Ogre::Vector3 parentScale = parent->_getDerivedScale();
     const bool placeable = !hasZeroScale(parentScale);
-    if (placeable)
-        scale /= parentScale;
-    if (current)
-        current->removeChild(node);
     parent->addChild(node);
     if (placeable)
     {
-        node->_setDerivedPosition(position);
-        node->setScale(scale);
-        node->_setDerivedOrientation(orientation);
+        node->_setDerivedPosition(place.position);
+        node->setScale(place.scale / parentScale);
+        node->_setDerivedOrientation(place.orientation);
         return true;
     }
     // Under a flattened parent the node keeps the local place it had before the drag.
@@ -400,21 +406,53 @@ bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* par
     return false;
 }
 
+bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* parent, bool remember)
+{
+    Ogre::SceneNode* current = node->getParentSceneNode();
+    if (remember)
+    {
+        parentsBeforeDrag[node] = current;
+        localBeforeDrag[node] = {node->getPosition(), node->getOrientation(), node->getScale()};
+    }
+    const WorldPlace place = worldPlaceOf(node);
+    if (current)
+        current->removeChild(node);
+    return placeUnder(node, parent, place);
+}
+
 void SelectionManager::detachFromGizmo()
 {
+    // The outlines came along with the nodes and go back with them, not among them.
+    bool outlinesInPlace = true;
+    if (outlineNode && outlineNode->getParent() == gizmoRoot)
+    {
+        const Ogre::Vector3 ratio = gizmoRoot->getScale() / gizmoScaleAtDragBegin;
+        // OGRE scales each child in its own frame, a world-space outline in the gizmo's: they agree only when the
+        // drag scaled alike on every axis.
+        const float tolerance = 1e-5f * std::max(std::abs(ratio.x), 1.0f);
+        outlinesInPlace = std::abs(ratio.x - ratio.y) <= tolerance && std::abs(ratio.x - ratio.z) <= tolerance;
+        outlinesInPlace = attachToGizmo(outlineNode, selectionBox->getParentSceneNode(), false) && outlinesInPlace;
+    }
     std::vector<Ogre::SceneNode*> children;
+    std::vector<WorldPlace> places;
     for (Ogre::Node* child : gizmoRoot->getChildren())
+    {
         children.push_back(static_cast<Ogre::SceneNode*>(child));
+        places.push_back(worldPlaceOf(children.back()));
+    }
+    // All at once: taking the first of many children one by one moves all the others each time.
+    gizmoRoot->removeAllChildren();
     // Each parent once: sorting its children again for every dragged sibling made a release quadratic.
     std::vector<Ogre::SceneNode*> parents;
     std::unordered_set<Ogre::SceneNode*> parentsSeen;
-    for (Ogre::SceneNode* child : children)
+    for (size_t i = 0; i < children.size(); ++i)
     {
+        Ogre::SceneNode* child = children[i];
         auto remembered = parentsBeforeDrag.find(child);
         // A node that came under the root without a remembered parent goes back to the scene's root.
         Ogre::SceneNode* parent =
             remembered != parentsBeforeDrag.end() ? remembered->second : sceneManager->getRootSceneNode();
-        if (!attachToGizmo(child, parent, false) && consoleWindow)
+        if (!placeUnder(child, parent, places[i]) && consoleWindow)
             consoleWindow->log(child->getName() + " is not moved: its parent has a scale of 0", ConsoleWindow::Warning);
         parentsBeforeDrag.erase(child);
         localBeforeDrag.erase(child);
@@ -434,6 +472,16 @@ void SelectionManager::detachFromGizmo()
         parent->removeAllChildren();
         for (Ogre::Node* sibling : siblings)
             parent->addChild(sibling);
+    }
+    if (outlines && outlines->sourceCount() > 0)
+    {
+        if (outlinesInPlace)
+            outlines->acceptPlaces();
+        else
+        {
+            outlines->rebuild();
+            placeOutlineNode();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <OgreMaterial.h>
 #include <OgreQuaternion.h>
+#include <OgreSceneManager.h>
 #include <OgreVector.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class SceneNode;
 
 class RayPicker;
 class SelectionBox;
+class SelectionOutlines;
 
 enum class TransformTool : int32_t
 {
@@ -96,11 +98,15 @@ public:
     void onMouseDown(float x, float y);
     void onMouseMove(float x, float y);
     void onMouseUp(float x, float y, bool additive);
-    // Adds (toggling) what lies inside the rectangle of two normalised viewport corners, prefab roots for parts.
-    void selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b);
+    // Adds (toggling) what lies inside the rectangle of two normalised viewport corners, prefab roots for parts,
+    // then builds the helpers and places the gizmo; false when the rectangle reached nothing and changed nothing.
+    bool selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b);
 
     // Tears the helper wireframes down, and with `rebuild` makes them again for the selection.
     void rebuildGizmos(bool rebuild);
+    // The batched mesh outlines of a large selection; empty for a small one.
+    const SelectionOutlines& getOutlines() const { return *outlines; }
+    Ogre::SceneNode* getOutlineNode() const { return outlineNode; }
 
     const std::vector<Ogre::SceneNode*>& getSelectedObjects() const { return selection; }
 
@@ -164,6 +170,37 @@ public:
     Ogre::MaterialPtr lineMaterialYellow;
 
 private:
+    // Rebuilds the batched outlines once a frame's scene graph update finds a node they outline moved (an undo, an
+    // inspector edit); during a drag they travel with the gizmo root instead.
+    class OutlineWatcher : public Ogre::SceneManager::Listener
+    {
+    public:
+        explicit OutlineWatcher(SelectionManager& owner) : owner(owner) {}
+        void postUpdateSceneGraph(Ogre::SceneManager*, Ogre::Camera*) override;
+
+    private:
+        SelectionManager& owner;
+        unsigned long checkedFrame = ~0ul;
+    };
+
+    struct WorldPlace
+    {
+        Ogre::Vector3 position;
+        Ogre::Quaternion orientation;
+        Ogre::Vector3 scale; // the node's own times its parent's
+    };
+    static WorldPlace worldPlaceOf(Ogre::SceneNode* node);
+    // Adds the node to `parent` at the world place; false, with the node at its local place from before the
+    // drag, under a parent with a zero scale component.
+    bool placeUnder(Ogre::SceneNode* node, Ogre::SceneNode* parent, const WorldPlace& place);
+    // Puts the outlines' node back at the world's origin, or under the gizmo root while a drag goes on.
+    void placeOutlineNode();
+    // The gizmo root on the selection; `centre` when the caller has it already.
+    void placeGizmoRoot(const Ogre::Vector3* centre);
+    // The gizmo's matrix from the gizmo root.
+    void writeGizmoMatrix();
+    // The selection's centre from the rectangle's targets, each a node the query found or its prefab root.
+    Ogre::Vector3 rectangleCentre(const std::vector<Ogre::SceneNode*>& targets) const;
     void notifySelection(void* userData);
     void cancelRectangle();
     // Returns the dragged nodes to their parents and ends the drag's undo step.
@@ -173,6 +210,10 @@ private:
     Ogre::SceneNode* clickTarget(Ogre::SceneNode* hit) const;
 
     Ogre::Vector2 pressPixel = Ogre::Vector2::ZERO; // scene image pixels of the left press
+    SelectionOutlines* outlines = nullptr;           // owned; hangs on `outlineNode`
+    Ogre::SceneNode* outlineNode = nullptr;          // below "SelectionBox_node_gizmo", or the gizmo root in a drag
+    Ogre::Vector3 gizmoScaleAtDragBegin = Ogre::Vector3::UNIT_SCALE;
+    OutlineWatcher outlineWatcher{*this};
 };
 
 // Adds to the line list the bone segments below `node`, from each node to each child that has a skeleton bone,

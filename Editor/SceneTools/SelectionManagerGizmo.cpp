@@ -59,18 +59,24 @@ Ogre::Quaternion eulerToQuaternion(float x, float y, float z)
 
 void SelectionManager::updateGizmoTransform()
 {
+    placeGizmoRoot(nullptr);
+    writeGizmoMatrix();
+}
+
+void SelectionManager::placeGizmoRoot(const Ogre::Vector3* centre)
+{
     if (!gizmoRoot)
         return;
     if (selection.size() > 1)
     {
-        gizmoRoot->_setDerivedPosition(getSelectionCenter(selection));
+        gizmoRoot->_setDerivedPosition(centre ? *centre : getSelectionCenter(selection));
         gizmoRoot->_setDerivedOrientation(Ogre::Quaternion::IDENTITY);
         gizmoRoot->setScale(Ogre::Vector3::UNIT_SCALE);
     }
     else if (selection.size() == 1)
     {
         Ogre::SceneNode* node = selection.front();
-        gizmoRoot->_setDerivedPosition(getSelectionCenter(selection));
+        gizmoRoot->_setDerivedPosition(centre ? *centre : getSelectionCenter(selection));
         gizmoRoot->_setDerivedOrientation(node->_getDerivedOrientation());
         // A flat node (a scale component of 0) would flatten the root, under which no world place can be kept;
         // that component of the root stays 1, and the node keeps its 0 under it.
@@ -80,7 +86,12 @@ void SelectionManager::updateGizmoTransform()
                 scale[axis] = 1;
         gizmoRoot->setScale(scale);
     }
+}
 
+void SelectionManager::writeGizmoMatrix()
+{
+    if (!gizmoRoot)
+        return;
     if (gizmoShown)
     {
         const Ogre::Vector3 position = gizmoRoot->_getDerivedPosition();

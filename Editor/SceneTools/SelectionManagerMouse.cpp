@@ -139,6 +139,11 @@ void SelectionManager::onMouseMove(float x, float y)
                 onTransformBegin(selection);
             for (Ogre::SceneNode* node : selection)
                 attachToGizmo(node, gizmoRoot, true);
+            // The batched outlines ride along, from wherever the last drag left them, instead of being built
+            // again for every frame of the drag.
+            gizmoScaleAtDragBegin = gizmoRoot->getScale();
+            if (outlineNode)
+                attachToGizmo(outlineNode, gizmoRoot, false);
         }
     }
     if (ImGuizmo::IsUsing())
@@ -185,18 +190,23 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
     {
         // A rectangle too thin to hold anything is a slip of the hand: the selection stays as it was.
         const bool tiny = rectangleArea(rectStart, rectEnd) < MINIMUM_RECTANGLE_AREA;
+        bool placed = false;
         if (!tiny)
         {
             if (!additive)
                 selection.clear();
-            selectInRectangle(rectStart, rectEnd);
+            placed = selectInRectangle(rectStart, rectEnd);
         }
         cancelRectangle();
         if (!tiny && !selection.empty())
         {
             ImGuizmo::Enable(true);
             gizmoShown = true;
-            updateGizmoTransform();
+            // The rectangle placed the gizmo root already; only the shown gizmo's matrix is new.
+            if (placed)
+                writeGizmoMatrix();
+            else
+                updateGizmoTransform();
             notifySelection(nullptr);
         }
         else if (!tiny && !additive)
@@ -234,14 +244,14 @@ void SelectionManager::endDrag()
     }
 }
 
-void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b)
+bool SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vector2& b)
 {
     const float left = std::min(a.x, b.x);
     const float right = std::max(a.x, b.x);
     const float top = std::min(a.y, b.y);
     const float bottom = std::max(a.y, b.y);
     if ((double(bottom) - double(top)) * (double(right) - double(left)) < MINIMUM_RECTANGLE_AREA)
-        return;
+        return false;
 
     const Ogre::Ray topLeft = camera->getCameraToViewportRay(left, top);
     const Ogre::Ray topRight = camera->getCameraToViewportRay(right, top);
@@ -273,8 +283,9 @@ void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vec
         reached.push_back(rectangleTarget(node));
     }
     if (reached.empty())
-        return;
+        return false;
     const std::vector<Ogre::SceneNode*> targets = firstOfEach(reached);
+    const bool fromNothing = selection.empty();
     std::vector<Ogre::SceneNode*> selected = selection;
     std::sort(selected.begin(), selected.end());
     std::vector<Ogre::SceneNode*> removed;
@@ -294,5 +305,37 @@ void SelectionManager::selectInRectangle(const Ogre::Vector2& a, const Ogre::Vec
                         selection.end());
     }
     rebuildGizmos(true);
-    updateGizmoTransform();
+    // Out of nothing the selection is the targets, whose boxes the query has just used.
+    if (fromNothing && pivotMode == PivotMode::Center && !selection.empty())
+    {
+        const Ogre::Vector3 centre = rectangleCentre(targets);
+        placeGizmoRoot(&centre);
+        writeGizmoMatrix();
+    }
+    else
+        updateGizmoTransform();
+    return true;
+}
+
+Ogre::Vector3 SelectionManager::rectangleCentre(const std::vector<Ogre::SceneNode*>& targets) const
+{
+    // As `getSelectionCenter`, but a leaf's box is the world box the query tested, not one derived again.
+    Ogre::AxisAlignedBox box;
+    Ogre::SceneNode* first = targets.front();
+    if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")
+        box.merge(first->_getDerivedPosition());
+    for (Ogre::SceneNode* node : targets)
+    {
+        Ogre::MovableObject* object = node->numAttachedObjects() > 0 ? node->getAttachedObject(0) : nullptr;
+        if (node->numChildren() == 0 && object && object->getMovableType() == "Entity")
+            box.merge(object->getWorldBoundingBox(false));
+        else
+        {
+            node->_update(true, false);
+            mergeBounds(node, box);
+        }
+    }
+    if (!box.isFinite())
+        return Ogre::Vector3::ZERO;
+    return (box.getMinimum() + box.getMaximum()) * 0.5f;
 }

@@ -1,0 +1,283 @@
+#include "SceneToolsFixture.h"
+
+#include "Editor/SceneTools/SceneFixtures.h"
+#include "Editor/SceneTools/HelperWireframes.h"
+#include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/SceneTools/SelectionOutlines.h"
+#include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewWindow.h"
+#include "Engine/Components/BoxCollider.h"
+#include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Services/Engine.h"
+
+#include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreManualObject.h>
+#include <OgreMeshManager.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSceneQuery.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using HelperWireframes::BATCHED_OUTLINES_FROM;
+
+// A square grid of small cubes around the origin, seen from the front and above.
+class SelectionOutlinesTest : public SceneToolsTest
+{
+protected:
+    std::vector<Ogre::SceneNode*> grid(size_t count, Ogre::SceneNode* parent = nullptr)
+    {
+        std::vector<Ogre::SceneNode*> nodes;
+        const int side = int(std::ceil(std::sqrt(double(count))));
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = (float(int(i) % side) - side / 2.0f) * 0.3f;
+            const float z = (float(int(i) / side) - side / 2.0f) * 0.3f;
+            nodes.push_back(cube("Cube" + std::to_string(i), {x, 0, z}, 0.2f, parent));
+        }
+        engine.updateNodeIndices();
+        return nodes;
+    }
+
+    // The world places of each source's outline corners, in the batch's order.
+    static std::vector<Ogre::Vector3> expectedCorners(const std::vector<Ogre::SceneNode*>& nodes)
+    {
+        std::vector<Ogre::Vector3> corners;
+        for (Ogre::SceneNode* node : nodes)
+        {
+            const auto* entity = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
+            for (const Ogre::Vector3& corner : MeshOutlines::of(entity->getMesh()).positions)
+                corners.push_back(node->_getFullTransform() * corner);
+        }
+        return corners;
+    }
+
+    // The batch's corners in the world, wherever its node hangs.
+    static std::vector<Ogre::Vector3> batchCorners()
+    {
+        std::vector<Ogre::Vector3> corners =
+            manualObjectPositions(const_cast<SelectionOutlines*>(&selectionManager->getOutlines()));
+        for (Ogre::Vector3& corner : corners)
+            corner = selectionManager->getOutlineNode()->_getFullTransform() * corner;
+        return corners;
+    }
+
+    static void expectCornersNear(const std::vector<Ogre::Vector3>& expected, const std::vector<Ogre::Vector3>& actual)
+    {
+        ASSERT_EQ(expected.size(), actual.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_LT(expected[i].distance(actual[i]), 1e-3f) << "corner " << i << ": " << expected[i] << " against "
+                                                              << actual[i];
+    }
+
+    static size_t countObjectsNamed(Ogre::SceneNode* helper, const std::string& prefix)
+    {
+        size_t count = 0;
+        for (const Ogre::MovableObject* object : helper->getAttachedObjects())
+            count += object->getName().compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return count;
+    }
+};
+}
+
+TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneKeepsAHelperNodeForEachNode)
+{
+    for (const size_t meshes : {BATCHED_OUTLINES_FROM - 1, BATCHED_OUTLINES_FROM})
+    {
+        SCOPED_TRACE(std::to_string(meshes) + " meshes");
+        std::vector<Ogre::SceneNode*> cubes = grid(meshes);
+        Ogre::SceneNode* crate = cubes.back();
+        asGameObject(crate)->addComponent(new BoxCollider(crate));
+        Ogre::SceneNode* light = lamp("Lamp", {0, 2, 0});
+        std::vector<Ogre::SceneNode*> chosen = cubes;
+        chosen.insert(chosen.begin() + 1, light);
+        selectionManager->selectObjects(chosen, nullptr, true, true);
+        editor.turns(1);
+
+        const SelectionOutlines& outlines = selectionManager->getOutlines();
+        const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+        ASSERT_NE(nullptr, asGameObject(cubes.front())->gameObjectTwin) << "a user's node has its twins";
+        for (Ogre::SceneNode* helper : helpers)
+        {
+            ASSERT_NE(nullptr, asGameObject(helper)) << "walks over the scene take every node for a game object";
+            EXPECT_EQ(nullptr, asGameObject(helper)->gameObjectTwin) << helper->getName() << " has no managed twin";
+            EXPECT_TRUE(Engine::isEditorObject(helper));
+        }
+        if (meshes < BATCHED_OUTLINES_FROM)
+        {
+            EXPECT_EQ(0u, outlines.vertexCount());
+            ASSERT_EQ(meshes + 1, helpers.size()) << "one helper node for each node";
+            for (Ogre::SceneNode* cube : cubes)
+                EXPECT_EQ(1u, countEditorChildren(cube, "WireframeObject_")) << cube->getName();
+            EXPECT_EQ(1u, countObjectsNamed(helpers.front(), "WireframeObject_mesh_"));
+        }
+        else
+        {
+            // Every mesh outlined once, in the selection's order, at its node's place; only the lamp and the
+            // crate's collider keep helper nodes, and neither draws a mesh outline of its own.
+            EXPECT_EQ(meshes, outlines.sourceCount());
+            size_t sum = 0;
+            for (Ogre::SceneNode* cube : cubes)
+                sum += MeshOutlines::of(static_cast<Ogre::Entity*>(cube->getAttachedObject(0))->getMesh())
+                           .positions.size();
+            EXPECT_EQ(sum, outlines.vertexCount());
+            expectCornersNear(expectedCorners(cubes), batchCorners());
+            ASSERT_EQ(2u, helpers.size());
+            EXPECT_EQ(light, helpers[0]->getParent());
+            EXPECT_EQ(1u, countObjectsNamed(helpers[0], "WireframeObject_pointLight_"));
+            EXPECT_EQ(crate, helpers[1]->getParent());
+            EXPECT_EQ(0u, countObjectsNamed(helpers[1], "WireframeObject_mesh_"));
+            EXPECT_EQ(1u, helpers[1]->numChildren()) << "the collider's shape";
+            EXPECT_EQ(0u, countEditorChildren(cubes.front(), "WireframeObject_"));
+        }
+
+        selectionManager->clearSelection();
+        EXPECT_EQ(0u, outlines.vertexCount());
+        EXPECT_EQ(0u, outlines.sourceCount());
+        EXPECT_TRUE(selectionManager->gizmoList.empty());
+        engine.destroySceneNode(light);
+        for (Ogre::SceneNode* cube : cubes)
+            engine.destroySceneNode(cube);
+    }
+}
+
+TEST_F(SelectionOutlinesTest, aMeshOutlineIsReadOnceAndForgottenWhenTheMeshReloads)
+{
+    Ogre::SceneNode* node = cube("Cube", Ogre::Vector3::ZERO);
+    const Ogre::MeshPtr mesh = static_cast<Ogre::Entity*>(node->getAttachedObject(0))->getMesh();
+    const size_t before = MeshOutlines::kept();
+    const MeshOutline& first = MeshOutlines::of(mesh);
+    EXPECT_EQ(8u, first.positions.size()) << "a cube's corners, each once";
+    EXPECT_EQ(36u, first.triangles.size()) << "twelve triangles";
+    EXPECT_EQ(&first, &MeshOutlines::of(mesh)) << "the second entity of a mesh reads nothing";
+    EXPECT_EQ(before + 1, MeshOutlines::kept());
+
+    mesh->reload();
+    EXPECT_EQ(before, MeshOutlines::kept()) << "a reload may bring other geometry";
+    const MeshOutline& again = MeshOutlines::of(mesh);
+    EXPECT_EQ(8u, again.positions.size());
+    EXPECT_EQ(before + 1, MeshOutlines::kept());
+
+    // The per-node outline of a small selection uses the same corners.
+    selectionManager->selectObject(node, false, true);
+    ASSERT_EQ(1u, selectionManager->gizmoList.size());
+    const auto* outline =
+        static_cast<Ogre::ManualObject*>(selectionManager->gizmoList.front()->getAttachedObject(0));
+    ASSERT_EQ(1u, outline->getSections().size());
+    EXPECT_EQ(8u, outline->getSections()[0]->getRenderOperation()->vertexData->vertexCount);
+    EXPECT_EQ(36u, outline->getSections()[0]->getRenderOperation()->indexData->indexCount);
+}
+
+TEST_F(SelectionOutlinesTest, aRectangleSelectsInTheQuerysOrderAndPlacesTheGizmoWhereTheSelectionsBoundsCentreIs)
+{
+    std::vector<Ogre::SceneNode*> cubes = grid(100);
+    // A prefab instance reached through its parts counts with its whole subtree.
+    Ogre::SceneNode* chair = bareNode("Chair", {2.5f, 0, 0});
+    asGameObject(chair)->prefabPath = "Chair.prefab";
+    cube("Seat", {0, 0, 0}, 0.2f, chair);
+    cube("Back", {0, 0.4f, 0}, 0.2f, chair);
+    cube("Far", {0, 0, 0}, 0.2f, chair)->setPosition(0, 30, 0);
+    engine.updateNodeIndices();
+    lookFrom({0, 4, 8}, Ogre::Vector3::ZERO);
+
+    ASSERT_TRUE(selectionManager->selectInRectangle(Ogre::Vector2(0, 0), Ogre::Vector2(1, 1)));
+    const std::vector<Ogre::SceneNode*> selected = selectionManager->getSelectedObjects();
+
+    std::vector<Ogre::SceneNode*> expected;
+    for (Ogre::MovableObject* object : selectionManager->volumeQuery->execute().movables)
+    {
+        Ogre::SceneNode* node = object->getParentSceneNode();
+        if (!Engine::isUserObject(node))
+            continue;
+        if (node->getParentSceneNode() == chair)
+            node = chair;
+        if (std::find(expected.begin(), expected.end(), node) == expected.end())
+            expected.push_back(node);
+    }
+    EXPECT_EQ(expected, selected);
+    EXPECT_EQ(101u, selected.size()) << "every cube and the chair once";
+    expectVectorNear(selectionManager->getSelectionCenter(selected), selectionManager->gizmoRoot->_getDerivedPosition(),
+                     1e-4f);
+    EXPECT_EQ(103u, selectionManager->getOutlines().sourceCount()) << "the cubes and the chair's three parts";
+}
+
+TEST_F(SelectionOutlinesTest, aDragCarriesTheBatchedOutlinesAlongAndAnyOtherMoveRebuildsThem)
+{
+    std::vector<Ogre::SceneNode*> cubes = grid(BATCHED_OUTLINES_FROM);
+    lookFrom({5, 4, 10}, Ogre::Vector3::ZERO);
+    selectionManager->selectObjects(cubes, nullptr, true, true);
+    editor.turns(2);
+    const SelectionOutlines& outlines = selectionManager->getOutlines();
+    Ogre::SceneNode* rest = engine.sceneManager->getSceneNode("SelectionBox_node_gizmo");
+    ASSERT_EQ(rest, selectionManager->getOutlineNode()->getParent());
+    const unsigned builds = outlines.builds();
+    editor.turns(3);
+    EXPECT_EQ(builds, outlines.builds()) << "frames without a move build nothing";
+
+    // Twice along the move handle's X arrow, 1.3 units each: the second drag starts where the first left the
+    // outlines.
+    for (int drag = 1; drag <= 2; ++drag)
+    {
+        SCOPED_TRACE("drag " + std::to_string(drag));
+        const Ogre::Vector3 centre = selectionManager->gizmoRoot->_getDerivedPosition();
+        const float pixels = std::clamp(sceneViewWindow->getImageHeight() * 0.14f, 50.0f, 160.0f);
+        const float length =
+            pixels / (screenOf(centre + editorCamera->getDerivedRight()) - screenOf(centre)).length();
+        const Ogre::Vector2 a = screenOf(centre + Ogre::Vector3::UNIT_X * 0.55f * length);
+        const Ogre::Vector2 b = screenOf(centre + Ogre::Vector3::UNIT_X * (0.55f * length + 1.3f));
+        const float x0 = cubes.front()->_getDerivedPosition().x;
+        editor.hover(int(a.x), int(a.y));
+        editor.motion(int(a.x), int(a.y));
+        editor.press(SDL_BUTTON_LEFT, int(a.x), int(a.y));
+        for (int step = 1; step <= 4; ++step)
+            editor.motion(int(a.x + (b.x - a.x) * step / 4), int(a.y + (b.y - a.y) * step / 4));
+        EXPECT_EQ(selectionManager->gizmoRoot, selectionManager->getOutlineNode()->getParent());
+        expectCornersNear(expectedCorners(cubes), batchCorners());
+        editor.release(SDL_BUTTON_LEFT, int(b.x), int(b.y));
+        editor.turns(2);
+        EXPECT_NEAR(1.3f, cubes.front()->_getDerivedPosition().x - x0, 0.05f) << "the drag moved the cubes";
+        EXPECT_EQ(rest, selectionManager->getOutlineNode()->getParent());
+        EXPECT_EQ(builds, outlines.builds()) << "the drag and its release rebuilt nothing";
+        expectCornersNear(expectedCorners(cubes), batchCorners());
+    }
+
+    // A move from elsewhere (an inspector edit, an undo) is caught by the next frame.
+    cubes[3]->setPosition(cubes[3]->getPosition() + Ogre::Vector3(0, 2, 0));
+    editor.turns(1);
+    EXPECT_EQ(builds + 1, outlines.builds());
+    expectCornersNear(expectedCorners(cubes), batchCorners());
+}
+
+TEST_F(SelectionOutlinesTest, theSceneViewShowsALargeAndASmallSelectionsOutlines)
+{
+    std::vector<Ogre::SceneNode*> cubes = grid(400);
+    lookFrom({0, 5, 5}, Ogre::Vector3::ZERO);
+    int width = 0, height = 0;
+    const std::vector<float> none = editor.readSceneView(width, height);
+    auto changedPixels = [&](const std::vector<float>& picture)
+    {
+        size_t changed = 0;
+        for (size_t i = 0; i + 3 < picture.size(); i += 4)
+            changed += std::abs(picture[i] - none[i]) + std::abs(picture[i + 1] - none[i + 1]) > 0.05f ? 1 : 0;
+        return changed;
+    };
+
+    selectionManager->selectObjects(cubes, nullptr, true, true);
+    editor.turns(2);
+    ASSERT_GT(selectionManager->getOutlines().vertexCount(), 0u);
+    const size_t large = changedPixels(editor.readSceneView(width, height));
+    editor.saveSceneView(screenshotFolder() + "SceneToolsLargeSelectionOutlines.png");
+
+    selectionManager->selectObjects({cubes[0], cubes[210]}, nullptr, true, true);
+    editor.turns(2);
+    ASSERT_EQ(0u, selectionManager->getOutlines().vertexCount());
+    const size_t small = changedPixels(editor.readSceneView(width, height));
+    editor.saveSceneView(screenshotFolder() + "SceneToolsSmallSelectionOutlines.png");
+
+    EXPECT_GT(small, 0u) << "two outlines and the gizmo show";
+    EXPECT_GT(large, small + 1000) << "four hundred outlines show";
+}
