@@ -14,16 +14,17 @@
 //   SelectionBench [entities]
 // Needs an X server (DISPLAY), like the editor's tests.
 
-#include "Editor/SceneTools/RayPicker.h"
-#include "Editor/SceneTools/SelectionManager.h"
+#include "BenchTiming.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/TreeView.h"
+#include "Editor/SceneTools/RayPicker.h"
+#include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Editor/EditorSession.h"
-#include "BenchTiming.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -141,9 +142,10 @@ int main(int argc, char** argv)
         const double placing = medianMilliseconds(15, [&] { selection.updateGizmoTransform(); });
         const double query = medianMilliseconds(15, [&] { selection.volumeQuery->execute(); });
         const double helpers = medianMilliseconds(15, [&] { selection.rebuildGizmos(true); });
-        std::printf("  rectangle over %-20s %8.3f ms (fastest %.3f) for %zu objects; of it OGRE's volume query %.3f ms, "
-                    "the gizmo's placement %.3f ms, the helper wireframes' teardown and build %.3f ms\n",
-                    rectangle.name, time, fastestTime, selected, query, placing, helpers);
+        std::printf(
+            "  rectangle over %-20s %8.3f ms (fastest %.3f) for %zu objects; of it OGRE's volume query %.3f ms, "
+            "the gizmo's placement %.3f ms, the helper wireframes' teardown and build %.3f ms\n",
+            rectangle.name, time, fastestTime, selected, query, placing, helpers);
     }
 
     // A gizmo drag of every object, all of them children of the scene's root: the release puts each back under
@@ -185,6 +187,8 @@ int main(int argc, char** argv)
     const double idleBefore = idleFrame();
     std::vector<double> releaseFrames;
     size_t rectangleSelected = 0;
+    unsigned long releaseTurnFrames = 0; // frames the release's turn drew: ImGui may ask for more than one
+    unsigned long releaseTurnRenders = 0;
     for (int run = 0; run < 7; ++run)
     {
         selection.selectObject(nullptr, false, true);
@@ -194,7 +198,11 @@ int main(int argc, char** argv)
         for (int step = 1; step <= 3; ++step)
             editor.motion(left + (right - left) * step / 3, top + (bottom - top) * step / 3);
         pushMouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, right, bottom);
+        const unsigned long framesBefore = editor.window->framesDrawn;
+        const unsigned long rendersBefore = SceneViewRefresh::renders();
         releaseFrames.push_back(BenchTiming::millisecondsOf([&] { editor.turns(1); }));
+        releaseTurnFrames = editor.window->framesDrawn - framesBefore;
+        releaseTurnRenders = SceneViewRefresh::renders() - rendersBefore;
         rectangleSelected = selection.getSelectedObjects().size();
     }
     std::sort(releaseFrames.begin(), releaseFrames.end());
@@ -225,10 +233,10 @@ int main(int argc, char** argv)
     const double noneFrame = idleFrame();
     const double noneFastest = fastest;
     std::printf("  release frame of a whole-view rectangle drawn with the mouse %8.3f ms (fastest %.3f) for %zu "
-                "objects, an idle frame %.3f ms; of it the shell's selection handler %.3f ms, of that the "
-                "hierarchy's mirror %.3f ms\n",
-                releaseFrames[releaseFrames.size() / 2], releaseFrames.front(), rectangleSelected, idleBefore, handler,
-                mirror);
+                "objects in %lu frames with %lu scene-view renders, an idle frame %.3f ms; of it the shell's "
+                "selection handler %.3f ms, of that the hierarchy's mirror %.3f ms\n",
+                releaseFrames[releaseFrames.size() / 2], releaseFrames.front(), rectangleSelected, releaseTurnFrames,
+                releaseTurnRenders, idleBefore, handler, mirror);
     std::printf("  a frame with %zu objects selected %8.3f ms (fastest %.3f), with none %.3f ms (fastest %.3f): "
                 "%.3f ms more\n",
                 rectangleSelected, selectedFrame, selectedFastest, noneFrame, noneFastest, selectedFrame - noneFrame);

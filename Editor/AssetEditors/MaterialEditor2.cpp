@@ -1,10 +1,10 @@
 #include "Editor/AssetEditors/MaterialEditor2.h"
 
 #include "Editor/Inspector/InspectorWindow.h"
-#include "Editor/Shell/PromptDialog.h"
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
+#include "Editor/Shell/PromptDialog.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Services/Engine.h"
 #include "Libraries/Procedural/Shapes.h"
@@ -45,6 +45,20 @@ Ogre::MaterialPtr skyBoxMaterial(Ogre::SceneManager* scene)
     if (!sky || sky->getSections().empty())
         return Ogre::MaterialPtr();
     return sky->getSections().front()->getMaterial();
+}
+
+// Every sub-entity of an entity on a scene node. Unattached entities, such as the detail meshes' templates, get no
+// instance materials from the engine: taking theirs away would leave them on the bare asset.
+template <typename Visit> void forEachPlacedSubEntity(Ogre::SceneManager* scene, Visit&& visit)
+{
+    for (const auto& object : scene->getMovableObjects("Entity"))
+    {
+        auto* entity = static_cast<Ogre::Entity*>(object.second);
+        if (!entity->getParentSceneNode())
+            continue;
+        for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+            visit(entity, entity->getSubEntity(i));
+    }
 }
 
 std::string nextPreviewImageName()
@@ -193,27 +207,19 @@ void MaterialEditor2::reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr
         // instance made for one entity must not be taken for another's stale one.
         std::vector<std::pair<Ogre::SubEntity*, Ogre::MaterialPtr>> users;
         std::set<Ogre::Entity*> entities;
-        for (const auto& object : scene->getMovableObjects("Entity"))
-        {
-            auto* entity = static_cast<Ogre::Entity*>(object.second);
-            // Unattached entities, such as the detail meshes' templates, get no instance materials from the
-            // engine: taking theirs away would leave them on the bare asset.
-            if (!entity->getParentSceneNode())
-                continue;
-            for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
-            {
-                Ogre::SubEntity* subEntity = entity->getSubEntity(i);
-                const Ogre::MaterialPtr current = subEntity->getMaterial();
-                if (!current || current->getName() == BASE_WHITE)
-                    continue;
-                const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
-                if (sameMaterial(current, changed) || sameMaterial(original, changed))
-                {
-                    users.emplace_back(subEntity, current);
-                    entities.insert(entity);
-                }
-            }
-        }
+        forEachPlacedSubEntity(scene,
+                               [&](Ogre::Entity* entity, Ogre::SubEntity* subEntity)
+                               {
+                                   const Ogre::MaterialPtr current = subEntity->getMaterial();
+                                   if (!current || current->getName() == BASE_WHITE)
+                                       return;
+                                   const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
+                                   if (sameMaterial(current, changed) || sameMaterial(original, changed))
+                                   {
+                                       users.emplace_back(subEntity, current);
+                                       entities.insert(entity);
+                                   }
+                               });
         Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
         std::set<std::string> removed;
         for (auto& user : users)
@@ -259,20 +265,14 @@ void MaterialEditor2::applyValueChange(const MaterialRowData& data, const std::f
     {
         // Each copy mirrors the asset's first technique, pass for pass and unit for unit, so the same change fits it.
         std::set<Ogre::Material*> copies;
-        for (const auto& object : scene->getMovableObjects("Entity"))
-        {
-            auto* entity = static_cast<Ogre::Entity*>(object.second);
-            if (!entity->getParentSceneNode())
-                continue;
-            for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
-            {
-                Ogre::SubEntity* subEntity = entity->getSubEntity(i);
-                const Ogre::MaterialPtr& current = subEntity->getMaterial();
-                if (current && current != changed && current->getName() != BASE_WHITE &&
-                    sameMaterial(SubEntityData::getOriginalMaterial(subEntity), changed))
-                    copies.insert(current.get());
-            }
-        }
+        forEachPlacedSubEntity(scene,
+                               [&](Ogre::Entity*, Ogre::SubEntity* subEntity)
+                               {
+                                   const Ogre::MaterialPtr& current = subEntity->getMaterial();
+                                   if (current && current != changed && current->getName() != BASE_WHITE &&
+                                       sameMaterial(SubEntityData::getOriginalMaterial(subEntity), changed))
+                                       copies.insert(current.get());
+                               });
         for (Ogre::Material* copy : vegetationCopiesOf(changed))
             copies.insert(copy);
         for (Ogre::Material* copy : copies)
