@@ -9,6 +9,7 @@
 // Needs an X server (DISPLAY), like the editor's tests; "seconds" replaces the 10-second spans.
 
 #include "Support/Editor/EditorSession.h"
+#include "Support/Editor/HierarchyDriver.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Services/Engine.h"
 
@@ -22,8 +23,6 @@
 #include <OgreSceneNode.h>
 
 #include <SDL.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -75,25 +74,6 @@ void measure(const char* label, double seconds, MainWindow& window, FrameCounter
     const long frames = counter.frames - framesBefore;
     std::printf("%-34s %7.3f s CPU over %5.2f s (%6.2f %% of one core), %5ld frames (%5.1f per second)\n", label, cpu,
                 wall, 100.0 * cpu / wall, frames, double(frames) / wall);
-}
-
-// A point inside the hierarchy's row region below its last row, where a pointer hovers no row; false when the
-// region is not shown or its rows fill it.
-bool emptyHierarchySpot(int& x, int& y)
-{
-    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
-    {
-        if (!window->WasActive || std::string(window->Name).find("/##HierarchyVS_") == std::string::npos)
-            continue;
-        const float top = window->DC.CursorMaxPos.y + 10.0f;
-        const float bottom = window->Pos.y + window->Size.y - 10.0f;
-        if (bottom - top < 20.0f)
-            return false;
-        x = int(window->Pos.x + window->Size.x * 0.5f);
-        y = int((top + bottom) * 0.5f);
-        return true;
-    }
-    return false;
 }
 
 // Runs bare turns until one draws nothing (at most `limit`); returns the frames drawn, and adds the time the

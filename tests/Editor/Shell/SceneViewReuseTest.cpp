@@ -7,6 +7,7 @@
 #include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Services/Engine.h"
+#include "Support/Editor/HierarchyDriver.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -72,24 +73,6 @@ protected:
         editor.turns(2);
         settle();
         renders.follow();
-    }
-
-    // A point of the hierarchy's row region below its last row.
-    static bool emptyHierarchySpot(int& x, int& y)
-    {
-        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
-        {
-            if (!window->WasActive || std::string(window->Name).find("/##HierarchyVS_") == std::string::npos)
-                continue;
-            const float top = window->DC.CursorMaxPos.y + 10.0f;
-            const float bottom = window->Pos.y + window->Size.y - 10.0f;
-            if (bottom - top < 20.0f)
-                return false;
-            x = int(window->Pos.x + window->Size.x * 0.5f);
-            y = int((top + bottom) * 0.5f);
-            return true;
-        }
-        return false;
     }
 
     // Bare turns until one draws nothing; returns the frames drawn; fails after 50.

@@ -136,3 +136,20 @@ bool clickHierarchyRow(EditorSession& editor, const Ogre::SceneNode* node)
     editor.release(SDL_BUTTON_LEFT, x, y);
     return true;
 }
+
+bool emptyHierarchySpot(int& x, int& y)
+{
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+    {
+        if (!window->WasActive || std::string(window->Name).find("/##HierarchyVS_") == std::string::npos)
+            continue;
+        const float top = window->DC.CursorMaxPos.y + 10.0f;
+        const float bottom = window->Pos.y + window->Size.y - 10.0f;
+        if (bottom - top < 20.0f)
+            return false;
+        x = int(window->Pos.x + window->Size.x * 0.5f);
+        y = int((top + bottom) * 0.5f);
+        return true;
+    }
+    return false;
+}

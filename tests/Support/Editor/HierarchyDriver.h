@@ -27,3 +27,6 @@ void dragInWindow(EditorSession& editor, int fromX, int fromY, int toX, int toY,
 // The same drag as a slow editor gets it from the display: the press comes in one turn with the moves after it,
 // and the release in one turn with the moves before it.
 void dragInTwoTurns(EditorSession& editor, int fromX, int fromY, int toX, int toY);
+// A point inside the hierarchy's row region below its last row, where a pointer hovers no row; false when the
+// region is not shown or its rows fill it.
+bool emptyHierarchySpot(int& x, int& y);
