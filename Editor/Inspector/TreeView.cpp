@@ -127,23 +127,13 @@ void TreeView::forgetRows(const TreeNode* row)
 
 void TreeView::deleteNode(TreeNode* row)
 {
-    if (!row)
-        return;
-    // The root lives as long as the tree: deleting it empties the tree instead of leaving it without one.
-    if (row == root)
-    {
-        clear();
-        return;
-    }
-    if (row->parent)
-        row->parent->removeChild(row);
-    forgetRows(row);
-    delete row;
-    setFilter(filter);
+    if (row)
+        deleteNodes({row});
 }
 
 void TreeView::deleteNodes(const std::vector<TreeNode*>& rows)
 {
+    // The root lives as long as the tree: deleting it empties the tree instead of leaving it without one.
     if (std::find(rows.begin(), rows.end(), root) != rows.end())
     {
         clear();

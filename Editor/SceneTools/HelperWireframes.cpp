@@ -228,20 +228,8 @@ Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& na
 {
     // Still a game object, since walks over the scene take every node for one; but scripts never see a helper, so
     // it goes without the managed twins that were most of its cost.
-    const bool twins = createManagedTwins;
-    createManagedTwins = false;
-    Ogre::SceneNode* node = nullptr;
-    try
-    {
-        node = parent->createChildSceneNode(name);
-    }
-    catch (...)
-    {
-        createManagedTwins = twins;
-        throw;
-    }
-    createManagedTwins = twins;
-    return node;
+    NoManagedTwins guard;
+    return parent->createChildSceneNode(name);
 }
 
 void forEachCircleSegment(float divisor, const std::function<void(float from, float to)>& segment)

@@ -2,7 +2,6 @@
 // textures, camera placement per map and the manual target updates.
 #include "Engine/DeferredShading/DeferredLightRenderOperation.h"
 
-#include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/CascadeShadowParams.h"
 #include "Engine/DeferredShading/DLight.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
@@ -10,6 +9,7 @@
 #include "Engine/DeferredShading/StableCSMShadowCameraSetup.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/Scripting/ScriptGlobals.h"
+#include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreHardwarePixelBuffer.h>
@@ -25,19 +25,6 @@
 namespace
 {
 const Ogre::String shadowScheme = "DeferredShading/Shadows";
-
-// Shadow cameras are engine objects scripts never see: no managed twin.
-class NoManagedTwins
-{
-public:
-    NoManagedTwins() : saved(createManagedTwins) { createManagedTwins = false; }
-    ~NoManagedTwins() { createManagedTwins = saved; }
-    NoManagedTwins(const NoManagedTwins&) = delete;
-    NoManagedTwins& operator=(const NoManagedTwins&) = delete;
-
-private:
-    bool saved;
-};
 
 bool ownedByAnotherLight(Ogre::SceneManager* scene, const Ogre::Camera* camera, const EngineLight* except)
 {
@@ -182,8 +169,8 @@ void DeferredLightRenderOperation::renderShadowMaps(DeferredLightRenderOperation
         {
             Ogre::TexturePtr& texture = engineLight->shadowTextures[i];
             if (!texture)
-                texture = createShadowTexture("ShadowTexture_" + nodeName + "_" + std::to_string(i),
-                                              Ogre::TEX_TYPE_2D, DeferredShadingSystem::directionalShadowResolution);
+                texture = createShadowTexture("ShadowTexture_" + nodeName + "_" + std::to_string(i), Ogre::TEX_TYPE_2D,
+                                              DeferredShadingSystem::directionalShadowResolution);
             shadowCamera->setAspectRatio(static_cast<float>(texture->getWidth()) / texture->getHeight());
             Ogre::RenderTarget* target = texture->getBuffer(0, 0)->getRenderTarget();
             Ogre::Viewport* viewport = shadowViewport(target, shadowCamera);
@@ -193,8 +180,8 @@ void DeferredLightRenderOperation::renderShadowMaps(DeferredLightRenderOperation
             if (DeferredShadingSystem::cascadeShadowParams)
                 DeferredShadingSystem::cascadeShadowParams->targetPass = pass;
             if (DeferredShadingSystem::stableCsmShadowCameraSetup)
-                DeferredShadingSystem::stableCsmShadowCameraSetup->getShadowCamera(scene, camera, viewingViewport, light,
-                                                                                  shadowCamera, i);
+                DeferredShadingSystem::stableCsmShadowCameraSetup->getShadowCamera(scene, camera, viewingViewport,
+                                                                                   light, shadowCamera, i);
             updateByHand(target, viewport, operation);
         }
         return;

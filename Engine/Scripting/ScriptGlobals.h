@@ -15,8 +15,8 @@ extern MonoClass* transformClass;
 extern MonoClass* entityClass;
 extern MonoClass* cameraClass;
 extern MonoClass* subEntityClass;
-extern MonoClass* monoBehaviourClass;               // read by ScriptInstance
-extern MonoClass* textClass;                        // the runtime user-interface elements' twins
+extern MonoClass* monoBehaviourClass; // read by ScriptInstance
+extern MonoClass* textClass;          // the runtime user-interface elements' twins
 extern MonoClass* imageClass;
 extern MonoClass* buttonClass;
 // The component twins' classes, each the class of its component (a BoxCollider component gets a BoxCollider).
@@ -42,6 +42,19 @@ extern MonoClassField* monoBehaviourScriptPtrField; // MonoBehaviour.script_ptr
 
 // Set to false while objects are made that scripts never see (grass batches), so they get no twins.
 extern bool createManagedTwins;
+
+// Objects made while one lives get no managed twin: engine and editor objects that scripts never see.
+class NoManagedTwins
+{
+public:
+    NoManagedTwins() : saved(createManagedTwins) { createManagedTwins = false; }
+    ~NoManagedTwins() { createManagedTwins = saved; }
+    NoManagedTwins(const NoManagedTwins&) = delete;
+    NoManagedTwins& operator=(const NoManagedTwins&) = delete;
+
+private:
+    bool saved;
+};
 
 namespace ManagedTwin
 {
