@@ -189,14 +189,19 @@ bool TileWorkspace::resetHeightfield(rcContext* context, int width, int height, 
     {
         rcFree(solid->spans);
         solid->spans = nullptr;
-        return rcCreateHeightfield(context, *solid, width, height, bmin, bmax, cs, ch);
+        if (!rcCreateHeightfield(context, *solid, width, height, bmin, bmax, cs, ch))
+            return false;
     }
-    rcVcopy(solid->bmin, bmin);
-    rcVcopy(solid->bmax, bmax);
-    solid->cs = cs;
-    solid->ch = ch;
-    std::memset(solid->spans, 0, sizeof(rcSpan*) * static_cast<std::size_t>(width) * height);
-    // Every span of every pool is free again; Recast takes new pools only once these are used up.
+    else
+    {
+        rcVcopy(solid->bmin, bmin);
+        rcVcopy(solid->bmax, bmax);
+        solid->cs = cs;
+        solid->ch = ch;
+        std::memset(solid->spans, 0, sizeof(rcSpan*) * static_cast<std::size_t>(width) * height);
+    }
+    // Every span of every pool is free again, also after a new grid size (Recast keeps the pools then); it takes
+    // new pools only once these are used up.
     rcSpan* free = nullptr;
     for (rcSpanPool* pool = solid->pools; pool; pool = pool->next)
     {

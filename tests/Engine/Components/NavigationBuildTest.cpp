@@ -673,3 +673,46 @@ TEST(NavigationGeometry, boundsAreThoseOfTheVerticesOrTheOriginWithoutAny)
     EXPECT_EQ(std::vector<float>(geometry.bmin, geometry.bmin + 3), (std::vector<float>{10, 5, 20}));
     EXPECT_EQ(std::vector<float>(geometry.bmax, geometry.bmax + 3), (std::vector<float>{30, 5, 40}));
 }
+
+namespace
+{
+size_t poolCount(const rcHeightfield& solid)
+{
+    size_t count = 0;
+    for (const rcSpanPool* pool = solid.pools; pool; pool = pool->next)
+        ++count;
+    return count;
+}
+
+// Fills every column with one span more than the last, so a tile takes several pools.
+void fillColumns(rcContext& context, rcHeightfield& solid)
+{
+    for (int z = 0; z < solid.height; ++z)
+        for (int x = 0; x < solid.width; ++x)
+            for (int span = 0; span < 4; ++span)
+                ASSERT_TRUE(rcAddSpan(&context, solid, x, z, static_cast<unsigned short>(span * 4),
+                                      static_cast<unsigned short>(span * 4 + 2), RC_WALKABLE_AREA, 1));
+}
+}
+
+// A worker's heightfield goes from tile to tile and from one grid size to another: the spans of the last tile come
+// back each time, so its pools stay as many as the largest tile needed.
+TEST(NavigationBuild, aWorkspaceHeightfieldReusesItsSpansAcrossTilesAndGridSizes)
+{
+    rcContext context(false);
+    TileWorkspace workspace(1024);
+    const float bmin[3] = {0, 0, 0};
+    const float bmax[3] = {10, 10, 10};
+    ASSERT_TRUE(workspace.resetHeightfield(&context, 64, 64, bmin, bmax, 0.3f, 0.2f));
+    fillColumns(context, *workspace.solid);
+    const size_t pools = poolCount(*workspace.solid);
+    ASSERT_GT(pools, 1u);
+    for (int round = 0; round < 4; ++round)
+    {
+        const int side = round % 2 ? 64 : 48;
+        ASSERT_TRUE(workspace.resetHeightfield(&context, side, side, bmin, bmax, 0.3f, 0.2f));
+        EXPECT_EQ(workspace.solid->width, side);
+        fillColumns(context, *workspace.solid);
+        EXPECT_EQ(poolCount(*workspace.solid), pools) << "round " << round << ", grid " << side;
+    }
+}
