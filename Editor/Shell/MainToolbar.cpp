@@ -5,6 +5,7 @@
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Redraw.h"
 #include "Editor/Shell/Undo.h"
 
 #include <SDL.h>
@@ -26,7 +27,6 @@ const char* const ICON_FILES[] = {
 const char* const SNAP_LABELS[] = {"0.0625", "0.125", "0.25", "0.5", "1.0", "2.0"};
 const ImVec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
 const ImVec4 GREY(0.5f, 0.5f, 0.5f, 1.0f);
-const float TOOLTIP_DELAY = 0.5f; // seconds of hovering before the label shows
 
 template <class Change>
 void changeSettings(Change change)
@@ -58,7 +58,8 @@ bool MainToolbar::button(Icon icon, const char* tooltip, bool active, float widt
                                             ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f), -1, ImVec4(0, 0, 0, 0),
                                             active ? WHITE : GREY);
     ImGui::PopID();
-    if (tooltip[0] != '#' && ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer > TOOLTIP_DELAY)
+    if (tooltip[0] != '#' && ImGui::IsItemHovered() &&
+        ImGui::GetCurrentContext()->HoveredIdTimer > Redraw::TOOLTIP_DELAY)
     {
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);

@@ -66,8 +66,6 @@ const Uint32 IDLE_WAIT_MS = 500;
 const int START_UP_FRAMES = 10;
 // While a text field is active its cursor blinks (0.8 s shown, 0.4 s hidden); a frame this often keeps it in step.
 const Uint32 CURSOR_BLINK_STEP_MS = 100;
-// The editor's delayed tooltips show once an item has been hovered this long (seconds); one frame then shows them.
-const float HOVER_TOOLTIP_DELAY = 0.5f;
 // ImGui settles in a few frames; a state that keeps changing longer moves on its own and asks for its frames.
 const int MOST_SETTLE_FRAMES = 8;
 
@@ -283,8 +281,8 @@ void MainWindow::requestFramesForMotion()
     if (io.WantTextInput)
         Redraw::requestWithin(CURSOR_BLINK_STEP_MS, SDL_GetTicks());
     const ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (g.HoveredId != 0 && g.HoveredIdTimer <= HOVER_TOOLTIP_DELAY)
-        Redraw::requestWithin(Uint32((HOVER_TOOLTIP_DELAY - g.HoveredIdTimer) * 1000.0f) + 10, SDL_GetTicks());
+    if (g.HoveredId != 0 && g.HoveredIdTimer <= Redraw::TOOLTIP_DELAY)
+        Redraw::requestWithin(Uint32((Redraw::TOOLTIP_DELAY - g.HoveredIdTimer) * 1000.0f) + 10, SDL_GetTicks());
     // ImGui writes "imgui.ini" once its timer after a layout change runs out, and only frames advance the timer.
     const float settingsDue = ImGui::GetCurrentContext()->SettingsDirtyTimer;
     if (settingsDue > 0.0f)

@@ -11,6 +11,9 @@ class Redraw
 {
 public:
     static const int SETTLE_FRAMES = 1;
+    // The editor's delayed tooltips show once an item has been hovered this long (seconds); the loop draws the
+    // frame that shows them.
+    static constexpr float TOOLTIP_DELAY = 0.5f;
 
     // The next `frames` turns draw.
     static void request(int frames = SETTLE_FRAMES);

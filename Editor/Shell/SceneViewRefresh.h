@@ -19,7 +19,9 @@ class SceneManager;
 // the picture is drawn again when
 // - something marked a change that the scene graph does not show (input that may edit the scene, a material or
 //   light edit, a reload, a scene opened, a toggle of the view's options),
-// - a scene node moved, was attached, created or removed under the root, or an object was created or destroyed,
+// - a scene node moved or had objects attached (OGRE's pending updates), the root's children or objects changed in
+//   number, or an object was created or destroyed (a nested node taken out with its objects kept is seen through
+//   the input that did it),
 // - the editor camera moved or its lens or the texture changed,
 // - or something moves on its own (the caller says so: play, particles, drags, pending navigation work).
 // Main thread only.

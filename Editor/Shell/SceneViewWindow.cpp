@@ -7,6 +7,7 @@
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Redraw.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -27,12 +28,11 @@ SceneViewWindow* sceneViewWindow = nullptr;
 
 namespace
 {
-const float TOOLTIP_DELAY = 0.5f;    // seconds of hovering before a tooltip shows
 const float MIN_CAMERA_SPEED = 0.05f; // scene units per loop turn
 
 void delayedTooltip(const char* text)
 {
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer > TOOLTIP_DELAY)
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer > Redraw::TOOLTIP_DELAY)
     {
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
