@@ -12,11 +12,9 @@
 
 #include <boost/archive/archive_exception.hpp>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace
@@ -239,21 +237,15 @@ void FBXScene::writeMeshCache()
     if (stamp.empty())
         return;
     FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(file), true);
-    // Written beside and renamed over the old file, which the meshes read so far may still be mapped from.
-    FileSystemHelpers::removeStaleTemporaryFiles(file);
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        FileSystemHelpers::getFilePath(file) +
-        FileSystemHelpers::temporaryFileName(FileSystemHelpers::getFileName(file), counter.fetch_add(1));
+    const auto writeEntries = [this](std::ostream& out)
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(MESH_CACHE_MAGIC, sizeof MESH_CACHE_MAGIC);
-        auto entry = [&](int32_t key, std::string_view bytes)
+        auto entry = [&out](int32_t key, std::string_view bytes)
         {
             const uint64_t size = bytes.size();
             out.write(reinterpret_cast<const char*>(&key), sizeof key);
             out.write(reinterpret_cast<const char*>(&size), sizeof size);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.write(bytes.data(), static_cast<std::streamsize>(size));
         };
         if (!builtAnimationStamp.empty())
             entry(ANIMATION_ENTRY, builtAnimationStamp);
@@ -261,13 +253,12 @@ void FBXScene::writeMeshCache()
             entry(SKELETON_ENTRY, builtSkeleton);
         for (const auto& [node, bytes] : builtMeshes)
             entry(node, bytes);
-        out.close();
-        if (out && std::rename(temporary.c_str(), file.c_str()) == 0)
-        {
-            FileSystemHelpers::writeTextFile(stampFile(file), stamp);
-            return;
-        }
+    };
+    // Renamed over the old file, which the meshes read so far may still be mapped from.
+    if (replaceCacheFile(file, writeEntries))
+    {
+        FileSystemHelpers::writeTextFile(stampFile(file), stamp);
+        return;
     }
-    FileSystemHelpers::deleteFile(temporary);
     FileSystemHelpers::deleteFile(file);
 }

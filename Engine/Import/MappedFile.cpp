@@ -1,9 +1,15 @@
 #include "Engine/Import/MappedFile.h"
 
+#include "Engine/Core/FileSystemHelpers.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 
 std::shared_ptr<const MappedFile> MappedFile::open(const std::string& path)
 {
@@ -36,4 +42,22 @@ MappedFile::~MappedFile()
 {
     if (data)
         ::munmap(const_cast<char*>(data), size);
+}
+
+bool replaceCacheFile(const std::string& path, const std::function<void(std::ostream&)>& write)
+{
+    FileSystemHelpers::removeStaleTemporaryFiles(path);
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        FileSystemHelpers::getFilePath(path) +
+        FileSystemHelpers::temporaryFileName(FileSystemHelpers::getFileName(path), counter.fetch_add(1));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        write(out);
+        out.close();
+        if (out && std::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+    }
+    FileSystemHelpers::deleteFile(temporary);
+    return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,3 +26,8 @@ private:
     const char* data = nullptr;
     size_t size = 0;
 };
+
+// Writes a cache file through `write` beside `path` and renames it over `path`, so that mappings of the old file
+// stay whole. Not synced: a cache lost in a power cut is made again. False, with no temporary file left, when the
+// writing or the rename fails; `path` is then as it was.
+bool replaceCacheFile(const std::string& path, const std::function<void(std::ostream&)>& write);

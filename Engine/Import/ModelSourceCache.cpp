@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <type_traits>
 
 namespace
@@ -222,11 +221,10 @@ bool write(const std::string& path, const ModelSource& model)
     writer.bytes.append(MAGIC, sizeof MAGIC);
     writer.plain(VERSION);
     transfer(writer, model);
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file && file.write(writer.bytes.data(), static_cast<std::streamsize>(writer.bytes.size())))
-            return true;
-    }
+    // Renamed over the old file: another editor may be reading it in place.
+    if (replaceCacheFile(path, [&](std::ostream& out)
+                         { out.write(writer.bytes.data(), static_cast<std::streamsize>(writer.bytes.size())); }))
+        return true;
     std::remove(path.c_str());
     return false;
 }
