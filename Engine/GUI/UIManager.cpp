@@ -247,22 +247,27 @@ void UIManager::updateLayoutStamp(Ogre::Viewport* viewport)
     }
 }
 
-void UIManager::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& skip)
+template <class Call> void UIManager::walkWidgets(Call call)
 {
-    if (queueGroupId != runtimeUserInterfaceQueue)
-        return;
-    if (engine.runMode == Engine::RuntimeMode)
-        updateLayoutStamp(getCurrentViewport());
     mWalkingWidgets = true;
     for (size_t i = 0; i < mWidgets.size(); ++i)
         if (UIElement* widget = mWidgets[i])
-            widget->renderQueueStarted(queueGroupId, invocation, skip);
+            call(widget);
     mWalkingWidgets = false;
     if (mWidgetsLeft)
     {
         mWidgets.erase(std::remove(mWidgets.begin(), mWidgets.end(), nullptr), mWidgets.end());
         mWidgetsLeft = false;
     }
+}
+
+void UIManager::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& skip)
+{
+    if (queueGroupId != runtimeUserInterfaceQueue)
+        return;
+    if (engine.runMode == Engine::RuntimeMode)
+        updateLayoutStamp(getCurrentViewport());
+    walkWidgets([&](UIElement* widget) { widget->renderQueueStarted(queueGroupId, invocation, skip); });
 }
 
 void UIManager::buildBatch(int width, int height)
@@ -374,16 +379,7 @@ void UIManager::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& i
     if (engine.runMode == Engine::RuntimeMode && !engine.currentScenePath.empty() &&
         invocation != Ogre::RenderQueueInvocation::RENDER_QUEUE_INVOCATION_SHADOWS)
         drawItems();
-    mWalkingWidgets = true;
-    for (size_t i = 0; i < mWidgets.size(); ++i)
-        if (UIElement* widget = mWidgets[i])
-            widget->renderQueueEnded(queueGroupId, invocation, repeat);
-    mWalkingWidgets = false;
-    if (mWidgetsLeft)
-    {
-        mWidgets.erase(std::remove(mWidgets.begin(), mWidgets.end(), nullptr), mWidgets.end());
-        mWidgetsLeft = false;
-    }
+    walkWidgets([&](UIElement* widget) { widget->renderQueueEnded(queueGroupId, invocation, repeat); });
 }
 
 void UIManager::drawItems()

@@ -125,6 +125,8 @@ private:
     void buildBatch(int width, int height);
     void updateLayoutStamp(Ogre::Viewport* viewport);
     void drawItems();
+    // Calls every widget in creation order; widgets may leave during the walk.
+    template <class Call> void walkWidgets(Call call);
 
     Ogre::SceneManager* mSceneManager = nullptr;
     Ogre::String mSceneManagerName;

@@ -706,22 +706,19 @@ Ogre::MaterialPtr VegetationManager::batchedMaterialFor(const Ogre::MaterialPtr&
 
 bool VegetationManager::refreshBatchedMaterial(const Ogre::MaterialPtr& base)
 {
-    if (!base || base->getName() == BASE_WHITE)
+    Ogre::MaterialPtr batched = batchedMaterialFor(base, false);
+    if (!batched || batched == base)
         return false;
-    Ogre::MaterialPtr batched =
-        Ogre::MaterialManager::getSingleton().getByName(base->getName() + BATCHED_SUFFIX, base->getGroup());
-    if (!batched)
-        return false;
-    bool used = false;
-    for (const auto& model : detailEntities)
+    const auto usedByATemplate = [this, &batched]
     {
-        for (const Ogre::Entity* entity : model.second)
-        {
-            for (size_t i = 0; i < entity->getNumSubEntities() && !used; ++i)
-                used = entity->getSubEntity(i)->getMaterial() == batched;
-        }
-    }
-    if (!used)
+        for (const auto& model : detailEntities)
+            for (const Ogre::Entity* entity : model.second)
+                for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+                    if (entity->getSubEntity(i)->getMaterial() == batched)
+                        return true;
+        return false;
+    };
+    if (!usedByATemplate())
         return false;
     // Static geometry binds its material objects as the pages are built: the copy must stay the same object.
     copyMaterialInto(base, batched);
