@@ -299,11 +299,11 @@ void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>
     bool batched = false;
     if (outlines)
     {
-        size_t meshes = 0;
+        size_t active = 0;
         for (Ogre::SceneNode* node : nodes)
-            if (isActive(node) && firstEntity(node))
-                ++meshes;
-        batched = meshes >= BATCHED_OUTLINES_FROM;
+            if (isActive(node) && ++active >= LARGE_SELECTION_FROM)
+                break;
+        batched = active >= LARGE_SELECTION_FROM;
     }
     std::vector<SelectionOutlines::Source> batch;
     for (Ogre::SceneNode* node : nodes)

@@ -21,18 +21,19 @@ class SelectionOutlines;
 // gets one helper node per node, a child named
 // "WireframeObject_<node>_<uuid>_gizmo", which carries that node's helpers and follows its transform. A large
 // selection's mesh outlines are drawn as one object instead (`SelectionOutlines`), and only the nodes that show
-// more than a mesh get helper nodes. Helper nodes have no managed twins: scripts never see them.
+// more than a mesh (lights, cameras, components) get helper nodes. Helper nodes have no managed twins: scripts never see them.
 namespace HelperWireframes
 {
-// From this many mesh outlines on, a selection's outlines are batched.
-constexpr size_t BATCHED_OUTLINES_FROM = 64;
+// From this many active nodes on, a selection is large: its mesh outlines are batched, and only the nodes that
+// show more than a mesh get helper nodes (an empty one for each of thousands of plain objects costs a frame).
+constexpr size_t LARGE_SELECTION_FROM = 64;
 
 // Destroys every helper node of the list with everything below it and the meshes made for it, then empties the
 // list. The nodes must still exist.
 void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& helperNodes);
 // Appends to the list the helper nodes of the selection's subtrees, built from the nodes' current state. A node
 // selected together with an ancestor is collected, and drawn, once for each. With `outlines`, that object is
-// emptied and, for a selection of at least BATCHED_OUTLINES_FROM meshes, gets their outlines.
+// emptied and, for a selection of at least LARGE_SELECTION_FROM active nodes, gets their outlines.
 void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
            std::vector<Ogre::SceneNode*>& helperNodes, SelectionOutlines* outlines = nullptr);
 

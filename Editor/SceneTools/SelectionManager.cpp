@@ -264,7 +264,8 @@ void SelectionManager::selectObject(Ogre::SceneNode* node, bool additive, bool n
         ImGuizmo::Enable(false);
         gizmoShown = false;
     }
-    updateGizmoTransform();
+    // The root stands on the selection already: only the gizmo's shown or hidden matrix changes.
+    writeGizmoMatrix();
     notifySelection(userData);
 }
 
@@ -287,7 +288,7 @@ void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* 
         ImGuizmo::Enable(true);
         gizmoShown = true;
     }
-    updateGizmoTransform();
+    writeGizmoMatrix(); // the root stands on the selection already
     if (notify)
         notifySelection(userData);
     if (rebuildHelpers)
@@ -422,6 +423,7 @@ bool SelectionManager::attachToGizmo(Ogre::SceneNode* node, Ogre::SceneNode* par
 
 void SelectionManager::detachFromGizmo()
 {
+    placedFrame = ~0ul; // the nodes come back elsewhere
     // The outlines came along with the nodes and go back with them, not among them.
     bool outlinesInPlace = true;
     if (outlineNode && outlineNode->getParent() == gizmoRoot)

@@ -199,6 +199,9 @@ private:
     void placeGizmoRoot(const Ogre::Vector3* centre);
     // The gizmo's matrix from the gizmo root.
     void writeGizmoMatrix();
+    // Whether the gizmo root was placed on the current selection in this frame, and nothing has moved it or the
+    // dragged nodes since.
+    bool placedInThisFrame() const;
     // The selection's centre from the rectangle's targets, each a node the query found or its prefab root.
     Ogre::Vector3 rectangleCentre(const std::vector<Ogre::SceneNode*>& targets) const;
     void notifySelection(void* userData);
@@ -213,6 +216,10 @@ private:
     SelectionOutlines* outlines = nullptr;           // owned; hangs on `outlineNode`
     Ogre::SceneNode* outlineNode = nullptr;          // below "SelectionBox_node_gizmo", or the gizmo root in a drag
     Ogre::Vector3 gizmoScaleAtDragBegin = Ogre::Vector3::UNIT_SCALE;
+    // The selection the gizmo root was last placed on, and in which frame: the release frame's placement repeats
+    // the one its own rectangle or click has just made, which for thousands of nodes walks all their bounds again.
+    std::vector<Ogre::SceneNode*> placedFor;
+    unsigned long placedFrame = ~0ul;
     OutlineWatcher outlineWatcher{*this};
 };
 

@@ -11,6 +11,7 @@
 #include <OgreCamera.h>
 #include <OgreMatrix4.h>
 #include <OgreMovableObject.h>
+#include <OgreRoot.h>
 #include <OgreSceneNode.h>
 
 #include <imgui.h>
@@ -63,10 +64,29 @@ void SelectionManager::updateGizmoTransform()
     writeGizmoMatrix();
 }
 
+namespace
+{
+unsigned long currentFrame()
+{
+    const Ogre::Root* root = Ogre::Root::getSingletonPtr();
+    return root ? root->getNextFrameNumber() : ~0ul;
+}
+}
+
+bool SelectionManager::placedInThisFrame() const
+{
+    return placedFrame != ~0ul && placedFrame == currentFrame() && placedFor == selection;
+}
+
 void SelectionManager::placeGizmoRoot(const Ogre::Vector3* centre)
 {
     if (!gizmoRoot)
         return;
+    if (!selection.empty())
+    {
+        placedFor = selection;
+        placedFrame = currentFrame();
+    }
     if (selection.size() > 1)
     {
         gizmoRoot->_setDerivedPosition(centre ? *centre : getSelectionCenter(selection));
@@ -139,11 +159,15 @@ void SelectionManager::update()
         }
     }
     const bool leftReleased = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    bool dragEnded = false;
     if (leftReleased)
     {
         // A release the scene view did not hear of (a camera button took the drag) still puts the nodes back.
         if (reparented || transformBegun)
+        {
             endDrag();
+            dragEnded = true;
+        }
         gizmoAllowed = true;
         leftHeld = false;
         bonesReleased = false;
@@ -231,9 +255,15 @@ void SelectionManager::update()
             else
                 gizmoRoot->_setDerivedOrientation(q);
             gizmoRoot->setScale(Ogre::Vector3(s[0], s[1], s[2]));
+            placedFrame = ~0ul;
         }
         if (leftReleased)
-            updateGizmoTransform();
+        {
+            if (placedInThisFrame() && !dragEnded)
+                writeGizmoMatrix();
+            else
+                updateGizmoTransform();
+        }
     }
 
     const float length =

@@ -174,7 +174,9 @@ void SelectionManager::onMouseUp(float x, float y, bool additive)
             {
                 ImGuizmo::Enable(true);
                 gizmoShown = true;
-                updateGizmoTransform();
+                // The selection below places the root again; placing it on the old selection first would walk
+                // every old node's bounds for nothing.
+                writeGizmoMatrix();
                 selectObject(clickTarget(node), additive, true, nullptr);
             }
         }

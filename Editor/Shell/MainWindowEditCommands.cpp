@@ -240,8 +240,15 @@ void MainWindow::onSelectionChanged(std::vector<Ogre::SceneNode*> selection, voi
     {
         TreeView& tree = *hierarchyWindow->treeView;
         std::vector<std::string> aliases;
+        aliases.reserve(selection.size());
         for (const Ogre::SceneNode* node : selection)
-            aliases.push_back(CodePageHelpers::acpToUtf8(node->getName()));
+        {
+            // Plain ASCII reads the same in both code pages; converting ten thousand such names took milliseconds.
+            const std::string& name = node->getName();
+            const bool ascii = std::all_of(name.begin(), name.end(),
+                                           [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+            aliases.push_back(ascii ? name : CodePageHelpers::acpToUtf8(name));
+        }
         tree.selectNodes(aliases, false, nullptr);
         if (aliases.size() == 1)
             tree.scrollToNode = tree.getNodeByAlias(aliases.front(), tree.root, true);

@@ -23,7 +23,7 @@
 
 namespace
 {
-using HelperWireframes::BATCHED_OUTLINES_FROM;
+using HelperWireframes::LARGE_SELECTION_FROM;
 
 // A square grid of small cubes around the origin, seen from the front and above.
 class SelectionOutlinesTest : public SceneToolsTest
@@ -86,7 +86,8 @@ protected:
 
 TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneKeepsAHelperNodeForEachNode)
 {
-    for (const size_t meshes : {BATCHED_OUTLINES_FROM - 1, BATCHED_OUTLINES_FROM})
+    // With the lamp, one node short of a large selection, then a large one.
+    for (const size_t meshes : {LARGE_SELECTION_FROM - 2, LARGE_SELECTION_FROM - 1})
     {
         SCOPED_TRACE(std::to_string(meshes) + " meshes");
         std::vector<Ogre::SceneNode*> cubes = grid(meshes);
@@ -107,7 +108,7 @@ TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneK
             EXPECT_EQ(nullptr, asGameObject(helper)->gameObjectTwin) << helper->getName() << " has no managed twin";
             EXPECT_TRUE(Engine::isEditorObject(helper));
         }
-        if (meshes < BATCHED_OUTLINES_FROM)
+        if (meshes + 1 < LARGE_SELECTION_FROM)
         {
             EXPECT_EQ(0u, outlines.vertexCount());
             ASSERT_EQ(meshes + 1, helpers.size()) << "one helper node for each node";
@@ -142,6 +143,45 @@ TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneK
         engine.destroySceneNode(light);
         for (Ogre::SceneNode* cube : cubes)
             engine.destroySceneNode(cube);
+    }
+}
+
+TEST_F(SelectionOutlinesTest, plainObjectsGetHelperNodesOnlyInASmallSelection)
+{
+    // A helper node of an empty object draws nothing; thousands of them cost a frame to make and another to destroy.
+    for (const size_t count : {LARGE_SELECTION_FROM - 1, LARGE_SELECTION_FROM})
+    {
+        SCOPED_TRACE(std::to_string(count) + " nodes");
+        Ogre::SceneNode* light = lamp("Lamp", {0, 2, 0});
+        std::vector<Ogre::SceneNode*> empties;
+        for (size_t i = 1; i < count; ++i)
+            empties.push_back(makeEmpty(engine.sceneManager, "Empty" + std::to_string(i)));
+        std::vector<Ogre::SceneNode*> chosen = {light};
+        chosen.insert(chosen.end(), empties.begin(), empties.end());
+        selectionManager->selectObjects(chosen, nullptr, true, true);
+
+        const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+        if (count < LARGE_SELECTION_FROM)
+        {
+            ASSERT_EQ(count, helpers.size()) << "one helper node for each node, empty or not";
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ(chosen[i], helpers[i]->getParent()) << i;
+        }
+        else
+        {
+            ASSERT_EQ(1u, helpers.size()) << "only the lamp shows anything";
+            EXPECT_EQ(light, helpers.front()->getParent());
+            EXPECT_EQ(1u, countObjectsNamed(helpers.front(), "WireframeObject_pointLight_"));
+        }
+        EXPECT_EQ(chosen, selectionManager->getSelectedObjects());
+
+        selectionManager->clearSelection();
+        EXPECT_TRUE(helpers.empty());
+        for (Ogre::SceneNode* node : empties)
+            EXPECT_EQ(0u, node->numChildren()) << node->getName();
+        engine.destroySceneNode(light);
+        for (Ogre::SceneNode* node : empties)
+            engine.destroySceneNode(node);
     }
 }
 
@@ -207,7 +247,7 @@ TEST_F(SelectionOutlinesTest, aRectangleSelectsInTheQuerysOrderAndPlacesTheGizmo
 
 TEST_F(SelectionOutlinesTest, aDragCarriesTheBatchedOutlinesAlongAndAnyOtherMoveRebuildsThem)
 {
-    std::vector<Ogre::SceneNode*> cubes = grid(BATCHED_OUTLINES_FROM);
+    std::vector<Ogre::SceneNode*> cubes = grid(LARGE_SELECTION_FROM);
     lookFrom({5, 4, 10}, Ogre::Vector3::ZERO);
     selectionManager->selectObjects(cubes, nullptr, true, true);
     editor.turns(2);
