@@ -7,7 +7,8 @@
 //   - the release of a gizmo drag of every object, all siblings under the scene's root;
 //   - the whole frame of a whole-view rectangle's release, dragged with the mouse as a user does, against an idle
 //     frame, with the shell's own handler's part (the hierarchy's mirror of the selection among it);
-//   - an idle frame with every object selected against one with none.
+//   - an idle frame with every object selected against one with none, and the same for frames that render the
+//     scene view (the release frame is one), which shows the outlines' draw.
 // The shell's selection handlers stay installed, as in the editor.
 // Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
 // machine stretches the median.
@@ -208,6 +209,10 @@ int main(int argc, char** argv)
     std::sort(releaseFrames.begin(), releaseFrames.end());
     const double selectedFrame = idleFrame();
     const double selectedFastest = fastest;
+    // Idle frames reuse the scene view's last picture; these draw it anew, as the release frame and any frame
+    // after a camera move do.
+    auto renderedFrame = [&] { return medianMilliseconds(9, [&] { SceneViewRefresh::markChanged(); editor.turns(1); }); };
+    const double selectedRendered = renderedFrame();
 
     // The shell's handler alone on the same selection, from a hierarchy with nothing selected, and of it the
     // hierarchy's mirror.
@@ -232,6 +237,7 @@ int main(int argc, char** argv)
     editor.turns(2);
     const double noneFrame = idleFrame();
     const double noneFastest = fastest;
+    const double noneRendered = renderedFrame();
     std::printf("  release frame of a whole-view rectangle drawn with the mouse %8.3f ms (fastest %.3f) for %zu "
                 "objects in %lu frames with %lu scene-view renders, an idle frame %.3f ms; of it the shell's "
                 "selection handler %.3f ms, of that the hierarchy's mirror %.3f ms\n",
@@ -240,6 +246,9 @@ int main(int argc, char** argv)
     std::printf("  a frame with %zu objects selected %8.3f ms (fastest %.3f), with none %.3f ms (fastest %.3f): "
                 "%.3f ms more\n",
                 rectangleSelected, selectedFrame, selectedFastest, noneFrame, noneFastest, selectedFrame - noneFrame);
+    std::printf("  a frame that renders the scene view with %zu objects selected %8.3f ms, with none %.3f ms: %.3f ms "
+                "more (the outlines' draw)\n",
+                rectangleSelected, selectedRendered, noneRendered, selectedRendered - noneRendered);
     editor.stop();
     return 0;
 }

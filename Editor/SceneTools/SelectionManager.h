@@ -176,11 +176,13 @@ private:
     {
     public:
         explicit OutlineWatcher(SelectionManager& owner) : owner(owner) {}
+        void preUpdateSceneGraph(Ogre::SceneManager* scene, Ogre::Camera*) override;
         void postUpdateSceneGraph(Ogre::SceneManager*, Ogre::Camera*) override;
 
     private:
         SelectionManager& owner;
         unsigned long checkedFrame = ~0ul;
+        bool graphChanged = true; // some node moved or came or went since the last look
     };
 
     struct WorldPlace

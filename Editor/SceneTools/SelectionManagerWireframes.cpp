@@ -38,6 +38,22 @@ void SelectionManager::placeOutlineNode()
         attachToGizmo(outlineNode, gizmoRoot, false);
 }
 
+namespace
+{
+// The nodes that asked their parent for an update since the graph's last: a move anywhere below the root puts a
+// node on the root's list.
+struct PendingUpdates : Ogre::Node
+{
+    static bool any(const Ogre::Node& root) { return !(root.*(&PendingUpdates::mChildrenToUpdate)).empty(); }
+};
+}
+
+void SelectionManager::OutlineWatcher::preUpdateSceneGraph(Ogre::SceneManager* scene, Ogre::Camera*)
+{
+    if (PendingUpdates::any(*scene->getRootSceneNode()))
+        graphChanged = true;
+}
+
 void SelectionManager::OutlineWatcher::postUpdateSceneGraph(Ogre::SceneManager*, Ogre::Camera*)
 {
     SelectionOutlines* outlines = owner.outlines;
@@ -48,6 +64,10 @@ void SelectionManager::OutlineWatcher::postUpdateSceneGraph(Ogre::SceneManager*,
     if (frame == checkedFrame)
         return;
     checkedFrame = frame;
+    // Comparing ten thousand transforms every frame costs more than the look at the graph's pending updates.
+    if (!graphChanged)
+        return;
+    graphChanged = false;
     if (outlines->sourcesMoved())
     {
         outlines->rebuild();

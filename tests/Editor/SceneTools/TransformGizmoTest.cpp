@@ -409,3 +409,50 @@ TEST_F(TransformGizmo, undoAndRedoOfADragPutTheInspectorRowsAndTheGizmoOnTheObje
     }
     expectVectorNear(dragged, box->getPosition(), 1e-5f);
 }
+
+TEST_F(TransformGizmo, theReleaseOfADragPutsTheGizmoBackOnTheSelectionAxisAlignedForSeveralNodes)
+{
+    // The drag turned and scaled the gizmo with the nodes; for more than one node the gizmo stands unturned and
+    // unscaled on their centre again once the button is up.
+    Ogre::SceneNode* other = cube("Other", Ogre::Vector3(2, 0, 0), 1);
+    engine.updateNodeIndices();
+    const struct
+    {
+        const char* name;
+        TransformTool tool;
+        std::function<Ogre::Vector3(float length)> press, to;
+    } cases[] = {
+        {"turn about Y", TransformTool::Rotate, [](float l) { return turnedAboutY(Z, 20) * l; },
+         [](float l) { return turnedAboutY(Z, 60) * l; }},
+        {"scale along X", TransformTool::Scale, [](float l) { return X * 0.5f * l; },
+         [](float l) { return X * 0.9f * l; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        selectionManager->tool = c.tool;
+        selectionManager->space = GizmoSpace::World;
+        selectionManager->snapEnabled = false;
+        selectionManager->selectObjects({box, other}, nullptr, true, true);
+        editor.turns(2);
+        const Ogre::Quaternion before = box->getOrientation();
+        const Ogre::Vector3 scaleBefore = box->getScale();
+        const Ogre::Vector3 centre = selectionManager->getSelectionCenter({box, other});
+        const float length = handleLength(centre);
+        drag(centre + c.press(length), centre + c.to(length));
+        ASSERT_FALSE(box->getOrientation().equals(before, Ogre::Degree(1)) &&
+                     box->getScale().positionEquals(scaleBefore, 1e-6f))
+            << "the drag changed the nodes";
+
+        Ogre::SceneNode* root = selectionManager->gizmoRoot;
+        expectVectorNear(selectionManager->getSelectionCenter({box, other}), root->_getDerivedPosition(), 1e-4f);
+        EXPECT_TRUE(root->_getDerivedOrientation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f)))
+            << root->_getDerivedOrientation();
+        expectVectorNear(Ogre::Vector3::UNIT_SCALE, root->getScale(), 1e-6f);
+        const Ogre::Vector3 at = root->_getDerivedPosition();
+        expectVectorNear(at, Ogre::Vector3(selectionManager->gizmoMatrix[12], selectionManager->gizmoMatrix[13],
+                                           selectionManager->gizmoMatrix[14]),
+                         1e-4f);
+        EXPECT_NEAR(1.0f, selectionManager->gizmoMatrix[0], 1e-5f) << "the shown gizmo is unturned and unscaled";
+    }
+}
