@@ -3,6 +3,7 @@
 #include "Editor/SceneTools/RayPicker.h"
 
 #include <OgreEntity.h>
+#include <OgreHardwareBufferManager.h>
 #include <OgreSceneNode.h>
 
 #include <cstring>
@@ -143,24 +144,56 @@ void SelectionOutlines::build(const std::vector<Source>& from)
     }
     if (cornerIndices == 0)
         return;
-    estimateVertexCount(total);
-    estimateIndexCount(cornerIndices);
+    // One corner and one triangle give the section its layout and material; the buffers are then written whole,
+    // since adding a vertex or an index at a time was most of the build for ten thousand outlines.
     begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, "Editor");
-    uint32_t first = 0;
-    for (size_t i = 0; i < sources.size(); ++i)
-    {
-        if (!sources[i].entity->getMesh())
-            continue;
-        const MeshOutline& outline = MeshOutlines::of(sources[i].entity->getMesh());
-        const Ogre::Affine3& place = places[i];
-        for (const Ogre::Vector3& corner : outline.positions)
-            position(place * corner);
-        for (uint32_t index : outline.triangles)
-            this->index(first + index);
-        first += uint32_t(outline.positions.size());
-    }
+    position(Ogre::Vector3::ZERO);
+    triangle(0, 0, 0);
     end();
+    Ogre::RenderOperation* operation = getSections().front()->getRenderOperation();
+    Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
+    Ogre::HardwareVertexBufferSharedPtr vertexBuffer =
+        buffers.createVertexBuffer(sizeof(float) * 3, total, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+    Ogre::HardwareIndexBufferSharedPtr indexBuffer = buffers.createIndexBuffer(
+        Ogre::HardwareIndexBuffer::IT_32BIT, cornerIndices, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+    Ogre::AxisAlignedBox bounds;
+    {
+        Ogre::HardwareBufferLockGuard vertexLock(vertexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
+        Ogre::HardwareBufferLockGuard indexLock(indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
+        auto* corner = static_cast<float*>(vertexLock.pData);
+        auto* index = static_cast<uint32_t*>(indexLock.pData);
+        uint32_t first = 0;
+        for (size_t i = 0; i < sources.size(); ++i)
+        {
+            if (!sources[i].entity->getMesh())
+                continue;
+            const MeshOutline& outline = MeshOutlines::of(sources[i].entity->getMesh());
+            const Ogre::Affine3& place = places[i];
+            for (const Ogre::Vector3& local : outline.positions)
+            {
+                const Ogre::Vector3 world = place * local;
+                bounds.merge(world);
+                *corner++ = world.x;
+                *corner++ = world.y;
+                *corner++ = world.z;
+            }
+            for (uint32_t at : outline.triangles)
+                *index++ = first + at;
+            first += uint32_t(outline.positions.size());
+        }
+    }
+    operation->vertexData->vertexBufferBinding->setBinding(0, vertexBuffer);
+    operation->vertexData->vertexStart = 0;
+    operation->vertexData->vertexCount = total;
+    operation->indexData->indexBuffer = indexBuffer;
+    operation->indexData->indexStart = 0;
+    operation->indexData->indexCount = cornerIndices;
+    mAABB = bounds;
+    mRadius = Ogre::Math::boundingRadiusFromAABB(bounds);
     vertices = total;
+    // The node's bounds, and its place in the octree, follow the new box.
+    if (Ogre::SceneNode* node = getParentSceneNode())
+        node->needUpdate();
 }
 
 void SelectionOutlines::rebuild()
