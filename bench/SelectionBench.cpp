@@ -207,8 +207,10 @@ int main(int argc, char** argv)
         rectangleSelected = selection.getSelectedObjects().size();
     }
     std::sort(releaseFrames.begin(), releaseFrames.end());
+    const unsigned long rendersBeforeIdle = SceneViewRefresh::renders();
     const double selectedFrame = idleFrame();
     const double selectedFastest = fastest;
+    const unsigned long selectedIdleRenders = SceneViewRefresh::renders() - rendersBeforeIdle;
     // Idle frames reuse the scene view's last picture; these draw it anew, as the release frame and any frame
     // after a camera move do.
     auto renderedFrame = [&] { return medianMilliseconds(9, [&] { SceneViewRefresh::markChanged(); editor.turns(1); }); };
@@ -243,9 +245,10 @@ int main(int argc, char** argv)
                 "selection handler %.3f ms, of that the hierarchy's mirror %.3f ms\n",
                 releaseFrames[releaseFrames.size() / 2], releaseFrames.front(), rectangleSelected, releaseTurnFrames,
                 releaseTurnRenders, idleBefore, handler, mirror);
-    std::printf("  a frame with %zu objects selected %8.3f ms (fastest %.3f), with none %.3f ms (fastest %.3f): "
-                "%.3f ms more\n",
-                rectangleSelected, selectedFrame, selectedFastest, noneFrame, noneFastest, selectedFrame - noneFrame);
+    std::printf("  a frame with %zu objects selected %8.3f ms (fastest %.3f, %lu scene-view renders in 9 frames), with "
+                "none %.3f ms (fastest %.3f): %.3f ms more\n",
+                rectangleSelected, selectedFrame, selectedFastest, selectedIdleRenders, noneFrame, noneFastest,
+                selectedFrame - noneFrame);
     std::printf("  a frame that renders the scene view with %zu objects selected %8.3f ms, with none %.3f ms: %.3f ms "
                 "more (the outlines' draw)\n",
                 rectangleSelected, selectedRendered, noneRendered, selectedRendered - noneRendered);
