@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,8 +31,8 @@ struct NodeEntry
 };
 
 // Stored node name (before renaming) to the node created for it; alive for one build. Hashed: a large scene's build
-// looks up every node's parent in it.
-using NodeNameMap = std::unordered_map<std::string, Ogre::SceneNode*>;
+// looks up every node's parent in it. The keys are the records' own names, which outlive the build.
+using NodeNameMap = std::unordered_map<std::string_view, Ogre::SceneNode*>;
 
 // Loads and saves ".scene" files: records to the live scene and back. Holds no state; create one per call.
 class SceneSerializer

@@ -10,6 +10,7 @@
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
@@ -165,9 +166,14 @@ Ogre::Light::LightTypes ogreLightType(float code, bool& known)
     return Ogre::Light::LT_POINT;
 }
 
-Ogre::MovableObject* createLight(const SLight& record, Ogre::SceneManager* sceneManager, const std::string& name)
+Ogre::MovableObject* createMovable(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                                   const std::string& name, const Ogre::String& typeName);
+
+Ogre::MovableObject* createLight(const SLight& record, Ogre::SceneManager* sceneManager,
+                                 EngineSceneManager* engineManager, const std::string& name)
 {
-    Ogre::Light* light = sceneManager->createLight(name);
+    auto* light = static_cast<Ogre::Light*>(
+        createMovable(sceneManager, engineManager, name, Ogre::LightFactory::FACTORY_TYPE_NAME));
     bool known = false;
     const Ogre::Light::LightTypes type = ogreLightType(record.parameters.x, known);
     if (known)
@@ -444,15 +450,51 @@ const SEntity* placeholderEntity(const Ogre::MovableObject* empty)
     return Ogre::any_cast<SEntity>(&empty->getUserObjectBindings().getUserAny(Empty::PLACEHOLDER_RECORD_KEY));
 }
 
-Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, const SSceneNode& record, const std::string& name,
-                            Ogre::MovableObject* object)
+// A node named as the record says, or after it with a generated suffix when a node has that name already.
+Ogre::SceneNode* createNamedNode(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                                 const std::string& name)
 {
+    if (engineManager)
+    {
+        if (Ogre::SceneNode* node = engineManager->createSceneNodeIfNameFree(name))
+            return node;
+    }
+    return sceneManager->createSceneNode(MakeUniqueNodeName(name, sceneManager));
+}
+
+// The node comes first, so that its name (the record's or a unique one) names its object too; a node whose object
+// cannot be made is destroyed again, also when making it throws.
+template <class MakeObject>
+Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                            const SSceneNode& record, MakeObject makeObject)
+{
+    Ogre::SceneNode* node = createNamedNode(sceneManager, engineManager, record.name);
+    Ogre::MovableObject* object = nullptr;
+    try
+    {
+        object = makeObject(node->getName());
+    }
+    catch (...)
+    {
+        sceneManager->destroySceneNode(node);
+        throw;
+    }
     if (!object)
+    {
+        sceneManager->destroySceneNode(node);
         return nullptr;
-    Ogre::SceneNode* node = sceneManager->createSceneNode(name);
+    }
     node->attachObject(object);
     applyNodeFields(asGameObject(node), record);
     return node;
+}
+
+// OGRE's own creation outside the engine's scene manager.
+Ogre::MovableObject* createMovable(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                                   const std::string& name, const Ogre::String& typeName)
+{
+    return engineManager ? engineManager->createMovableObjectOnce(name, typeName)
+                         : sceneManager->createMovableObject(name, typeName);
 }
 
 void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeEntry>& nodes, NodeNameMap& names)
@@ -524,31 +566,30 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         applyNodeFields(asGameObject(node), record);
         remember(node, record, nodes, names);
     }
+    EngineSceneManager* engineManager = asEngineSceneManager(sceneManager);
     for (const SLight& record : scene.lights)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createLight(record, sceneManager, name)), record, nodes, names);
+        auto make = [&](const std::string& name) { return createLight(record, sceneManager, engineManager, name); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     }
     for (const SEmpty& record : scene.empties)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, sceneManager->createMovableObject(name, "Empty")), record,
-                 nodes, names);
+        auto make = [&](const std::string& name)
+        { return createMovable(sceneManager, engineManager, name, Empty::MOVABLE_TYPE_NAME); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     }
     if (!skipCameras)
     {
         for (const SCamera& record : scene.cameras)
         {
-            const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-            remember(createNode(sceneManager, record, name, createCamera(record, sceneManager, name)), record, nodes,
-                     names);
+            auto make = [&](const std::string& name) { return createCamera(record, sceneManager, name); };
+            remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
         }
     }
     auto createUI = [&](const SSceneNode& record)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createUIElement(record, sceneManager, name)), record, nodes,
-                 names);
+        auto make = [&](const std::string& name) { return createUIElement(record, sceneManager, name); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     };
     for (const SUICanvas& record : scene.uiCanvases)
         createUI(record);
@@ -560,9 +601,8 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         createUI(record);
     for (const SParticleSystem& record : scene.particleSystems)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createParticleSystem(record, sceneManager, name)), record,
-                 nodes, names);
+        auto make = [&](const std::string& name) { return createParticleSystem(record, sceneManager, name); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     }
 }
 
