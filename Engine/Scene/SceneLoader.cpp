@@ -287,6 +287,31 @@ bool recordsGiveNodeIndices(const Ogre::SceneNode* root, std::size_t rootChildre
     return children == nodes.size();
 }
 
+// Whether enabling the built nodes from the top of the scene would change nothing: the root is active, every record
+// is enabled, every created node is still active with only created nodes below it, and all their objects are
+// visible. Then the walk over the whole scene is left out.
+bool enablingChangesNothing(const Ogre::SceneNode* root, std::size_t rootChildrenBefore,
+                            const std::vector<NodeEntry>& nodes)
+{
+    const GameObject* rootObject = asGameObject(root);
+    if (rootObject && !rootObject->active)
+        return false;
+    std::size_t children = root->numChildren() - rootChildrenBefore;
+    for (const NodeEntry& entry : nodes)
+    {
+        const GameObject* object = asGameObject(entry.node);
+        if (!entry.record->enabled || !object || !object->active)
+            return false;
+        children += entry.node->numChildren();
+        for (const Ogre::MovableObject* attached : entry.node->getAttachedObjects())
+        {
+            if (!attached->getVisible())
+                return false;
+        }
+    }
+    return children == nodes.size();
+}
+
 bool isAncestorOrSelf(const Ogre::Node* candidate, const Ogre::Node* node)
 {
     for (const Ogre::Node* walk = node; walk; walk = walk->getParent())
@@ -343,21 +368,21 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
         Ogre::SceneNode* parent = root;
         if (!record.parentName.empty() && record.parentName != SCENE_ROOT_NAME)
         {
-            const auto found = names.find(record.parentName);
-            if (found == names.end())
+            Ogre::SceneNode* const found = names.find(record.parentName);
+            if (!found)
             {
                 if (reportMissingParents)
                     reportProblem("The parent \"" + record.parentName + "\" of the object \"" + record.name +
                                   "\" is not in the scene; the object is placed at the top of the scene");
             }
-            else if (isAncestorOrSelf(entry.node, found->second))
+            else if (isAncestorOrSelf(entry.node, found))
             {
                 reportProblem("The object \"" + record.name +
                               "\" would become its own ancestor; it is placed at the top of the scene");
             }
             else
             {
-                parent = found->second;
+                parent = found;
             }
         }
         if (Ogre::Node* old = entry.node->getParent())
@@ -480,10 +505,13 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     assembleNodes(sceneManager, nodes, names, true, true);
     const NeededPasses needed = neededPasses(scene, nodes);
 
-    for (NodeEntry& entry : nodes)
+    if (!enablingChangesNothing(root, rootChildrenBefore, nodes))
     {
-        if (entry.node->getParent() == root)
-            asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
+        for (NodeEntry& entry : nodes)
+        {
+            if (entry.node->getParent() == root)
+                asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
+        }
     }
     // Skinned models may add nodes and objects, which the numbering must then count.
     if (needed.skinnedModels)

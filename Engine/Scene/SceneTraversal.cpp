@@ -501,7 +501,7 @@ void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeE
 {
     if (!node)
         return;
-    names[record.name] = node;
+    names.assign(record.name, node);
     nodes.push_back(NodeEntry{node, &record});
 }
 
@@ -545,8 +545,56 @@ std::string resolveAssetReference(const std::string& guid, const std::string& st
 
 std::string resolveNodeReference(const std::string& storedName, const NodeNameMap& names)
 {
-    const auto found = names.find(storedName);
-    return found == names.end() ? storedName : found->second->getName();
+    const Ogre::SceneNode* found = names.find(storedName);
+    return found ? found->getName() : storedName;
+}
+
+void NodeNameMap::reserve(std::size_t count)
+{
+    std::size_t wanted = 16;
+    while (wanted < 2 * count)
+        wanted *= 2;
+    if (wanted > slots.size())
+        rehash(wanted);
+}
+
+std::size_t NodeNameMap::slotOf(std::string_view name, std::size_t hash) const
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t index = hash & mask;
+    while (slots[index].node && (slots[index].hash != hash || slots[index].name != name))
+        index = (index + 1) & mask;
+    return index;
+}
+
+void NodeNameMap::rehash(std::size_t slotCount)
+{
+    std::vector<Slot> old(slotCount);
+    old.swap(slots);
+    for (const Slot& slot : old)
+    {
+        if (slot.node)
+            slots[slotOf(slot.name, slot.hash)] = slot;
+    }
+}
+
+void NodeNameMap::assign(std::string_view name, Ogre::SceneNode* node)
+{
+    if (!node)
+        return;
+    if (2 * (used + 1) > slots.size())
+        reserve(used + 1);
+    const std::size_t hash = std::hash<std::string_view>()(name);
+    Slot& slot = slots[slotOf(name, hash)];
+    used += slot.node ? 0 : 1;
+    slot = Slot{hash, name, node};
+}
+
+Ogre::SceneNode* NodeNameMap::find(std::string_view name) const
+{
+    if (slots.empty())
+        return nullptr;
+    return slots[slotOf(name, std::hash<std::string_view>()(name))].node;
 }
 
 void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sceneManager,
@@ -556,7 +604,7 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
                                 scene.cameras.size() + scene.uiCanvases.size() + scene.uiButtons.size() +
                                 scene.uiTexts.size() + scene.uiImages.size() + scene.particleSystems.size();
     nodes.reserve(nodes.size() + records);
-    names.reserve(names.size() + records);
+    names.reserve(records);
     for (const SEntity& record : scene.entities)
     {
         if (record.name.empty())
