@@ -261,6 +261,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
 
 void SceneSerializer::LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names)
 {
+    // Most nodes have no script; finding the game object is the first touch of the node in this pass.
+    if (record.scripts.empty())
+        return;
     GameObject* object = asGameObject(node);
     for (const SMonoScript& stored : record.scripts)
     {
