@@ -3,7 +3,7 @@
 // records alone, the save and the clearing of the loaded scene. Nodes per second should stay about the same across
 // sizes; each is the median of several runs. Beside them, in the same run, the headless Godot 3 (ORVIK_GODOT, else "godot3-server" on the PATH) loads
 // and instances a binary scene of the same shape: its time and our load's as a share of it.
-//   SceneFilesBench [nodes]   (one size only, for a profile)
+//   SceneFilesBench [nodes [runs]]   (one size only, for a profile)
 
 #include "Engine/Services/Engine.h"
 #include "Engine/Scene/SScene.h"
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
 
         // Each figure is the median of several runs into an empty scene: a single load of a small scene is
         // mostly the machine's noise.
-        const int runs = count <= 10000 ? 7 : 3;
+        const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : count <= 10000 ? 7 : 3;
         std::vector<double> reads, loads, saves, clears, godots;
         for (int run = 0; run < runs; ++run)
         {

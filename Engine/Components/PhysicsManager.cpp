@@ -37,14 +37,17 @@ void PhysicsManager::init()
 {
     if (dynamicsWorld)
         return; // a second init would lose the world's bodies; `reset` rebuilds it
-    btDefaultCollisionConstructionInfo info;
-    info.m_persistentManifoldPool = nullptr;
-    info.m_collisionAlgorithmPool = nullptr;
-    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
-    info.m_customCollisionAlgorithmMaxElementSize = 0;
-    info.m_useEpaPenetrationAlgorithm = 1;
-    collisionConfiguration = new btDefaultCollisionConfiguration(info);
+    if (!collisionConfiguration)
+    {
+        btDefaultCollisionConstructionInfo info;
+        info.m_persistentManifoldPool = nullptr;
+        info.m_collisionAlgorithmPool = nullptr;
+        info.m_defaultMaxPersistentManifoldPoolSize = 4096;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+        info.m_customCollisionAlgorithmMaxElementSize = 0;
+        info.m_useEpaPenetrationAlgorithm = 1;
+        collisionConfiguration = new btDefaultCollisionConfiguration(info);
+    }
     dispatcher = new btCollisionDispatcher(collisionConfiguration);
     broadphase = new btDbvtBroadphase();
     solver = new btSequentialImpulseConstraintSolver();
@@ -56,7 +59,12 @@ void PhysicsManager::reset()
 {
     emptyWorld();
     rigidBodies.clear();
+    // The configuration holds no state of the world, only pools, which the emptied world has given back; filling
+    // its 4096-slot pools anew was most of what clearing an empty scene cost.
+    btDefaultCollisionConfiguration* kept = collisionConfiguration;
+    collisionConfiguration = nullptr;
     destroyWorld();
+    collisionConfiguration = kept;
     init();
 }
 

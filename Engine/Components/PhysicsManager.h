@@ -36,7 +36,7 @@ public:
     // Creates the world with gravity (0, -9.81, 0) m/s². Called once after construction and again by `reset`.
     void init();
     // Empties the world (constraints, vehicles and every body), empties `rigidBodies`, destroys the world's objects
-    // and creates them anew; `vehicles` stays. Called by scene clearing after the scene's components are gone.
+    // but the collision configuration and creates them anew; `vehicles` stays. Called by scene clearing after the scene's components are gone.
     void reset();
 
     // Initialises (runtime mode: builds) the rigid body of the node and of every node below it, depth first in

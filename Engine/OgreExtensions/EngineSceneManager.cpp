@@ -10,7 +10,43 @@ EngineSceneManager::EngineSceneManager(const Ogre::String& name) : Ogre::OctreeS
 
 Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl()
 {
+    if (nameOfNextNode)
+        return OGRE_NEW GameObject(this, *nameOfNextNode);
     return OGRE_NEW GameObject(this);
+}
+
+Ogre::SceneNode* EngineSceneManager::createSceneNodeIfNameFree(const Ogre::String& name)
+{
+    if (name.empty())
+        return nullptr;
+    const auto slot = mNamedNodes.lower_bound(name);
+    if (slot != mNamedNodes.end() && slot->first == name)
+        return nullptr;
+    // OGRE's unnamed creation keeps its node list and each node's place in it; only the name list is ours to fill.
+    struct NameOfNextNode
+    {
+        const Ogre::String*& slot;
+        ~NameOfNextNode() { slot = nullptr; }
+    } pending{nameOfNextNode};
+    nameOfNextNode = &name;
+    Ogre::SceneNode* node = createSceneNode();
+    mNamedNodes.emplace_hint(slot, name, node);
+    return node;
+}
+
+Ogre::MovableObject* EngineSceneManager::createMovableObjectOnce(const Ogre::String& name,
+                                                                 const Ogre::String& typeName,
+                                                                 const Ogre::NameValuePairList* params)
+{
+    Ogre::MovableObjectFactory* factory = Ogre::Root::getSingleton().getMovableObjectFactory(typeName);
+    MovableObjectCollection* collection = getMovableObjectCollection(typeName);
+    OGRE_LOCK_MUTEX(collection->mutex);
+    const auto slot = collection->map.lower_bound(name);
+    if (typeName == "Camera" || (slot != collection->map.end() && slot->first == name))
+        return Ogre::SceneManager::createMovableObject(name, typeName, params);
+    Ogre::MovableObject* object = factory->createInstance(name, this, params);
+    collection->map.emplace_hint(slot, name, object);
+    return object;
 }
 
 Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl(const Ogre::String& name)

@@ -19,12 +19,21 @@ public:
     // Gives a node of this manager another name, which no other node may have; false, with nothing changed,
     // when one has it. Name lookups find the node under the new name at once.
     bool renameSceneNode(Ogre::SceneNode* node, const Ogre::String& name);
+    // A new node named `name` (not empty), as `createSceneNode(name)` makes it; null, with nothing created, when a
+    // node has that name. One search of the names where a check before `createSceneNode(name)` makes three.
+    Ogre::SceneNode* createSceneNodeIfNameFree(const Ogre::String& name);
+    // `createMovableObject(name, typeName, params)` with one search of the type's names instead of two; a name in
+    // use goes to OGRE's own call, which refuses it.
+    Ogre::MovableObject* createMovableObjectOnce(const Ogre::String& name, const Ogre::String& typeName,
+                                                 const Ogre::NameValuePairList* params = nullptr);
 
     // Set by the deferred light pass to the mode of the light whose shadow maps it draws.
     int shadowLightMode = 0;
 
 protected:
     Ogre::SceneNode* createSceneNodeImpl() override;
+    // While `createSceneNodeIfNameFree` makes a node through OGRE's unnamed creation: the name it gets.
+    const Ogre::String* nameOfNextNode = nullptr;
     Ogre::SceneNode* createSceneNodeImpl(const Ogre::String& name) override;
 };
 

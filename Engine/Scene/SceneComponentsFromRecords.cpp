@@ -50,6 +50,13 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
 {
     GameObject* object = asGameObject(node);
     const PhysicsRecordWarning warn = [](const std::string& text) { engine.report(Engine::ReportWarning, text); };
+    object->components.reserve(object->components.size() + record.audioSources.size() + record.audioListeners.size() +
+                               record.rigidBodies.size() + record.meshColliders.size() +
+                               record.capsuleColliders.size() + record.boxColliders.size() +
+                               record.sphereColliders.size() + record.skeletonBones.size() +
+                               record.hingeJoints.size() + record.fixedJoints.size() +
+                               record.characterJoints.size() + record.animationLists.size() +
+                               record.navMeshAgents.size() + record.navMeshObstacles.size() + record.vehicles.size());
 
     for (const SAudioSource& source : record.audioSources)
     {
@@ -254,6 +261,9 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
 
 void SceneSerializer::LoadNodeScripts(Ogre::SceneNode* node, const SSceneNode& record, const NodeNameMap& names)
 {
+    // Most nodes have no script; finding the game object is the first touch of the node in this pass.
+    if (record.scripts.empty())
+        return;
     GameObject* object = asGameObject(node);
     for (const SMonoScript& stored : record.scripts)
     {

@@ -231,44 +231,57 @@ bool numbersAnyNodeBelow(const Ogre::Node* node)
     return false;
 }
 
-// What a build may leave out because the scene's records show that it would change nothing.
+// What a build may leave out because the scene's records and the nodes built from them show that it would change
+// nothing. One pass over the nodes finds it all: each pass over a large scene's nodes and records costs about the
+// same, in cache misses, whatever it does.
 struct NeededPasses
 {
     bool skinnedModels = false; // an animation list or a skeleton bone
     bool obstacles = false;     // a navigation obstacle
     bool widgets = false;       // a button, text or image, whose draw order the node numbering sets
+    // Enabling from the top: needed unless the root is active, every record enabled, every created node still
+    // active with only created nodes below it, and all their objects visible.
+    bool enabling = false;
+    // Numbering the scene depth first: needed unless it would give every created node the order index of its
+    // record, which the node already has: the nodes, sorted by that index, are numbered 0, 1, 2 ... without gaps,
+    // each carries one object, each one's parent is the root or a node on the path to the one before (so the order
+    // is the walk's, since children were added in it), and the scene has no other node that the numbering counts.
+    // The root's children from before the build must count no node (`numbersAnyNodeBelow`, checked apart); a
+    // skinned model's finishing may add nodes, so it needs the numbering too.
+    bool numbering = false;
 };
 
-NeededPasses neededPasses(const SScene& scene, const std::vector<NodeEntry>& nodes)
+// `rootChildrenBefore` is the root's child count before the build.
+NeededPasses neededPasses(const SScene& scene, const Ogre::SceneNode* root, std::size_t rootChildrenBefore,
+                          const std::vector<NodeEntry>& nodes)
 {
     NeededPasses needed;
-    for (const NodeEntry& entry : nodes)
-    {
-        const SSceneNode& record = *entry.record;
-        needed.skinnedModels = needed.skinnedModels || !record.animationLists.empty() || !record.skeletonBones.empty();
-        needed.obstacles = needed.obstacles || !record.navMeshObstacles.empty();
-    }
     needed.widgets = !scene.uiButtons.empty() || !scene.uiTexts.empty() || !scene.uiImages.empty();
-    return needed;
-}
-
-// True when numbering the scene depth first would give every created node the order index of its record, which
-// the node already has: the nodes, sorted by that index, are numbered 0, 1, 2 ... without gaps, each carries one
-// object, each one's parent is the root or a node on the path to the one before (so the order is the walk's, since
-// children were added in it), and the scene has no other node that the numbering counts. `rootChildrenBefore` is
-// the root's child count before the build; those children must count no node (`numbersAnyNodeBelow`).
-bool recordsGiveNodeIndices(const Ogre::SceneNode* root, std::size_t rootChildrenBefore,
-                            const std::vector<NodeEntry>& nodes)
-{
+    const GameObject* rootObject = asGameObject(root);
+    needed.enabling = rootObject && !rootObject->active;
     std::vector<const Ogre::Node*> path;
     std::size_t children = root->numChildren() - rootChildrenBefore;
     for (std::size_t index = 0; index < nodes.size(); ++index)
     {
+        const SSceneNode& record = *nodes[index].record;
         const Ogre::SceneNode* node = nodes[index].node;
-        if (nodes[index].record->orderIndex != static_cast<int>(index) || node->numAttachedObjects() != 1 ||
-            Engine::isEditorObject(node))
-            return false;
+        needed.skinnedModels = needed.skinnedModels || !record.animationLists.empty() || !record.skeletonBones.empty();
+        needed.obstacles = needed.obstacles || !record.navMeshObstacles.empty();
+
+        const GameObject* object = asGameObject(node);
+        needed.enabling = needed.enabling || !record.enabled || !object || !object->active;
+        for (const Ogre::MovableObject* attached : node->getAttachedObjects())
+            needed.enabling = needed.enabling || !attached->getVisible();
         children += node->numChildren();
+
+        if (needed.numbering)
+            continue;
+        if (record.orderIndex != static_cast<int>(index) || node->numAttachedObjects() != 1 ||
+            Engine::isEditorObject(node))
+        {
+            needed.numbering = true;
+            continue;
+        }
         const Ogre::Node* parent = node->getParent();
         if (parent == root)
         {
@@ -278,13 +291,15 @@ bool recordsGiveNodeIndices(const Ogre::SceneNode* root, std::size_t rootChildre
         {
             while (!path.empty() && path.back() != parent)
                 path.pop_back();
-            if (path.empty())
-                return false;
+            needed.numbering = path.empty();
         }
         path.push_back(node);
     }
     // Every child in the scene below the root's earlier children is one of the created nodes.
-    return children == nodes.size();
+    const bool onlyCreatedNodes = children == nodes.size();
+    needed.enabling = needed.enabling || !onlyCreatedNodes;
+    needed.numbering = needed.numbering || !onlyCreatedNodes || needed.skinnedModels || needed.widgets;
+    return needed;
 }
 
 bool isAncestorOrSelf(const Ogre::Node* candidate, const Ogre::Node* node)
@@ -343,21 +358,21 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
         Ogre::SceneNode* parent = root;
         if (!record.parentName.empty() && record.parentName != SCENE_ROOT_NAME)
         {
-            const auto found = names.find(record.parentName);
-            if (found == names.end())
+            Ogre::SceneNode* const found = names.find(record.parentName);
+            if (!found)
             {
                 if (reportMissingParents)
                     reportProblem("The parent \"" + record.parentName + "\" of the object \"" + record.name +
                                   "\" is not in the scene; the object is placed at the top of the scene");
             }
-            else if (isAncestorOrSelf(entry.node, found->second))
+            else if (isAncestorOrSelf(entry.node, found))
             {
                 reportProblem("The object \"" + record.name +
                               "\" would become its own ancestor; it is placed at the top of the scene");
             }
             else
             {
-                parent = found->second;
+                parent = found;
             }
         }
         if (Ogre::Node* old = entry.node->getParent())
@@ -478,19 +493,21 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
     NodeNameMap names;
     createObjects(scene, sceneManager, nodes, names, false);
     assembleNodes(sceneManager, nodes, names, true, true);
-    const NeededPasses needed = neededPasses(scene, nodes);
+    const NeededPasses needed = neededPasses(scene, root, rootChildrenBefore, nodes);
 
-    for (NodeEntry& entry : nodes)
+    if (needed.enabling)
     {
-        if (entry.node->getParent() == root)
-            asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
+        for (NodeEntry& entry : nodes)
+        {
+            if (entry.node->getParent() == root)
+                asGameObject(entry.node)->setEnabled(entry.record->enabled, true, false, true);
+        }
     }
     // Skinned models may add nodes and objects, which the numbering must then count.
     if (needed.skinnedModels)
         finishSkinnedModels(nodes);
 
-    if (needed.skinnedModels || needed.widgets || othersNumbered ||
-        !recordsGiveNodeIndices(root, rootChildrenBefore, nodes))
+    if (needed.numbering || othersNumbered)
         engine.updateNodeIndices();
     // Texts were laid out while their nodes were still being placed; in a game they must fit the real viewport.
     if (engine.runMode == Engine::RuntimeMode)

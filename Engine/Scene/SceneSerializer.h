@@ -7,7 +7,7 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 struct SScene;
@@ -29,9 +29,31 @@ struct NodeEntry
     const SSceneNode* record = nullptr;
 };
 
-// Stored node name (before renaming) to the node created for it; alive for one build. Hashed: a large scene's build
-// looks up every node's parent in it.
-using NodeNameMap = std::unordered_map<std::string, Ogre::SceneNode*>;
+// Stored node name (before renaming) to the node created for it; alive for one build. A large scene's build looks
+// up every node's parent in it, so it is one open-addressed array: no allocation per name, and a lookup reads one
+// slot and the record's name. The keys are the records' own names, which outlive the build.
+class NodeNameMap
+{
+public:
+    void reserve(std::size_t count);
+    // A name given twice keeps the later node, as the records were read.
+    void assign(std::string_view name, Ogre::SceneNode* node);
+    // Null when no node has been assigned the name.
+    Ogre::SceneNode* find(std::string_view name) const;
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::string_view name;
+        Ogre::SceneNode* node = nullptr; // null: a free slot
+    };
+    std::size_t slotOf(std::string_view name, std::size_t hash) const;
+    void rehash(std::size_t slotCount);
+
+    std::vector<Slot> slots; // a power of two long, at most half used
+    std::size_t used = 0;
+};
 
 // Loads and saves ".scene" files: records to the live scene and back. Holds no state; create one per call.
 class SceneSerializer

@@ -10,6 +10,7 @@
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
@@ -165,9 +166,14 @@ Ogre::Light::LightTypes ogreLightType(float code, bool& known)
     return Ogre::Light::LT_POINT;
 }
 
-Ogre::MovableObject* createLight(const SLight& record, Ogre::SceneManager* sceneManager, const std::string& name)
+Ogre::MovableObject* createMovable(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                                   const std::string& name, const Ogre::String& typeName);
+
+Ogre::MovableObject* createLight(const SLight& record, Ogre::SceneManager* sceneManager,
+                                 EngineSceneManager* engineManager, const std::string& name)
 {
-    Ogre::Light* light = sceneManager->createLight(name);
+    auto* light = static_cast<Ogre::Light*>(
+        createMovable(sceneManager, engineManager, name, Ogre::LightFactory::FACTORY_TYPE_NAME));
     bool known = false;
     const Ogre::Light::LightTypes type = ogreLightType(record.parameters.x, known);
     if (known)
@@ -444,22 +450,58 @@ const SEntity* placeholderEntity(const Ogre::MovableObject* empty)
     return Ogre::any_cast<SEntity>(&empty->getUserObjectBindings().getUserAny(Empty::PLACEHOLDER_RECORD_KEY));
 }
 
-Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, const SSceneNode& record, const std::string& name,
-                            Ogre::MovableObject* object)
+// A node named as the record says, or after it with a generated suffix when a node has that name already.
+Ogre::SceneNode* createNamedNode(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                                 const std::string& name)
 {
+    if (engineManager)
+    {
+        if (Ogre::SceneNode* node = engineManager->createSceneNodeIfNameFree(name))
+            return node;
+    }
+    return sceneManager->createSceneNode(MakeUniqueNodeName(name, sceneManager));
+}
+
+// The node comes first, so that its name (the record's or a unique one) names its object too; a node whose object
+// cannot be made is destroyed again, also when making it throws.
+template <class MakeObject>
+Ogre::SceneNode* createNode(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                            const SSceneNode& record, MakeObject makeObject)
+{
+    Ogre::SceneNode* node = createNamedNode(sceneManager, engineManager, record.name);
+    Ogre::MovableObject* object = nullptr;
+    try
+    {
+        object = makeObject(node->getName());
+    }
+    catch (...)
+    {
+        sceneManager->destroySceneNode(node);
+        throw;
+    }
     if (!object)
+    {
+        sceneManager->destroySceneNode(node);
         return nullptr;
-    Ogre::SceneNode* node = sceneManager->createSceneNode(name);
+    }
     node->attachObject(object);
     applyNodeFields(asGameObject(node), record);
     return node;
+}
+
+// OGRE's own creation outside the engine's scene manager.
+Ogre::MovableObject* createMovable(Ogre::SceneManager* sceneManager, EngineSceneManager* engineManager,
+                                   const std::string& name, const Ogre::String& typeName)
+{
+    return engineManager ? engineManager->createMovableObjectOnce(name, typeName)
+                         : sceneManager->createMovableObject(name, typeName);
 }
 
 void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeEntry>& nodes, NodeNameMap& names)
 {
     if (!node)
         return;
-    names[record.name] = node;
+    names.assign(record.name, node);
     nodes.push_back(NodeEntry{node, &record});
 }
 
@@ -503,8 +545,56 @@ std::string resolveAssetReference(const std::string& guid, const std::string& st
 
 std::string resolveNodeReference(const std::string& storedName, const NodeNameMap& names)
 {
-    const auto found = names.find(storedName);
-    return found == names.end() ? storedName : found->second->getName();
+    const Ogre::SceneNode* found = names.find(storedName);
+    return found ? found->getName() : storedName;
+}
+
+void NodeNameMap::reserve(std::size_t count)
+{
+    std::size_t wanted = 16;
+    while (wanted < 2 * count)
+        wanted *= 2;
+    if (wanted > slots.size())
+        rehash(wanted);
+}
+
+std::size_t NodeNameMap::slotOf(std::string_view name, std::size_t hash) const
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t index = hash & mask;
+    while (slots[index].node && (slots[index].hash != hash || slots[index].name != name))
+        index = (index + 1) & mask;
+    return index;
+}
+
+void NodeNameMap::rehash(std::size_t slotCount)
+{
+    std::vector<Slot> old(slotCount);
+    old.swap(slots);
+    for (const Slot& slot : old)
+    {
+        if (slot.node)
+            slots[slotOf(slot.name, slot.hash)] = slot;
+    }
+}
+
+void NodeNameMap::assign(std::string_view name, Ogre::SceneNode* node)
+{
+    if (!node)
+        return;
+    if (2 * (used + 1) > slots.size())
+        reserve(used + 1);
+    const std::size_t hash = std::hash<std::string_view>()(name);
+    Slot& slot = slots[slotOf(name, hash)];
+    used += slot.node ? 0 : 1;
+    slot = Slot{hash, name, node};
+}
+
+Ogre::SceneNode* NodeNameMap::find(std::string_view name) const
+{
+    if (slots.empty())
+        return nullptr;
+    return slots[slotOf(name, std::hash<std::string_view>()(name))].node;
 }
 
 void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sceneManager,
@@ -514,7 +604,7 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
                                 scene.cameras.size() + scene.uiCanvases.size() + scene.uiButtons.size() +
                                 scene.uiTexts.size() + scene.uiImages.size() + scene.particleSystems.size();
     nodes.reserve(nodes.size() + records);
-    names.reserve(names.size() + records);
+    names.reserve(records);
     for (const SEntity& record : scene.entities)
     {
         if (record.name.empty())
@@ -524,31 +614,30 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         applyNodeFields(asGameObject(node), record);
         remember(node, record, nodes, names);
     }
+    EngineSceneManager* engineManager = asEngineSceneManager(sceneManager);
     for (const SLight& record : scene.lights)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createLight(record, sceneManager, name)), record, nodes, names);
+        auto make = [&](const std::string& name) { return createLight(record, sceneManager, engineManager, name); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     }
     for (const SEmpty& record : scene.empties)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, sceneManager->createMovableObject(name, "Empty")), record,
-                 nodes, names);
+        auto make = [&](const std::string& name)
+        { return createMovable(sceneManager, engineManager, name, Empty::MOVABLE_TYPE_NAME); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     }
     if (!skipCameras)
     {
         for (const SCamera& record : scene.cameras)
         {
-            const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-            remember(createNode(sceneManager, record, name, createCamera(record, sceneManager, name)), record, nodes,
-                     names);
+            auto make = [&](const std::string& name) { return createCamera(record, sceneManager, name); };
+            remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
         }
     }
     auto createUI = [&](const SSceneNode& record)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createUIElement(record, sceneManager, name)), record, nodes,
-                 names);
+        auto make = [&](const std::string& name) { return createUIElement(record, sceneManager, name); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     };
     for (const SUICanvas& record : scene.uiCanvases)
         createUI(record);
@@ -560,9 +649,8 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         createUI(record);
     for (const SParticleSystem& record : scene.particleSystems)
     {
-        const std::string name = MakeUniqueNodeName(record.name, sceneManager);
-        remember(createNode(sceneManager, record, name, createParticleSystem(record, sceneManager, name)), record,
-                 nodes, names);
+        auto make = [&](const std::string& name) { return createParticleSystem(record, sceneManager, name); };
+        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Engine/Components/PhysicsManager.h"
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
@@ -107,4 +108,48 @@ TEST(PhysicsManager, ResetOnAnEmptyRegistryOnlyRebuildsTheWorld)
     ASSERT_NE(manager.dynamicsWorld, nullptr);
     EXPECT_TRUE(manager.rigidBodies.empty());
     EXPECT_FLOAT_EQ(manager.dynamicsWorld->getGravity().y(), -9.81f);
+}
+
+namespace
+{
+// Drops a dynamic sphere onto a static one for a second and gives its height; the contact takes a manifold and
+// collision algorithms from the configuration's pools.
+float dropSphere(PhysicsManager& manager)
+{
+    OwnedBody ground;
+    btSphereShape shape(1.0f);
+    btDefaultMotionState state(btTransform(btQuaternion::getIdentity(), btVector3(0.2f, 2.5f, 0.0f)));
+    btVector3 inertia;
+    shape.calculateLocalInertia(1.0f, inertia);
+    btRigidBody falling(1.0f, &state, &shape, inertia);
+    manager.dynamicsWorld->addRigidBody(ground.rigidBody.get());
+    manager.dynamicsWorld->addRigidBody(&falling);
+    for (int step = 0; step < 60; ++step)
+        manager.dynamicsWorld->stepSimulation(1.0f / 60.0f, 1, 1.0f / 60.0f);
+    EXPECT_LT(manager.collisionConfiguration->getPersistentManifoldPool()->getFreeCount(), 4096)
+        << "the spheres touched";
+    manager.dynamicsWorld->removeRigidBody(&falling);
+    manager.dynamicsWorld->removeRigidBody(ground.rigidBody.get());
+    return falling.getCenterOfMassPosition().y();
+}
+}
+
+TEST(PhysicsManager, ResetKeepsTheCollisionPoolsWhichTheOldWorldGaveBackAndSimulatesAsAFreshWorld)
+{
+    PhysicsManager fresh;
+    fresh.init();
+    const float expected = dropSphere(fresh);
+
+    PhysicsManager reused;
+    reused.init();
+    dropSphere(reused);
+    OwnedBody left;
+    reused.dynamicsWorld->addRigidBody(left.rigidBody.get()); // still in the world when it is reset
+    const btDefaultCollisionConfiguration* configuration = reused.collisionConfiguration;
+    reused.reset();
+    EXPECT_EQ(reused.collisionConfiguration, configuration);
+    EXPECT_EQ(reused.collisionConfiguration->getPersistentManifoldPool()->getFreeCount(), 4096);
+    EXPECT_EQ(reused.collisionConfiguration->getCollisionAlgorithmPool()->getFreeCount(),
+              fresh.collisionConfiguration->getCollisionAlgorithmPool()->getFreeCount());
+    EXPECT_EQ(dropSphere(reused), expected);
 }

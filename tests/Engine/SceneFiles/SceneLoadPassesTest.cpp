@@ -104,3 +104,81 @@ TEST_F(SceneLoadPassesTest, aSceneThatNeedsNoPassStillSavesBackToTheSameBytes)
     readSceneFile(second, saved);
     EXPECT_EQ(RecordArchive::capture(saved), RecordArchive::capture(scene));
 }
+
+namespace
+{
+struct Switched
+{
+    const char* name;
+    const char* parent;
+    bool enabled;
+    bool light;
+};
+
+// Every game object's state of enabling and its objects' visibility, by name.
+std::map<std::string, std::vector<bool>> enablingStates(Ogre::SceneNode* root)
+{
+    std::map<std::string, std::vector<bool>> states;
+    std::vector<Ogre::Node*> work{root};
+    while (!work.empty())
+    {
+        Ogre::Node* node = work.back();
+        work.pop_back();
+        if (GameObject* object = asGameObject(node))
+        {
+            std::vector<bool>& state = states[node->getName()];
+            state = {object->active, object->enabledSelf};
+            for (const Ogre::MovableObject* attached : object->getAttachedObjects())
+                state.push_back(attached->getVisible());
+        }
+        work.insert(work.end(), node->getChildren().begin(), node->getChildren().end());
+    }
+    return states;
+}
+}
+
+TEST_F(SceneLoadPassesTest, aLoadedSceneIsEnabledAsEnablingItFromTheTopAgainLeavesIt)
+{
+    const std::vector<Switched> cases[] = {
+        {{"A", "", true, false}, {"A1", "A", true, true}, {"B", "", true, true}},
+        {{"A", "", false, false}, {"A1", "A", true, true}, {"A1a", "A1", true, false}, {"B", "", true, true}},
+        {{"A", "", true, false}, {"A1", "A", false, true}, {"A1a", "A1", true, false}},
+        {{"A", "", true, true}, {"A1", "A", true, false}, {"B", "", false, true}},
+    };
+    for (const std::vector<Switched>& test : cases)
+    {
+        SCOPED_TRACE(test.size());
+        SScene scene;
+        int orderIndex = 0;
+        for (const Switched& node : test)
+        {
+            const std::string parent = *node.parent ? node.parent : "Ogre/SceneRoot";
+            if (node.light)
+            {
+                scene.lights.push_back(nodeRecord<SLight>(SceneObjectType::Light, node.name, orderIndex++, parent));
+                scene.lights.back().enabled = node.enabled;
+            }
+            else
+            {
+                scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, node.name, orderIndex++, parent));
+                scene.empties.back().enabled = node.enabled;
+            }
+        }
+        const std::string path = assetPath("Switched.scene");
+        writeSceneFile(path, scene);
+        load(path);
+        ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+        const auto loaded = enablingStates(manager->getRootSceneNode());
+        for (const Switched& node : test)
+        {
+            ASSERT_EQ(loaded.count(node.name), 1u) << node.name;
+            EXPECT_EQ(loaded.at(node.name)[1], node.enabled) << node.name;
+        }
+        for (Ogre::Node* child : manager->getRootSceneNode()->getChildren())
+        {
+            if (GameObject* object = asGameObject(child))
+                object->setEnabled(object->enabledSelf, true, false, true);
+        }
+        EXPECT_EQ(loaded, enablingStates(manager->getRootSceneNode()));
+    }
+}

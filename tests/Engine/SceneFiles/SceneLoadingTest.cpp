@@ -10,6 +10,7 @@
 #include "Engine/Components/SkeletonBone.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Scene/ProjectSettings.h"
@@ -696,6 +697,40 @@ TEST_F(SceneLoadingTest, aNodeGoesUnderTheNodeMadeForItsParentEntryEvenWhenThatW
     const auto& fields = asGameObject(lidNode)->scriptInstances.at(0)->savedFields;
     EXPECT_EQ(fields.at("target").value.objectName, "Box_Object_1") << "script references follow the renaming";
     EXPECT_EQ(fields.at("spare").value.objectName, "Game Object [None]");
+}
+
+TEST_F(SceneLoadingTest, aRenamedNodesObjectHasItsNameAndAnObjectNameInUseStopsTheLoadWithOgresReason)
+{
+    SScene scene;
+    scene.lights.push_back(nodeRecord<SLight>(SceneObjectType::Light, "Lamp", 0));
+    scene.lights.push_back(nodeRecord<SLight>(SceneObjectType::Light, "Lamp", 1));
+    scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Lamp", 2));
+    const std::string path = assetPath("Lamps.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty());
+    for (const char* name : {"Lamp", "Lamp_Object_1", "Lamp_Object_2"})
+    {
+        ASSERT_TRUE(manager->hasSceneNode(name)) << name;
+        Ogre::SceneNode* node = manager->getSceneNode(name);
+        ASSERT_EQ(node->numAttachedObjects(), 1u);
+        EXPECT_EQ(node->getAttachedObject(0)->getName(), name);
+        EXPECT_EQ(node->getAttachedObject(0)->getMovableType(), std::string(name) == "Lamp_Object_2" ? "Empty" : "Light");
+    }
+
+    // An object of that name that no node carries: OGRE refuses the second one, the scene does not open and no node
+    // made for it stays.
+    Ogre::MovableObject* stray = manager->createMovableObject("Stray", "Empty");
+    SScene blocked;
+    blocked.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Stray", 0));
+    writeSceneFile(path, blocked);
+    const size_t nodesBefore = asEngineSceneManager(manager)->getSceneNodeCount();
+    EXPECT_FALSE(SceneSerializer().LoadScene(manager, path));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].second.find("The scene cannot be built from it"), std::string::npos) << boxes[0].second;
+    EXPECT_FALSE(manager->hasSceneNode("Stray"));
+    EXPECT_LE(asEngineSceneManager(manager)->getSceneNodeCount(), nodesBefore);
+    manager->destroyMovableObject(stray);
 }
 
 TEST_F(SceneLoadingTest, textThatIsNoNumberLoadsAsTagZeroAndAnEmptyAliasIsTheName)
