@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
+#include <unordered_set>
 
 namespace SceneShapeLog
 {
@@ -14,6 +16,8 @@ namespace
 {
 // Past this many fresh nodes (a scene being loaded or pasted) the numbering walks the scene anyway.
 constexpr size_t freshLimit = 64;
+// Past this many changes of the user's nodes since the hierarchy last looked, it rebuilds its rows instead.
+constexpr size_t userChangeLimit = 65536;
 
 struct Log
 {
@@ -25,6 +29,10 @@ struct Log
     int lastCounter = -1;
     std::vector<GameObject*> fresh;
     uint64_t userRevision = 0;
+    // The names of the user's nodes changed after `userChangesFrom`, while `recordingUserChanges`.
+    std::vector<std::string> userChanges;
+    uint64_t userChangesFrom = 0;
+    bool recordingUserChanges = true;
 };
 
 Log& log()
@@ -49,10 +57,30 @@ bool isFresh(const Ogre::Node* node)
     return std::find(fresh.begin(), fresh.end(), node) != fresh.end();
 }
 
+void forgetUserChanges()
+{
+    Log& state = log();
+    state.userChanges.clear();
+    state.userChangesFrom = state.userRevision;
+    state.recordingUserChanges = true;
+}
+
 void countUserChange(const GameObject* node)
 {
-    if (!Engine::isEditorObject(node))
-        ++log().userRevision;
+    if (Engine::isEditorObject(node))
+        return;
+    Log& state = log();
+    ++state.userRevision;
+    if (!state.recordingUserChanges)
+        return;
+    if (state.userChanges.size() == userChangeLimit)
+    {
+        state.userChanges.clear();
+        state.userChanges.shrink_to_fit();
+        state.recordingUserChanges = false;
+        return;
+    }
+    state.userChanges.push_back(node->getName());
 }
 
 void needWholeWalk()
@@ -211,8 +239,27 @@ uint64_t userRevision(Ogre::SceneManager* scene)
         state.hadWidgets = false;
         needWholeWalk();
         ++state.userRevision;
+        forgetUserChanges();
+        state.recordingUserChanges = false;
     }
     return state.userRevision;
+}
+
+std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision)
+{
+    Log& state = log();
+    std::optional<std::vector<std::string>> changes;
+    if (scene && watchedScene() == scene && state.recordingUserChanges && revision == state.userChangesFrom)
+    {
+        // Each name once, in the order first met.
+        std::unordered_set<std::string_view> seen;
+        changes.emplace();
+        for (const std::string& name : state.userChanges)
+            if (seen.insert(name).second)
+                changes->push_back(name);
+    }
+    forgetUserChanges();
+    return changes;
 }
 
 Numbering pending(Ogre::SceneManager* scene)
@@ -253,6 +300,8 @@ void numbered(Ogre::SceneManager* scene, int counter, bool metWidget)
         state.scene.store(scene, std::memory_order_relaxed);
         state.hadWidgets = false;
         ++state.userRevision;
+        forgetUserChanges();
+        state.recordingUserChanges = false;
     }
     state.numbered = true;
     state.hadWidgets = state.hadWidgets || metWidget;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 class GameObject;
@@ -32,6 +34,10 @@ void destroyed(GameObject* node);
 // Changes of what the hierarchy shows (structure, names, enabled states) of the user's nodes in `scene`. Starts
 // watching `scene` when another one was watched; the count then moves on too.
 uint64_t userRevision(Ogre::SceneManager* scene);
+// The names of the user's nodes (as they are named now, or were when destroyed) that changed after `revision` of
+// `scene`, each once, for one reader that follows the scene: the log then forgets them. Nothing when it cannot
+// tell: another scene, a revision it has forgotten, or more changes than it keeps (a scene being loaded).
+std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision);
 
 // For the numbering.
 struct Numbering
