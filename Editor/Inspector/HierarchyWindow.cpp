@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <queue>
+#include <unordered_map>
 #include <unordered_set>
 
 HierarchyWindow* hierarchyWindow = nullptr;
@@ -289,8 +290,11 @@ bool HierarchyWindow::followChanges(const std::vector<std::string>& names)
         if (queued.insert(row).second)
             pending.emplace(depth, row);
     };
-    // The row and node of each change, checked before any row is touched.
+    // The row and node of each change, checked before any row is touched. Many changed nodes share a parent: what
+    // is found for a parent is kept.
     std::vector<std::pair<TreeNode*, Ogre::SceneNode*>> shown;
+    std::unordered_map<const TreeNode*, int> parentRowDepths;
+    std::unordered_map<const Ogre::Node*, std::pair<TreeNode*, int>> rowsAbove; // by parent node
     for (const std::string& name : names)
     {
         const std::optional<TreeNode*> row = tree.rowOfAlias(aliasOf(name));
@@ -298,40 +302,48 @@ bool HierarchyWindow::followChanges(const std::vector<std::string>& names)
             return false;
         Ogre::SceneNode* node = findSceneNode(name);
         const int depth = node ? depthBelow(node, sceneRoot) : -1;
+        const bool hasRow = depth >= 0 && getsRow(node);
         // Rows below a node that lost its row or left the scene would need a search for where they stood.
-        if (node && node->numChildren() > 0 && !Engine::isEditorObject(node) && (depth < 0 || !getsRow(node)))
+        if (node && !hasRow && node->numChildren() > 0 && !Engine::isEditorObject(node))
             return false;
         if (*row)
         {
             TreeNode* parent = (*row)->parent;
-            const Ogre::SceneNode* parentNode =
-                parent == tree.root ? sceneRoot : findSceneNode(nodeNameOf(parent->alias));
-            const int parentDepth = parentNode ? depthBelow(parentNode, sceneRoot) : -1;
-            if (parentDepth >= 0)
-                queue(parent, parentDepth);
-            if (node && depth >= 0 && getsRow(node))
+            auto known = parentRowDepths.find(parent);
+            if (known == parentRowDepths.end())
+            {
+                const Ogre::SceneNode* parentNode =
+                    parent == tree.root ? sceneRoot : findSceneNode(nodeNameOf(parent->alias));
+                known = parentRowDepths.emplace(parent, parentNode ? depthBelow(parentNode, sceneRoot) : -1).first;
+            }
+            if (known->second >= 0)
+                queue(parent, known->second);
+            if (hasRow)
                 shown.emplace_back(*row, node);
         }
         if (depth < 0)
             continue;
         // The closest node above with a row takes the node's row, or the top level when none has one.
-        TreeNode* above = tree.root;
-        int aboveDepth = 0;
-        int steps = 0;
-        for (Ogre::Node* up = node->getParent(); up != sceneRoot; up = up->getParent())
+        auto above = rowsAbove.find(node->getParent());
+        if (above == rowsAbove.end())
         {
-            ++steps;
-            const std::optional<TreeNode*> upRow = tree.rowOfAlias(aliasOf(up->getName()));
-            if (!upRow)
-                return false;
-            if (*upRow && !(*upRow)->unlinked && getsRow(static_cast<Ogre::SceneNode*>(up)))
+            std::pair<TreeNode*, int> found{tree.root, 0};
+            int steps = 0;
+            for (Ogre::Node* up = node->getParent(); up != sceneRoot; up = up->getParent())
             {
-                above = *upRow;
-                aboveDepth = depth - steps;
-                break;
+                ++steps;
+                const std::optional<TreeNode*> upRow = tree.rowOfAlias(aliasOf(up->getName()));
+                if (!upRow)
+                    return false;
+                if (*upRow && !(*upRow)->unlinked && getsRow(static_cast<Ogre::SceneNode*>(up)))
+                {
+                    found = {*upRow, depth - steps};
+                    break;
+                }
             }
+            above = rowsAbove.emplace(node->getParent(), found).first;
         }
-        queue(above, aboveDepth);
+        queue(above->second.first, above->second.second);
     }
 
     std::vector<TreeNode*> takenOut;
