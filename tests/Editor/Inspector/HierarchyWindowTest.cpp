@@ -666,6 +666,10 @@ TEST_F(Hierarchy, rowsFollowedInPlaceEndAsARebuildFromTheScene)
                 other->expanded = open;
         EXPECT_EQ(followed, rowLines(*rebuilt.treeView));
     }
+    for (TreeNode* top : tree().root->children)
+        top->expanded = true;
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "hierarchy-followed.png");
 }
 
 TEST_F(Hierarchy, theFilterShowsMatchesWithTheirParentsAndTheClearButtonEmptiesIt)
