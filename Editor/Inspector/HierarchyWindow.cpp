@@ -276,10 +276,13 @@ void HierarchyWindow::refresh()
 
 bool HierarchyWindow::followChanges(const std::vector<std::string>& names)
 {
-    if (!engine.sceneManager)
+    TreeView& tree = *treeView;
+    // Following a change costs some times what comparing a row does: past a share of the rows, comparing them all
+    // is cheaper (a drop of thousands of rows, which the tree has moved already).
+    constexpr size_t rowsPerChange = 16;
+    if (!engine.sceneManager || (names.size() > 64 && names.size() * rowsPerChange > tree.indexedRows()))
         return false;
     Ogre::SceneNode* sceneRoot = engine.sceneManager->getRootSceneNode();
-    TreeView& tree = *treeView;
     // The rows whose children to make again, shallowest first: a parent settles before its children, so a row
     // moved down the tree is never linked below a row that still hangs below it.
     using Queued = std::pair<int, TreeNode*>;
@@ -504,8 +507,10 @@ void HierarchyWindow::followScene()
         for (Ogre::Node* child : gizmoRoot->getChildren())
             if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
                 return;
-    const std::optional<std::vector<std::string>> changes =
-        SceneShapeLog::takeUserChanges(engine.sceneManager, checkedRevision);
+    // A node's change is logged a few times over (made, given its object, named, placed): past several logged
+    // changes per row the rows are compared rather than followed.
+    const std::optional<std::vector<std::string>> changes = SceneShapeLog::takeUserChanges(
+        engine.sceneManager, checkedRevision, std::max<size_t>(1024, treeView->indexedRows() / 2));
     checkedRevision = revision;
     if (changes && followChanges(*changes))
         return;

@@ -226,6 +226,12 @@ std::optional<TreeNode*> TreeView::rowOfAlias(const std::string& alias) const
     return row;
 }
 
+size_t TreeView::indexedRows() const
+{
+    refreshIndex();
+    return rowIndex.size();
+}
+
 std::optional<TreeNode*> TreeView::indexedRow(const std::string& alias) const
 {
     const std::optional<TreeNode*> row = rowOfAlias(alias);

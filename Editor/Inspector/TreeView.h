@@ -86,6 +86,8 @@ public:
     // For `indexByAlias`: the row last linked with the alias that still has it, whether in the tree or taken out of
     // it since; null when there is none, nothing when several rows share the alias.
     std::optional<TreeNode*> rowOfAlias(const std::string& alias) const;
+    // For `indexByAlias`: how many rows the index knows, the root among them.
+    size_t indexedRows() const;
     // Told by this tree's rows; they keep the alias index up to date where it is.
     void rowLinked(TreeNode* row);
     void rowDestroyed(TreeNode* row);

@@ -245,11 +245,12 @@ uint64_t userRevision(Ogre::SceneManager* scene)
     return state.userRevision;
 }
 
-std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision)
+std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision, size_t limit)
 {
     Log& state = log();
     std::optional<std::vector<std::string>> changes;
-    if (scene && watchedScene() == scene && state.recordingUserChanges && revision == state.userChangesFrom)
+    if (scene && watchedScene() == scene && state.recordingUserChanges && revision == state.userChangesFrom &&
+        state.userChanges.size() <= limit)
     {
         // Each name once, in the order first met.
         std::unordered_set<std::string_view> seen;

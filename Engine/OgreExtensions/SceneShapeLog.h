@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,8 +37,9 @@ void destroyed(GameObject* node);
 uint64_t userRevision(Ogre::SceneManager* scene);
 // The names of the user's nodes (as they are named now, or were when destroyed) that changed after `revision` of
 // `scene`, each once, for one reader that follows the scene: the log then forgets them. Nothing when it cannot
-// tell: another scene, a revision it has forgotten, or more changes than it keeps (a scene being loaded).
-std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision);
+// tell (another scene, a revision it has forgotten, more changes than it keeps, as while a scene loads) or when
+// more than `limit` changes were logged.
+std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision, size_t limit);
 
 // For the numbering.
 struct Numbering
