@@ -29,8 +29,10 @@ struct Log
     int lastCounter = -1;
     std::vector<GameObject*> fresh;
     uint64_t userRevision = 0;
-    // The names of the user's nodes changed after `userChangesFrom`, while `recordingUserChanges`.
-    std::vector<std::string> userChanges;
+    // The user's nodes changed after `userChangesFrom`, while `recordingUserChanges`: those still there, and the
+    // names of those destroyed since. Names are taken only when asked for, as a selection makes thousands of nodes.
+    std::unordered_set<const GameObject*> changedNodes;
+    std::vector<std::string> destroyedNames;
     uint64_t userChangesFrom = 0;
     bool recordingUserChanges = true;
 };
@@ -60,7 +62,8 @@ bool isFresh(const Ogre::Node* node)
 void forgetUserChanges()
 {
     Log& state = log();
-    state.userChanges.clear();
+    state.changedNodes.clear();
+    state.destroyedNames.clear();
     state.userChangesFrom = state.userRevision;
     state.recordingUserChanges = true;
 }
@@ -73,14 +76,13 @@ void countUserChange(const GameObject* node)
     ++state.userRevision;
     if (!state.recordingUserChanges)
         return;
-    if (state.userChanges.size() == userChangeLimit)
+    if (state.changedNodes.size() + state.destroyedNames.size() == userChangeLimit)
     {
-        state.userChanges.clear();
-        state.userChanges.shrink_to_fit();
+        forgetUserChanges();
         state.recordingUserChanges = false;
         return;
     }
-    state.userChanges.push_back(node->getName());
+    state.changedNodes.insert(node);
 }
 
 void needWholeWalk()
@@ -214,6 +216,14 @@ void attached(GameObject* node, const Ogre::MovableObject* object)
         log().hadWidgets = true;
 }
 
+void renaming(GameObject* node)
+{
+    // What showed the old name must learn that it is gone.
+    Log& state = log();
+    if (watched(node) && !Engine::isEditorObject(node) && state.recordingUserChanges)
+        state.destroyedNames.push_back(node->getName());
+}
+
 void renamed(GameObject* node)
 {
     if (watched(node))
@@ -225,7 +235,10 @@ void destroyed(GameObject* node)
     if (!watched(node))
         return;
     leaving(node);
-    std::vector<GameObject*>& fresh = log().fresh;
+    Log& state = log();
+    if (state.recordingUserChanges && state.changedNodes.erase(node))
+        state.destroyedNames.push_back(node->getName());
+    std::vector<GameObject*>& fresh = state.fresh;
     fresh.erase(std::remove(fresh.begin(), fresh.end(), node), fresh.end());
 }
 
@@ -250,12 +263,15 @@ std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scen
     Log& state = log();
     std::optional<std::vector<std::string>> changes;
     if (scene && watchedScene() == scene && state.recordingUserChanges && revision == state.userChangesFrom &&
-        state.userChanges.size() <= limit)
+        state.changedNodes.size() + state.destroyedNames.size() <= limit)
     {
-        // Each name once, in the order first met.
-        std::unordered_set<std::string_view> seen;
+        // Each name once: a name can have gone with one node and come with another.
         changes.emplace();
-        for (const std::string& name : state.userChanges)
+        std::unordered_set<std::string_view> seen;
+        for (const GameObject* node : state.changedNodes)
+            if (seen.insert(node->getName()).second)
+                changes->push_back(node->getName());
+        for (const std::string& name : state.destroyedNames)
             if (seen.insert(name).second)
                 changes->push_back(name);
     }

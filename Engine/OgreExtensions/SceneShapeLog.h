@@ -29,7 +29,8 @@ void joined(GameObject* node);   // gained a parent, having had none
 void leaving(GameObject* node);  // about to lose its parent
 void changing(GameObject* node); // about to gain or lose an attached object
 void attached(GameObject* node, const Ogre::MovableObject* object);
-void renamed(GameObject* node); // a new alias or name, or a new enabled state
+void renaming(GameObject* node); // about to get another unique name
+void renamed(GameObject* node);  // a new alias or name, or a new enabled state
 void destroyed(GameObject* node);
 
 // Changes of what the hierarchy shows (structure, names, enabled states) of the user's nodes in `scene`. Starts

@@ -627,6 +627,13 @@ TEST_F(Hierarchy, rowsFollowedInPlaceEndAsARebuildFromTheScene)
          }},
         {"a node given a new unique name", true,
          [&] { static_cast<EngineSceneManager*>(engine.sceneManager)->renameSceneNode(groupB, "Group B renamed"); }},
+        {"and another, then moved to the top", true,
+         [&]
+         {
+             static_cast<EngineSceneManager*>(engine.sceneManager)->renameSceneNode(groupB, "Group B again");
+             reparent(groupB, root);
+         }},
+        {"and moved back below a group", true, [&] { reparent(groupB, a1); }},
         {"a leaf that lost its object", true,
          [&]
          {
@@ -655,7 +662,8 @@ TEST_F(Hierarchy, rowsFollowedInPlaceEndAsARebuildFromTheScene)
         SCOPED_TRACE(what);
         apply();
         const uint64_t checks = hierarchyWindow->wholeSceneChecks;
-        editor.turns(1);
+        // A node's active state follows a new parent during the frame, and its row the frame after.
+        editor.turns(2);
         EXPECT_EQ(hierarchyWindow->wholeSceneChecks == checks, inPlace);
         const std::vector<std::string> followed = rowLines(tree());
 
