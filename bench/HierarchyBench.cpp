@@ -3,8 +3,9 @@
 // without and with a filter, what a rebuild of the rows with every group open costs, and what one selection change
 // costs, from the scene view and from the hierarchy. Then the actions on many rows, each timed with the frame or
 // frames it takes (the window's update and the actions it defers, with the shell's selection handler installed):
-// creating one object through the editor's own handler, selecting every row, a click on empty space with them all
-// selected, a drag of 8,000 selected rows onto a group row, and deleting one row and 1,000 rows.
+// creating and duplicating one object through the editor's own handlers, selecting every row, the inspector's
+// panel for them all, a click on empty space with them all selected, a drag of 8,000 selected rows onto a group
+// row, and deleting one row and 1,000 rows.
 //   HierarchyBench [frames] [largest count]
 // The window's own frame: its update (the check against the scene graph, the toolbar and the rows) inside an
 // ImGui frame of 1600 x 1000 pixels, with the window 300 x 900 pixels; rendering is not part of it.
@@ -13,6 +14,8 @@
 #include "Support/Editor/EditorSession.h"
 
 #include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
+#include "Editor/Inspector/ObjectSummaryEditor.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
@@ -237,6 +240,17 @@ int main(int argc, char** argv)
         std::printf("%6zu objects  create one object: mean %7.3f ms  max %7.3f ms; its next frame mean %7.3f ms  max "
                     "%7.3f ms\n",
                     count, create.total / 20, create.worst, createFrame.total / 20, createFrame.worst);
+        // Duplicating the selected object as the edit menu does, with its next frame.
+        Worst duplicate, duplicateFrame;
+        for (int i = 0; i < 20; ++i)
+        {
+            duplicate.add(millisecondsOf([] { mainWindow->duplicateSelection(); }));
+            created.push_back(selectionManager->getSelectedObjects().front());
+            duplicateFrame.add(hierarchyTurn());
+        }
+        std::printf("%6zu objects  duplicate one object: mean %7.3f ms  max %7.3f ms; its next frame mean %7.3f ms  "
+                    "max %7.3f ms\n",
+                    count, duplicate.total / 20, duplicate.worst, duplicateFrame.total / 20, duplicateFrame.worst);
         selectionManager->selectObject(nullptr, false, true);
         for (Ogre::SceneNode* node : created)
             engine.destroySceneNode(node);
@@ -339,6 +353,25 @@ int main(int argc, char** argv)
             engine.updateNodeIndices();
             hierarchyTurn();
         }
+    }
+    // Last, as its window changes what the pointer finds: the inspector's panel for every object selected, as the
+    // shell makes it on a change of the selection, and its frame.
+    if (!nodes.empty())
+    {
+        std::vector<std::string> everyRow;
+        for (Ogre::SceneNode* node : nodes)
+            everyRow.push_back(node->getName());
+        hierarchyWindow->treeView->selectNodes(everyRow, true, nullptr);
+        hierarchyTurn();
+        const std::vector<Ogre::SceneNode*> selected = selectionManager->getSelectedObjects();
+        const double panelBuild =
+            millisecondsOf([&] { inspectorWindow->setEditor(selected.empty() ? nullptr : createObjectPanel(selected)); });
+        Worst panelFrames;
+        for (int turn = 0; turn < 3; ++turn)
+            panelFrames.add(BenchTiming::windowFrame([] { inspectorWindow->update(); }));
+        std::printf("%6zu objects  inspector panel for %zu selected: built in %8.3f ms, worst frame %8.3f ms\n",
+                    nodes.size(), selected.size(), panelBuild, panelFrames.worst);
+        selectionManager->selectObject(nullptr, false, true);
     }
     editor.stop();
     return 0;

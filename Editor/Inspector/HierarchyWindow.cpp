@@ -24,6 +24,10 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <queue>
+#include <unordered_map>
 #include <unordered_set>
 
 HierarchyWindow* hierarchyWindow = nullptr;
@@ -99,6 +103,29 @@ std::string toUtf8(const std::string& text)
     return plainAscii(text) ? text : CodePageHelpers::acpToUtf8(text);
 }
 
+// A node's row alias: its unique name in UTF-8.
+std::string aliasOf(const std::string& nodeName)
+{
+    return plainAscii(nodeName) ? nodeName : CodePageHelpers::acpToUtf8(nodeName);
+}
+
+// The name of a row's node.
+std::string nodeNameOf(const std::string& alias)
+{
+    return plainAscii(alias) ? alias : CodePageHelpers::utf8ToAcp(alias);
+}
+
+// How far below the root the node stands: -1 when it is not in the scene or stands below an editor object, whose
+// subtree has no rows.
+int depthBelow(const Ogre::Node* node, const Ogre::Node* root)
+{
+    int depth = 0;
+    for (; node && node != root; node = node->getParent(), ++depth)
+        if (Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(node)))
+            return -1;
+    return node ? depth : -1;
+}
+
 std::string displayName(const Ogre::SceneNode* node)
 {
     const GameObject* object = asGameObject(node);
@@ -141,6 +168,7 @@ void HierarchyWindow::init()
 void HierarchyWindow::releaseIcons()
 {
     treeView->clear();
+    checkedRevision = ~uint64_t(0);
     addIcon.reset();
     closeIcon.reset();
 }
@@ -149,22 +177,23 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
 {
     if (!getsRow(node))
         return nullptr;
-    const std::string& name = node->getName();
-    std::string converted = plainAscii(name) ? std::string() : CodePageHelpers::acpToUtf8(name);
-    const std::string& alias = converted.empty() ? name : converted;
+    const std::string alias = aliasOf(node->getName());
     if (const auto kept = keptRows.find(alias); kept != keptRows.end())
     {
-        // The fields that follow the node; the rest is what this function gave the row before.
         TreeNode* row = kept->second;
         keptRows.erase(kept);
-        const GameObject* object = asGameObject(node);
-        if (const std::string& shown = object ? object->getAlias() : node->getName(); row->name != shown)
-            row->name = displayName(node);
-        row->icon = rowIcon(node);
-        row->color = rowColor(node);
+        showNode(row, node);
         parent->addChild(row);
         return row;
     }
+    TreeNode* row = makeRow(node, alias);
+    row->expanded = reopened.count(row->alias) != 0;
+    parent->addChild(row);
+    return row;
+}
+
+TreeNode* HierarchyWindow::makeRow(Ogre::SceneNode* node, const std::string& alias)
+{
     TreeNode* row = new TreeNode(treeView.get());
     row->alias = alias;
     row->name = displayName(node);
@@ -177,9 +206,17 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
     row->setPopupMenu({"Rename", "Delete"}, [this](TreeNode* clicked, int item) { onPopupMenuItem(clicked, item); });
     row->icon = rowIcon(node);
     row->color = rowColor(node);
-    row->expanded = reopened.count(row->alias) != 0;
-    parent->addChild(row);
     return row;
+}
+
+void HierarchyWindow::showNode(TreeNode* row, Ogre::SceneNode* node)
+{
+    // The name only when it differs: converting it is most of the cost.
+    const GameObject* object = asGameObject(node);
+    if (const std::string& shown = object ? object->getAlias() : node->getName(); row->name != shown)
+        row->name = displayName(node);
+    row->icon = rowIcon(node);
+    row->color = rowColor(node);
 }
 
 Ogre::TexturePtr HierarchyWindow::rowIcon(Ogre::SceneNode* node)
@@ -237,6 +274,160 @@ void HierarchyWindow::refresh()
     treeView->setFilter(treeView->filter);
 }
 
+bool HierarchyWindow::followChanges(const std::vector<std::string>& names)
+{
+    TreeView& tree = *treeView;
+    // Following a change costs some times what comparing a row does: past a share of the rows, comparing them all
+    // is cheaper (a drop of thousands of rows, which the tree has moved already).
+    constexpr size_t rowsPerChange = 16;
+    if (!engine.sceneManager || (names.size() > 64 && names.size() * rowsPerChange > tree.indexedRows()))
+        return false;
+    Ogre::SceneNode* sceneRoot = engine.sceneManager->getRootSceneNode();
+    // The rows whose children to make again, shallowest first: a parent settles before its children, so a row
+    // moved down the tree is never linked below a row that still hangs below it.
+    using Queued = std::pair<int, TreeNode*>;
+    std::priority_queue<Queued, std::vector<Queued>, std::greater<Queued>> pending;
+    std::unordered_set<TreeNode*> queued;
+    const auto queue = [&](TreeNode* row, int depth)
+    {
+        if (queued.insert(row).second)
+            pending.emplace(depth, row);
+    };
+    // The row and node of each change, checked before any row is touched. Many changed nodes share a parent: what
+    // is found for a parent is kept.
+    std::vector<std::pair<TreeNode*, Ogre::SceneNode*>> shown;
+    std::unordered_map<const TreeNode*, int> parentRowDepths;
+    std::unordered_map<const Ogre::Node*, std::pair<TreeNode*, int>> rowsAbove; // by parent node
+    for (const std::string& name : names)
+    {
+        const std::optional<TreeNode*> row = tree.rowOfAlias(aliasOf(name));
+        if (!row || (*row && (*row)->unlinked))
+            return false;
+        Ogre::SceneNode* node = findSceneNode(name);
+        const int depth = node ? depthBelow(node, sceneRoot) : -1;
+        const bool hasRow = depth >= 0 && getsRow(node);
+        // Rows below a node that lost its row or left the scene would need a search for where they stood.
+        if (node && !hasRow && node->numChildren() > 0 && !Engine::isEditorObject(node))
+            return false;
+        if (*row)
+        {
+            TreeNode* parent = (*row)->parent;
+            auto known = parentRowDepths.find(parent);
+            if (known == parentRowDepths.end())
+            {
+                const Ogre::SceneNode* parentNode =
+                    parent == tree.root ? sceneRoot : findSceneNode(nodeNameOf(parent->alias));
+                known = parentRowDepths.emplace(parent, parentNode ? depthBelow(parentNode, sceneRoot) : -1).first;
+            }
+            if (known->second >= 0)
+                queue(parent, known->second);
+            if (hasRow)
+                shown.emplace_back(*row, node);
+        }
+        if (depth < 0)
+            continue;
+        // The closest node above with a row takes the node's row, or the top level when none has one.
+        auto above = rowsAbove.find(node->getParent());
+        if (above == rowsAbove.end())
+        {
+            std::pair<TreeNode*, int> found{tree.root, 0};
+            int steps = 0;
+            for (Ogre::Node* up = node->getParent(); up != sceneRoot; up = up->getParent())
+            {
+                ++steps;
+                const std::optional<TreeNode*> upRow = tree.rowOfAlias(aliasOf(up->getName()));
+                if (!upRow)
+                    return false;
+                if (*upRow && !(*upRow)->unlinked && getsRow(static_cast<Ogre::SceneNode*>(up)))
+                {
+                    found = {*upRow, depth - steps};
+                    break;
+                }
+            }
+            above = rowsAbove.emplace(node->getParent(), found).first;
+        }
+        queue(above->second.first, above->second.second);
+    }
+
+    std::vector<TreeNode*> takenOut;
+    bool whole = true;
+    while (!pending.empty() && whole)
+    {
+        const auto [depth, row] = pending.top();
+        pending.pop();
+        Ogre::SceneNode* node = row == tree.root ? sceneRoot : findSceneNode(nodeNameOf(row->alias));
+        // A row that lost its node, its place or its link goes with its parent's rows.
+        if (!node || (row != tree.root && (row->unlinked || !getsRow(node) || depthBelow(node, sceneRoot) < 0)))
+            continue;
+        // The rows the scene gives below this one: its node's children in order, looking through nodes without a row.
+        std::vector<TreeNode*> rows;
+        std::vector<Ogre::Node*> walk(node->getChildren().rbegin(), node->getChildren().rend());
+        while (!walk.empty() && whole)
+        {
+            auto* child = static_cast<Ogre::SceneNode*>(walk.back());
+            walk.pop_back();
+            if (Engine::isEditorObject(child))
+                continue;
+            if (!getsRow(child))
+            {
+                walk.insert(walk.end(), child->getChildren().rbegin(), child->getChildren().rend());
+                continue;
+            }
+            const std::string alias = aliasOf(child->getName());
+            const std::optional<TreeNode*> found = tree.rowOfAlias(alias);
+            TreeNode* childRow = found ? *found : nullptr;
+            if (!found || childRow == row || (childRow && row->isChildOf(childRow)))
+                whole = false;
+            else if (!childRow)
+            {
+                childRow = makeRow(child, alias);
+                queue(childRow, depth + 1);
+            }
+            rows.push_back(childRow);
+        }
+        if (!whole)
+        {
+            for (TreeNode* child : rows)
+                if (child && !child->parent)
+                    delete child;
+            break;
+        }
+        for (TreeNode* child : row->children)
+            child->unlinked = true;
+        std::vector<TreeNode*> former;
+        former.swap(row->children);
+        for (TreeNode* child : rows)
+        {
+            if (child->parent && child->parent != row && !child->unlinked)
+                child->parent->removeChild(child);
+            row->addChild(child);
+        }
+        for (TreeNode* child : former)
+            if (child->unlinked)
+                takenOut.push_back(child);
+    }
+
+    if (whole)
+        for (const auto& [row, node] : shown)
+            showNode(row, node);
+    rowIcons.clear();
+    // Rows taken out and not linked again lost their nodes; each once, as a row can be taken out twice.
+    std::unordered_set<TreeNode*> doomed;
+    std::vector<TreeNode*> gone;
+    for (TreeNode* row : takenOut)
+        if (row->unlinked && doomed.insert(row).second)
+            gone.push_back(row);
+    tree.destroyTakenRows(gone);
+    if (!whole)
+    {
+        refresh();
+        return true;
+    }
+    if (!tree.filter.empty())
+        tree.setFilter(tree.filter);
+    return true;
+}
+
 bool HierarchyWindow::rowsMatchScene()
 {
     if (!engine.sceneManager)
@@ -271,8 +462,9 @@ bool HierarchyWindow::rowsMatchScene()
         Level& level = levels.back();
         size_t& next = nextOf(level);
         TreeNode* expected = next < level.row->children.size() ? level.row->children[next] : nullptr;
-        // A node that is the next row's is a user's node with a row: the common case needs no further test.
-        if (!expected || expected->alias != node->getName())
+        // A node that is the next row's is a user's node with a row while it has an object: the common case needs
+        // no further test.
+        if (!expected || expected->alias != node->getName() || node->numAttachedObjects() == 0)
         {
             if (Engine::isEditorObject(node))
                 continue;
@@ -315,7 +507,14 @@ void HierarchyWindow::followScene()
         for (Ogre::Node* child : gizmoRoot->getChildren())
             if (!Engine::isEditorObject(static_cast<Ogre::SceneNode*>(child)))
                 return;
+    // A node's change is logged a few times over (made, given its object, named, placed): past several logged
+    // changes per row the rows are compared rather than followed.
+    const std::optional<std::vector<std::string>> changes = SceneShapeLog::takeUserChanges(
+        engine.sceneManager, checkedRevision, std::max<size_t>(1024, treeView->indexedRows() / 2));
     checkedRevision = revision;
+    if (changes && followChanges(*changes))
+        return;
+    ++wholeSceneChecks;
     if (!rowsMatchScene())
         refresh();
 }

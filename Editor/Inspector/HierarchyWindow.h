@@ -56,6 +56,8 @@ public:
     Ogre::TexturePtr addIcon;
     Ogre::TexturePtr closeIcon;
     std::unique_ptr<TreeView> treeView;
+    // How often a change of the scene was checked against the whole scene rather than followed in place.
+    uint64_t wholeSceneChecks = 0;
 
 private:
     void updateToolbar();
@@ -66,6 +68,14 @@ private:
     void followScene();
     // The node's row below `parent`: a kept row of the node's name linked again, or a new one.
     TreeNode* addRow(Ogre::SceneNode* node, TreeNode* parent);
+    // A new row of the node, not linked yet.
+    TreeNode* makeRow(Ogre::SceneNode* node, const std::string& alias);
+    // The fields of a row that follow its node: name, icon and colour.
+    void showNode(TreeNode* row, Ogre::SceneNode* node);
+    // Brings the rows in line with the scene after changes of the named nodes only, in place: the rows below each
+    // row that may have gained or lost some are made again from the scene, reusing every row that still has its
+    // node. False, with the rows still whole, when the changes need a comparison with the whole scene.
+    bool followChanges(const std::vector<std::string>& names);
     Ogre::TexturePtr rowIcon(Ogre::SceneNode* node);
     void addSubtree(Ogre::SceneNode* node);
     // Tells the shell that the selected nodes changed (new name, transform, none left).

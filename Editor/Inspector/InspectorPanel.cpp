@@ -15,7 +15,22 @@ InspectorPanel chooseInspectorPanel(const std::vector<Ogre::SceneNode*>& nodes)
 {
     if (nodes.empty())
         return InspectorPanel::None;
-    // First match wins; a selection of nodes with nothing attached matches every entry, so "Empty" leads.
+    // A kind's entry matches when every node with an object has it first, so only one kind can match: that of the
+    // first such node. One walk finds it, stopping at the first node of another kind. Nodes with nothing attached
+    // match every entry, and "Empty" comes first.
+    std::string kind;
+    bool found = false;
+    for (Ogre::SceneNode* node : nodes)
+    {
+        if (node->numAttachedObjects() == 0)
+            continue;
+        const std::string type = node->getAttachedObject(0)->getMovableType();
+        if (!found)
+            kind = type;
+        else if (type != kind)
+            return InspectorPanel::Object;
+        found = true;
+    }
     static const struct
     {
         const char* movableType;
@@ -31,8 +46,10 @@ InspectorPanel chooseInspectorPanel(const std::vector<Ogre::SceneNode*>& nodes)
         {"UIText", InspectorPanel::UIText},
         {"UIImage", InspectorPanel::UIImage},
     };
+    if (!found)
+        return InspectorPanel::Object;
     for (const auto& entry : table)
-        if (selectionHasObjectType(entry.movableType, nodes))
+        if (kind == entry.movableType)
             return entry.panel;
     return InspectorPanel::Object;
 }

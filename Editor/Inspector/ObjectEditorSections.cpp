@@ -24,6 +24,8 @@
 #include <OgreSceneNode.h>
 
 #include <map>
+#include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -79,13 +81,19 @@ bool ObjectEditor2::hasSameComponents() const
     if (sceneNodes.empty())
         return true;
     const std::vector<Ogre::Component*>& first = asGameObject(sceneNodes.front())->components;
+    // The first node's type names once; a component of the same class as the first node's has its name too, so a
+    // large selection of alike objects costs no name per component.
+    std::vector<std::string> firstTypes;
+    firstTypes.reserve(first.size());
+    for (Ogre::Component* component : first)
+        firstTypes.push_back(component->getComponentTypeName());
     for (Ogre::SceneNode* node : sceneNodes)
     {
         const std::vector<Ogre::Component*>& list = asGameObject(node)->components;
         if (list.size() != first.size())
             return false;
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]->getComponentTypeName() != first[i]->getComponentTypeName())
+            if (typeid(*list[i]) != typeid(*first[i]) && list[i]->getComponentTypeName() != firstTypes[i])
                 return false;
     }
     return true;

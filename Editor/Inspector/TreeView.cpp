@@ -162,6 +162,15 @@ void TreeView::deleteNodes(const std::vector<TreeNode*>& rows)
     setFilter(filter);
 }
 
+void TreeView::destroyTakenRows(const std::vector<TreeNode*>& rows)
+{
+    for (TreeNode* row : rows)
+    {
+        forgetRows(row);
+        delete row;
+    }
+}
+
 void TreeView::rowLinked(TreeNode* row)
 {
     const bool current = indexedChanges == rowChanges;
@@ -185,33 +194,51 @@ void TreeView::rowDestroyed(TreeNode* row)
     indexedChanges = rowChanges;
 }
 
-std::optional<TreeNode*> TreeView::indexedRow(const std::string& alias) const
+void TreeView::refreshIndex() const
 {
-    if (indexedChanges != rowChanges)
+    if (indexedChanges == rowChanges)
+        return;
+    rowIndex.clear();
+    sharedAliases.clear();
+    std::vector<TreeNode*> pending{root};
+    while (!pending.empty())
     {
-        rowIndex.clear();
-        sharedAliases.clear();
-        std::vector<TreeNode*> pending{root};
-        while (!pending.empty())
-        {
-            TreeNode* row = pending.back();
-            pending.pop_back();
-            if (!rowIndex.emplace(row->alias, row).second)
-                sharedAliases.insert(row->alias);
-            pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
-        }
-        indexedChanges = rowChanges;
+        TreeNode* row = pending.back();
+        pending.pop_back();
+        if (!rowIndex.emplace(row->alias, row).second)
+            sharedAliases.insert(row->alias);
+        pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
     }
+    indexedChanges = rowChanges;
+}
+
+std::optional<TreeNode*> TreeView::rowOfAlias(const std::string& alias) const
+{
+    refreshIndex();
     if (sharedAliases.count(alias))
         return std::nullopt;
     const auto found = rowIndex.find(alias);
     if (found == rowIndex.end())
         return nullptr;
-    // A row taken out of the tree, or whose alias was set after the index was made, is left to the search.
     TreeNode* row = found->second;
     if (row->alias != alias)
         return std::nullopt;
-    for (const TreeNode* current = row; current != root; current = current->parent)
+    return row;
+}
+
+size_t TreeView::indexedRows() const
+{
+    refreshIndex();
+    return rowIndex.size();
+}
+
+std::optional<TreeNode*> TreeView::indexedRow(const std::string& alias) const
+{
+    const std::optional<TreeNode*> row = rowOfAlias(alias);
+    if (!row || !*row)
+        return row;
+    // A row taken out of the tree is left to the search.
+    for (const TreeNode* current = *row; current != root; current = current->parent)
         if (!current || current->unlinked)
             return std::nullopt;
     return row;
@@ -349,6 +376,9 @@ void TreeView::setFilter(std::string text)
     filter = std::move(text);
     filteredNodes.clear();
     filteredSet.clear();
+    // Every row passes an empty filter: no list of them is kept.
+    if (filter.empty())
+        return;
     const std::string wanted = lowerCase(filter);
     std::vector<TreeNode*> pending(root->children.rbegin(), root->children.rend());
     while (!pending.empty())

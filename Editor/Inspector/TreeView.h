@@ -54,6 +54,9 @@ public:
     // The same for each row, the filter applied once; rows below another of them go with it, the root empties the
     // tree.
     void deleteNodes(const std::vector<TreeNode*>& rows);
+    // Destroys rows already taken out of the tree (`TreeNode::unlinked`) and forgets references into them; the
+    // filter is left as it is.
+    void destroyTakenRows(const std::vector<TreeNode*>& rows);
 
     // Lookups: recursive ones visit `start` itself first, then its subtree in pre-order; others only its
     // children. The first match wins; null when none.
@@ -80,6 +83,11 @@ public:
     // in their own order. Rows dropped together keep this order under their new parent.
     std::vector<std::string> inRowOrder(const std::vector<std::string>& aliases) const;
 
+    // For `indexByAlias`: the row last linked with the alias that still has it, whether in the tree or taken out of
+    // it since; null when there is none, nothing when several rows share the alias.
+    std::optional<TreeNode*> rowOfAlias(const std::string& alias) const;
+    // For `indexByAlias`: how many rows the index knows, the root among them.
+    size_t indexedRows() const;
     // Told by this tree's rows; they keep the alias index up to date where it is.
     void rowLinked(TreeNode* row);
     void rowDestroyed(TreeNode* row);
@@ -118,7 +126,7 @@ public:
     bool reorderDropPending = false;
     float renameTimer = 0; // seconds, counting up to 4
     std::string filter;
-    std::vector<TreeNode*> filteredNodes; // not owned
+    std::vector<TreeNode*> filteredNodes; // not owned; the rows a filter shows, none without a filter
     std::vector<std::string> selection;
     // Alias lookups from the root use an index, made again after any change of rows. Only for trees whose rows get
     // their aliases before they are linked and keep them (`setNameWithNewAlias` aside).
@@ -150,6 +158,8 @@ private:
     // For `indexByAlias`: the row of the alias as `getNodeByAlias` from the root finds it, or nothing when only a
     // search can tell (an alias that several rows share).
     std::optional<TreeNode*> indexedRow(const std::string& alias) const;
+    // Makes the alias index again when a change of rows went past it.
+    void refreshIndex() const;
 
     // Drawing (TreeViewDrawing.cpp).
     void drawNode(TreeNode* topRow, bool& rowClicked);

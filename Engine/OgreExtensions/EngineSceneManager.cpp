@@ -132,6 +132,7 @@ bool EngineSceneManager::renameSceneNode(Ogre::SceneNode* node, const Ogre::Stri
     GameObject* object = asGameObject(node);
     if (!object || node->getCreator() != this || name.empty() || mNamedNodes.count(name))
         return false;
+    SceneShapeLog::renaming(object);
     mNamedNodes.erase(node->getName());
     object->rename(name);
     mNamedNodes[name] = node;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
+#include <unordered_set>
 
 namespace SceneShapeLog
 {
@@ -14,6 +16,8 @@ namespace
 {
 // Past this many fresh nodes (a scene being loaded or pasted) the numbering walks the scene anyway.
 constexpr size_t freshLimit = 64;
+// Past this many changes of the user's nodes since the hierarchy last looked, it rebuilds its rows instead.
+constexpr size_t userChangeLimit = 65536;
 
 struct Log
 {
@@ -25,6 +29,12 @@ struct Log
     int lastCounter = -1;
     std::vector<GameObject*> fresh;
     uint64_t userRevision = 0;
+    // The user's nodes changed after `userChangesFrom`, while `recordingUserChanges`: those still there, and the
+    // names of those destroyed since. Names are taken only when asked for, as a selection makes thousands of nodes.
+    std::unordered_set<const GameObject*> changedNodes;
+    std::vector<std::string> destroyedNames;
+    uint64_t userChangesFrom = 0;
+    bool recordingUserChanges = true;
 };
 
 Log& log()
@@ -49,10 +59,30 @@ bool isFresh(const Ogre::Node* node)
     return std::find(fresh.begin(), fresh.end(), node) != fresh.end();
 }
 
+void forgetUserChanges()
+{
+    Log& state = log();
+    state.changedNodes.clear();
+    state.destroyedNames.clear();
+    state.userChangesFrom = state.userRevision;
+    state.recordingUserChanges = true;
+}
+
 void countUserChange(const GameObject* node)
 {
-    if (!Engine::isEditorObject(node))
-        ++log().userRevision;
+    if (Engine::isEditorObject(node))
+        return;
+    Log& state = log();
+    ++state.userRevision;
+    if (!state.recordingUserChanges)
+        return;
+    if (state.changedNodes.size() + state.destroyedNames.size() == userChangeLimit)
+    {
+        forgetUserChanges();
+        state.recordingUserChanges = false;
+        return;
+    }
+    state.changedNodes.insert(node);
 }
 
 void needWholeWalk()
@@ -186,6 +216,14 @@ void attached(GameObject* node, const Ogre::MovableObject* object)
         log().hadWidgets = true;
 }
 
+void renaming(GameObject* node)
+{
+    // What showed the old name must learn that it is gone.
+    Log& state = log();
+    if (watched(node) && !Engine::isEditorObject(node) && state.recordingUserChanges)
+        state.destroyedNames.push_back(node->getName());
+}
+
 void renamed(GameObject* node)
 {
     if (watched(node))
@@ -197,7 +235,10 @@ void destroyed(GameObject* node)
     if (!watched(node))
         return;
     leaving(node);
-    std::vector<GameObject*>& fresh = log().fresh;
+    Log& state = log();
+    if (state.recordingUserChanges && state.changedNodes.erase(node))
+        state.destroyedNames.push_back(node->getName());
+    std::vector<GameObject*>& fresh = state.fresh;
     fresh.erase(std::remove(fresh.begin(), fresh.end(), node), fresh.end());
 }
 
@@ -211,8 +252,31 @@ uint64_t userRevision(Ogre::SceneManager* scene)
         state.hadWidgets = false;
         needWholeWalk();
         ++state.userRevision;
+        forgetUserChanges();
+        state.recordingUserChanges = false;
     }
     return state.userRevision;
+}
+
+std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision, size_t limit)
+{
+    Log& state = log();
+    std::optional<std::vector<std::string>> changes;
+    if (scene && watchedScene() == scene && state.recordingUserChanges && revision == state.userChangesFrom &&
+        state.changedNodes.size() + state.destroyedNames.size() <= limit)
+    {
+        // Each name once: a name can have gone with one node and come with another.
+        changes.emplace();
+        std::unordered_set<std::string_view> seen;
+        for (const GameObject* node : state.changedNodes)
+            if (seen.insert(node->getName()).second)
+                changes->push_back(node->getName());
+        for (const std::string& name : state.destroyedNames)
+            if (seen.insert(name).second)
+                changes->push_back(name);
+    }
+    forgetUserChanges();
+    return changes;
 }
 
 Numbering pending(Ogre::SceneManager* scene)
@@ -253,6 +317,8 @@ void numbered(Ogre::SceneManager* scene, int counter, bool metWidget)
         state.scene.store(scene, std::memory_order_relaxed);
         state.hadWidgets = false;
         ++state.userRevision;
+        forgetUserChanges();
+        state.recordingUserChanges = false;
     }
     state.numbered = true;
     state.hadWidgets = state.hadWidgets || metWidget;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 class GameObject;
@@ -26,12 +29,18 @@ void joined(GameObject* node);   // gained a parent, having had none
 void leaving(GameObject* node);  // about to lose its parent
 void changing(GameObject* node); // about to gain or lose an attached object
 void attached(GameObject* node, const Ogre::MovableObject* object);
-void renamed(GameObject* node); // a new alias or name, or a new enabled state
+void renaming(GameObject* node); // about to get another unique name
+void renamed(GameObject* node);  // a new alias or name, or a new enabled state
 void destroyed(GameObject* node);
 
 // Changes of what the hierarchy shows (structure, names, enabled states) of the user's nodes in `scene`. Starts
 // watching `scene` when another one was watched; the count then moves on too.
 uint64_t userRevision(Ogre::SceneManager* scene);
+// The names of the user's nodes (as they are named now, or were when destroyed) that changed after `revision` of
+// `scene`, each once, for one reader that follows the scene: the log then forgets them. Nothing when it cannot
+// tell (another scene, a revision it has forgotten, more changes than it keeps, as while a scene loads) or when
+// more than `limit` changes were logged.
+std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scene, uint64_t revision, size_t limit);
 
 // For the numbering.
 struct Numbering

@@ -13,6 +13,7 @@
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Scene/RecordArchive.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -509,6 +510,9 @@ void SceneSerializer::BuildScene(Ogre::SceneManager* sceneManager, const SScene&
 
     if (needed.numbering || othersNumbered)
         engine.updateNodeIndices();
+    else
+        // The nodes carry the numbering's own indices: the next object created is numbered on from the last.
+        SceneShapeLog::numbered(sceneManager, static_cast<int>(nodes.size()) - 1, false);
     // Texts were laid out while their nodes were still being placed; in a game they must fit the real viewport.
     if (engine.runMode == Engine::RuntimeMode)
         for (NodeEntry& entry : nodes)

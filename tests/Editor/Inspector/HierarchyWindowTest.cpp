@@ -10,6 +10,8 @@
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Engine/Core/NodeOrder.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
@@ -20,6 +22,7 @@
 #include <imgui_internal.h>
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -535,6 +538,146 @@ TEST_F(Hierarchy, aRebuildKeepingRowsEndsAsARebuildFromNothing)
     for (const std::string& alias : openAliases)
         tree().getNodeByAlias(alias, tree().root, true)->expanded = true;
     EXPECT_EQ(rows(), kept);
+}
+
+namespace
+{
+// Each row of the tree as text, in pre-order with its depth, with what a rebuild gives it; a row whose links or
+// index entry are wrong says so.
+std::vector<std::string> rowLines(const TreeView& tree)
+{
+    std::vector<std::string> lines;
+    std::vector<std::pair<const TreeNode*, int>> pending;
+    for (auto child = tree.root->children.rbegin(); child != tree.root->children.rend(); ++child)
+        pending.emplace_back(*child, 0);
+    while (!pending.empty())
+    {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        lines.push_back(std::to_string(depth) + " " + current->name + " icon " +
+                        (current->icon ? current->icon->getName() : "none") + " alpha " +
+                        std::to_string(current->color[3]) + (current->expanded ? " open" : "") +
+                        (current->unlinked ? " unlinked" : "") +
+                        (tree.getNodeByAlias(current->alias, tree.root, true) != current ? " not indexed" : ""));
+        for (auto child = current->children.rbegin(); child != current->children.rend(); ++child)
+        {
+            if ((*child)->parent != current)
+                lines.push_back("a child with another parent: " + (*child)->name);
+            pending.emplace_back(*child, depth + 1);
+        }
+    }
+    return lines;
+}
+}
+
+// Creating, deleting, pasting, moving, renaming and the rest change the rows in place, each to the rows a rebuild
+// from the scene makes; changes that cannot be followed so are checked against the whole scene instead.
+TEST_F(Hierarchy, rowsFollowedInPlaceEndAsARebuildFromTheScene)
+{
+    Ogre::SceneNode* groupA = empty("Group A");
+    Ogre::SceneNode* a1 = empty("A1", groupA);
+    Ogre::SceneNode* a2 = empty("A2", groupA);
+    empty("A1 leaf", a1);
+    Ogre::SceneNode* groupB = empty("Group B");
+    empty("B1", groupB);
+    Ogre::SceneNode* last = empty("Last");
+    editor.turns(2);
+    for (const Ogre::SceneNode* open : {groupA, a1, groupB})
+        row(open)->expanded = true;
+    Ogre::SceneNode* root = engine.sceneManager->getRootSceneNode();
+    const auto reparent = [](Ogre::SceneNode* node, Ogre::SceneNode* parent)
+    {
+        node->getParent()->removeChild(node);
+        parent->addChild(node);
+    };
+    Ogre::SceneNode* pasted = nullptr;
+    Ogre::SceneNode* bare = nullptr;
+    struct Edit
+    {
+        const char* what;
+        bool inPlace;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"an object created at the end", true, [&] { empty("Made"); }},
+        {"one created below a group", true, [&] { empty("Made in A", groupA); }},
+        {"several created below each other", true, [&] { empty("Deep", empty("Deeper", empty("Top"))); }},
+        {"a leaf deleted", true, [&] { engine.destroySceneNode(a2); }},
+        {"a group copied below the last object", true, [&] { pasted = engine.duplicateSceneNode(groupB, last); }},
+        {"a copy deleted from the hierarchy", true,
+         [&] { hierarchyWindow->deleteNodes({row(pasted)->alias}); }},
+        {"a group moved below another", true, [&] { reparent(groupB, a1); }},
+        {"a child taken to the top and its parent moved below it", true,
+         [&]
+         {
+             reparent(a1, root);
+             reparent(groupA, a1);
+         }},
+        {"an object moved to the front", true,
+         [&]
+         {
+             NodeOrder::detach(last);
+             NodeOrder::insertChildAt(root, last, 0);
+         }},
+        {"a name and an enabled state changed", true,
+         [&]
+         {
+             asGameObject(last)->setAlias("Renamed");
+             asGameObject(a1)->setEnabled(false, true, false, true);
+         }},
+        {"a node given a new unique name", true,
+         [&] { static_cast<EngineSceneManager*>(engine.sceneManager)->renameSceneNode(groupB, "Group B renamed"); }},
+        {"and another, then moved to the top", true,
+         [&]
+         {
+             static_cast<EngineSceneManager*>(engine.sceneManager)->renameSceneNode(groupB, "Group B again");
+             reparent(groupB, root);
+         }},
+        {"and moved back below a group", true, [&] { reparent(groupB, a1); }},
+        {"a leaf that lost its object", true,
+         [&]
+         {
+             bare = empty("Bare");
+             editor.turns(1);
+             bare->detachAllObjects();
+         }},
+        {"which gets one back", true,
+         [&] { bare->attachObject(engine.sceneManager->createMovableObject(bare->getName() + "E", "Empty")); }},
+        {"an editor node made below a group", true, [&] { groupA->createChildSceneNode("Handle_gizmo"); }},
+        {"a group taken out of the scene", false, [&] { root->removeChild(a1); }},
+        {"and put back", true, [&] { root->addChild(a1); }},
+        {"a group that lost its object", false, [&] { a1->detachAllObjects(); }},
+        {"a group deleted with its subtree", true, [&] { engine.destroySceneNode(a1); }},
+        {"creates, a delete and a move in one frame", true,
+         [&]
+         {
+             Ogre::SceneNode* first = empty("First");
+             empty("Second", first);
+             engine.destroySceneNode(bare);
+             reparent(last, first);
+         }},
+    };
+    for (const auto& [what, inPlace, apply] : edits)
+    {
+        SCOPED_TRACE(what);
+        apply();
+        const uint64_t checks = hierarchyWindow->wholeSceneChecks;
+        // A node's active state follows a new parent during the frame, and its row the frame after.
+        editor.turns(2);
+        EXPECT_EQ(hierarchyWindow->wholeSceneChecks == checks, inPlace);
+        const std::vector<std::string> followed = rowLines(tree());
+
+        HierarchyWindow rebuilt;
+        rebuilt.refresh();
+        for (const auto& [alias, open] : tree().getExpandedStates())
+            if (TreeNode* other = rebuilt.treeView->getNodeByAlias(alias, rebuilt.treeView->root, true))
+                other->expanded = open;
+        EXPECT_EQ(followed, rowLines(*rebuilt.treeView));
+    }
+    for (TreeNode* top : tree().root->children)
+        top->expanded = true;
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "hierarchy-followed.png");
 }
 
 TEST_F(Hierarchy, theFilterShowsMatchesWithTheirParentsAndTheClearButtonEmptiesIt)

@@ -208,3 +208,42 @@ TEST(InspectorInEditor, anObjectFieldTakesARowDraggedFromTheHierarchy)
     EXPECT_EQ("Crate", target->displayText());
     editor.stop();
 }
+
+// The panel of a selection is that of its one kind of first object; nodes with nothing attached go with any kind.
+TEST(InspectorInEditor, aSelectionOfOneKindGetsThatKindsPanelAndAMixedOneTheObjectPanel)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    Ogre::SceneManager* scene = engine.sceneManager;
+    Ogre::SceneNode* root = scene->getRootSceneNode();
+    const auto nodeWith = [&](const std::string& name, Ogre::MovableObject* object)
+    {
+        Ogre::SceneNode* node = root->createChildSceneNode(name);
+        if (object)
+            node->attachObject(object);
+        return node;
+    };
+    Ogre::SceneNode* empty = nodeWith("Empty node", scene->createMovableObject("Empty node", "Empty"));
+    Ogre::SceneNode* light = nodeWith("Light node", scene->createLight("Light node"));
+    Ogre::SceneNode* otherLight = nodeWith("Other light node", scene->createLight("Other light node"));
+    Ogre::SceneNode* camera = nodeWith("Camera node", scene->createCamera("Camera node"));
+    Ogre::SceneNode* bare = nodeWith("Bare node", nullptr);
+    const struct
+    {
+        const char* what;
+        std::vector<Ogre::SceneNode*> nodes;
+        InspectorPanel panel;
+    } cases[] = {
+        {"nothing", {}, InspectorPanel::None},
+        {"one light", {light}, InspectorPanel::Light},
+        {"two lights with a bare node between", {light, bare, otherLight}, InspectorPanel::Light},
+        {"a bare node first", {bare, camera}, InspectorPanel::Camera},
+        {"bare nodes only", {bare}, InspectorPanel::Object},
+        {"empties", {empty}, InspectorPanel::Object},
+        {"a light and a camera", {light, camera}, InspectorPanel::Object},
+        {"lights and a camera last", {light, otherLight, camera}, InspectorPanel::Object},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(int(chooseInspectorPanel(test.nodes)), int(test.panel)) << test.what;
+    editor.stop();
+}

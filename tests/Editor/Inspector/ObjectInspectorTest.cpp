@@ -724,6 +724,14 @@ TEST_F(ObjectInspector, theComponentsGroupShowsOnlyForMatchingListsAndCopiesPast
     EXPECT_TRUE(group->children[1]->icon) << "each component has its icon";
     select({a, c});
     EXPECT_EQ(nullptr, row("Components")) << "different lists: no group";
+    Ogre::SceneNode* swapped = empty("Swapped");
+    asGameObject(swapped)->addComponent(new BoxCollider(swapped));
+    asGameObject(swapped)->addComponent(new RigidBody(swapped));
+    select({a, swapped});
+    EXPECT_EQ(nullptr, row("Components")) << "the same types in another order: no group";
+    select({b, a});
+    EXPECT_NE(nullptr, row("Components"));
+    engine.destroySceneNode(swapped);
 
     // Copy on A, paste on C: a copy is appended, also beside one of its type.
     select({a});

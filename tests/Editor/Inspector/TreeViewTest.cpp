@@ -189,8 +189,9 @@ TEST_F(TreeViewStructure, filterKeepsMatchesWithTheirAncestorsAndIgnoresAsciiCas
         << "ancestors first, the parent before the grandparent, each once";
 
     tree.setFilter("");
-    EXPECT_EQ(7u, tree.filteredNodes.size());
+    EXPECT_TRUE(tree.filteredNodes.empty()) << "no list is kept without a filter";
     EXPECT_TRUE(tree.passesFilter(transform));
+    EXPECT_TRUE(tree.passesFilter(position));
 
     addRow(tree, tree.root, "Ärmel", "a1");
     addRow(tree, tree.root, "ärmel", "a2");

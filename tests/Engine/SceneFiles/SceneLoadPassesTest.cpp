@@ -3,6 +3,7 @@
 #include "SceneFileFixture.h"
 
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Scene/RecordArchive.h"
 
 #include <OgreSceneNode.h>
@@ -181,4 +182,28 @@ TEST_F(SceneLoadPassesTest, aLoadedSceneIsEnabledAsEnablingItFromTheTopAgainLeav
         }
         EXPECT_EQ(loaded, enablingStates(manager->getRootSceneNode()));
     }
+}
+
+TEST_F(SceneLoadPassesTest, anObjectCreatedAfterALoadThatKeptTheRecordsIndicesIsNumberedAlone)
+{
+    SScene scene;
+    for (int index = 0; index < 100; ++index)
+        scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Node" + std::to_string(index), index,
+                                                   index % 2 ? "Node" + std::to_string(index - 1) : "Ogre/SceneRoot"));
+    const std::string path = assetPath("Numbered.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+
+    Ogre::SceneNode* made = manager->getRootSceneNode()->createChildSceneNode("Made");
+    made->attachObject(manager->createMovableObject("Made", "Empty"));
+    const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(manager);
+    EXPECT_FALSE(numbering.wholeWalk) << "the loaded nodes' indices are the numbering's already";
+    EXPECT_EQ(numbering.lastCounter, 99);
+    engine.updateNodeIndices();
+    EXPECT_EQ(asGameObject(made)->childOrderIndex, 100);
+    const std::map<std::string, int> numbered = orderIndices();
+    SceneShapeLog::userRevision(nullptr); // forgets the numbering: the next one walks the whole scene
+    engine.updateNodeIndices();
+    EXPECT_EQ(numbered, orderIndices());
 }
