@@ -122,16 +122,12 @@ void ImguiDamage::update(const ImDrawData& data, int width, int height, const Te
         const ImDrawList& list = *data.CmdLists[index];
         std::vector<Command> commands;
         commands.reserve(size_t(list.CmdBuffer.Size));
-        Rect bounds(0, 0, 0, 0);
         for (const ImDrawCmd& command : list.CmdBuffer)
         {
             const TextureState state = texture(command.TextureId);
             commands.push_back(Command{command.ClipRect, command.TextureId, command.ElemCount, command.IdxOffset,
                                        command.VtxOffset, state.version});
-            if (command.ElemCount == 0)
-                continue;
-            bounds = unite(bounds, clipOf(command, width, height));
-            if (state.dynamic)
+            if (command.ElemCount > 0 && state.dynamic)
                 addRectangle(rects, coverageOf(list, command, width, height));
         }
         if (index >= mLists.size())
@@ -145,6 +141,11 @@ void ImguiDamage::update(const ImDrawData& data, int width, int height, const Te
                           (indexBytes == 0 || std::memcmp(copy.indices.data(), list.IdxBuffer.Data, indexBytes) == 0);
         if (same)
             continue;
+        // A window's background and frame are clipped to the whole display; their triangles are what they cover.
+        Rect bounds(0, 0, 0, 0);
+        for (const ImDrawCmd& command : list.CmdBuffer)
+            if (command.ElemCount > 0)
+                bounds = unite(bounds, coverageOf(list, command, width, height));
         // What the list drew before goes, what it draws now comes.
         addRectangle(rects, copy.bounds);
         addRectangle(rects, bounds);
