@@ -4,13 +4,17 @@
 // scene view, and orbiting the camera with the right button held and the mouse moving at 60 Hz. Then, with the
 // point light casting shadows over the floor in view, what each frame costs while the pointer moves over an empty
 // part of the hierarchy (frames that only the interface needs) and while the camera moves a little every frame
-// (frames that render the scene view), and how many frames and scene-view renders one pointer move makes.
+// (frames that render the scene view), and how many frames and scene-view renders one pointer move makes. Last,
+// what the frames cost while the pointer moves from row to row of the hierarchy, so that each move changes the
+// highlighted row, and how much of the window one of those frames redraws.
 //   EditorIdleBench [seconds]
 // Needs an X server (DISPLAY), like the editor's tests; "seconds" replaces the 10-second spans.
 
 #include "Support/Editor/EditorSession.h"
 #include "Support/Editor/HierarchyDriver.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Editor/Shell/Redraw.h"
+#include "Engine/GUI/ImguiManager.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
@@ -23,6 +27,8 @@
 #include <OgreSceneNode.h>
 
 #include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -81,6 +87,10 @@ void measure(const char* label, double seconds, MainWindow& window, FrameCounter
 long drawUntilIdle(MainWindow& window, int limit, double& wallSum, double& cpuSum)
 {
     long frames = 0;
+    // A warp's events come back from the X server, which a loaded machine may take a while to send.
+    const Clock::time_point waitStart = Clock::now();
+    while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && secondsSince(waitStart) < 1.0)
+        SDL_PumpEvents();
     for (int turn = 0; turn < limit; ++turn)
     {
         const unsigned long before = window.framesDrawn;
@@ -211,6 +221,57 @@ int main(int argc, char** argv)
                 "per move; per frame %.2f ms wall, %.2f ms CPU\n",
                 moves, double(frames) / moves, double(sceneRenders.frames) / moves,
                 frames ? 1000.0 * wall / frames : 0.0, frames ? 1000.0 * cpu / frames : 0.0);
+
+    // From row to row: each move lights another row up and the last one down.
+    ImGuiWindow* rows = nullptr;
+    for (ImGuiWindow* each : ImGui::GetCurrentContext()->Windows)
+        if (each->WasActive && std::string(each->Name).find("/##HierarchyVS_") != std::string::npos)
+            rows = each;
+    if (rows)
+    {
+        Ogre::ImguiManager& imgui = Ogre::ImguiManager::getSingleton();
+        const int rowX = int(rows->Pos.x + rows->Size.x * 0.6f);
+        const int rowY = int(rows->Pos.y + 8);
+        SDL_WarpMouseInWindow(sdlWindow, rowX, rowY);
+        settle();
+        const long rendersBeforeRows = sceneRenders.frames;
+        wall = 0.0;
+        cpu = 0.0;
+        frames = 0;
+        double redrawn = 0.0;
+        for (int move = 0; move < moves; ++move)
+        {
+            SDL_WarpMouseInWindow(sdlWindow, rowX, rowY + (move % 2 == 0 ? 20 : 0));
+            const Clock::time_point waitStart = Clock::now();
+            while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && secondsSince(waitStart) < 1.0)
+                SDL_PumpEvents();
+            // The move's frames; the row's tooltip later is a frame of its own, after a wait.
+            for (int turn = 0; turn < 100 && (turn == 0 || Redraw::waitTime(SDL_GetTicks(), 500) == 0); ++turn)
+            {
+                const unsigned long before = editor.window->framesDrawn;
+                const double cpuBefore = cpuSeconds();
+                const Clock::time_point turnStart = Clock::now();
+                editor.window->runTurn();
+                if (editor.window->framesDrawn == before)
+                    break;
+                wall += secondsSince(turnStart);
+                cpu += cpuSeconds() - cpuBefore;
+                ++frames;
+                double share = 1.0;
+                if (!imgui.isFrameFull())
+                {
+                    share = 0.0;
+                    for (const Ogre::Rect& rect : imgui.getRedrawnRectangles())
+                        share += double(rect.width() * rect.height()) / (double(width) * height);
+                }
+                redrawn = std::max(redrawn, share);
+            }
+        }
+        std::printf("Pointer moves from row to row of the hierarchy: %d moves, %.1f frames and %.1f scene-view renders "
+                    "per move; per frame %.2f ms wall, %.2f ms CPU; at most %.1f %% of the window redrawn\n",
+                    moves, double(frames) / moves, double(sceneRenders.frames - rendersBeforeRows) / moves,
+                    frames ? 1000.0 * wall / frames : 0.0, frames ? 1000.0 * cpu / frames : 0.0, 100.0 * redrawn);
+    }
 
     // Each frame moves the camera a little, so each renders the scene view.
     const int movingFrames = 6;

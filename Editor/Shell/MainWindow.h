@@ -10,6 +10,7 @@
 #include "Platform/ChildProcess.h"
 #include "Platform/FileDialog.h"
 #include "Platform/FileWatcher.h"
+#include "Engine/Core/SdlRenderWindow.h"
 
 #include <OgreRenderTargetListener.h>
 #include <OgreTexture.h>
@@ -241,12 +242,24 @@ private:
     // Draws a window over its tile (or floating when it is not docked) while its flag is set.
     void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
+    // What moves on its own or is held in this frame, read once before the frame draws.
+    struct Motion
+    {
+        bool buttonHeld = false; // a mouse button, or a scene-view drag
+        bool keyHeld = false;
+        bool particles = false;  // particle systems move in the scene view on their own
+        bool navigation = false; // the tile cache rebuilds one tile per frame after an obstacle changed
+        bool paging = false;     // paged vegetation fading in, terrain data derived in the background
+    };
+    Motion readMotion() const;
     // Draws one frame; the scene view renders only when its picture may have changed (SceneViewRefresh.h).
-    void renderFrame(bool navigationWork);
+    void renderFrame(const Motion& motion, bool navigationWork);
     // Something in the scene view moves or is dragged, so that it renders every frame.
-    bool sceneViewAnimated() const;
+    bool sceneViewAnimated(const Motion& motion) const;
     // Asks for the next frame while anything that the frame shows still moves.
-    void requestFramesForMotion();
+    void requestFramesForMotion(const Motion& motion);
+    // Shows the drawn frame: only its changed part when the scene view kept its picture and the driver can.
+    void presentFrame(bool sceneRendered);
     // True when the frame changed what ImGui hovers, focuses or shows, so that the next frame may look different.
     bool interfaceUnsettled();
     // The input event may change what the scene view shows.
@@ -262,6 +275,7 @@ private:
     int savedConfigFlags = 0;   // ImGui's configuration flags before the loop
     bool engineStarted = false;
     SdlMouseTracker mouseTracker; // ImGui's mouse as this turn's events report it
+    PartialPresenter presenter;   // shows the changed part of interface-only frames
     // What `interfaceUnsettled` compares from frame to frame.
     struct InterfaceState
     {

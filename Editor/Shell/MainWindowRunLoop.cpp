@@ -36,6 +36,7 @@
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreRenderTexture.h>
 #include <OgreRenderWindow.h>
+#include <OgreRenderSystem.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -114,6 +115,9 @@ bool MainWindow::startUp()
         openLastScene();
         // Frames wait for the display's refresh where the driver can; software GL ignores it.
         SDL_GL_SetSwapInterval(1);
+        // Frames that change only the interface redraw and show only what changed, where the driver can.
+        if (presenter.detect())
+            Ogre::ImguiManager::getSingleton().setPartialRedraw(uiViewport);
     }
     catch (const Ogre::Exception& error)
     {
@@ -194,7 +198,8 @@ void MainWindow::runTurn()
     const bool navigationWork = engine.navigationManager && engine.navigationManager->hasPendingWork();
     if (engine.navigationManager)
         engine.navigationManager->update();
-    renderFrame(navigationWork);
+    const Motion motion = readMotion();
+    renderFrame(motion, navigationWork);
     ++framesDrawn;
     if (blockMouse)
     {
@@ -215,14 +220,14 @@ void MainWindow::runTurn()
         openScene(path);
     }
     runDeferredActions();
-    requestFramesForMotion();
+    requestFramesForMotion(motion);
 
     // OGRE's render window has swapped the buffers at the end of its frame.
     if (!sceneViewInput.isDragging() && !io.WantCaptureMouse)
         SDL_Delay(IDLE_SLEEP_MS);
 }
 
-void MainWindow::renderFrame(bool navigationWork)
+void MainWindow::renderFrame(const Motion& motion, bool navigationWork)
 {
     // Root::renderOneFrame in its parts: the scene view's render is decided once the frame's start has built the
     // interface and paged the terrain, and before any target renders, since rendering updates the scene graph.
@@ -231,50 +236,86 @@ void MainWindow::renderFrame(bool navigationWork)
         return;
     Ogre::RenderTarget* target = sceneViewTexture ? sceneViewTexture->getBuffer()->getRenderTarget() : nullptr;
     const bool render =
-        SceneViewRefresh::decide(engine.sceneManager, editorCamera, target, sceneViewAnimated() || navigationWork);
+        SceneViewRefresh::decide(engine.sceneManager, editorCamera, target, sceneViewAnimated(motion) || navigationWork);
     // An inactive target keeps its texture, which the interface goes on showing.
     if (target)
         target->setActive(render);
-    root._updateAllRenderTargets();
+    Ogre::ImguiManager& imgui = Ogre::ImguiManager::getSingleton();
+    if (render && sceneViewTexture)
+        imgui.markTextureChanged(sceneViewTexture->getHandle());
+    // The interface's frame ends before the window renders, so that its changed part is known.
+    imgui.prepareFrame();
+    Ogre::RenderSystem* renderSystem = root.getRenderSystem();
+    renderSystem->_updateAllRenderTargets(false);
+    root._fireFrameRenderingQueued();
+    presentFrame(render);
+    for (const auto& scene : root.getSceneManagers())
+        scene.second->_handleLodEvents();
     // Frames drawn outside the loop (progress dialogs, the wait for the player) render the view as before.
     if (target)
         target->setActive(true);
     root._fireFrameEnded();
 }
 
-bool MainWindow::sceneViewAnimated() const
+void MainWindow::presentFrame(bool sceneRendered)
 {
-    const ImGuiIO& io = ImGui::GetIO();
-    // A held button drags something: a gizmo, a slider of the inspector, a colour, the camera.
-    bool held = sceneViewInput.isDragging();
-    for (bool down : io.MouseDown)
-        held = held || down;
-    Ogre::SceneManager* scene = engine.sceneManager;
-    const bool particles = scene && !scene->getMovableObjects("ParticleSystem").empty();
-    const bool navigation = engine.navigationManager && engine.navigationManager->hasPendingWork();
-    // Paged vegetation loads and fades in over frames; terrains compute their derived data in the background.
-    const VegetationManager* vegetation = engine.vegetationManager;
-    const bool paging = vegetation && vegetation->getTerrain() &&
-                        (vegetation->detailGeometry || vegetation->grassGeometry ||
-                         (vegetation->terrainGroup && vegetation->terrainGroup->isDerivedDataUpdateInProgress()));
-    return held || particles || navigation || paging || engine.runMode == Engine::RuntimeMode;
+    Ogre::RenderSystem* renderSystem = engine.root->getRenderSystem();
+    Ogre::RenderWindow* window = engine.renderWindow;
+    Ogre::ImguiManager& imgui = Ogre::ImguiManager::getSingleton();
+    // A frame that renders the scene view is swapped as before, in step with the display where the driver can.
+    if (!window || sceneRendered || !presenter.isAvailable() || !imgui.getPartialRedrawViewport())
+    {
+        renderSystem->_swapAllRenderTargetBuffers();
+        imgui.invalidatePicture();
+        return;
+    }
+    // The other targets swap as before; the window shows what changed and keeps its back buffer for the next.
+    window->setActive(false);
+    renderSystem->_swapAllRenderTargetBuffers();
+    window->setActive(true);
+    const int width = int(window->getWidth());
+    const int height = int(window->getHeight());
+    std::vector<PartialPresenter::Region> regions;
+    if (imgui.isFrameFull())
+        regions.push_back({0, 0, width, height});
+    else
+        for (const Ogre::Rect& rect : imgui.getRedrawnRectangles())
+            regions.push_back({int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)});
+    presenter.present(regions.data(), int(regions.size()), height);
 }
 
-void MainWindow::requestFramesForMotion()
+MainWindow::Motion MainWindow::readMotion() const
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    Motion motion;
+    motion.buttonHeld = sceneViewInput.isDragging();
+    for (bool down : io.MouseDown)
+        motion.buttonHeld = motion.buttonHeld || down;
+    for (bool down : io.KeysDown)
+        motion.keyHeld = motion.keyHeld || down;
+    Ogre::SceneManager* scene = engine.sceneManager;
+    motion.particles = scene && !scene->getMovableObjects("ParticleSystem").empty();
+    motion.navigation = engine.navigationManager && engine.navigationManager->hasPendingWork();
+    const VegetationManager* vegetation = engine.vegetationManager;
+    motion.paging = vegetation && vegetation->getTerrain() &&
+                    (vegetation->detailGeometry || vegetation->grassGeometry ||
+                     (vegetation->terrainGroup && vegetation->terrainGroup->isDerivedDataUpdateInProgress()));
+    return motion;
+}
+
+bool MainWindow::sceneViewAnimated(const Motion& motion) const
+{
+    // A held button drags something: a gizmo, a slider of the inspector, a colour, the camera.
+    return motion.buttonHeld || motion.particles || motion.navigation || motion.paging ||
+           engine.runMode == Engine::RuntimeMode;
+}
+
+void MainWindow::requestFramesForMotion(const Motion& motion)
 {
     const ImGuiIO& io = ImGui::GetIO();
     // A held button or key acts each frame (camera flying, repeat buttons, key repeat, drags that pause).
-    bool held = sceneViewInput.isDragging();
-    for (bool down : io.MouseDown)
-        held = held || down;
-    for (bool down : io.KeysDown)
-        held = held || down;
-    // Particle systems move in the scene view on their own.
-    const bool particles = engine.sceneManager && !engine.sceneManager->getMovableObjects("ParticleSystem").empty();
-    // The tile cache rebuilds one tile per frame after an obstacle changed.
-    const bool navigation = engine.navigationManager && engine.navigationManager->hasPendingWork();
     // Pointer events that a slow frame held are handed to ImGui in the frames after it.
-    if (held || particles || navigation || mouseTracker.hasPending())
+    if (motion.buttonHeld || motion.keyHeld || motion.particles || motion.navigation || mouseTracker.hasPending())
         Redraw::request(1);
     if (interfaceUnsettled())
         Redraw::request(1);
@@ -448,6 +489,9 @@ void MainWindow::handleEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_RESIZED && engine.renderWindow)
             engine.renderWindow->windowMovedOrResized();
+        // The display lost what the window showed; the next frame shows all of it again.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            Ogre::ImguiManager::getSingleton().invalidatePicture();
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_RESTORED)
             reloadChangedAssets();
         break;
@@ -539,6 +583,9 @@ void MainWindow::shutDown()
         assetsWindow->releaseTextures();
     if (assetsExporterWindow)
         assetsExporterWindow->releaseTextures();
+    // The window's viewport goes with the engine; it clears itself again until then.
+    if (Ogre::ImguiManager* imgui = Ogre::Singleton<Ogre::ImguiManager>::getSingletonPtr())
+        imgui->setPartialRedraw(nullptr);
     releaseSceneView();
     if (previewWindow)
         previewWindow->release();

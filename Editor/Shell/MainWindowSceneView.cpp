@@ -45,6 +45,8 @@ Ogre::Viewport* createSceneViewTexture(unsigned width, unsigned height)
         0, Ogre::PF_FLOAT16_RGBA, Ogre::TU_RENDERTARGET);
     // The deferred passes leave no coverage in the alpha channel, so the picture is drawn without blending.
     Ogre::ImguiManager::getSingleton().setTextureOpaque(sceneViewTexture->getHandle(), true);
+    // The run loop knows when it renders, so frames that keep the picture need not draw it again.
+    Ogre::ImguiManager::getSingleton().setTextureTracked(sceneViewTexture->getHandle(), true);
     Ogre::RenderTexture* target = sceneViewTexture->getBuffer()->getRenderTarget();
     target->removeAllViewports();
     Ogre::Viewport* viewport = target->addViewport(editorCamera);
@@ -155,6 +157,7 @@ void MainWindow::resizeSceneViewTexture()
     if (sceneViewTexture)
     {
         Ogre::ImguiManager::getSingleton().setTextureOpaque(sceneViewTexture->getHandle(), false);
+        Ogre::ImguiManager::getSingleton().setTextureTracked(sceneViewTexture->getHandle(), false);
         Ogre::TextureManager::getSingleton().remove(sceneViewTexture);
     }
     sceneViewTexture.reset();

@@ -58,6 +58,62 @@ const LightList& ImGUIRenderable::getLights() const
     return noLights;
 }
 
+void ImGUIRenderable::uploadLists(const ImDrawList* const* lists, int count)
+{
+    unsigned int vertexCount = 0;
+    unsigned int indexCount = 0;
+    for (int list = 0; list < count; ++list)
+    {
+        vertexCount += unsigned(lists[list]->VtxBuffer.Size);
+        indexCount += unsigned(lists[list]->IdxBuffer.Size);
+    }
+    if (vertexCount == 0 || indexCount == 0)
+        return;
+    VertexBufferBinding* binding = mRenderOp.vertexData->vertexBufferBinding;
+    HardwareBufferManager& buffers = HardwareBufferManager::getSingleton();
+    if (!binding->isBufferBound(0) || int(vertexCount) != mVertexBufferSize)
+    {
+        mVertexBufferSize = int(vertexCount);
+        binding->setBinding(0, buffers.createVertexBuffer(sizeof(ImDrawVert), vertexCount,
+                                                          HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false));
+    }
+    if (!mRenderOp.indexData->indexBuffer || int(indexCount) != mIndexBufferSize)
+    {
+        mIndexBufferSize = int(indexCount);
+        mRenderOp.indexData->indexBuffer = buffers.createIndexBuffer(
+            HardwareIndexBuffer::IT_16BIT, indexCount, HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false);
+    }
+    const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(0);
+    const HardwareIndexBufferSharedPtr& indexBuffer = mRenderOp.indexData->indexBuffer;
+    char* vertexTarget = static_cast<char*>(vertexBuffer->lock(HardwareBuffer::HBL_DISCARD));
+    char* indexTarget = static_cast<char*>(indexBuffer->lock(HardwareBuffer::HBL_DISCARD));
+    for (int list = 0; list < count; ++list)
+    {
+        const ImDrawList& drawList = *lists[list];
+        const size_t vertexBytes = size_t(drawList.VtxBuffer.Size) * sizeof(ImDrawVert);
+        const size_t indexBytes = size_t(drawList.IdxBuffer.Size) * sizeof(ImDrawIdx);
+        if (vertexBytes > 0)
+            std::memcpy(vertexTarget, drawList.VtxBuffer.Data, vertexBytes);
+        if (indexBytes > 0)
+            std::memcpy(indexTarget, drawList.IdxBuffer.Data, indexBytes);
+        vertexTarget += vertexBytes;
+        indexTarget += indexBytes;
+    }
+    indexBuffer->unlock();
+    vertexBuffer->unlock();
+    selectRange(0, 0, 0);
+    mRenderOp.vertexData->vertexCount = vertexCount;
+}
+
+void ImGUIRenderable::selectRange(unsigned int vertexStart, unsigned int indexStart, unsigned int indexCount)
+{
+    mRenderOp.vertexData->vertexStart = vertexStart;
+    // Only the list's own vertices follow its first one.
+    mRenderOp.vertexData->vertexCount = unsigned(mVertexBufferSize) - vertexStart;
+    mRenderOp.indexData->indexStart = indexStart;
+    mRenderOp.indexData->indexCount = indexCount;
+}
+
 void ImGUIRenderable::updateVertexData(const ImDrawVert* vertices, const unsigned short* indices,
                                        unsigned int vertexCount, unsigned int indexCount)
 {

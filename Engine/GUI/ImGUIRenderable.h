@@ -6,6 +6,7 @@
 #include <OgreRenderable.h>
 
 struct ImDrawVert;
+struct ImDrawList;
 
 namespace Ogre
 {
@@ -23,6 +24,11 @@ public:
     // changes (up or down), so each is sized exactly.
     void updateVertexData(const ImDrawVert* vertices, const unsigned short* indices, unsigned int vertexCount,
                           unsigned int indexCount);
+    // Uploads every list of a frame one after another, in one lock of each buffer, so that each draw command
+    // only picks its range (selectRange) instead of uploading its list again.
+    void uploadLists(const ImDrawList* const* lists, int count);
+    // The range the next draw uses: the list's first vertex (its indices count from there) and its indices.
+    void selectRange(unsigned int vertexStart, unsigned int indexStart, unsigned int indexCount);
 
     void setMaterial(const MaterialPtr& material) { mMaterial = material; }
     void setWorldTransform(const Matrix4& transform) { mXform = transform; }

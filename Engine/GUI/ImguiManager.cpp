@@ -20,6 +20,7 @@
 #include <Overlay/OgreFont.h>
 #include <Overlay/OgreFontManager.h>
 
+#include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -67,6 +68,47 @@ bool groupExists(const String& group)
 {
     const StringVector groups = ResourceGroupManager::getSingleton().getResourceGroups();
     return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// The primary window's scissor box in GL's bottom-up rows.
+Rect windowScissor(const Rect& rect, long height)
+{
+    return Rect(rect.left, height - rect.bottom, rect.right, height - rect.top);
+}
+
+// Clears the rectangles of the bound window to `colour` and the far depth, as the viewport's own clear would, and
+// leaves every GL state it touched as it was, so that OGRE's cache of them stays true.
+void clearRectangles(const std::vector<Rect>& rects, long height, const ColourValue& colour)
+{
+    GLfloat oldColour[4];
+    GLboolean oldColourMask[4];
+    GLboolean oldDepthMask = GL_TRUE;
+    GLdouble oldDepth = 1.0;
+    GLint oldBox[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, oldColour);
+    glGetBooleanv(GL_COLOR_WRITEMASK, oldColourMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &oldDepthMask);
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &oldDepth);
+    glGetIntegerv(GL_SCISSOR_BOX, oldBox);
+    const GLboolean oldScissor = glIsEnabled(GL_SCISSOR_TEST);
+    glClearColor(colour.r, colour.g, colour.b, colour.a);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Rect& rect : rects)
+    {
+        const Rect box = windowScissor(rect, height);
+        glScissor(GLint(box.left), GLint(box.top), GLsizei(box.width()), GLsizei(box.height()));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glScissor(oldBox[0], oldBox[1], oldBox[2], oldBox[3]);
+    if (!oldScissor)
+        glDisable(GL_SCISSOR_TEST);
+    glClearDepth(oldDepth);
+    glDepthMask(oldDepthMask);
+    glColorMask(oldColourMask[0], oldColourMask[1], oldColourMask[2], oldColourMask[3]);
+    glClearColor(oldColour[0], oldColour[1], oldColour[2], oldColour[3]);
 }
 
 void setGrey(ImGuiStyle& style, ImGuiCol colour, float value, float alpha)
@@ -206,6 +248,96 @@ Rect ImguiManager::clampClipRect(float left, float top, float right, float botto
                 clampTo(bottom, viewportHeight));
 }
 
+bool ImguiManager::isPreparedFrame() const
+{
+    return mContext && mPreparedFrame == mContext->FrameCount && mContext->FrameCountRendered == mContext->FrameCount;
+}
+
+void ImguiManager::prepareFrame()
+{
+    if (!mContext)
+        return;
+    ImGui::SetCurrentContext(mContext);
+    // Nothing to end before the first newFrame.
+    if (!mContext->WithinFrameScope && mContext->FrameCountEnded != mContext->FrameCount)
+        return;
+    ImGui::Render();
+    mPreparedFrame = mContext->FrameCount;
+    mPreparedCleared = false;
+    if (!mPartialViewport)
+        return;
+    mDamage.update(*ImGui::GetDrawData(), mPartialViewport->getActualWidth(), mPartialViewport->getActualHeight(),
+                   [this](ImTextureID id) { return textureState(id); });
+}
+
+ImguiDamage::TextureState ImguiManager::textureState(ImTextureID id) const
+{
+    ImguiDamage::TextureState state;
+    if (!id)
+    {
+        // A rebuilt atlas is a new texture.
+        state.version = mFontTex ? mFontTex->getHandle() : 0;
+        return state;
+    }
+    const ResourceHandle handle = ResourceHandle(reinterpret_cast<uintptr_t>(id));
+    const auto tracked = mTrackedTextures.find(handle);
+    if (tracked != mTrackedTextures.end())
+    {
+        state.version = tracked->second;
+        return state;
+    }
+    TexturePtr texture = static_pointer_cast<Texture>(TextureManager::getSingleton().getByHandle(handle));
+    state.dynamic = !texture || (texture->getUsage() & (TU_RENDERTARGET | TU_DYNAMIC)) != 0;
+    state.version = texture ? texture->getStateCount() : 0;
+    return state;
+}
+
+void ImguiManager::setPartialRedraw(Viewport* viewport)
+{
+    if (mPartialViewport == viewport)
+        return;
+    if (mPartialViewport)
+        mPartialViewport->setClearEveryFrame(true, FBT_COLOUR | FBT_DEPTH);
+    mPartialViewport = viewport;
+    if (mPartialViewport)
+        mPartialViewport->setClearEveryFrame(false);
+    mDamage.invalidate();
+}
+
+void ImguiManager::setTextureTracked(ResourceHandle texture, bool tracked)
+{
+    if (tracked)
+        mTrackedTextures.emplace(texture, 0);
+    else
+        mTrackedTextures.erase(texture);
+}
+
+void ImguiManager::markTextureChanged(ResourceHandle texture)
+{
+    const auto tracked = mTrackedTextures.find(texture);
+    if (tracked != mTrackedTextures.end())
+        ++tracked->second;
+}
+
+void ImguiManager::preRenderQueues()
+{
+    RenderSystem* renderSystem = mPartialViewport ? Root::getSingleton().getRenderSystem() : nullptr;
+    if (!renderSystem || renderSystem->_getViewport() != mPartialViewport)
+        return;
+    const long width = mPartialViewport->getActualWidth();
+    const long height = mPartialViewport->getActualHeight();
+    if (engine.imguiEnabled && isPreparedFrame() && !mFrameDrawn && !mPreparedCleared && !mDamage.isFull())
+    {
+        mPreparedCleared = true;
+        clearRectangles(mDamage.getRectangles(), height, mPartialViewport->getBackgroundColour());
+        return;
+    }
+    // A frame that was not prepared, or a second render of one, is drawn whole and shown by a swap.
+    if (!engine.imguiEnabled || !isPreparedFrame() || mFrameDrawn)
+        mDamage.invalidate();
+    clearRectangles({Rect(0, 0, width, height)}, height, mPartialViewport->getBackgroundColour());
+}
+
 void ImguiManager::renderQueueEnded(uint8 queueGroupId, const String& invocation, bool&)
 {
     if (!engine.imguiEnabled || queueGroupId != RENDER_QUEUE_OVERLAY)
@@ -233,15 +365,32 @@ void ImguiManager::renderQueueEnded(uint8 queueGroupId, const String& invocation
                                           -2.0f / (bottom - top), 0.0f, (top + bottom) / (bottom - top), 0.0f, 0.0f,
                                           -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
 
-    ImGui::Render();
+    // Only a prepared frame whose changed rectangles were cleared is drawn in part.
+    const bool partial = viewport == mPartialViewport && isPreparedFrame() && mPreparedCleared && !mDamage.isFull();
+    if (!isPreparedFrame())
+        ImGui::Render();
     const ImDrawData* drawData = ImGui::GetDrawData();
+    if (!drawData || drawData->CmdListsCount == 0 || (partial && mDamage.getRectangles().empty()))
+    {
+        renderSystem->setScissorTest(false, Rect(0, 0, 800, 600));
+        return;
+    }
     const int viewportWidth = viewport->getActualWidth();
     const int viewportHeight = viewport->getActualHeight();
+    const std::vector<Rect> whole{Rect(0, 0, viewportWidth, viewportHeight)};
+    const std::vector<Rect>& regions = partial ? mDamage.getRectangles() : whole;
     Pass* pass = mRenderable.getMaterial()->getTechnique(0)->getPass(0);
     TextureUnitState* unit = pass->getTextureUnitState(0);
     TextureManager& textures = TextureManager::getSingleton();
 
-    for (int list = 0; drawData && list < drawData->CmdListsCount; ++list)
+    mRenderable.uploadLists(drawData->CmdLists, drawData->CmdListsCount);
+    // The pass's texture and blending change only where consecutive commands differ.
+    bool first = true;
+    ResourceHandle boundTexture = 0;
+    bool boundBlend = true;
+    unsigned int firstVertex = 0;
+    unsigned int firstIndex = 0;
+    for (int list = 0; list < drawData->CmdListsCount; ++list)
     {
         const ImDrawList* drawList = drawData->CmdLists[list];
         unsigned int startIndex = 0;
@@ -249,30 +398,46 @@ void ImguiManager::renderQueueEnded(uint8 queueGroupId, const String& invocation
         {
             if (command.ElemCount == 0)
                 continue;
-            mRenderable.updateVertexData(drawList->VtxBuffer.Data, drawList->IdxBuffer.Data + startIndex,
-                                         unsigned(drawList->VtxBuffer.Size), command.ElemCount);
-            if (command.TextureId)
+            const Rect clip = clampClipRect(command.ClipRect.x, command.ClipRect.y, command.ClipRect.z,
+                                            command.ClipRect.w, viewportWidth, viewportHeight);
+            for (const Rect& region : regions)
             {
+                const Rect scissor(std::max(clip.left, region.left), std::max(clip.top, region.top),
+                                   std::min(clip.right, region.right), std::min(clip.bottom, region.bottom));
+                if (partial && (scissor.right <= scissor.left || scissor.bottom <= scissor.top))
+                    continue;
+                mRenderable.selectRange(firstVertex, firstIndex + startIndex, command.ElemCount);
                 const ResourceHandle handle = ResourceHandle(reinterpret_cast<uintptr_t>(command.TextureId));
-                TexturePtr texture = static_pointer_cast<Texture>(textures.getByHandle(handle));
-                if (texture)
+                if (first || handle != boundTexture)
                 {
-                    unit->setTexture(texture);
-                    unit->setTextureFiltering(TFO_TRILINEAR);
+                    if (command.TextureId)
+                    {
+                        TexturePtr texture = static_pointer_cast<Texture>(textures.getByHandle(handle));
+                        if (texture)
+                        {
+                            unit->setTexture(texture);
+                            unit->setTextureFiltering(TFO_TRILINEAR);
+                        }
+                    }
+                    else
+                    {
+                        unit->setTexture(mFontTex);
+                        unit->setTextureFiltering(TFO_NONE);
+                    }
+                    boundTexture = handle;
                 }
-                setBlending(pass, !isTextureOpaque(handle));
+                const bool blend = !command.TextureId || !isTextureOpaque(handle);
+                if (first || blend != boundBlend)
+                    setBlending(pass, blend);
+                boundBlend = blend;
+                first = false;
+                renderSystem->setScissorTest(true, partial ? scissor : clip);
+                mSceneMgr->_injectRenderWithPass(pass, &mRenderable, false, false, nullptr);
             }
-            else
-            {
-                unit->setTexture(mFontTex);
-                unit->setTextureFiltering(TFO_NONE);
-                setBlending(pass, true);
-            }
-            renderSystem->setScissorTest(true, clampClipRect(command.ClipRect.x, command.ClipRect.y, command.ClipRect.z,
-                                                             command.ClipRect.w, viewportWidth, viewportHeight));
-            mSceneMgr->_injectRenderWithPass(pass, &mRenderable, false, false, nullptr);
             startIndex += command.ElemCount;
         }
+        firstVertex += unsigned(drawList->VtxBuffer.Size);
+        firstIndex += unsigned(drawList->IdxBuffer.Size);
     }
     renderSystem->setScissorTest(false, Rect(0, 0, 800, 600));
 }

@@ -3,12 +3,14 @@
 #include <set>
 
 #include "Engine/GUI/ImGUIRenderable.h"
+#include "Engine/GUI/ImguiDamage.h"
 
 #include <OgreCommon.h>
 #include <OgreRenderQueueListener.h>
 #include <OgreSingleton.h>
 #include <OgreTexture.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace Ogre
 {
 class SceneManager;
 class TextureUnitState;
+class Viewport;
 
 // Owns the one ImGui context of the editor window and draws its frame through OGRE: when render queue 100 ends on
 // the primary render window, once per ImGui frame, every draw command goes through one renderable and one
@@ -38,7 +41,8 @@ public:
     static ImguiManager* getSingletonPtr();
     static ImguiManager& getSingleton();
 
-    void preRenderQueues() override {}
+    // Clears the redrawn part of the partially redrawn viewport (see setPartialRedraw).
+    void preRenderQueues() override;
     void postRenderQueues() override {}
     void renderQueueStarted(uint8, const String&, bool&) override {}
     // Draws the ImGui frame when queue 100 of the primary window ends (only while engine.imguiEnabled is set).
@@ -48,6 +52,25 @@ public:
     virtual void init(SceneManager* sceneManager);
     // Starts an ImGui frame of the given length (seconds) over the window rectangle (pixels).
     virtual void newFrame(float frameTime, const Rect& windowRect);
+
+    // Ends the ImGui frame (ImGui::Render) before the window renders, and finds what changed since the last
+    // frame when partial redraw is on. The window's render then draws that frame; without a call it ends the
+    // frame itself and draws it whole.
+    void prepareFrame();
+    // Redraws only what changed in `viewport` (the primary window's), which then clears no more itself: the
+    // manager clears the changed rectangles to its background colour. Null draws every frame whole again.
+    void setPartialRedraw(Viewport* viewport);
+    Viewport* getPartialRedrawViewport() const { return mPartialViewport; }
+    // What the prepared frame redraws: all of it, or these rectangles (window pixels from the top left; none
+    // when nothing changed).
+    bool isFrameFull() const { return !mPartialViewport || mDamage.isFull(); }
+    const std::vector<Rect>& getRedrawnRectangles() const { return mDamage.getRectangles(); }
+    // The picture outside the changed part was lost (a buffer swap, an exposed window): the next frame is whole.
+    void invalidatePicture() { mDamage.invalidate(); }
+    // A render texture whose changes its owner reports through markTextureChanged, so that it is redrawn only
+    // then; other render textures and dynamic textures are redrawn in every frame.
+    void setTextureTracked(ResourceHandle texture, bool tracked);
+    void markTextureChanged(ResourceHandle texture);
 
     // Adds a TrueType font (size in pixels) and rebuilds the atlas texture. The font comes from OGRE's font manager;
     // a font file of the editor's folder (group "Editor") that the font manager does not know is read from that
@@ -80,6 +103,8 @@ public:
 
 private:
     bool readFontFile(const String& name, const String& group, std::vector<char>& bytes, String& source);
+    ImguiDamage::TextureState textureState(ImTextureID id) const;
+    bool isPreparedFrame() const;
 
     SceneManager* mSceneMgr = nullptr;
     String mSceneMgrName;
@@ -89,5 +114,12 @@ private:
     bool mFrameDrawn = false;
     ImGuiContext* mContext = nullptr;
     std::set<ResourceHandle> mOpaqueTextures;
+    // The content version of each tracked render texture.
+    std::map<ResourceHandle, unsigned long> mTrackedTextures;
+    Viewport* mPartialViewport = nullptr;
+    ImguiDamage mDamage;
+    // ImGui's frame count when prepareFrame ended the frame, and whether its rectangles were cleared.
+    int mPreparedFrame = -1;
+    bool mPreparedCleared = false;
 };
 }

@@ -508,3 +508,51 @@ TEST_F(ImguiManagerFontTest, unknownAndNonTrueTypeFontsRaiseOgreExceptions)
     }
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, fontsBefore);
 }
+
+// Frames redrawn in part give the pixels of frames drawn whole: what a moved translucent window left is cleared
+// to the background again, what did not change is left alone.
+TEST_F(ImguiManagerTest, framesRedrawnInPartGiveThePixelsOfWholeFrames)
+{
+    Ogre::ImguiManager* manager = createImgui();
+    manager->setPartialRedraw(viewport);
+    EXPECT_FALSE(viewport->getClearEveryFrame()) << "the manager clears the partly redrawn viewport itself";
+    const auto drawFrame = [&](int x, int y)
+    {
+        manager->newFrame(1.0f / 60.0f, Ogre::Rect(0, 0, width, height));
+        ImGui::SetNextWindowPos(ImVec2(float(x), float(y)));
+        ImGui::SetNextWindowSize(ImVec2(200.0f, 120.0f));
+        ImGui::Begin("Moves");
+        ImGui::Text("Translucent body");
+        ImGui::End();
+        manager->prepareFrame();
+        renderWindowOnce();
+        return readPixels();
+    };
+    for (int frame = 0; frame < 3; ++frame)
+        drawFrame(40, 40);
+    const struct
+    {
+        const char* name;
+        int x, y;
+        bool changes;
+    } steps[] = {{"unchanged", 40, 40, false},
+                 {"moved right and down", 90, 70, true},
+                 {"unchanged again", 90, 70, false},
+                 {"moved back", 40, 40, true}};
+    for (const auto& step : steps)
+    {
+        const std::vector<uint8_t> partly = drawFrame(step.x, step.y);
+        EXPECT_FALSE(manager->isFrameFull()) << step.name;
+        EXPECT_EQ(step.changes, !manager->getRedrawnRectangles().empty()) << step.name;
+        manager->invalidatePicture();
+        const std::vector<uint8_t> whole = drawFrame(step.x, step.y);
+        EXPECT_TRUE(manager->isFrameFull()) << step.name;
+        EXPECT_TRUE(partly == whole) << step.name << ": the frame redrawn in part differs from the whole one";
+    }
+    // The window's old place shows the background again, its new one the window.
+    EXPECT_TRUE(isBackground(readPixels(), 270, 175));
+    EXPECT_FALSE(isBackground(readPixels(), 60, 100));
+
+    manager->setPartialRedraw(nullptr);
+    EXPECT_TRUE(viewport->getClearEveryFrame());
+}
