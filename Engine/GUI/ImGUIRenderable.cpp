@@ -58,17 +58,8 @@ const LightList& ImGUIRenderable::getLights() const
     return noLights;
 }
 
-void ImGUIRenderable::uploadLists(const ImDrawList* const* lists, int count)
+void ImGUIRenderable::sizeBuffers(unsigned int vertexCount, unsigned int indexCount)
 {
-    unsigned int vertexCount = 0;
-    unsigned int indexCount = 0;
-    for (int list = 0; list < count; ++list)
-    {
-        vertexCount += unsigned(lists[list]->VtxBuffer.Size);
-        indexCount += unsigned(lists[list]->IdxBuffer.Size);
-    }
-    if (vertexCount == 0 || indexCount == 0)
-        return;
     VertexBufferBinding* binding = mRenderOp.vertexData->vertexBufferBinding;
     HardwareBufferManager& buffers = HardwareBufferManager::getSingleton();
     if (!binding->isBufferBound(0) || int(vertexCount) != mVertexBufferSize)
@@ -83,6 +74,21 @@ void ImGUIRenderable::uploadLists(const ImDrawList* const* lists, int count)
         mRenderOp.indexData->indexBuffer = buffers.createIndexBuffer(
             HardwareIndexBuffer::IT_16BIT, indexCount, HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false);
     }
+}
+
+void ImGUIRenderable::uploadLists(const ImDrawList* const* lists, int count)
+{
+    unsigned int vertexCount = 0;
+    unsigned int indexCount = 0;
+    for (int list = 0; list < count; ++list)
+    {
+        vertexCount += unsigned(lists[list]->VtxBuffer.Size);
+        indexCount += unsigned(lists[list]->IdxBuffer.Size);
+    }
+    if (vertexCount == 0 || indexCount == 0)
+        return;
+    sizeBuffers(vertexCount, indexCount);
+    VertexBufferBinding* binding = mRenderOp.vertexData->vertexBufferBinding;
     const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(0);
     const HardwareIndexBufferSharedPtr& indexBuffer = mRenderOp.indexData->indexBuffer;
     char* vertexTarget = static_cast<char*>(vertexBuffer->lock(HardwareBuffer::HBL_DISCARD));
@@ -112,38 +118,5 @@ void ImGUIRenderable::selectRange(unsigned int vertexStart, unsigned int indexSt
     mRenderOp.vertexData->vertexCount = unsigned(mVertexBufferSize) - vertexStart;
     mRenderOp.indexData->indexStart = indexStart;
     mRenderOp.indexData->indexCount = indexCount;
-}
-
-void ImGUIRenderable::updateVertexData(const ImDrawVert* vertices, const unsigned short* indices,
-                                       unsigned int vertexCount, unsigned int indexCount)
-{
-    VertexBufferBinding* binding = mRenderOp.vertexData->vertexBufferBinding;
-    HardwareBufferManager& buffers = HardwareBufferManager::getSingleton();
-
-    if (!binding->isBufferBound(0) || int(vertexCount) != mVertexBufferSize)
-    {
-        mVertexBufferSize = int(vertexCount);
-        binding->setBinding(0, buffers.createVertexBuffer(sizeof(ImDrawVert), vertexCount,
-                                                          HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false));
-    }
-    if (!mRenderOp.indexData->indexBuffer || int(indexCount) != mIndexBufferSize)
-    {
-        mIndexBufferSize = int(indexCount);
-        mRenderOp.indexData->indexBuffer = buffers.createIndexBuffer(
-            HardwareIndexBuffer::IT_16BIT, indexCount, HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE, false);
-    }
-
-    const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(0);
-    const HardwareIndexBufferSharedPtr& indexBuffer = mRenderOp.indexData->indexBuffer;
-    void* vertexTarget = vertexBuffer->lock(HardwareBuffer::HBL_DISCARD);
-    void* indexTarget = indexBuffer->lock(HardwareBuffer::HBL_DISCARD);
-    std::memcpy(vertexTarget, vertices, size_t(mVertexBufferSize) * sizeof(ImDrawVert));
-    std::memcpy(indexTarget, indices, size_t(mIndexBufferSize) * sizeof(unsigned short));
-    mRenderOp.vertexData->vertexStart = 0;
-    mRenderOp.vertexData->vertexCount = vertexCount;
-    mRenderOp.indexData->indexStart = 0;
-    mRenderOp.indexData->indexCount = indexCount;
-    indexBuffer->unlock();
-    vertexBuffer->unlock();
 }
 }

@@ -20,12 +20,9 @@ public:
     ImGUIRenderable(const ImGUIRenderable&) = delete;
     ImGUIRenderable& operator=(const ImGUIRenderable&) = delete;
 
-    // Uploads the whole vertex array and the given 16-bit indices; buffers are recreated whenever a count
-    // changes (up or down), so each is sized exactly.
-    void updateVertexData(const ImDrawVert* vertices, const unsigned short* indices, unsigned int vertexCount,
-                          unsigned int indexCount);
     // Uploads every list of a frame one after another, in one lock of each buffer, so that each draw command
-    // only picks its range (selectRange) instead of uploading its list again.
+    // only picks its range (selectRange) instead of uploading its list again. The buffers are recreated whenever
+    // a frame's count changes (up or down), so each is sized exactly.
     void uploadLists(const ImDrawList* const* lists, int count);
     // The range the next draw uses: the list's first vertex (its indices count from there) and its indices.
     void selectRange(unsigned int vertexStart, unsigned int indexStart, unsigned int indexCount);
@@ -49,6 +46,8 @@ public:
     bool getCastsShadows() const override { return false; }
 
 private:
+    void sizeBuffers(unsigned int vertexCount, unsigned int indexCount);
+
     RenderOperation mRenderOp;
     MaterialPtr mMaterial;
     Matrix4 mXform = Matrix4::IDENTITY;

@@ -79,17 +79,7 @@ protected:
     }
 
     // Bare turns until one draws nothing; fails after 50.
-    void settle()
-    {
-        for (int turn = 0; turn < 50; ++turn)
-        {
-            const unsigned long before = editor.window->framesDrawn;
-            editor.window->runTurn();
-            if (editor.window->framesDrawn == before)
-                return;
-        }
-        ADD_FAILURE() << "the editor still draws after 50 turns";
-    }
+    void settle() { EXPECT_GE(editor.settle(), 0) << "the editor still draws after 50 turns"; }
 
     std::vector<unsigned char> shown()
     {

@@ -42,17 +42,7 @@ protected:
     }
 
     // Runs bare turns until one draws nothing; fails after 50.
-    void settle()
-    {
-        for (int turn = 0; turn < 50; ++turn)
-        {
-            const unsigned long before = editor.window->framesDrawn;
-            editor.window->runTurn();
-            if (editor.window->framesDrawn == before)
-                return;
-        }
-        FAIL() << "the editor still draws after 50 turns";
-    }
+    void settle() { ASSERT_GE(editor.settle(), 0) << "the editor still draws after 50 turns"; }
 
     // Bare turns for `seconds`; returns the frames drawn and sets `turns`.
     unsigned long framesOver(double seconds, int& turns)

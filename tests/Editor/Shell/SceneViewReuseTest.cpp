@@ -78,16 +78,10 @@ protected:
     // Bare turns until one draws nothing; returns the frames drawn; fails after 50.
     int settle()
     {
-        for (int turn = 0; turn < 50; ++turn)
-        {
-            const unsigned long before = editor.window->framesDrawn;
-            editor.window->runTurn();
-            renders.follow();
-            if (editor.window->framesDrawn == before)
-                return turn;
-        }
-        ADD_FAILURE() << "the editor still draws after 50 turns";
-        return 50;
+        const int frames = editor.settle([this] { renders.follow(); });
+        if (frames < 0)
+            ADD_FAILURE() << "the editor still draws after 50 turns";
+        return frames < 0 ? 50 : frames;
     }
 
     // The scene view's picture as RGBA floats.

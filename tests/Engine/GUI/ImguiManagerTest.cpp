@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -345,14 +346,22 @@ TEST_F(ImguiManagerTest, clipRectanglesAreClampedToTheViewport)
     EXPECT_EQ(Ogre::ImguiManager::clampClipRect(10.7f, 20.2f, 30.9f, 40.5f, 1280, 720), Ogre::Rect(10, 20, 30, 40));
 }
 
-TEST_F(ImguiManagerTest, vertexAndIndexBuffersAreRecreatedWheneverACountChanges)
+TEST_F(ImguiManagerTest, vertexAndIndexBuffersAreRecreatedWheneverAFramesCountChanges)
 {
     Ogre::ImguiManager* manager = createImgui();
     Ogre::ImGUIRenderable& renderable = manager->getRenderable();
-    std::vector<ImDrawVert> vertices(1000);
-    std::vector<ImDrawIdx> indices(300, 0);
+    // Lists with room only: the upload copies their bytes whatever they are.
+    const auto list = [](int vertices, int indices)
+    {
+        auto made = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+        made->VtxBuffer.resize(vertices);
+        made->IdxBuffer.resize(indices, 0);
+        return made;
+    };
+    const std::unique_ptr<ImDrawList> whole = list(1000, 300);
+    const ImDrawList* one[] = {whole.get()};
 
-    renderable.updateVertexData(vertices.data(), indices.data(), 1000, 300);
+    renderable.uploadLists(one, 1);
     const Ogre::VertexBufferBinding* binding = renderable.renderOperation().vertexData->vertexBufferBinding;
     Ogre::HardwareVertexBufferSharedPtr first = binding->getBuffer(0);
     Ogre::HardwareIndexBufferSharedPtr firstIndices = renderable.renderOperation().indexData->indexBuffer;
@@ -361,11 +370,15 @@ TEST_F(ImguiManagerTest, vertexAndIndexBuffersAreRecreatedWheneverACountChanges)
     EXPECT_EQ(firstIndices->getNumIndexes(), 300u);
     EXPECT_EQ(firstIndices->getType(), Ogre::HardwareIndexBuffer::IT_16BIT);
 
-    renderable.updateVertexData(vertices.data(), indices.data(), 1000, 300);
+    renderable.uploadLists(one, 1);
     EXPECT_EQ(binding->getBuffer(0), first);
     EXPECT_EQ(renderable.renderOperation().indexData->indexBuffer, firstIndices);
 
-    renderable.updateVertexData(vertices.data(), indices.data(), 999, 297);
+    // Two lists of a frame share one buffer each, sized to their sum.
+    const std::unique_ptr<ImDrawList> left = list(600, 150);
+    const std::unique_ptr<ImDrawList> right = list(399, 147);
+    const ImDrawList* two[] = {left.get(), right.get()};
+    renderable.uploadLists(two, 2);
     Ogre::HardwareVertexBufferSharedPtr second = binding->getBuffer(0);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->getNumVertices(), 999u);
@@ -373,7 +386,12 @@ TEST_F(ImguiManagerTest, vertexAndIndexBuffersAreRecreatedWheneverACountChanges)
     EXPECT_EQ(renderable.getVertexBufferSize(), 999);
     EXPECT_EQ(renderable.getIndexBufferSize(), 297);
     EXPECT_EQ(renderable.renderOperation().vertexData->vertexCount, 999u);
-    EXPECT_EQ(renderable.renderOperation().indexData->indexCount, 297u);
+    // The second list's commands draw from its own first vertex to the end of the buffer.
+    renderable.selectRange(600, 150, 147);
+    EXPECT_EQ(renderable.renderOperation().vertexData->vertexStart, 600u);
+    EXPECT_EQ(renderable.renderOperation().vertexData->vertexCount, 399u);
+    EXPECT_EQ(renderable.renderOperation().indexData->indexStart, 150u);
+    EXPECT_EQ(renderable.renderOperation().indexData->indexCount, 147u);
 
     // The layout is that of an ImGui vertex: position, uv, packed colour.
     const Ogre::VertexDeclaration* declaration = renderable.renderOperation().vertexData->vertexDeclaration;

@@ -95,6 +95,20 @@ void EditorSession::turns(int count)
     }
 }
 
+int EditorSession::settle(const std::function<void()>& eachTurn)
+{
+    for (int turn = 0; turn < 50; ++turn)
+    {
+        const unsigned long before = window->framesDrawn;
+        window->runTurn();
+        if (eachTurn)
+            eachTurn();
+        if (window->framesDrawn == before)
+            return turn;
+    }
+    return -1;
+}
+
 void EditorSession::stop()
 {
     if (!window)

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     bool start();
     // Turns of the run loop that each draw a frame.
     void turns(int count);
+    // Bare turns until one draws nothing, with `eachTurn` after every turn: the frames drawn, or -1 when the editor
+    // still draws after 50 turns.
+    int settle(const std::function<void()>& eachTurn = {});
     void stop();
 
     // Moves the real pointer (so that ImGui hovers what lies below it), then runs a turn.
