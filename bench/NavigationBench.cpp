@@ -4,6 +4,7 @@
 // not timed (the level is generated), assembling the navigation tiles is.
 #include "Engine/Components/NavigationGeometry.h"
 #include "Engine/Components/NavigationManager.h"
+#include "Engine/Components/NavigationPlugins.h"
 #include "Libraries/FastLZ/FastLZ.h"
 
 #include <DetourCommon.h>
@@ -205,22 +206,7 @@ double plainSeconds(const NavigationGeometry& geometry, const NavigationManager&
             for (int index = 0; index < std::min(layers->nlayers, NavigationManager::MAX_LAYERS_PER_TILE); ++index)
             {
                 const rcHeightfieldLayer& layer = layers->layers[index];
-                dtTileCacheLayerHeader header{};
-                header.magic = DT_TILECACHE_MAGIC;
-                header.version = DT_TILECACHE_VERSION;
-                header.tx = tx;
-                header.ty = ty;
-                header.tlayer = index;
-                dtVcopy(header.bmin, layer.bmin);
-                dtVcopy(header.bmax, layer.bmax);
-                header.width = static_cast<unsigned char>(layer.width);
-                header.height = static_cast<unsigned char>(layer.height);
-                header.minx = static_cast<unsigned char>(layer.minx);
-                header.maxx = static_cast<unsigned char>(layer.maxx);
-                header.miny = static_cast<unsigned char>(layer.miny);
-                header.maxy = static_cast<unsigned char>(layer.maxy);
-                header.hmin = static_cast<unsigned short>(layer.hmin);
-                header.hmax = static_cast<unsigned short>(layer.hmax);
+                dtTileCacheLayerHeader header = tileCacheLayerHeader(layer, tx, ty, index);
                 unsigned char* data = nullptr;
                 int size = 0;
                 dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons, &data, &size);

@@ -189,23 +189,7 @@ TileLayers buildTileLayers(int tx, int ty, const rcConfig& config, const Navigat
     for (int index = 0; index < count; ++index)
     {
         const rcHeightfieldLayer& layer = recast.layers->layers[index];
-        dtTileCacheLayerHeader header;
-        std::memset(&header, 0, sizeof header);
-        header.magic = DT_TILECACHE_MAGIC;
-        header.version = DT_TILECACHE_VERSION;
-        header.tx = tx;
-        header.ty = ty;
-        header.tlayer = index;
-        dtVcopy(header.bmin, layer.bmin);
-        dtVcopy(header.bmax, layer.bmax);
-        header.width = static_cast<unsigned char>(layer.width);
-        header.height = static_cast<unsigned char>(layer.height);
-        header.minx = static_cast<unsigned char>(layer.minx);
-        header.maxx = static_cast<unsigned char>(layer.maxx);
-        header.miny = static_cast<unsigned char>(layer.miny);
-        header.maxy = static_cast<unsigned char>(layer.maxy);
-        header.hmin = static_cast<unsigned short>(layer.hmin);
-        header.hmax = static_cast<unsigned short>(layer.hmax);
+        dtTileCacheLayerHeader header = tileCacheLayerHeader(layer, tx, ty, index);
         Layer built;
         if (dtStatusFailed(dtBuildTileCacheLayer(&space.compressor, &header, layer.heights, layer.areas, layer.cons,
                                                  &built.data, &built.size)))

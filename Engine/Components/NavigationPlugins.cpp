@@ -3,6 +3,7 @@
 #include "Libraries/FastLZ/FastLZ.h"
 
 #include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
 #include <RecastAlloc.h>
 
@@ -10,6 +11,28 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
+
+dtTileCacheLayerHeader tileCacheLayerHeader(const rcHeightfieldLayer& layer, int tx, int ty, int index)
+{
+    dtTileCacheLayerHeader header;
+    std::memset(&header, 0, sizeof header);
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = tx;
+    header.ty = ty;
+    header.tlayer = index;
+    dtVcopy(header.bmin, layer.bmin);
+    dtVcopy(header.bmax, layer.bmax);
+    header.width = static_cast<unsigned char>(layer.width);
+    header.height = static_cast<unsigned char>(layer.height);
+    header.minx = static_cast<unsigned char>(layer.minx);
+    header.maxx = static_cast<unsigned char>(layer.maxx);
+    header.miny = static_cast<unsigned char>(layer.miny);
+    header.maxy = static_cast<unsigned char>(layer.maxy);
+    header.hmin = static_cast<unsigned short>(layer.hmin);
+    header.hmax = static_cast<unsigned short>(layer.hmax);
+    return header;
+}
 
 namespace
 {

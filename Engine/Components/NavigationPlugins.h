@@ -19,6 +19,9 @@
 
 class NavigationGeometry;
 
+// The tile cache's header of one layer that Recast built for tile (tx, ty), the layer's `index`-th.
+dtTileCacheLayerHeader tileCacheLayerHeader(const rcHeightfieldLayer& layer, int tx, int ty, int index);
+
 // Recast's build context: logging dropped, timers kept. The build's workers share it, so the timer
 // values are atomics.
 class BuildContext : public rcContext
