@@ -4,6 +4,7 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Core/WorkerPool.h"
+#include "Engine/Import/CachedMeshReader.h"
 #include "Engine/Import/ModelCacheRecords.h"
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
@@ -461,11 +462,7 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
     try
     {
-        // Read only: the bytes may be the mapped cache file's.
-        Ogre::DataStreamPtr stream = std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(cached->second.data()),
-                                                                              cached->second.size(), false, true);
-        QuietOgreLog quiet;
-        Ogre::MeshSerializer().importMesh(stream, mesh.get());
+        readCachedMesh(cached->second, mesh.get());
     }
     catch (const Ogre::Exception&)
     {

@@ -23,6 +23,8 @@ protected:
     {
         groups().createResourceGroup("Assets");
         manager = new FBXSceneManager(ogre->sceneManager);
+        // An engine started earlier in this process leaves its project's folders behind; these models are here.
+        manager->modelFolders = {folder.path()};
     }
     void TearDown() override
     {
