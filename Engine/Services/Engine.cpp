@@ -355,6 +355,11 @@ void Engine::shutdown()
         deleteAndClear(root);
         renderSystem = nullptr;
     }
+    // The project's resources went with the root, and its asset list goes with them: a later start would otherwise
+    // hand a GUID kept for a freed resource to whatever it makes at the same address, and take another project's
+    // assets for its own.
+    resourceGuids.clear();
+    ResourceMap::entries().clear();
     loadedPlugins.clear();
     deleteAndClear(emptyObjectFactory);
     deleteAndClear(uiCanvasFactory);

@@ -440,3 +440,51 @@ TEST_F(SceneEntitiesTest, aDetailMeshOfAModelPlacesATreePerEntityOfTheModelAndLe
     EXPECT_EQ(saved.detailMeshes[0].path, "Props/Crate.fbx");
     EXPECT_FLOAT_EQ(saved.detailMeshes[0].scale, 1.5f);
 }
+
+// Two projects opened one after the other in one process, as the tests of this program are: the second start keeps
+// nothing of the first project's assets. The first project's model resource is freed with its engine, and a model
+// the second one makes at that address must not pass for it.
+TEST(SceneEntitiesSessions, aSecondStartTakesNoGuidOrAssetOfTheFirstProject)
+{
+    const std::string crate = TestModels::binaryFbx(*TestModels::cubeScene(false, false));
+    std::string firstGuid;
+    {
+        TempFolder first{"scene-files-first"};
+        first.writeFile("Assets/Props/Crate.fbx", crate);
+        EngineTestHost host{first.path()};
+        ASSERT_TRUE(host.startWithResources()) << host.error;
+        FBXScenePtr model = FBXSceneManager::getSingleton().getByName("Props/Crate.fbx", "Assets");
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(resourceGuids.count(model.get()));
+        firstGuid = resourceGuids.at(model.get());
+        EXPECT_EQ(ResourceMap::getGuidByPath("Props/Crate.fbx"), firstGuid);
+        model.reset();
+        host.shutdown();
+    }
+
+    TempFolder second{"scene-files-second"};
+    second.writeFile("Assets/Props/Crate.fbx", crate);
+    EngineTestHost host{second.path()};
+    ASSERT_TRUE(host.startWithResources()) << host.error;
+    EXPECT_EQ(ResourceMap::getPathByGuid(firstGuid), "");
+    const std::string secondGuid = ResourceMap::getGuidByPath("Props/Crate.fbx");
+    EXPECT_FALSE(secondGuid.empty());
+    EXPECT_NE(secondGuid, firstGuid) << "the second project's crate is an asset of its own";
+    for (const auto& [resource, guid] : resourceGuids)
+        EXPECT_NE(guid, firstGuid) << "a resource of the second start has the first project's GUID";
+
+    // A model placed after the start has no GUID yet, so its clip list names it by path only, and a game start of
+    // the scene finds it.
+    const Ogre::NameValuePairList parameters{
+        {"Path",
+         second.writeFile("Assets/Characters/Hero.fbx", TestModels::exportScene(*TestModels::walkingScene(), "fbxa"))}};
+    FBXScenePtr hero =
+        FBXSceneManager::getSingleton().create("Characters/Hero.fbx", "Assets", false, nullptr, &parameters);
+    EXPECT_FALSE(resourceGuids.count(hero.get()));
+    Ogre::SceneNode* root = hero->instantiate("", -1);
+    ASSERT_TRUE(root);
+    auto* list = static_cast<AnimationList*>(asGameObject(root)->getComponent(AnimationList::COMPONENT_TYPE));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->fbxGuid, "");
+    EXPECT_EQ(list->fbxFileName, "Characters/Hero.fbx");
+}
