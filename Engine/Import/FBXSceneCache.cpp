@@ -130,7 +130,8 @@ std::unique_ptr<ModelSource> FBXScene::readSourceCache() const
     if (stamp.empty() || !FileSystemHelpers::fileExists(file) ||
         FileSystemHelpers::readTextFile(stampFile(file)) != stamp)
         return nullptr;
-    std::unique_ptr<ModelSource> model = ModelSourceCache::read(file);
+    // The geometries stay in the mapped file: a warm import takes its meshes from the mesh cache.
+    std::unique_ptr<ModelSource> model = ModelSourceCache::read(file, true);
     if (!model)
         Ogre::LogManager::getSingleton().logWarning("FBXScene: the cache " + file + " of " + mName +
                                                     " cannot be read and is rebuilt");

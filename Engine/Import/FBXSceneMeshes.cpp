@@ -166,6 +166,7 @@ void FBXScene::buildMesh(int node, Ogre::SceneNode* sceneNode)
     const bool bindsSkins = wholeModel && engine.runMode == Engine::EditorMode;
     if ((!deformed || bindsSkins) && attachCachedMesh(node, sceneNode, listIndex, deformed))
         return;
+    fbxScene->loadGeometry(fbxScene->nodes[node].geometry);
     // The cache entry of this node; a new one is filled as it is computed.
     loadCache();
     FBXDataNode* entry = nullptr;
@@ -437,18 +438,9 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     auto cached = builtMeshes.find(listIndex);
     if (cached == builtMeshes.end())
         return false;
-    const ModelGeometry& geometry = fbxScene->geometries[fbxScene->nodes[node].geometry];
     // The material files are made as a build makes them: per slot, on its first triangle.
-    std::vector<int> slots;
-    for (size_t t = 0; t < geometry.corners.size() / 3; ++t)
-    {
-        const int slot = t < geometry.triangleMaterials.size() ? geometry.triangleMaterials[t] : 0;
-        if (std::find(slots.begin(), slots.end(), slot) == slots.end())
-        {
-            slots.push_back(slot);
-            materialFileOf(node, slot);
-        }
-    }
+    for (int slot : fbxScene->slotsInOrder(fbxScene->nodes[node].geometry))
+        materialFileOf(node, slot);
     const std::string groupsKey = mName + "_" + std::to_string(currentNodeIndex);
     if (!deformed)
         if (Ogre::MeshPtr shared = sharedMeshFor(listIndex))

@@ -440,6 +440,54 @@ std::unique_ptr<ModelSource> ModelSource::fromFile(const std::string& path, std:
     return fromMemory(bytes.data(), bytes.size(), extension, error);
 }
 
+namespace
+{
+template <class T> void copyList(std::string_view bytes, std::vector<T>& values)
+{
+    values.resize(bytes.size() / sizeof(T));
+    if (!values.empty())
+        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
+}
+}
+
+void ModelSource::loadGeometry(int geometry)
+{
+    if (geometry < 0 || static_cast<size_t>(geometry) >= deferredGeometries.size())
+        return;
+    DeferredGeometry& lists = deferredGeometries[geometry];
+    if (!lists.deferred)
+        return;
+    ModelGeometry& loaded = geometries[geometry];
+    copyList(lists.controlPoints, loaded.controlPoints);
+    copyList(lists.corners, loaded.corners);
+    copyList(lists.cornerUVs, loaded.cornerUVs);
+    copyList(lists.triangleMaterials, loaded.triangleMaterials);
+    lists = DeferredGeometry();
+}
+
+std::vector<int> ModelSource::slotsInOrder(int geometry) const
+{
+    const bool deferred =
+        static_cast<size_t>(geometry) < deferredGeometries.size() && deferredGeometries[geometry].deferred;
+    const ModelGeometry& loaded = geometries[geometry];
+    const size_t triangles =
+        (deferred ? deferredGeometries[geometry].corners.size() / sizeof(int) : loaded.corners.size()) / 3;
+    const std::string_view deferredSlots = deferred ? deferredGeometries[geometry].triangleMaterials : "";
+    const size_t slotCount = deferred ? deferredSlots.size() / sizeof(int) : loaded.triangleMaterials.size();
+    std::vector<int> slots;
+    for (size_t t = 0; t < triangles; ++t)
+    {
+        int slot = 0;
+        if (t < slotCount && deferred)
+            std::memcpy(&slot, deferredSlots.data() + t * sizeof(int), sizeof slot);
+        else if (t < slotCount)
+            slot = loaded.triangleMaterials[t];
+        if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+            slots.push_back(slot);
+    }
+    return slots;
+}
+
 int ModelSource::findNode(const std::string& name) const
 {
     for (size_t i = 0; i < nodes.size(); ++i)

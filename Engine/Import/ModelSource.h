@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What model import reads of a model file, in types of our own so that the model library stays behind this one
@@ -112,6 +113,13 @@ struct ModelAnimation
     std::vector<ModelNodeTrack> tracks;
 };
 
+// Where a geometry's large lists stand in the bytes the model was read from, while they are left there.
+struct DeferredGeometry
+{
+    bool deferred = false;
+    std::string_view controlPoints, corners, cornerUVs, triangleMaterials; // each list's bytes
+};
+
 class ModelSource
 {
 public:
@@ -135,9 +143,19 @@ public:
     // `localTransform`. A null animation gives `localTransform`.
     Ogre::Matrix4 localTransformAt(int node, const ModelAnimation* animation, double seconds) const;
 
+    // A model read from its source cache in place leaves its geometries' large lists (control points, corners, UVs,
+    // triangle materials) in the cache until a conversion that needs them loads them; building a mesh anew does,
+    // taking one from the mesh cache does not. Loading a loaded geometry does nothing.
+    void loadGeometry(int geometry);
+    // The material slots of the geometry's triangles in the order of first use, loaded or not.
+    std::vector<int> slotsInOrder(int geometry) const;
+
     std::vector<ModelNode> nodes; // in pre-order, the root first
     std::vector<ModelMesh> meshes;
     std::vector<ModelGeometry> geometries;
     std::vector<ModelMaterial> materials;
     std::vector<ModelAnimation> animations;
+    // Per geometry when some are left in the bytes read (empty otherwise), and what keeps those bytes.
+    std::vector<DeferredGeometry> deferredGeometries;
+    std::shared_ptr<const void> deferredBytes;
 };

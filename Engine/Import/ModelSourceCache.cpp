@@ -37,6 +37,21 @@ public:
         for (const T& value : values)
             each(value);
     }
+    // A list of a geometry still left in the bytes it was read from is written from there.
+    template <class T> void largeList(const std::vector<T>& values, const std::string_view* deferred)
+    {
+        if (!deferred)
+            return plainList(values);
+        plain(static_cast<uint64_t>(deferred->size() / sizeof(T)));
+        bytes.append(*deferred);
+    }
+    const DeferredGeometry* deferredOf(const ModelSource& model, const ModelGeometry& geometry) const
+    {
+        const size_t index = static_cast<size_t>(&geometry - model.geometries.data());
+        return index < model.deferredGeometries.size() && model.deferredGeometries[index].deferred
+                   ? &model.deferredGeometries[index]
+                   : nullptr;
+    }
     std::string bytes;
 };
 
@@ -69,6 +84,25 @@ public:
         for (T& value : values)
             each(value);
     }
+    // Reading in place, a geometry's large list is only noted where it stands.
+    template <class T> void largeList(std::vector<T>& values, std::string_view* deferred)
+    {
+        if (!deferred)
+            return plainList(values);
+        const uint64_t count = size(sizeof(T));
+        if (take(count * sizeof(T)))
+            *deferred = data.substr(at - count * sizeof(T), count * sizeof(T));
+    }
+    DeferredGeometry* deferredOf(ModelSource& model, const ModelGeometry& geometry)
+    {
+        if (!deferring)
+            return nullptr;
+        model.deferredGeometries.resize(model.geometries.size());
+        DeferredGeometry& lists = model.deferredGeometries[static_cast<size_t>(&geometry - model.geometries.data())];
+        lists.deferred = true;
+        return &lists;
+    }
+    bool deferring = false;
     bool whole() const { return !failed && at == data.size(); }
 
 private:
@@ -106,6 +140,30 @@ template <class Index> bool allWithin(const std::vector<Index>& indices, size_t 
     return true;
 }
 
+// The `index`th value of a list left in the bytes read, which need not be aligned.
+template <class T> T valueAt(std::string_view bytes, size_t index)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + index * sizeof(T), sizeof(T));
+    return value;
+}
+
+template <class Index> bool allWithin(std::string_view deferred, size_t count)
+{
+    for (size_t i = 0; i < deferred.size() / sizeof(Index); ++i)
+        if (!within(valueAt<Index>(deferred, i), count))
+            return false;
+    return true;
+}
+
+bool consistent(const DeferredGeometry& lists, const ModelGeometry& geometry)
+{
+    const size_t corners = lists.corners.size() / sizeof(int);
+    const size_t uvs = lists.cornerUVs.size() / sizeof(Ogre::Vector2);
+    return allWithin<int>(lists.corners, lists.controlPoints.size() / sizeof(Ogre::Vector3)) &&
+           (uvs == 0 || uvs == corners) && allWithin<int>(lists.triangleMaterials, geometry.materials.size());
+}
+
 // Every index the import follows points into its list, so that a damaged file cannot lead it astray.
 bool consistent(const ModelSource& model)
 {
@@ -116,13 +174,18 @@ bool consistent(const ModelSource& model)
             return false;
     for (const ModelGeometry& geometry : model.geometries)
     {
-        if (!allWithin(geometry.corners, geometry.controlPoints.size()) ||
-            (!geometry.cornerUVs.empty() && geometry.cornerUVs.size() != geometry.corners.size()) ||
-            !allWithin(geometry.triangleMaterials, geometry.materials.size()))
+        const size_t index = static_cast<size_t>(&geometry - model.geometries.data());
+        const bool deferred = index < model.deferredGeometries.size() && model.deferredGeometries[index].deferred;
+        const size_t controlPoints = deferred
+                                         ? model.deferredGeometries[index].controlPoints.size() / sizeof(Ogre::Vector3)
+                                         : geometry.controlPoints.size();
+        if (deferred ? !consistent(model.deferredGeometries[index], geometry)
+                     : !allWithin(geometry.corners, controlPoints) ||
+                           (!geometry.cornerUVs.empty() && geometry.cornerUVs.size() != geometry.corners.size()) ||
+                           !allWithin(geometry.triangleMaterials, geometry.materials.size()))
             return false;
         for (const ModelCluster& cluster : geometry.clusters)
-            if (!within(cluster.boneNode, nodes, true) ||
-                !allWithin(cluster.controlPoints, geometry.controlPoints.size()) ||
+            if (!within(cluster.boneNode, nodes, true) || !allWithin(cluster.controlPoints, controlPoints) ||
                 cluster.weights.size() != cluster.controlPoints.size())
                 return false;
     }
@@ -163,10 +226,11 @@ template <class Archive, class Model> void transfer(Archive& archive, Model& mod
     archive.list(model.geometries,
                  [&](auto& geometry)
                  {
-                     archive.plainList(geometry.controlPoints);
-                     archive.plainList(geometry.corners);
-                     archive.plainList(geometry.cornerUVs);
-                     archive.plainList(geometry.triangleMaterials);
+                     auto* deferred = archive.deferredOf(model, geometry);
+                     archive.largeList(geometry.controlPoints, deferred ? &deferred->controlPoints : nullptr);
+                     archive.largeList(geometry.corners, deferred ? &deferred->corners : nullptr);
+                     archive.largeList(geometry.cornerUVs, deferred ? &deferred->cornerUVs : nullptr);
+                     archive.largeList(geometry.triangleMaterials, deferred ? &deferred->triangleMaterials : nullptr);
                      archive.plainList(geometry.materials);
                      archive.list(geometry.clusters,
                                   [&](auto& cluster)
@@ -229,9 +293,9 @@ bool write(const std::string& path, const ModelSource& model)
     return false;
 }
 
-std::unique_ptr<ModelSource> read(const std::string& path)
+std::unique_ptr<ModelSource> read(const std::string& path, bool geometryInPlace)
 {
-    // Read in place: a large model's lists are copied once, into the model.
+    // Read in place: a large model's lists are copied once, into the model, or not at all while they stay here.
     const std::shared_ptr<const MappedFile> file = MappedFile::open(path);
     if (!file)
         return nullptr;
@@ -239,12 +303,17 @@ std::unique_ptr<ModelSource> read(const std::string& path)
     if (data.size() < sizeof MAGIC || std::memcmp(data.data(), MAGIC, sizeof MAGIC) != 0)
         return nullptr;
     Reader reader(data, sizeof MAGIC);
+    reader.deferring = geometryInPlace;
     uint32_t version = 0;
     reader.plain(version);
     if (version != VERSION)
         return nullptr;
     auto model = std::make_unique<ModelSource>();
     transfer(reader, *model);
-    return reader.whole() && consistent(*model) ? std::move(model) : nullptr;
+    if (!reader.whole() || !consistent(*model))
+        return nullptr;
+    if (!model->deferredGeometries.empty())
+        model->deferredBytes = file;
+    return model;
 }
 }

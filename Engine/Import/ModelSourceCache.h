@@ -12,6 +12,7 @@ namespace ModelSourceCache
 {
 // False when the file cannot be written; a partial file is then removed.
 bool write(const std::string& path, const ModelSource& model);
-// Null when the file is missing, of another version, or not whole.
-std::unique_ptr<ModelSource> read(const std::string& path);
+// Null when the file is missing, of another version, or not whole. With `geometryInPlace` the geometries' large
+// lists stay in the file, mapped, until `ModelSource::loadGeometry` (they are checked all the same).
+std::unique_ptr<ModelSource> read(const std::string& path, bool geometryInPlace = false);
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace
@@ -87,4 +89,82 @@ TEST(ModelSourceCache, AReadModelComesBackWithEverythingButTheMeshVerticesAndADa
     model->geometries[0].corners[0] = 1000;
     ASSERT_TRUE(ModelSourceCache::write(path, *model));
     EXPECT_FALSE(ModelSourceCache::read(path));
+}
+
+TEST(ModelSourceCache, AModelReadInPlaceLoadsItsGeometryWhenAskedAsTheWholeReadHasItAndWritesTheSameBytes)
+{
+    // One node's geometry of five triangles, the last without a material of its own (slot 0), the others slot 1.
+    ModelSource model;
+    model.nodes.resize(1);
+    model.nodes[0].name = "Root";
+    model.nodes[0].geometry = 0;
+    model.materials = {ModelMaterial{"Stone", {}}, ModelMaterial{"Moss", {"moss.png"}}};
+    ModelGeometry& built = model.geometries.emplace_back();
+    built.controlPoints = {Ogre::Vector3(0, 0, 0), Ogre::Vector3(1, 0, 0), Ogre::Vector3(0, 1, 0),
+                           Ogre::Vector3(1, 1, 0)};
+    for (int t = 0; t < 5; ++t)
+        for (int c = 0; c < 3; ++c)
+        {
+            built.corners.push_back((t + c) % 4);
+            built.cornerUVs.emplace_back(float(t), float(c));
+        }
+    built.triangleMaterials = {1, 1, 1, 1};
+    built.materials = {0, 1};
+    TempFolder folder{"orvik-model-source-in-place"};
+    const std::string path = folder.filePath("two.cache");
+    ASSERT_TRUE(ModelSourceCache::write(path, model));
+    const std::unique_ptr<ModelSource> whole = ModelSourceCache::read(path);
+    ASSERT_TRUE(whole);
+    std::unique_ptr<ModelSource> inPlace = ModelSourceCache::read(path, true);
+    ASSERT_TRUE(inPlace);
+    ASSERT_EQ(inPlace->geometries.size(), 1u);
+    const ModelGeometry& expected = whole->geometries[0];
+    const ModelGeometry& geometry = inPlace->geometries[0];
+    ASSERT_FALSE(expected.corners.empty());
+    EXPECT_TRUE(geometry.controlPoints.empty() && geometry.corners.empty() && geometry.cornerUVs.empty() &&
+                geometry.triangleMaterials.empty())
+        << "the lists stay in the file";
+    EXPECT_EQ(geometry.materials, expected.materials);
+
+    // The slots in the order the triangles first use them, as a walk over the triangles finds them.
+    std::vector<int> slots;
+    for (size_t t = 0; t < expected.corners.size() / 3; ++t)
+    {
+        const int slot = t < expected.triangleMaterials.size() ? expected.triangleMaterials[t] : 0;
+        if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+            slots.push_back(slot);
+    }
+    ASSERT_EQ(slots, (std::vector<int>{1, 0}));
+    EXPECT_EQ(inPlace->slotsInOrder(0), slots);
+    EXPECT_EQ(whole->slotsInOrder(0), slots);
+
+    const std::string again = folder.filePath("again.cache");
+    ASSERT_TRUE(ModelSourceCache::write(again, *inPlace));
+    EXPECT_EQ(fileBytes(again), fileBytes(path)) << "a model read in place is written as it was read";
+
+    // The file replaced meanwhile (as a new read of the model writes it) leaves the mapped lists as they were.
+    ASSERT_TRUE(ModelSourceCache::write(path, ModelSource()));
+    inPlace->loadGeometry(0);
+    EXPECT_EQ(geometry.controlPoints, expected.controlPoints);
+    EXPECT_EQ(geometry.corners, expected.corners);
+    EXPECT_EQ(geometry.cornerUVs, expected.cornerUVs);
+    EXPECT_EQ(geometry.triangleMaterials, expected.triangleMaterials);
+    inPlace->loadGeometry(0);
+    EXPECT_EQ(geometry.corners, expected.corners) << "loading again changes nothing";
+    EXPECT_EQ(inPlace->slotsInOrder(0), slots);
+
+    // Damaged lists are refused by both reads, though the one in place copies nothing.
+    const std::function<void(ModelGeometry&)> damages[] = {
+        [](ModelGeometry& g) { g.corners.back() = static_cast<int>(g.controlPoints.size()); },
+        [](ModelGeometry& g) { g.triangleMaterials[0] = static_cast<int>(g.materials.size()); },
+        [](ModelGeometry& g) { g.cornerUVs.pop_back(); },
+    };
+    for (const auto& damage : damages)
+    {
+        ModelSource damaged = *whole;
+        damage(damaged.geometries[0]);
+        ASSERT_TRUE(ModelSourceCache::write(path, damaged));
+        EXPECT_FALSE(ModelSourceCache::read(path));
+        EXPECT_FALSE(ModelSourceCache::read(path, true));
+    }
 }
