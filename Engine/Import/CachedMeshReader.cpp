@@ -284,6 +284,16 @@ void dropGeometry(Ogre::Mesh* mesh)
 
 void readCachedMesh(std::string_view bytes, Ogre::Mesh* mesh)
 {
+    // A small mesh's buffers come from memory in use already, and its second allocation costs less than the
+    // staging's own set-up (for a model of thousands of small meshes, more than the whole read).
+    const size_t stagedFrom = 1 << 20;
+    if (bytes.size() < stagedFrom)
+    {
+        QuietOgreLog quiet;
+        Ogre::MeshSerializer().importMesh(
+            std::make_shared<Ogre::MemoryDataStream>(const_cast<char*>(bytes.data()), bytes.size(), false, true), mesh);
+        return;
+    }
     auto stream = std::make_shared<PassingStream>(bytes);
     StagingBufferManager manager(*stream);
     mesh->setHardwareBufferManager(&manager);

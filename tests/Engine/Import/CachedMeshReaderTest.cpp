@@ -208,8 +208,8 @@ TEST_F(CachedMeshReader, ReadsEveryMeshAsOgresReaderDoesOntoTheRenderSystemsBuff
              {
                  Ogre::SubMesh* subMesh = mesh.createSubMesh();
                  subMesh->useSharedVertices = false;
-                 subMesh->vertexData = vertexData(30 + slot * 6, float(slot), true);
-                 setTriangles(subMesh, 30 + slot * 6, true);
+                 subMesh->vertexData = vertexData(30000 + slot * 6, float(slot), true);
+                 setTriangles(subMesh, 30000 + slot * 6, true);
                  subMesh->setMaterialName(slot ? "BaseWhiteNoLighting" : "BaseWhite", Ogre::RGN_INTERNAL);
              }
          },
@@ -217,16 +217,26 @@ TEST_F(CachedMeshReader, ReadsEveryMeshAsOgresReaderDoesOntoTheRenderSystemsBuff
         {"shared vertices and bone assignments",
          [](Ogre::Mesh& mesh)
          {
-             mesh.sharedVertexData = vertexData(24, 3.0f, true);
+             mesh.sharedVertexData = vertexData(40000, 3.0f, true);
              for (int slot = 0; slot < 2; ++slot)
              {
                  Ogre::SubMesh* subMesh = mesh.createSubMesh();
                  subMesh->useSharedVertices = true;
-                 setTriangles(subMesh, 24, true);
+                 setTriangles(subMesh, 40000, true);
                  subMesh->setMaterialName("BaseWhite", Ogre::RGN_INTERNAL);
              }
-             for (unsigned v = 0; v < 24; ++v)
+             for (unsigned v = 0; v < 40000; v += 7)
                  mesh.addBoneAssignment(Ogre::VertexBoneAssignment{v, static_cast<unsigned short>(v % 3), 1.0f});
+         },
+         true},
+        {"small, below the staging's size",
+         [](Ogre::Mesh& mesh)
+         {
+             Ogre::SubMesh* subMesh = mesh.createSubMesh();
+             subMesh->useSharedVertices = false;
+             subMesh->vertexData = vertexData(300, 5.0f, true);
+             setTriangles(subMesh, 300, true);
+             subMesh->setMaterialName("BaseWhite", Ogre::RGN_INTERNAL);
          },
          true},
         // Read back from GL itself: nothing but the driver's memory holds the bytes.
@@ -235,8 +245,8 @@ TEST_F(CachedMeshReader, ReadsEveryMeshAsOgresReaderDoesOntoTheRenderSystemsBuff
          {
              Ogre::SubMesh* subMesh = mesh.createSubMesh();
              subMesh->useSharedVertices = false;
-             subMesh->vertexData = vertexData(300, 9.0f, false);
-             setTriangles(subMesh, 300, false);
+             subMesh->vertexData = vertexData(40000, 9.0f, false);
+             setTriangles(subMesh, 40000, false);
              subMesh->setMaterialName("BaseWhiteNoLighting", Ogre::RGN_INTERNAL);
          },
          false},
@@ -275,11 +285,12 @@ TEST_F(CachedMeshReader, DamagedBytesFailAsOgresReaderFailsAndLeaveNoGeometry)
     {
         Ogre::SubMesh* subMesh = source->createSubMesh();
         subMesh->useSharedVertices = false;
-        subMesh->vertexData = vertexData(600, float(slot), true);
-        setTriangles(subMesh, 600, true);
+        subMesh->vertexData = vertexData(20000, float(slot), true);
+        setTriangles(subMesh, 20000, true);
         subMesh->setMaterialName("BaseWhite", Ogre::RGN_INTERNAL);
     }
     const std::string bytes = meshBytes(*source);
+    ASSERT_GT(bytes.size(), size_t(1) << 20) << "large enough to be staged";
     // The second sub-mesh's interleaved buffer claims 21 bytes a vertex, which its declaration does not: OGRE's
     // reader gives up with the first sub-mesh made.
     const char header[] = {char(Ogre::M_GEOMETRY_VERTEX_BUFFER & 0xff), char(Ogre::M_GEOMETRY_VERTEX_BUFFER >> 8)};
