@@ -169,6 +169,14 @@ void expectRenderSystemBuffers(const Ogre::Mesh& mesh)
 class CachedMeshReader : public ::testing::Test
 {
 protected:
+    // A manual mesh frees its sub-meshes only when it is unloaded, so each goes loaded.
+    static void release(const Ogre::MeshPtr& mesh)
+    {
+        if (!mesh->isLoaded())
+            mesh->load();
+        Ogre::MeshManager::getSingleton().remove(mesh);
+    }
+
     void SetUp() override { ASSERT_TRUE(host.start()) << host.error; }
 
     Ogre::MeshPtr newMesh(const std::string& name, bool shadowed)
@@ -274,7 +282,7 @@ TEST_F(CachedMeshReader, ReadsEveryMeshAsOgresReaderDoesOntoTheRenderSystemsBuff
         host.renderFrame();
         engine.sceneManager->destroyEntity(entity);
         for (const Ogre::MeshPtr& mesh : {source, byOgre, read})
-            Ogre::MeshManager::getSingleton().remove(mesh);
+            release(mesh);
     }
 }
 
@@ -349,8 +357,8 @@ TEST_F(CachedMeshReader, DamagedBytesFailAsOgresReaderFailsAndLeaveNoGeometry)
         }
         else
             expectRenderSystemBuffers(*read);
-        Ogre::MeshManager::getSingleton().remove(byOgre);
-        Ogre::MeshManager::getSingleton().remove(read);
+        release(byOgre);
+        release(read);
     }
-    Ogre::MeshManager::getSingleton().remove(source);
+    release(source);
 }
