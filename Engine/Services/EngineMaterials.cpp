@@ -17,6 +17,8 @@
 #include <OgreTextureUnitState.h>
 
 #include <cctype>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -121,6 +123,130 @@ bool isInstanceOf(const Ogre::MaterialPtr& material, const Ogre::MaterialPtr& or
             return false;
     }
     return true;
+}
+
+// What an entity's material set-up read and left, so that a frame in which none of it changed can skip the
+// set-up: with ten thousand entities the set-up of all of them every frame was milliseconds of string building
+// and lookups that changed nothing. A pass, program or texture unit added, replaced or removed, and a reload of
+// a program, show in `passes`; a reload of the material in its state count.
+struct SubEntityStamp
+{
+    const Ogre::Material* material;
+    size_t stateCount;
+    size_t passes;
+    const Ogre::Material* original;
+    const Ogre::Texture* lightmap;
+};
+
+struct EntityStamp
+{
+    const Ogre::SceneNode* node = nullptr;
+    std::string nodeName;
+    bool lightmapStatic = false;
+    bool engineOwned = false;
+    unsigned seen = 0; // the last update that found the entity
+    std::vector<SubEntityStamp> subEntities;
+};
+
+size_t passesSignature(const Ogre::Material* material)
+{
+    size_t signature = material->getNumTechniques();
+    auto mix = [&signature](size_t value) { signature = (signature ^ value) * 1099511628211ull; };
+    for (const Ogre::Technique* technique : material->getTechniques())
+    {
+        mix(reinterpret_cast<size_t>(technique));
+        for (const Ogre::Pass* pass : technique->getPasses())
+        {
+            mix(reinterpret_cast<size_t>(pass));
+            mix(pass->getNumTextureUnitStates());
+            if (pass->hasVertexProgram())
+            {
+                mix(reinterpret_cast<size_t>(pass->getVertexProgramParameters().get()));
+                mix(pass->getVertexProgram()->getStateCount());
+            }
+            if (pass->hasFragmentProgram())
+            {
+                mix(reinterpret_cast<size_t>(pass->getFragmentProgramParameters().get()));
+                mix(pass->getFragmentProgram()->getStateCount());
+            }
+        }
+    }
+    return signature;
+}
+
+SubEntityStamp stampOf(const Ogre::SubEntity* subEntity, bool lightmapStatic)
+{
+    const Ogre::MaterialPtr& material = subEntity->getMaterial();
+    const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
+    const Ogre::TexturePtr lightmap = lightmapStatic ? SubEntityData::getLightmapTexture(subEntity) : nullptr;
+    return {material.get(), material ? material->getStateCount() : 0, material ? passesSignature(material.get()) : 0,
+            original.get(), lightmap.get()};
+}
+
+bool operator==(const SubEntityStamp& a, const SubEntityStamp& b)
+{
+    return a.material == b.material && a.stateCount == b.stateCount && a.passes == b.passes &&
+           a.original == b.original && a.lightmap == b.lightmap;
+}
+
+class MaterialStamps
+{
+public:
+    // Whether the entity stands as its last set-up left it; marks it found by this update.
+    bool unchanged(const Ogre::Entity* entity, const Ogre::SceneNode* node)
+    {
+        auto found = stamps.find(entity);
+        if (found == stamps.end())
+            return false;
+        EntityStamp& stamp = found->second;
+        stamp.seen = update;
+        const GameObject* gameObject = asGameObject(node);
+        const bool lightmapStatic = gameObject && gameObject->lightmapStatic;
+        if (stamp.node != node || stamp.lightmapStatic != lightmapStatic ||
+            stamp.engineOwned != (gameObject && gameObject->engineOwned) || stamp.nodeName != node->getName() ||
+            stamp.subEntities.size() != entity->getNumSubEntities())
+            return false;
+        for (size_t i = 0; i < stamp.subEntities.size(); ++i)
+            if (!(stamp.subEntities[i] == stampOf(entity->getSubEntity(i), lightmapStatic)))
+                return false;
+        return true;
+    }
+
+    void record(const Ogre::Entity* entity, const Ogre::SceneNode* node)
+    {
+        EntityStamp& stamp = stamps[entity];
+        const GameObject* gameObject = asGameObject(node);
+        stamp.node = node;
+        stamp.nodeName = node->getName();
+        stamp.lightmapStatic = gameObject && gameObject->lightmapStatic;
+        stamp.engineOwned = gameObject && gameObject->engineOwned;
+        stamp.seen = update;
+        stamp.subEntities.clear();
+        for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+            stamp.subEntities.push_back(stampOf(entity->getSubEntity(i), stamp.lightmapStatic));
+    }
+
+    void beginUpdate() { ++update; }
+
+    // Drops the stamps of entities this update did not find: a new entity made at a freed one's address must
+    // not inherit its stamp.
+    void endUpdate(size_t found)
+    {
+        if (stamps.size() <= found)
+            return;
+        for (auto at = stamps.begin(); at != stamps.end();)
+            at = at->second.seen == update ? std::next(at) : stamps.erase(at);
+    }
+
+private:
+    std::unordered_map<const Ogre::Entity*, EntityStamp> stamps;
+    unsigned update = 0;
+};
+
+MaterialStamps& materialStamps()
+{
+    static MaterialStamps stamps;
+    return stamps;
 }
 
 void giveInstanceMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& base, const Ogre::SceneNode* node,
@@ -232,8 +358,22 @@ void Engine::updateMaterials()
 {
     if (!sceneManager)
         return;
+    MaterialStamps& stamps = materialStamps();
+    stamps.beginUpdate();
+    size_t found = 0;
     for (const auto& object : sceneManager->getMovableObjects("Entity"))
-        setupEntityMaterials(static_cast<Ogre::Entity*>(object.second));
+    {
+        auto* entity = static_cast<Ogre::Entity*>(object.second);
+        const Ogre::SceneNode* node = entity->getParentSceneNode();
+        if (!node)
+            continue;
+        ++found;
+        if (stamps.unchanged(entity, node))
+            continue;
+        setupEntityMaterials(entity);
+        stamps.record(entity, node);
+    }
+    stamps.endUpdate(found);
     if (staticGeometry)
     {
         for (const auto& region : staticGeometry->getRegions())
