@@ -2,10 +2,12 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 
+#include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreHardwareBufferManager.h>
 #include <OgreSceneNode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -80,6 +82,26 @@ private:
         for (size_t i = 0; i + 2 < indices.size(); i += 3)
             for (size_t corner = 0; corner < 3; ++corner)
                 outline.triangles.push_back(vertexAt(indices[i + corner]));
+        // Edges in the order their triangles first name them, so that the lines come out the same every time.
+        std::map<std::pair<uint32_t, uint32_t>, size_t> open; // an edge's entry that still has room for a triangle
+        for (size_t t = 0; t * 3 < outline.triangles.size(); ++t)
+            for (size_t corner = 0; corner < 3; ++corner)
+            {
+                const uint32_t a = outline.triangles[t * 3 + corner];
+                const uint32_t b = outline.triangles[t * 3 + (corner + 1) % 3];
+                if (a == b)
+                    continue;
+                const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+                auto found = open.find(key);
+                if (found != open.end())
+                {
+                    outline.edges[found->second].second = uint32_t(t);
+                    open.erase(found);
+                    continue;
+                }
+                open.emplace(key, outline.edges.size());
+                outline.edges.push_back({a, b, uint32_t(t), MeshOutline::NO_TRIANGLE});
+            }
         return outline;
     }
 
@@ -110,6 +132,8 @@ void forgetAll()
 }
 }
 
+const char* const SelectionOutlines::TWICE_MATERIAL = "WireframeMaterialTwice";
+
 SelectionOutlines::SelectionOutlines(const Ogre::String& name) : Ogre::ManualObject(name)
 {
     setCastShadows(false);
@@ -122,7 +146,12 @@ void SelectionOutlines::drop()
     clear();
     sources.clear();
     places.clear();
+    planes.clear();
+    edges.clear();
+    front.clear();
+    pickedFor = Ogre::Vector4::ZERO;
     vertices = 0;
+    singles = doubles = 0;
 }
 
 void SelectionOutlines::build(const std::vector<Source>& from)
@@ -144,24 +173,25 @@ void SelectionOutlines::build(const std::vector<Source>& from)
     }
     if (cornerIndices == 0)
         return;
-    // One corner and one triangle give the section its layout and material; the buffers are then written whole,
-    // since adding a vertex or an index at a time was most of the build for ten thousand outlines.
-    begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, "Editor");
-    position(Ogre::Vector3::ZERO);
-    triangle(0, 0, 0);
-    end();
-    Ogre::RenderOperation* operation = getSections().front()->getRenderOperation();
+    // One line gives each section its layout and material; the buffers are then written whole, since adding a
+    // vertex or an index at a time was most of the build for ten thousand outlines.
+    for (const char* material : {"WireframeMaterial", TWICE_MATERIAL})
+    {
+        begin(material, Ogre::RenderOperation::OT_LINE_LIST, "Editor");
+        position(Ogre::Vector3::ZERO);
+        index(0);
+        index(0);
+        end();
+    }
     Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
     Ogre::HardwareVertexBufferSharedPtr vertexBuffer =
         buffers.createVertexBuffer(sizeof(float) * 3, total, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-    Ogre::HardwareIndexBufferSharedPtr indexBuffer = buffers.createIndexBuffer(
-        Ogre::HardwareIndexBuffer::IT_32BIT, cornerIndices, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
     Ogre::AxisAlignedBox bounds;
+    planes.reserve(cornerIndices / 3);
     {
         Ogre::HardwareBufferLockGuard vertexLock(vertexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
-        Ogre::HardwareBufferLockGuard indexLock(indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
         auto* corner = static_cast<float*>(vertexLock.pData);
-        auto* index = static_cast<uint32_t*>(indexLock.pData);
+        std::vector<Ogre::Vector3> world;
         uint32_t first = 0;
         for (size_t i = 0; i < sources.size(); ++i)
         {
@@ -169,31 +199,102 @@ void SelectionOutlines::build(const std::vector<Source>& from)
                 continue;
             const MeshOutline& outline = MeshOutlines::of(sources[i].entity->getMesh());
             const Ogre::Affine3& place = places[i];
+            world.clear();
             for (const Ogre::Vector3& local : outline.positions)
             {
-                const Ogre::Vector3 world = place * local;
-                bounds.merge(world);
-                *corner++ = world.x;
-                *corner++ = world.y;
-                *corner++ = world.z;
+                world.push_back(place * local);
+                bounds.merge(world.back());
+                *corner++ = world.back().x;
+                *corner++ = world.back().y;
+                *corner++ = world.back().z;
             }
-            for (uint32_t at : outline.triangles)
-                *index++ = first + at;
+            // A mirrored node turns its triangles' winding over; OGRE then culls the other side, and so does this.
+            const float side = place.linear().determinant() < 0 ? -1.0f : 1.0f;
+            const uint32_t firstTriangle = uint32_t(planes.size());
+            for (size_t t = 0; t + 2 < outline.triangles.size(); t += 3)
+            {
+                const Ogre::Vector3& a = world[outline.triangles[t]];
+                const Ogre::Vector3 normal =
+                    side * (world[outline.triangles[t + 1]] - a).crossProduct(world[outline.triangles[t + 2]] - a);
+                planes.emplace_back(normal.x, normal.y, normal.z, -normal.dotProduct(a));
+            }
+            for (const MeshOutline::Edge& edge : outline.edges)
+                edges.push_back({first + edge.from, first + edge.to, firstTriangle + edge.first,
+                                 edge.second == MeshOutline::NO_TRIANGLE ? MeshOutline::NO_TRIANGLE
+                                                                         : firstTriangle + edge.second});
             first += uint32_t(outline.positions.size());
         }
     }
-    operation->vertexData->vertexBufferBinding->setBinding(0, vertexBuffer);
-    operation->vertexData->vertexStart = 0;
-    operation->vertexData->vertexCount = total;
-    operation->indexData->indexBuffer = indexBuffer;
-    operation->indexData->indexStart = 0;
-    operation->indexData->indexCount = cornerIndices;
+    front.assign(planes.size(), 0);
+    for (Ogre::ManualObject::ManualObjectSection* section : getSections())
+    {
+        Ogre::RenderOperation* operation = section->getRenderOperation();
+        operation->vertexData->vertexBufferBinding->setBinding(0, vertexBuffer);
+        operation->vertexData->vertexStart = 0;
+        operation->vertexData->vertexCount = total;
+        // Rewritten for each camera that moved.
+        operation->indexData->indexBuffer =
+            buffers.createIndexBuffer(Ogre::HardwareIndexBuffer::IT_32BIT, std::max<size_t>(2, edges.size() * 2),
+                                      Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE);
+        operation->indexData->indexStart = 0;
+        operation->indexData->indexCount = 0;
+    }
     mAABB = bounds;
     mRadius = Ogre::Math::boundingRadiusFromAABB(bounds);
     vertices = total;
     // The node's bounds, and its place in the octree, follow the new box.
     if (Ogre::SceneNode* node = getParentSceneNode())
         node->needUpdate();
+}
+
+void SelectionOutlines::_notifyCurrentCamera(Ogre::Camera* camera)
+{
+    Ogre::ManualObject::_notifyCurrentCamera(camera);
+    if (edges.empty() || !getParentNode())
+        return;
+    // The eye in the object's frame: a point, or for a parallel projection a direction towards the viewer.
+    const Ogre::Affine3 toObject = getParentNode()->_getFullTransform().inverse();
+    Ogre::Vector4 eye;
+    if (camera->getProjectionType() == Ogre::PT_ORTHOGRAPHIC)
+    {
+        const Ogre::Vector3 back = toObject.linear() * -camera->getDerivedDirection();
+        eye = Ogre::Vector4(back.x, back.y, back.z, 0);
+    }
+    else
+    {
+        const Ogre::Vector3 at = toObject * camera->getDerivedPosition();
+        eye = Ogre::Vector4(at.x, at.y, at.z, 1);
+    }
+    if (eye != pickedFor)
+        pickEdges(eye);
+}
+
+void SelectionOutlines::pickEdges(const Ogre::Vector4& eye)
+{
+    pickedFor = eye;
+    for (size_t t = 0; t < planes.size(); ++t)
+        front[t] = planes[t].dotProduct(eye) > 0;
+    Ogre::RenderOperation* once = getSections()[0]->getRenderOperation();
+    Ogre::RenderOperation* twice = getSections()[1]->getRenderOperation();
+    {
+        Ogre::HardwareBufferLockGuard onceLock(once->indexData->indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
+        Ogre::HardwareBufferLockGuard twiceLock(twice->indexData->indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
+        auto* single = static_cast<uint32_t*>(onceLock.pData);
+        auto* shared = static_cast<uint32_t*>(twiceLock.pData);
+        singles = doubles = 0;
+        for (const MeshOutline::Edge& edge : edges)
+        {
+            const int faces = front[edge.first] + (edge.second != MeshOutline::NO_TRIANGLE ? front[edge.second] : 0);
+            if (faces == 0)
+                continue;
+            uint32_t*& to = faces == 1 ? single : shared;
+            *to++ = edge.from;
+            *to++ = edge.to;
+            ++(faces == 1 ? singles : doubles);
+        }
+    }
+    once->indexData->indexCount = singles * 2;
+    twice->indexData->indexCount = doubles * 2;
 }
 
 void SelectionOutlines::rebuild()
