@@ -25,10 +25,10 @@ public:
     struct Entry
     {
         std::weak_ptr<Ogre::Mesh> mesh; // a mesh made later at the same address is another mesh
-        MeshOutline outline;
+        std::shared_ptr<MeshOutline> outline;
     };
 
-    const MeshOutline& of(const Ogre::MeshPtr& mesh)
+    const std::shared_ptr<MeshOutline>& of(const Ogre::MeshPtr& mesh)
     {
         auto found = entries.find(mesh.get());
         if (found != entries.end() && found->second.mesh.lock() == mesh)
@@ -42,7 +42,7 @@ public:
         }
         Entry& entry = entries[mesh.get()];
         entry.mesh = mesh;
-        entry.outline = read(*mesh);
+        entry.outline = std::make_shared<MeshOutline>(read(*mesh));
         return entry.outline;
     }
 
@@ -102,6 +102,14 @@ private:
                 open.emplace(key, outline.edges.size());
                 outline.edges.push_back({a, b, uint32_t(t), MeshOutline::NO_TRIANGLE});
             }
+        outline.planes.reserve(outline.triangles.size() / 3);
+        for (size_t t = 0; t + 2 < outline.triangles.size(); t += 3)
+        {
+            const Ogre::Vector3& a = outline.positions[outline.triangles[t]];
+            const Ogre::Vector3 normal = (outline.positions[outline.triangles[t + 1]] - a)
+                                             .crossProduct(outline.positions[outline.triangles[t + 2]] - a);
+            outline.planes.emplace_back(normal.x, normal.y, normal.z, -normal.dotProduct(a));
+        }
         return outline;
     }
 
@@ -117,6 +125,11 @@ Cache& cache()
 }
 
 const MeshOutline& of(const Ogre::MeshPtr& mesh)
+{
+    return *cache().of(mesh);
+}
+
+std::shared_ptr<const MeshOutline> shared(const Ogre::MeshPtr& mesh)
 {
     return cache().of(mesh);
 }
@@ -146,9 +159,8 @@ void SelectionOutlines::drop()
     clear();
     sources.clear();
     places.clear();
-    planes.clear();
-    edges.clear();
-    front.clear();
+    outlined.clear();
+    edgeCount = 0;
     pickedFor = Ogre::Vector4::ZERO;
     vertices = 0;
     singles = doubles = 0;
@@ -187,45 +199,31 @@ void SelectionOutlines::build(const std::vector<Source>& from)
     Ogre::HardwareVertexBufferSharedPtr vertexBuffer =
         buffers.createVertexBuffer(sizeof(float) * 3, total, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
     Ogre::AxisAlignedBox bounds;
-    planes.reserve(cornerIndices / 3);
+    outlined.reserve(sources.size());
     {
         Ogre::HardwareBufferLockGuard vertexLock(vertexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
         auto* corner = static_cast<float*>(vertexLock.pData);
-        std::vector<Ogre::Vector3> world;
         uint32_t first = 0;
         for (size_t i = 0; i < sources.size(); ++i)
         {
             if (!sources[i].entity->getMesh())
                 continue;
-            const MeshOutline& outline = MeshOutlines::of(sources[i].entity->getMesh());
+            std::shared_ptr<const MeshOutline> outline = MeshOutlines::shared(sources[i].entity->getMesh());
             const Ogre::Affine3& place = places[i];
-            world.clear();
-            for (const Ogre::Vector3& local : outline.positions)
+            for (const Ogre::Vector3& local : outline->positions)
             {
-                world.push_back(place * local);
-                bounds.merge(world.back());
-                *corner++ = world.back().x;
-                *corner++ = world.back().y;
-                *corner++ = world.back().z;
+                const Ogre::Vector3 world = place * local;
+                bounds.merge(world);
+                *corner++ = world.x;
+                *corner++ = world.y;
+                *corner++ = world.z;
             }
-            // A mirrored node turns its triangles' winding over; OGRE then culls the other side, and so does this.
-            const float side = place.linear().determinant() < 0 ? -1.0f : 1.0f;
-            const uint32_t firstTriangle = uint32_t(planes.size());
-            for (size_t t = 0; t + 2 < outline.triangles.size(); t += 3)
-            {
-                const Ogre::Vector3& a = world[outline.triangles[t]];
-                const Ogre::Vector3 normal =
-                    side * (world[outline.triangles[t + 1]] - a).crossProduct(world[outline.triangles[t + 2]] - a);
-                planes.emplace_back(normal.x, normal.y, normal.z, -normal.dotProduct(a));
-            }
-            for (const MeshOutline::Edge& edge : outline.edges)
-                edges.push_back({first + edge.from, first + edge.to, firstTriangle + edge.first,
-                                 edge.second == MeshOutline::NO_TRIANGLE ? MeshOutline::NO_TRIANGLE
-                                                                         : firstTriangle + edge.second});
-            first += uint32_t(outline.positions.size());
+            edgeCount += outline->edges.size();
+            const uint32_t vertexCount = uint32_t(outline->positions.size());
+            outlined.push_back({std::move(outline), place.inverse(), first});
+            first += vertexCount;
         }
     }
-    front.assign(planes.size(), 0);
     for (Ogre::ManualObject::ManualObjectSection* section : getSections())
     {
         Ogre::RenderOperation* operation = section->getRenderOperation();
@@ -234,7 +232,7 @@ void SelectionOutlines::build(const std::vector<Source>& from)
         operation->vertexData->vertexCount = total;
         // Rewritten for each camera that moved.
         operation->indexData->indexBuffer =
-            buffers.createIndexBuffer(Ogre::HardwareIndexBuffer::IT_32BIT, std::max<size_t>(2, edges.size() * 2),
+            buffers.createIndexBuffer(Ogre::HardwareIndexBuffer::IT_32BIT, std::max<size_t>(2, edgeCount * 2),
                                       Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE);
         operation->indexData->indexStart = 0;
         operation->indexData->indexCount = 0;
@@ -250,7 +248,7 @@ void SelectionOutlines::build(const std::vector<Source>& from)
 void SelectionOutlines::_notifyCurrentCamera(Ogre::Camera* camera)
 {
     Ogre::ManualObject::_notifyCurrentCamera(camera);
-    if (edges.empty() || !getParentNode())
+    if (edgeCount == 0 || !getParentNode())
         return;
     // The eye in the object's frame: a point, or for a parallel projection a direction towards the viewer.
     const Ogre::Affine3 toObject = getParentNode()->_getFullTransform().inverse();
@@ -272,8 +270,6 @@ void SelectionOutlines::_notifyCurrentCamera(Ogre::Camera* camera)
 void SelectionOutlines::pickEdges(const Ogre::Vector4& eye)
 {
     pickedFor = eye;
-    for (size_t t = 0; t < planes.size(); ++t)
-        front[t] = planes[t].dotProduct(eye) > 0;
     Ogre::RenderOperation* once = getSections()[0]->getRenderOperation();
     Ogre::RenderOperation* twice = getSections()[1]->getRenderOperation();
     {
@@ -282,15 +278,36 @@ void SelectionOutlines::pickEdges(const Ogre::Vector4& eye)
         auto* single = static_cast<uint32_t*>(onceLock.pData);
         auto* shared = static_cast<uint32_t*>(twiceLock.pData);
         singles = doubles = 0;
-        for (const MeshOutline::Edge& edge : edges)
+        for (const Outlined& each : outlined)
         {
-            const int faces = front[edge.first] + (edge.second != MeshOutline::NO_TRIANGLE ? front[edge.second] : 0);
-            if (faces == 0)
-                continue;
-            uint32_t*& to = faces == 1 ? single : shared;
-            *to++ = edge.from;
-            *to++ = edge.to;
-            ++(faces == 1 ? singles : doubles);
+            // Facing tested in the mesh's own frame, as OGRE culls a mirrored node's faces: by their winding
+            // there.
+            Ogre::Vector4 local;
+            if (eye.w != 0)
+            {
+                const Ogre::Vector3 at = each.toMesh * Ogre::Vector3(eye.x, eye.y, eye.z);
+                local = Ogre::Vector4(at.x, at.y, at.z, 1);
+            }
+            else
+            {
+                const Ogre::Vector3 back = each.toMesh.linear() * Ogre::Vector3(eye.x, eye.y, eye.z);
+                local = Ogre::Vector4(back.x, back.y, back.z, 0);
+            }
+            const std::vector<Ogre::Vector4>& planes = each.outline->planes;
+            front.resize(planes.size());
+            for (size_t t = 0; t < planes.size(); ++t)
+                front[t] = planes[t].dotProduct(local) > 0;
+            for (const MeshOutline::Edge& edge : each.outline->edges)
+            {
+                const int faces =
+                    front[edge.first] + (edge.second != MeshOutline::NO_TRIANGLE ? front[edge.second] : 0);
+                if (faces == 0)
+                    continue;
+                uint32_t*& to = faces == 1 ? single : shared;
+                *to++ = each.firstVertex + edge.from;
+                *to++ = each.firstVertex + edge.to;
+                ++(faces == 1 ? singles : doubles);
+            }
         }
     }
     once->indexData->indexCount = singles * 2;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Ogre
@@ -32,12 +33,15 @@ struct MeshOutline
     };
     static constexpr uint32_t NO_TRIANGLE = 0xFFFFFFFFu;
     std::vector<Edge> edges;
+    std::vector<Ogre::Vector4> planes; // each triangle's, its normal to the side it shows
 };
 
 namespace MeshOutlines
 {
 // Valid while the mesh stays loaded.
 const MeshOutline& of(const Ogre::MeshPtr& mesh);
+// The same, kept alive by its holders when the mesh reloads.
+std::shared_ptr<const MeshOutline> shared(const Ogre::MeshPtr& mesh);
 // How many meshes have an outline kept.
 size_t kept();
 // Forgets every kept outline (the editor's shut-down).
@@ -92,9 +96,15 @@ private:
 
     std::vector<Source> sources;
     std::vector<Ogre::Affine3> places; // each source node's world transform, beside `sources`
-    std::vector<Ogre::Vector4> planes;  // each triangle's plane in the object's frame, its normal to its front
-    std::vector<MeshOutline::Edge> edges; // over the object's vertices and `planes`
-    std::vector<char> front;            // of each triangle, for the last camera
+    struct Outlined
+    {
+        std::shared_ptr<const MeshOutline> outline;
+        Ogre::Affine3 toMesh; // from the object's frame
+        uint32_t firstVertex;
+    };
+    std::vector<Outlined> outlined;
+    size_t edgeCount = 0;
+    std::vector<char> front; // of each triangle of one outline, for the camera
     Ogre::Vector4 pickedFor = Ogre::Vector4::ZERO; // the eye the edges were picked for; zero when none
     size_t vertices = 0;
     size_t singles = 0;
