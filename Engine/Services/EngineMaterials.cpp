@@ -17,7 +17,6 @@
 #include <OgreTextureUnitState.h>
 
 #include <cctype>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -144,7 +143,6 @@ struct EntityStamp
     std::string nodeName;
     bool lightmapStatic = false;
     bool engineOwned = false;
-    unsigned seen = 0; // the last update that found the entity
     std::vector<SubEntityStamp> subEntities;
 };
 
@@ -189,64 +187,44 @@ bool operator==(const SubEntityStamp& a, const SubEntityStamp& b)
            a.original == b.original && a.lightmap == b.lightmap;
 }
 
-class MaterialStamps
+// The stamp lives in the entity's own bindings, so that it goes with the entity and a new entity made at a
+// freed one's address starts without one.
+const Ogre::String MATERIAL_STAMP_KEY = "mMaterialStamp";
+
+const EntityStamp* stampOf(Ogre::Entity* entity)
 {
-public:
-    // Whether the entity stands as its last set-up left it; marks it found by this update.
-    bool unchanged(const Ogre::Entity* entity, const Ogre::SceneNode* node)
-    {
-        auto found = stamps.find(entity);
-        if (found == stamps.end())
-            return false;
-        EntityStamp& stamp = found->second;
-        stamp.seen = update;
-        const GameObject* gameObject = asGameObject(node);
-        const bool lightmapStatic = gameObject && gameObject->lightmapStatic;
-        if (stamp.node != node || stamp.lightmapStatic != lightmapStatic ||
-            stamp.engineOwned != (gameObject && gameObject->engineOwned) || stamp.nodeName != node->getName() ||
-            stamp.subEntities.size() != entity->getNumSubEntities())
-            return false;
-        for (size_t i = 0; i < stamp.subEntities.size(); ++i)
-            if (!(stamp.subEntities[i] == stampOf(entity->getSubEntity(i), lightmapStatic)))
-                return false;
-        return true;
-    }
+    return Ogre::any_cast<EntityStamp>(&entity->getUserObjectBindings().getUserAny(MATERIAL_STAMP_KEY));
+}
 
-    void record(const Ogre::Entity* entity, const Ogre::SceneNode* node)
-    {
-        EntityStamp& stamp = stamps[entity];
-        const GameObject* gameObject = asGameObject(node);
-        stamp.node = node;
-        stamp.nodeName = node->getName();
-        stamp.lightmapStatic = gameObject && gameObject->lightmapStatic;
-        stamp.engineOwned = gameObject && gameObject->engineOwned;
-        stamp.seen = update;
-        stamp.subEntities.clear();
-        for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
-            stamp.subEntities.push_back(stampOf(entity->getSubEntity(i), stamp.lightmapStatic));
-    }
-
-    void beginUpdate() { ++update; }
-
-    // Drops the stamps of entities this update did not find: a new entity made at a freed one's address must
-    // not inherit its stamp.
-    void endUpdate(size_t found)
-    {
-        if (stamps.size() <= found)
-            return;
-        for (auto at = stamps.begin(); at != stamps.end();)
-            at = at->second.seen == update ? std::next(at) : stamps.erase(at);
-    }
-
-private:
-    std::unordered_map<const Ogre::Entity*, EntityStamp> stamps;
-    unsigned update = 0;
-};
-
-MaterialStamps& materialStamps()
+// Whether the entity stands as its last set-up left it.
+bool unchanged(Ogre::Entity* entity, const Ogre::SceneNode* node)
 {
-    static MaterialStamps stamps;
-    return stamps;
+    const EntityStamp* stamp = stampOf(entity);
+    if (!stamp)
+        return false;
+    const GameObject* gameObject = asGameObject(node);
+    const bool lightmapStatic = gameObject && gameObject->lightmapStatic;
+    if (stamp->node != node || stamp->lightmapStatic != lightmapStatic ||
+        stamp->engineOwned != (gameObject && gameObject->engineOwned) || stamp->nodeName != node->getName() ||
+        stamp->subEntities.size() != entity->getNumSubEntities())
+        return false;
+    for (size_t i = 0; i < stamp->subEntities.size(); ++i)
+        if (!(stamp->subEntities[i] == stampOf(entity->getSubEntity(i), lightmapStatic)))
+            return false;
+    return true;
+}
+
+void record(Ogre::Entity* entity, const Ogre::SceneNode* node)
+{
+    EntityStamp stamp;
+    const GameObject* gameObject = asGameObject(node);
+    stamp.node = node;
+    stamp.nodeName = node->getName();
+    stamp.lightmapStatic = gameObject && gameObject->lightmapStatic;
+    stamp.engineOwned = gameObject && gameObject->engineOwned;
+    for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+        stamp.subEntities.push_back(stampOf(entity->getSubEntity(i), stamp.lightmapStatic));
+    entity->getUserObjectBindings().setUserAny(MATERIAL_STAMP_KEY, Ogre::Any(std::move(stamp)));
 }
 
 void giveInstanceMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& base, const Ogre::SceneNode* node,
@@ -358,22 +336,15 @@ void Engine::updateMaterials()
 {
     if (!sceneManager)
         return;
-    MaterialStamps& stamps = materialStamps();
-    stamps.beginUpdate();
-    size_t found = 0;
     for (const auto& object : sceneManager->getMovableObjects("Entity"))
     {
         auto* entity = static_cast<Ogre::Entity*>(object.second);
         const Ogre::SceneNode* node = entity->getParentSceneNode();
-        if (!node)
-            continue;
-        ++found;
-        if (stamps.unchanged(entity, node))
+        if (!node || unchanged(entity, node))
             continue;
         setupEntityMaterials(entity);
-        stamps.record(entity, node);
+        record(entity, node);
     }
-    stamps.endUpdate(found);
     if (staticGeometry)
     {
         for (const auto& region : staticGeometry->getRegions())
