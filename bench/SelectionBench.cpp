@@ -7,8 +7,8 @@
 //   - the release of a gizmo drag of every object, all siblings under the scene's root;
 //   - the whole frame of a whole-view rectangle's release, dragged with the mouse as a user does, against an idle
 //     frame, with the shell's own handler's part (the hierarchy's mirror of the selection among it);
-//   - an idle frame with every object selected against one with none, and the same for frames that render the
-//     scene view (the release frame is one), which shows the outlines' draw;
+//   - an idle frame with every object selected against one with none, and the same for frames after a step of
+//     the camera, which render the scene view (the release frame is one) and show the outlines' draw;
 //   - the engine's instance-material set-up of a frame in which no material changed.
 // The shell's selection handlers stay installed, as in the editor.
 // Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
@@ -211,8 +211,8 @@ int main(int argc, char** argv)
     const std::vector<Ogre::SceneNode*> all = selection.getSelectedObjects();
 
     // Frames with everything selected against frames with nothing, in alternating blocks so that the machine's
-    // changing load falls on both alike: idle frames, which reuse the scene view's last picture, and frames that
-    // render it anew, as the release frame and any frame after a camera move do (the outlines' draw).
+    // changing load falls on both alike: idle frames, which reuse the scene view's last picture, and frames after
+    // a step of the camera, which render it anew as the release frame does (the outlines' draw).
     struct Frames
     {
         std::vector<double> times;
@@ -235,12 +235,16 @@ int main(int argc, char** argv)
             {
                 Frames& frames = render ? (chosen ? renderedSelected : renderedNone) : (chosen ? idleSelected : idleNone);
                 const unsigned long rendersBefore = SceneViewRefresh::renders();
-                for (int frame = 0; frame < (render ? 5 : 15); ++frame)
+                for (int frame = 0; frame < (render ? 6 : 15); ++frame)
                     frames.times.push_back(BenchTiming::millisecondsOf(
                         [&]
                         {
+                            // A step of the camera, as in a user's navigation: the outlines pick their edges anew.
                             if (render)
+                            {
+                                cameraNode->translate(Ogre::Vector3(frame % 2 ? 0.01f : -0.01f, 0, 0));
                                 SceneViewRefresh::markChanged();
+                            }
                             editor.turns(1);
                         }));
                 frames.renders += SceneViewRefresh::renders() - rendersBefore;
