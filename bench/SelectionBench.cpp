@@ -21,6 +21,7 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/SceneTools/SelectionOutlines.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
@@ -255,6 +256,21 @@ int main(int argc, char** argv)
     const double selectedRendered = renderedSelected.median();
     const double noneRendered = renderedNone.median();
 
+    // The outlines' choice of edges for a camera that moved, which a rendering frame after a step makes.
+    selection.selectObjects(all, nullptr, true, true);
+    editor.turns(2);
+    auto& outlines = const_cast<SelectionOutlines&>(selection.getOutlines());
+    int step = 0;
+    const double picking = medianMilliseconds(21,
+                                              [&]
+                                              {
+                                                  cameraNode->translate(Ogre::Vector3(++step % 2 ? 0.01f : -0.01f, 0, 0));
+                                                  outlines._notifyCurrentCamera(editorCamera);
+                                              });
+    const size_t lines = outlines.singleLines() + outlines.doubleLines();
+    selection.selectObject(nullptr, false, true);
+    editor.turns(2);
+
     // The shell's handler alone on the same selection, from a hierarchy with nothing selected, and of it the
     // hierarchy's mirror.
     std::vector<std::string> aliases;
@@ -289,6 +305,7 @@ int main(int argc, char** argv)
                 renderedSelected.renders + renderedNone.renders,
                 renderedSelected.times.size() + renderedNone.times.size(), all.size(), selectedRendered,
                 noneRendered, selectedRendered - noneRendered);
+    std::printf("  of it the outlines' choice of the %zu edges they draw for the camera %8.3f ms\n", lines, picking);
     std::printf("  a frame's instance-material set-up with nothing changed %8.3f ms (fastest %.3f) for %d entities\n",
                 materials, fastest, count);
     editor.stop();
