@@ -5,6 +5,7 @@
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreHardwareBufferManager.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
 #include <algorithm>
@@ -249,6 +250,10 @@ void SelectionOutlines::_notifyCurrentCamera(Ogre::Camera* camera)
 {
     Ogre::ManualObject::_notifyCurrentCamera(camera);
     if (edgeCount == 0 || !getParentNode())
+        return;
+    // Shadow cameras look too, but the outlines cast no shadow: picking for them would only undo the view's.
+    if (camera->getSceneManager() &&
+        camera->getSceneManager()->_getCurrentRenderStage() == Ogre::SceneManager::IRS_RENDER_TO_TEXTURE)
         return;
     // The eye in the object's frame: a point, or for a parallel projection a direction towards the viewer.
     const Ogre::Affine3 toObject = getParentNode()->_getFullTransform().inverse();
