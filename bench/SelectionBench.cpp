@@ -7,8 +7,9 @@
 //   - the release of a gizmo drag of every object, all siblings under the scene's root;
 //   - the whole frame of a whole-view rectangle's release, dragged with the mouse as a user does, against an idle
 //     frame, with the shell's own handler's part (the hierarchy's mirror of the selection among it);
-//   - an idle frame with every object selected against one with none, and the same for frames that render the
-//     scene view (the release frame is one), which shows the outlines' draw.
+//   - an idle frame with every object selected against one with none, and the same for frames after a step of
+//     the camera, which render the scene view (the release frame is one) and show the outlines' draw;
+//   - the engine's instance-material set-up of a frame in which no material changed.
 // The shell's selection handlers stay installed, as in the editor.
 // Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
 // machine stretches the median.
@@ -20,6 +21,7 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/SceneTools/SelectionOutlines.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
@@ -207,18 +209,70 @@ int main(int argc, char** argv)
         rectangleSelected = selection.getSelectedObjects().size();
     }
     std::sort(releaseFrames.begin(), releaseFrames.end());
-    const unsigned long rendersBeforeIdle = SceneViewRefresh::renders();
-    const double selectedFrame = idleFrame();
-    const double selectedFastest = fastest;
-    const unsigned long selectedIdleRenders = SceneViewRefresh::renders() - rendersBeforeIdle;
-    // Idle frames reuse the scene view's last picture; these draw it anew, as the release frame and any frame
-    // after a camera move do.
-    auto renderedFrame = [&] { return medianMilliseconds(9, [&] { SceneViewRefresh::markChanged(); editor.turns(1); }); };
-    const double selectedRendered = renderedFrame();
+    const std::vector<Ogre::SceneNode*> all = selection.getSelectedObjects();
+
+    // Frames with everything selected against frames with nothing, in alternating blocks so that the machine's
+    // changing load falls on both alike: idle frames, which reuse the scene view's last picture, and frames after
+    // a step of the camera, which render it anew as the release frame does (the outlines' draw).
+    struct Frames
+    {
+        std::vector<double> times;
+        unsigned long renders = 0;
+        double median()
+        {
+            std::sort(times.begin(), times.end());
+            return times[times.size() / 2];
+        }
+    } idleSelected, idleNone, renderedSelected, renderedNone;
+    for (int block = 0; block < 4; ++block)
+        for (const bool chosen : {true, false})
+        {
+            if (chosen)
+                selection.selectObjects(all, nullptr, true, true);
+            else
+                selection.selectObject(nullptr, false, true);
+            editor.turns(2);
+            for (const bool render : {false, true})
+            {
+                Frames& frames = render ? (chosen ? renderedSelected : renderedNone) : (chosen ? idleSelected : idleNone);
+                const unsigned long rendersBefore = SceneViewRefresh::renders();
+                for (int frame = 0; frame < (render ? 6 : 15); ++frame)
+                    frames.times.push_back(BenchTiming::millisecondsOf(
+                        [&]
+                        {
+                            // A step of the camera, as in a user's navigation: the outlines pick their edges anew.
+                            if (render)
+                            {
+                                cameraNode->translate(Ogre::Vector3(frame % 2 ? 0.01f : -0.01f, 0, 0));
+                                SceneViewRefresh::markChanged();
+                            }
+                            editor.turns(1);
+                        }));
+                frames.renders += SceneViewRefresh::renders() - rendersBefore;
+            }
+        }
+    const double selectedFrame = idleSelected.median();
+    const double noneFrame = idleNone.median();
+    const double selectedRendered = renderedSelected.median();
+    const double noneRendered = renderedNone.median();
+
+    // The outlines' choice of edges for a camera that moved, which a rendering frame after a step makes.
+    selection.selectObjects(all, nullptr, true, true);
+    editor.turns(2);
+    auto& outlines = const_cast<SelectionOutlines&>(selection.getOutlines());
+    int step = 0;
+    const double picking = medianMilliseconds(21,
+                                              [&]
+                                              {
+                                                  cameraNode->translate(Ogre::Vector3(++step % 2 ? 0.01f : -0.01f, 0, 0));
+                                                  outlines._notifyCurrentCamera(editorCamera);
+                                              });
+    const size_t lines = outlines.singleLines() + outlines.doubleLines();
+    selection.selectObject(nullptr, false, true);
+    editor.turns(2);
 
     // The shell's handler alone on the same selection, from a hierarchy with nothing selected, and of it the
     // hierarchy's mirror.
-    const std::vector<Ogre::SceneNode*> all = selection.getSelectedObjects();
     std::vector<std::string> aliases;
     for (const Ogre::SceneNode* node : all)
         aliases.push_back(CodePageHelpers::acpToUtf8(node->getName()));
@@ -235,23 +289,25 @@ int main(int argc, char** argv)
                                                  tree.selectNodes({}, false, nullptr);
                                                  tree.selectNodes(aliases, false, nullptr);
                                              });
-    selection.selectObject(nullptr, false, true);
-    editor.turns(2);
-    const double noneFrame = idleFrame();
-    const double noneFastest = fastest;
-    const double noneRendered = renderedFrame();
+    // A frame's instance-material set-up, which every frame makes; with nothing changed it has nothing to do.
+    const double materials = medianMilliseconds(21, [&] { engine.updateMaterials(); });
     std::printf("  release frame of a whole-view rectangle drawn with the mouse %8.3f ms (fastest %.3f) for %zu "
                 "objects in %lu frames with %lu scene-view renders, an idle frame %.3f ms; of it the shell's "
                 "selection handler %.3f ms, of that the hierarchy's mirror %.3f ms\n",
                 releaseFrames[releaseFrames.size() / 2], releaseFrames.front(), rectangleSelected, releaseTurnFrames,
                 releaseTurnRenders, idleBefore, handler, mirror);
-    std::printf("  a frame with %zu objects selected %8.3f ms (fastest %.3f, %lu scene-view renders in 9 frames), with "
-                "none %.3f ms (fastest %.3f): %.3f ms more\n",
-                rectangleSelected, selectedFrame, selectedFastest, selectedIdleRenders, noneFrame, noneFastest,
-                selectedFrame - noneFrame);
-    std::printf("  a frame that renders the scene view with %zu objects selected %8.3f ms, with none %.3f ms: %.3f ms "
-                "more (the outlines' draw)\n",
-                rectangleSelected, selectedRendered, noneRendered, selectedRendered - noneRendered);
+    std::printf("  an idle frame (the scene view's picture reused: %lu renders in %zu frames) with %zu objects selected "
+                "%8.3f ms, with none %.3f ms: %.3f ms more\n",
+                idleSelected.renders + idleNone.renders, idleSelected.times.size() + idleNone.times.size(),
+                all.size(), selectedFrame, noneFrame, selectedFrame - noneFrame);
+    std::printf("  a frame that renders the scene view (%lu renders in %zu frames) with %zu objects selected %8.3f ms, "
+                "with none %.3f ms: %.3f ms more (the outlines' draw)\n",
+                renderedSelected.renders + renderedNone.renders,
+                renderedSelected.times.size() + renderedNone.times.size(), all.size(), selectedRendered,
+                noneRendered, selectedRendered - noneRendered);
+    std::printf("  of it the outlines' choice of the %zu edges they draw for the camera %8.3f ms\n", lines, picking);
+    std::printf("  a frame's instance-material set-up with nothing changed %8.3f ms (fastest %.3f) for %d entities\n",
+                materials, fastest, count);
     editor.stop();
     return 0;
 }

@@ -128,12 +128,21 @@ void SelectionManager::init(Ogre::SceneManager* manager, Ogre::Camera* editorCam
     volumeQuery = sceneManager->createPlaneBoundedVolumeQuery(Ogre::PlaneBoundedVolumeList(), 0xFFFFFFFF);
     gizmoList.clear();
 
+    const float wireframeAlpha = 0.45f;
     wireframeMaterial = newMaterial("WireframeMaterial");
     wireframeMaterial->setLightingEnabled(false);
     {
         Ogre::Pass* pass = replaceTechniques(wireframeMaterial, "Forward");
-        configurePass(pass, Ogre::ColourValue(1, 1, 1, 0.45f));
+        configurePass(pass, Ogre::ColourValue(1, 1, 1, wireframeAlpha));
         pass->setPolygonMode(Ogre::PM_WIREFRAME);
+        pass->setLineWidth(1.0f);
+    }
+    // The batched outlines draw an edge of two front faces once with the colour that two draws blend to.
+    {
+        Ogre::MaterialPtr twice = newMaterial(SelectionOutlines::TWICE_MATERIAL);
+        twice->setLightingEnabled(false);
+        Ogre::Pass* pass = replaceTechniques(twice, "Forward");
+        configurePass(pass, Ogre::ColourValue(1, 1, 1, 1 - (1 - wireframeAlpha) * (1 - wireframeAlpha)));
         pass->setLineWidth(1.0f);
     }
 

@@ -2,10 +2,13 @@
 
 #include "Editor/SceneTools/RayPicker.h"
 
+#include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreHardwareBufferManager.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -23,10 +26,10 @@ public:
     struct Entry
     {
         std::weak_ptr<Ogre::Mesh> mesh; // a mesh made later at the same address is another mesh
-        MeshOutline outline;
+        std::shared_ptr<MeshOutline> outline;
     };
 
-    const MeshOutline& of(const Ogre::MeshPtr& mesh)
+    const std::shared_ptr<MeshOutline>& of(const Ogre::MeshPtr& mesh)
     {
         auto found = entries.find(mesh.get());
         if (found != entries.end() && found->second.mesh.lock() == mesh)
@@ -40,7 +43,7 @@ public:
         }
         Entry& entry = entries[mesh.get()];
         entry.mesh = mesh;
-        entry.outline = read(*mesh);
+        entry.outline = std::make_shared<MeshOutline>(read(*mesh));
         return entry.outline;
     }
 
@@ -80,6 +83,34 @@ private:
         for (size_t i = 0; i + 2 < indices.size(); i += 3)
             for (size_t corner = 0; corner < 3; ++corner)
                 outline.triangles.push_back(vertexAt(indices[i + corner]));
+        // Edges in the order their triangles first name them, so that the lines come out the same every time.
+        std::map<std::pair<uint32_t, uint32_t>, size_t> open; // an edge's entry that still has room for a triangle
+        for (size_t t = 0; t * 3 < outline.triangles.size(); ++t)
+            for (size_t corner = 0; corner < 3; ++corner)
+            {
+                const uint32_t a = outline.triangles[t * 3 + corner];
+                const uint32_t b = outline.triangles[t * 3 + (corner + 1) % 3];
+                if (a == b)
+                    continue;
+                const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+                auto found = open.find(key);
+                if (found != open.end())
+                {
+                    outline.edges[found->second].second = uint32_t(t);
+                    open.erase(found);
+                    continue;
+                }
+                open.emplace(key, outline.edges.size());
+                outline.edges.push_back({a, b, uint32_t(t), MeshOutline::NO_TRIANGLE});
+            }
+        outline.planes.reserve(outline.triangles.size() / 3);
+        for (size_t t = 0; t + 2 < outline.triangles.size(); t += 3)
+        {
+            const Ogre::Vector3& a = outline.positions[outline.triangles[t]];
+            const Ogre::Vector3 normal = (outline.positions[outline.triangles[t + 1]] - a)
+                                             .crossProduct(outline.positions[outline.triangles[t + 2]] - a);
+            outline.planes.emplace_back(normal.x, normal.y, normal.z, -normal.dotProduct(a));
+        }
         return outline;
     }
 
@@ -96,6 +127,11 @@ Cache& cache()
 
 const MeshOutline& of(const Ogre::MeshPtr& mesh)
 {
+    return *cache().of(mesh);
+}
+
+std::shared_ptr<const MeshOutline> shared(const Ogre::MeshPtr& mesh)
+{
     return cache().of(mesh);
 }
 
@@ -110,6 +146,8 @@ void forgetAll()
 }
 }
 
+const char* const SelectionOutlines::TWICE_MATERIAL = "WireframeMaterialTwice";
+
 SelectionOutlines::SelectionOutlines(const Ogre::String& name) : Ogre::ManualObject(name)
 {
     setCastShadows(false);
@@ -122,7 +160,11 @@ void SelectionOutlines::drop()
     clear();
     sources.clear();
     places.clear();
+    outlined.clear();
+    edgeCount = 0;
+    pickedFor = Ogre::Vector4::ZERO;
     vertices = 0;
+    singles = doubles = 0;
 }
 
 void SelectionOutlines::build(const std::vector<Source>& from)
@@ -144,32 +186,32 @@ void SelectionOutlines::build(const std::vector<Source>& from)
     }
     if (cornerIndices == 0)
         return;
-    // One corner and one triangle give the section its layout and material; the buffers are then written whole,
-    // since adding a vertex or an index at a time was most of the build for ten thousand outlines.
-    begin("WireframeMaterial", Ogre::RenderOperation::OT_TRIANGLE_LIST, "Editor");
-    position(Ogre::Vector3::ZERO);
-    triangle(0, 0, 0);
-    end();
-    Ogre::RenderOperation* operation = getSections().front()->getRenderOperation();
+    // One line gives each section its layout and material; the buffers are then written whole, since adding a
+    // vertex or an index at a time was most of the build for ten thousand outlines.
+    for (const char* material : {"WireframeMaterial", TWICE_MATERIAL})
+    {
+        begin(material, Ogre::RenderOperation::OT_LINE_LIST, "Editor");
+        position(Ogre::Vector3::ZERO);
+        index(0);
+        index(0);
+        end();
+    }
     Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
     Ogre::HardwareVertexBufferSharedPtr vertexBuffer =
         buffers.createVertexBuffer(sizeof(float) * 3, total, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-    Ogre::HardwareIndexBufferSharedPtr indexBuffer = buffers.createIndexBuffer(
-        Ogre::HardwareIndexBuffer::IT_32BIT, cornerIndices, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
     Ogre::AxisAlignedBox bounds;
+    outlined.reserve(sources.size());
     {
         Ogre::HardwareBufferLockGuard vertexLock(vertexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
-        Ogre::HardwareBufferLockGuard indexLock(indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
         auto* corner = static_cast<float*>(vertexLock.pData);
-        auto* index = static_cast<uint32_t*>(indexLock.pData);
         uint32_t first = 0;
         for (size_t i = 0; i < sources.size(); ++i)
         {
             if (!sources[i].entity->getMesh())
                 continue;
-            const MeshOutline& outline = MeshOutlines::of(sources[i].entity->getMesh());
+            std::shared_ptr<const MeshOutline> outline = MeshOutlines::shared(sources[i].entity->getMesh());
             const Ogre::Affine3& place = places[i];
-            for (const Ogre::Vector3& local : outline.positions)
+            for (const Ogre::Vector3& local : outline->positions)
             {
                 const Ogre::Vector3 world = place * local;
                 bounds.merge(world);
@@ -177,23 +219,104 @@ void SelectionOutlines::build(const std::vector<Source>& from)
                 *corner++ = world.y;
                 *corner++ = world.z;
             }
-            for (uint32_t at : outline.triangles)
-                *index++ = first + at;
-            first += uint32_t(outline.positions.size());
+            edgeCount += outline->edges.size();
+            const uint32_t vertexCount = uint32_t(outline->positions.size());
+            outlined.push_back({std::move(outline), place.inverse(), first});
+            first += vertexCount;
         }
     }
-    operation->vertexData->vertexBufferBinding->setBinding(0, vertexBuffer);
-    operation->vertexData->vertexStart = 0;
-    operation->vertexData->vertexCount = total;
-    operation->indexData->indexBuffer = indexBuffer;
-    operation->indexData->indexStart = 0;
-    operation->indexData->indexCount = cornerIndices;
+    for (Ogre::ManualObject::ManualObjectSection* section : getSections())
+    {
+        Ogre::RenderOperation* operation = section->getRenderOperation();
+        operation->vertexData->vertexBufferBinding->setBinding(0, vertexBuffer);
+        operation->vertexData->vertexStart = 0;
+        operation->vertexData->vertexCount = total;
+        // Rewritten for each camera that moved.
+        operation->indexData->indexBuffer =
+            buffers.createIndexBuffer(Ogre::HardwareIndexBuffer::IT_32BIT, std::max<size_t>(2, edgeCount * 2),
+                                      Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY_DISCARDABLE);
+        operation->indexData->indexStart = 0;
+        operation->indexData->indexCount = 0;
+    }
     mAABB = bounds;
     mRadius = Ogre::Math::boundingRadiusFromAABB(bounds);
     vertices = total;
     // The node's bounds, and its place in the octree, follow the new box.
     if (Ogre::SceneNode* node = getParentSceneNode())
         node->needUpdate();
+}
+
+void SelectionOutlines::_notifyCurrentCamera(Ogre::Camera* camera)
+{
+    Ogre::ManualObject::_notifyCurrentCamera(camera);
+    if (edgeCount == 0 || !getParentNode())
+        return;
+    // Shadow cameras look too, but the outlines cast no shadow: picking for them would only undo the view's.
+    if (camera->getSceneManager() &&
+        camera->getSceneManager()->_getCurrentRenderStage() == Ogre::SceneManager::IRS_RENDER_TO_TEXTURE)
+        return;
+    // The eye in the object's frame: a point, or for a parallel projection a direction towards the viewer.
+    const Ogre::Affine3 toObject = getParentNode()->_getFullTransform().inverse();
+    Ogre::Vector4 eye;
+    if (camera->getProjectionType() == Ogre::PT_ORTHOGRAPHIC)
+    {
+        const Ogre::Vector3 back = toObject.linear() * -camera->getDerivedDirection();
+        eye = Ogre::Vector4(back.x, back.y, back.z, 0);
+    }
+    else
+    {
+        const Ogre::Vector3 at = toObject * camera->getDerivedPosition();
+        eye = Ogre::Vector4(at.x, at.y, at.z, 1);
+    }
+    if (eye != pickedFor)
+        pickEdges(eye);
+}
+
+void SelectionOutlines::pickEdges(const Ogre::Vector4& eye)
+{
+    pickedFor = eye;
+    Ogre::RenderOperation* once = getSections()[0]->getRenderOperation();
+    Ogre::RenderOperation* twice = getSections()[1]->getRenderOperation();
+    {
+        Ogre::HardwareBufferLockGuard onceLock(once->indexData->indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
+        Ogre::HardwareBufferLockGuard twiceLock(twice->indexData->indexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
+        auto* single = static_cast<uint32_t*>(onceLock.pData);
+        auto* shared = static_cast<uint32_t*>(twiceLock.pData);
+        singles = doubles = 0;
+        for (const Outlined& each : outlined)
+        {
+            // Facing tested in the mesh's own frame, as OGRE culls a mirrored node's faces: by their winding
+            // there.
+            Ogre::Vector4 local;
+            if (eye.w != 0)
+            {
+                const Ogre::Vector3 at = each.toMesh * Ogre::Vector3(eye.x, eye.y, eye.z);
+                local = Ogre::Vector4(at.x, at.y, at.z, 1);
+            }
+            else
+            {
+                const Ogre::Vector3 back = each.toMesh.linear() * Ogre::Vector3(eye.x, eye.y, eye.z);
+                local = Ogre::Vector4(back.x, back.y, back.z, 0);
+            }
+            const std::vector<Ogre::Vector4>& planes = each.outline->planes;
+            front.resize(planes.size());
+            for (size_t t = 0; t < planes.size(); ++t)
+                front[t] = planes[t].dotProduct(local) > 0;
+            for (const MeshOutline::Edge& edge : each.outline->edges)
+            {
+                const int faces =
+                    front[edge.first] + (edge.second != MeshOutline::NO_TRIANGLE ? front[edge.second] : 0);
+                if (faces == 0)
+                    continue;
+                uint32_t*& to = faces == 1 ? single : shared;
+                *to++ = each.firstVertex + edge.from;
+                *to++ = each.firstVertex + edge.to;
+                ++(faces == 1 ? singles : doubles);
+            }
+        }
+    }
+    once->indexData->indexCount = singles * 2;
+    twice->indexData->indexCount = doubles * 2;
 }
 
 void SelectionOutlines::rebuild()

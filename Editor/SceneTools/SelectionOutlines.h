@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Ogre
@@ -23,12 +24,24 @@ struct MeshOutline
 {
     std::vector<Ogre::Vector3> positions;
     std::vector<uint32_t> triangles; // three indices into `positions` a triangle
+    // Each distinct edge of the triangles with up to two of the triangles that have it (an edge of more gets an
+    // entry for each two): the batched outline draws an edge once for its front-facing triangles.
+    struct Edge
+    {
+        uint32_t from, to;
+        uint32_t first, second; // triangle numbers; `second` is NO_TRIANGLE for an edge of one triangle
+    };
+    static constexpr uint32_t NO_TRIANGLE = 0xFFFFFFFFu;
+    std::vector<Edge> edges;
+    std::vector<Ogre::Vector4> planes; // each triangle's, its normal to the side it shows
 };
 
 namespace MeshOutlines
 {
 // Valid while the mesh stays loaded.
 const MeshOutline& of(const Ogre::MeshPtr& mesh);
+// The same, kept alive by its holders when the mesh reloads.
+std::shared_ptr<const MeshOutline> shared(const Ogre::MeshPtr& mesh);
 // How many meshes have an outline kept.
 size_t kept();
 // Forgets every kept outline (the editor's shut-down).
@@ -39,6 +52,10 @@ void forgetAll();
 // call, a scene node and a frame's bookkeeping for each, which thousands of them make seconds. The outlines are
 // in world space, taken from the meshes' nodes as they stand at the build: `sourcesMoved` tells when a node has
 // moved since, and a gizmo drag carries the object along on a node under the gizmo root instead.
+// It looks like the wireframes of the front-facing triangles that per-node outlines draw, but draws each edge
+// once: a software rasteriser spends most of such a frame setting up lines, and a wireframe draws every edge
+// shared by two front faces twice. The edges are therefore picked for each camera that sees the object; an edge
+// of two front faces goes into a second section whose material's alpha is that of two blended draws.
 class SelectionOutlines : public Ogre::ManualObject
 {
 public:
@@ -61,14 +78,36 @@ public:
     // Takes the sources' current world transforms as those the outlines stand for (after a drag carried both).
     void acceptPlaces();
 
+    void _notifyCurrentCamera(Ogre::Camera* camera) override;
+
+    // The material of edges that two front faces share.
+    static const char* const TWICE_MATERIAL;
+
     size_t vertexCount() const { return vertices; }
+    // The lines drawn for the last camera: edges of one front face, edges of two.
+    size_t singleLines() const { return singles; }
+    size_t doubleLines() const { return doubles; }
     // How many times the outlines were built, for those who watch them.
     unsigned builds() const { return buildCount; }
     size_t sourceCount() const { return sources.size(); }
 
 private:
+    void pickEdges(const Ogre::Vector4& eye);
+
     std::vector<Source> sources;
     std::vector<Ogre::Affine3> places; // each source node's world transform, beside `sources`
+    struct Outlined
+    {
+        std::shared_ptr<const MeshOutline> outline;
+        Ogre::Affine3 toMesh; // from the object's frame
+        uint32_t firstVertex;
+    };
+    std::vector<Outlined> outlined;
+    size_t edgeCount = 0;
+    std::vector<char> front; // of each triangle of one outline, for the camera
+    Ogre::Vector4 pickedFor = Ogre::Vector4::ZERO; // the eye the edges were picked for; zero when none
     size_t vertices = 0;
+    size_t singles = 0;
+    size_t doubles = 0;
     unsigned buildCount = 0;
 };

@@ -7,10 +7,11 @@ namespace
 {
 // Scene clearing reads the original material under this key as well; both sides must agree on it and on the
 // stored type (Ogre::MaterialPtr).
-const char* const ORIGINAL_MATERIAL_KEY = "mOriginalMaterial";
-const char* const LIGHTMAP_TEXTURE_KEY = "mLightmapTexture";
+// Strings made once: each frame's material set-up reads both of every sub-entity.
+const Ogre::String ORIGINAL_MATERIAL_KEY = "mOriginalMaterial";
+const Ogre::String LIGHTMAP_TEXTURE_KEY = "mLightmapTexture";
 
-template <typename Pointer> Pointer readBinding(const Ogre::SubEntity* subEntity, const char* key)
+template <typename Pointer> Pointer readBinding(const Ogre::SubEntity* subEntity, const Ogre::String& key)
 {
     // OGRE's accessor is not const, although reading leaves the bindings unchanged.
     const Ogre::Any& value = const_cast<Ogre::SubEntity*>(subEntity)->getUserObjectBindings().getUserAny(key);
@@ -19,7 +20,8 @@ template <typename Pointer> Pointer readBinding(const Ogre::SubEntity* subEntity
     return Pointer();
 }
 
-template <typename Pointer> void writeBinding(Ogre::SubEntity* subEntity, const char* key, const Pointer& pointer)
+template <typename Pointer>
+void writeBinding(Ogre::SubEntity* subEntity, const Ogre::String& key, const Pointer& pointer)
 {
     if (pointer)
         subEntity->getUserObjectBindings().setUserAny(key, Ogre::Any(pointer));

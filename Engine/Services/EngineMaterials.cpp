@@ -17,6 +17,7 @@
 #include <OgreTextureUnitState.h>
 
 #include <cctype>
+#include <vector>
 
 namespace
 {
@@ -121,6 +122,109 @@ bool isInstanceOf(const Ogre::MaterialPtr& material, const Ogre::MaterialPtr& or
             return false;
     }
     return true;
+}
+
+// What an entity's material set-up read and left, so that a frame in which none of it changed can skip the
+// set-up: with ten thousand entities the set-up of all of them every frame was milliseconds of string building
+// and lookups that changed nothing. A pass, program or texture unit added, replaced or removed, and a reload of
+// a program, show in `passes`; a reload of the material in its state count.
+struct SubEntityStamp
+{
+    const Ogre::Material* material;
+    size_t stateCount;
+    size_t passes;
+    const Ogre::Material* original;
+    const Ogre::Texture* lightmap;
+};
+
+struct EntityStamp
+{
+    const Ogre::SceneNode* node = nullptr;
+    std::string nodeName;
+    bool lightmapStatic = false;
+    bool engineOwned = false;
+    std::vector<SubEntityStamp> subEntities;
+};
+
+size_t passesSignature(const Ogre::Material* material)
+{
+    size_t signature = material->getNumTechniques();
+    auto mix = [&signature](size_t value) { signature = (signature ^ value) * 1099511628211ull; };
+    for (const Ogre::Technique* technique : material->getTechniques())
+    {
+        mix(reinterpret_cast<size_t>(technique));
+        for (const Ogre::Pass* pass : technique->getPasses())
+        {
+            mix(reinterpret_cast<size_t>(pass));
+            mix(pass->getNumTextureUnitStates());
+            if (pass->hasVertexProgram())
+            {
+                mix(reinterpret_cast<size_t>(pass->getVertexProgramParameters().get()));
+                mix(pass->getVertexProgram()->getStateCount());
+            }
+            if (pass->hasFragmentProgram())
+            {
+                mix(reinterpret_cast<size_t>(pass->getFragmentProgramParameters().get()));
+                mix(pass->getFragmentProgram()->getStateCount());
+            }
+        }
+    }
+    return signature;
+}
+
+SubEntityStamp stampOf(const Ogre::SubEntity* subEntity, bool lightmapStatic)
+{
+    const Ogre::MaterialPtr& material = subEntity->getMaterial();
+    const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
+    const Ogre::TexturePtr lightmap = lightmapStatic ? SubEntityData::getLightmapTexture(subEntity) : nullptr;
+    return {material.get(), material ? material->getStateCount() : 0, material ? passesSignature(material.get()) : 0,
+            original.get(), lightmap.get()};
+}
+
+bool operator==(const SubEntityStamp& a, const SubEntityStamp& b)
+{
+    return a.material == b.material && a.stateCount == b.stateCount && a.passes == b.passes &&
+           a.original == b.original && a.lightmap == b.lightmap;
+}
+
+// The stamp lives in the entity's own bindings, so that it goes with the entity and a new entity made at a
+// freed one's address starts without one.
+const Ogre::String MATERIAL_STAMP_KEY = "mMaterialStamp";
+
+const EntityStamp* stampOf(Ogre::Entity* entity)
+{
+    return Ogre::any_cast<EntityStamp>(&entity->getUserObjectBindings().getUserAny(MATERIAL_STAMP_KEY));
+}
+
+// Whether the entity stands as its last set-up left it.
+bool unchanged(Ogre::Entity* entity, const Ogre::SceneNode* node)
+{
+    const EntityStamp* stamp = stampOf(entity);
+    if (!stamp)
+        return false;
+    const GameObject* gameObject = asGameObject(node);
+    const bool lightmapStatic = gameObject && gameObject->lightmapStatic;
+    if (stamp->node != node || stamp->lightmapStatic != lightmapStatic ||
+        stamp->engineOwned != (gameObject && gameObject->engineOwned) || stamp->nodeName != node->getName() ||
+        stamp->subEntities.size() != entity->getNumSubEntities())
+        return false;
+    for (size_t i = 0; i < stamp->subEntities.size(); ++i)
+        if (!(stamp->subEntities[i] == stampOf(entity->getSubEntity(i), lightmapStatic)))
+            return false;
+    return true;
+}
+
+void record(Ogre::Entity* entity, const Ogre::SceneNode* node)
+{
+    EntityStamp stamp;
+    const GameObject* gameObject = asGameObject(node);
+    stamp.node = node;
+    stamp.nodeName = node->getName();
+    stamp.lightmapStatic = gameObject && gameObject->lightmapStatic;
+    stamp.engineOwned = gameObject && gameObject->engineOwned;
+    for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
+        stamp.subEntities.push_back(stampOf(entity->getSubEntity(i), stamp.lightmapStatic));
+    entity->getUserObjectBindings().setUserAny(MATERIAL_STAMP_KEY, Ogre::Any(std::move(stamp)));
 }
 
 void giveInstanceMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& base, const Ogre::SceneNode* node,
@@ -233,7 +337,14 @@ void Engine::updateMaterials()
     if (!sceneManager)
         return;
     for (const auto& object : sceneManager->getMovableObjects("Entity"))
-        setupEntityMaterials(static_cast<Ogre::Entity*>(object.second));
+    {
+        auto* entity = static_cast<Ogre::Entity*>(object.second);
+        const Ogre::SceneNode* node = entity->getParentSceneNode();
+        if (!node || unchanged(entity, node))
+            continue;
+        setupEntityMaterials(entity);
+        record(entity, node);
+    }
     if (staticGeometry)
     {
         for (const auto& region : staticGeometry->getRegions())

@@ -56,11 +56,17 @@ protected:
         return corners;
     }
 
-    // The batch's corners in the world, wherever its node hangs.
+    // The batch's corners in the world, wherever its node hangs. Its two sections share one vertex buffer.
     static std::vector<Ogre::Vector3> batchCorners()
     {
-        std::vector<Ogre::Vector3> corners =
-            manualObjectPositions(const_cast<SelectionOutlines*>(&selectionManager->getOutlines()));
+        auto* outlines = const_cast<SelectionOutlines*>(&selectionManager->getOutlines());
+        std::vector<Ogre::Vector3> corners = manualObjectPositions(outlines);
+        if (outlines->getSections().size() == 2)
+        {
+            EXPECT_EQ(outlines->getSections()[0]->getRenderOperation()->vertexData->vertexBufferBinding->getBuffer(0),
+                      outlines->getSections()[1]->getRenderOperation()->vertexData->vertexBufferBinding->getBuffer(0));
+            corners.resize(corners.size() / 2);
+        }
         for (Ogre::Vector3& corner : corners)
             corner = selectionManager->getOutlineNode()->_getFullTransform() * corner;
         return corners;
@@ -320,4 +326,87 @@ TEST_F(SelectionOutlinesTest, theSceneViewShowsALargeAndASmallSelectionsOutlines
 
     EXPECT_GT(small, 0u) << "two outlines and the gizmo show";
     EXPECT_GT(large, small + 1000) << "four hundred outlines show";
+}
+
+// The batch draws each edge of the front faces once, an edge of two front faces with the colour of two blended
+// draws, so its picture is the one the per-node wireframes give: 63 cubes (a small selection) against the same
+// with a 64th behind the camera (a large one). One cube is mirrored, which turns its winding over.
+TEST_F(SelectionOutlinesTest, theBatchedOutlinesLookLikeTheWireframesOfEachNode)
+{
+    std::vector<Ogre::SceneNode*> cubes = grid(LARGE_SELECTION_FROM - 1);
+    Ogre::SceneNode* mirrored = cubes[59]; // in the front row
+    mirrored->setScale(-mirrored->getScale().x, mirrored->getScale().y, mirrored->getScale().z);
+    Ogre::SceneNode* hidden = cube("Hidden", {0, 0, 20}, 0.2f);
+    // A parallel projection sees every face from one direction: the facing test takes the view's direction.
+    for (const bool orthographic : {false, true})
+    {
+        SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+        selectionManager->clearSelection();
+        editorCamera->setProjectionType(orthographic ? Ogre::PT_ORTHOGRAPHIC : Ogre::PT_PERSPECTIVE);
+        editorCamera->setOrthoWindowHeight(3.0f);
+        lookFrom({0.4f, 2.5f, 2.5f}, Ogre::Vector3::ZERO);
+        int width = 0, height = 0;
+        const std::vector<float> none = editor.readSceneView(width, height);
+
+        selectionManager->selectObjects(cubes, nullptr, true, true);
+        editor.turns(2);
+        ASSERT_EQ(0u, selectionManager->getOutlines().vertexCount());
+        const std::vector<float> perNode = editor.readSceneView(width, height);
+
+        std::vector<Ogre::SceneNode*> withHidden = cubes;
+        withHidden.push_back(hidden);
+        selectionManager->selectObjects(withHidden, nullptr, true, true);
+        editor.turns(2);
+        const SelectionOutlines& outlines = selectionManager->getOutlines();
+        ASSERT_GT(outlines.vertexCount(), 0u);
+        // Seen from above and in front, a cube shows its top, its front and maybe one side: each face's two triangles
+        // share their diagonal, and faces share edges.
+        EXPECT_GT(outlines.singleLines(), 0u);
+        EXPECT_GT(outlines.doubleLines(), outlines.sourceCount() - 1) << "at least each visible diagonal";
+        EXPECT_LE(outlines.singleLines() + outlines.doubleLines(), outlines.sourceCount() * 18);
+        const std::vector<float> batched = editor.readSceneView(width, height);
+        editor.saveSceneView(screenshotFolder() + "SceneToolsBatchedOutlinesLikeEachNodes" +
+                             (orthographic ? "Orthographic" : "") + ".png");
+
+        ASSERT_EQ(perNode.size(), batched.size());
+        struct Compared
+        {
+            size_t outlined = 0, differing = 0;
+            double perNode = 0, batched = 0; // the brightness the outlines add
+        };
+        // Over the picture's pixels from (left, top) to (right, bottom).
+        auto compare = [&](int left, int top, int right, int bottom)
+        {
+            Compared result;
+            for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
+                for (int x = std::max(0, left); x < std::min(width, right); ++x)
+                {
+                    const size_t i = (size_t(y) * width + x) * 4;
+                    float shown = 0, apart = 0;
+                    for (size_t channel = 0; channel < 3; ++channel)
+                    {
+                        shown += std::abs(perNode[i + channel] - none[i + channel]);
+                        apart += std::abs(perNode[i + channel] - batched[i + channel]);
+                        result.perNode += perNode[i + channel] - none[i + channel];
+                        result.batched += batched[i + channel] - none[i + channel];
+                    }
+                    result.outlined += shown > 0.1f ? 1 : 0;
+                    result.differing += apart > 0.15f ? 1 : 0;
+                }
+            return result;
+        };
+        const Compared whole = compare(0, 0, width, height);
+        ASSERT_GT(whole.outlined, 1000u) << "the cubes' outlines show";
+        // Lines drawn once from one end instead of twice from both may end a pixel apart.
+        EXPECT_LT(whole.differing, whole.outlined / 10) << whole.differing << " of " << whole.outlined << " differ";
+        EXPECT_NEAR(whole.batched, whole.perNode, 0.03 * whole.perNode);
+
+        const Ogre::Vector3 clip =
+            editorCamera->getProjectionMatrix() * (editorCamera->getViewMatrix() * mirrored->_getDerivedPosition());
+        const int x = int((clip.x * 0.5f + 0.5f) * width), y = int((0.5f - clip.y * 0.5f) * height);
+        const Compared around = compare(x - 12, y - 12, x + 12, y + 12);
+        ASSERT_GT(around.outlined, 20u) << "the mirrored cube's outline shows";
+        EXPECT_LT(around.differing, around.outlined / 5) << "the mirrored cube shows its front faces";
+    }
+    editorCamera->setProjectionType(Ogre::PT_PERSPECTIVE);
 }

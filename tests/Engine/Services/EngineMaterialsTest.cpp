@@ -1,5 +1,9 @@
 #include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "LightmapTestScene.h"
+
+#include <cstdio>
+#include <functional>
 
 #include <OgrePass.h>
 #include <OgreSubEntity.h>
@@ -186,4 +190,65 @@ TEST_F(EngineMaterialsTest, eachRenderedFrameSetsUpTheInstanceMaterials)
     host.renderFrame();
     engine.frameProcessingEnabled = true;
     EXPECT_EQ(crate->getSubEntity(0)->getMaterialName(), "Wood") << "nothing while frame processing is off";
+}
+
+// Frames skip the set-up of entities that nothing changed since their last one, so each kind of change must
+// still reach the entity on the next frame. The sampler uniform is spoilt before every change: the set-up puts
+// it back, a skipped entity keeps it spoilt.
+TEST_F(EngineMaterialsTest, aFrameSetsUpAgainOnlyTheEntitiesWhoseMaterialsChanged)
+{
+    const struct
+    {
+        const char* change;
+        std::function<void(GameObject*, Ogre::SubEntity*)> make;
+        bool setUpAgain;
+        const char* materialAfter; // for the node "Crate_<case>"; the renamed one is "Renamed_<case>"
+    } cases[] = {
+        {"nothing", [](GameObject*, Ogre::SubEntity*) {}, false, "Wood_Crate_%zu_Instance_0"},
+        {"another material set", [](GameObject*, Ogre::SubEntity* sub) { sub->setMaterial(material("Stone")); },
+         true, "Stone_Crate_%zu_Instance_0"},
+        {"OGRE's fallback set", [](GameObject*, Ogre::SubEntity* sub) { sub->setMaterialName("BaseWhite"); }, true,
+         "Wood_Crate_%zu_Instance_0"},
+        {"the node renamed",
+         [](GameObject* object, Ogre::SubEntity*)
+         { static_cast<EngineSceneManager*>(engine.sceneManager)->renameSceneNode(object, "Renamed_" + object->getName()); },
+         true, "Wood_Renamed_Crate_%zu_Instance_0"},
+        {"made lightmap static", [](GameObject* object, Ogre::SubEntity*) { object->lightmapStatic = true; }, true,
+         "Wood_Crate_%zu_Instance_0"},
+        {"a texture unit added", [](GameObject*, Ogre::SubEntity* sub) { firstPass(sub)->createTextureUnitState(); },
+         true, "Wood_Crate_%zu_Instance_0"},
+        {"the fragment program reloaded",
+         [](GameObject*, Ogre::SubEntity* sub) { firstPass(sub)->getFragmentProgram()->reload(); },
+         true, "Wood_Crate_%zu_Instance_0"},
+        {"the material reloaded", [](GameObject*, Ogre::SubEntity* sub) { sub->getMaterial()->_dirtyState(); }, true,
+         "Wood_Crate_%zu_Instance_0"},
+    };
+    // Each case has objects and instance materials of its own; the earlier cases' objects stay, unchanged.
+    size_t index = 0;
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.change);
+        ++index;
+        const std::string name = "Crate_" + std::to_string(index);
+        GameObject* crate = addObject(name, quadMesh(name + ".mesh", {"Wood"}));
+        Ogre::SubEntity* subEntity = entityOf(crate)->getSubEntity(0);
+        SubEntityData::setLightmapTexture(subEntity, solidTexture(name + "_lightmap", Ogre::ColourValue::Blue));
+        engine.updateMaterials();
+        engine.updateMaterials();
+        ASSERT_EQ(subEntity->getMaterialName(), "Wood_" + name + "_Instance_0");
+
+        firstPass(subEntity)->getFragmentProgramParameters()->setNamedConstant("shadowMap0", 99);
+        test.make(crate, subEntity);
+        engine.updateMaterials();
+        char expected[64];
+        std::snprintf(expected, sizeof expected, test.materialAfter, index);
+        EXPECT_EQ(subEntity->getMaterialName(), expected);
+        Ogre::Pass* pass = firstPass(subEntity);
+        const int sampler = intUniform(pass, "shadowMap0");
+        if (test.setUpAgain)
+            EXPECT_EQ(sampler, int(pass->getTextureUnitStateIndex(pass->getTextureUnitState("shadowMap0"))));
+        else
+            EXPECT_EQ(sampler, 99) << "an unchanged entity is not set up again";
+        EXPECT_EQ(bool(pass->getTextureUnitState("Lightmap")), crate->lightmapStatic);
+    }
 }
