@@ -463,16 +463,18 @@ void SelectionManager::detachFromGizmo()
     }
     for (Ogre::SceneNode* parent : parents)
     {
-        std::vector<Ogre::Node*> siblings(parent->getChildren().begin(), parent->getChildren().end());
+        // Each sibling's index looked up once rather than in every comparison.
+        std::vector<std::pair<int, Ogre::Node*>> siblings;
+        siblings.reserve(parent->numChildren());
+        for (Ogre::Node* sibling : parent->getChildren())
+        {
+            const auto* object = dynamic_cast<const GameObject*>(sibling);
+            siblings.emplace_back(object ? object->childOrderIndex : 0, sibling);
+        }
         std::stable_sort(siblings.begin(), siblings.end(),
-                         [](Ogre::Node* a, Ogre::Node* b)
-                         {
-                             const auto* first = dynamic_cast<const GameObject*>(a);
-                             const auto* second = dynamic_cast<const GameObject*>(b);
-                             return (first ? first->childOrderIndex : 0) < (second ? second->childOrderIndex : 0);
-                         });
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         parent->removeAllChildren();
-        for (Ogre::Node* sibling : siblings)
+        for (const auto& [index, sibling] : siblings)
             parent->addChild(sibling);
     }
     if (outlines && outlines->sourceCount() > 0)
