@@ -182,8 +182,17 @@ void TreeView::rowLinked(TreeNode* row)
     indexedChanges = rowChanges;
 }
 
+void TreeView::rowEditing(TreeNode* row, bool editing)
+{
+    editingRows.erase(std::remove(editingRows.begin(), editingRows.end(), row), editingRows.end());
+    if (editing)
+        editingRows.push_back(row);
+}
+
 void TreeView::rowDestroyed(TreeNode* row)
 {
+    if (!editingRows.empty())
+        rowEditing(row, false);
     const bool current = indexedChanges == rowChanges;
     ++rowChanges;
     if (!current)
@@ -215,7 +224,7 @@ void TreeView::refreshIndex() const
 std::optional<TreeNode*> TreeView::rowOfAlias(const std::string& alias) const
 {
     refreshIndex();
-    if (sharedAliases.count(alias))
+    if (!sharedAliases.empty() && sharedAliases.count(alias))
         return std::nullopt;
     const auto found = rowIndex.find(alias);
     if (found == rowIndex.end())
@@ -355,13 +364,24 @@ std::string TreeView::getNodePath(const TreeNode* row) const
 void TreeView::selectNodes(std::vector<std::string> aliases, bool notify, void* userData)
 {
     selection = aliases;
-    for (const auto& [alias, row] : findRowsByAlias(selection))
-        if (row != root && row->parent)
-        {
-            if (row->parent != root)
-                row->parent->expanded = true;
-            expandAncestors(row->parent);
-        }
+    const auto showRow = [this](TreeNode* row)
+    {
+        if (row == root || !row->parent)
+            return;
+        if (row->parent != root)
+            row->parent->expanded = true;
+        expandAncestors(row->parent);
+    };
+    if (indexByAlias)
+    {
+        // Straight from the index: collecting the rows in a map first cost as much again.
+        for (const std::string& alias : selection)
+            if (TreeNode* row = getNodeByAlias(alias, root, true))
+                showRow(row);
+    }
+    else
+        for (const auto& [alias, row] : findRowsByAlias(selection))
+            showRow(row);
     if (notify && selectCallback)
         selectCallback(std::move(aliases), userData);
 }
@@ -471,6 +491,9 @@ void TreeView::sortSelection()
 
 std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& aliases) const
 {
+    if (indexByAlias)
+        if (std::optional<std::vector<std::string>> ordered = inRowOrderByIndex(aliases))
+            return *ordered;
     std::vector<std::string> ordered;
     std::vector<bool> placed(aliases.size(), false);
     std::unordered_map<std::string, std::vector<size_t>> wanted;
@@ -498,6 +521,59 @@ std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& al
     for (size_t i = 0; i < aliases.size(); ++i)
         if (!placed[i])
             ordered.push_back(aliases[i]);
+    return ordered;
+}
+
+std::optional<std::vector<std::string>> TreeView::inRowOrderByIndex(const std::vector<std::string>& aliases) const
+{
+    // Each row's place is its path of sibling positions from the top: sorting those orders the rows as a walk of
+    // the whole tree would, while only the parents of the rows are looked through.
+    std::unordered_map<const TreeNode*, size_t> positions;
+    const auto positionOf = [&positions](const TreeNode* row)
+    {
+        auto found = positions.find(row);
+        if (found == positions.end())
+        {
+            const std::vector<TreeNode*>& siblings = row->parent->children;
+            for (size_t i = 0; i < siblings.size(); ++i)
+                positions.emplace(siblings[i], i);
+            found = positions.find(row);
+        }
+        return found->second;
+    };
+    struct Placed
+    {
+        std::vector<size_t> path; // empty for an alias without a row: those follow
+        size_t given;             // its place among `aliases`
+    };
+    std::vector<Placed> placed;
+    placed.reserve(aliases.size());
+    for (size_t i = 0; i < aliases.size(); ++i)
+    {
+        const std::optional<TreeNode*> row = indexedRow(aliases[i]);
+        // A shared alias or a row out of the tree: only the walk can tell.
+        if (!row)
+            return std::nullopt;
+        Placed entry{{}, i};
+        if (*row && *row != root)
+        {
+            for (const TreeNode* at = *row; at != root; at = at->parent)
+                entry.path.push_back(positionOf(at));
+            std::reverse(entry.path.begin(), entry.path.end());
+        }
+        placed.push_back(std::move(entry));
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b)
+                     {
+                         if (a.path.empty() || b.path.empty())
+                             return !a.path.empty() && b.path.empty();
+                         return a.path < b.path;
+                     });
+    std::vector<std::string> ordered;
+    ordered.reserve(aliases.size());
+    for (const Placed& entry : placed)
+        ordered.push_back(aliases[entry.given]);
     return ordered;
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 SelectionManager* selectionManager = nullptr;
@@ -273,9 +274,28 @@ void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* 
                                      bool rebuildHelpers)
 {
     selection.clear();
+    selection.reserve(nodes.size());
+    // As `Engine::isUserObject`, with what is found for a parent kept: selected nodes often share their parents.
+    std::unordered_map<const Ogre::Node*, bool> userParents;
+    const Ogre::Node* sceneRoot = sceneManager ? sceneManager->getRootSceneNode() : nullptr;
     for (Ogre::SceneNode* node : nodes)
-        if (Engine::isUserObject(node))
+    {
+        if (!node || node->getCreator() != sceneManager || node == sceneRoot || !node->getParent())
+        {
+            if (Engine::isUserObject(node))
+                selection.push_back(node);
+            continue;
+        }
+        const Ogre::Node* parent = node->getParent();
+        auto known = userParents.find(parent);
+        if (known == userParents.end())
+            known = userParents
+                        .emplace(parent, parent == sceneRoot ||
+                                             Engine::isUserObject(static_cast<const Ogre::SceneNode*>(parent)))
+                        .first;
+        if (known->second && !Engine::isEditorObject(node))
             selection.push_back(node);
+    }
     updateGizmoTransform();
     if (selection.empty())
     {
@@ -335,15 +355,39 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
             sum += node->_getDerivedPosition();
         return sum * (1.0f / float(nodes.size()));
     }
+    // A node below another listed one is updated and merged with it already (merging is a union): a selection of
+    // groups with their members walks each node once. Not through an editor object, whose subtree is left out.
+    std::vector<Ogre::SceneNode*> tops;
+    if (nodes.size() > 1)
+    {
+        const std::unordered_set<const Ogre::Node*> listed(nodes.begin(), nodes.end());
+        const auto coveredByListed = [&listed](const Ogre::Node* node)
+        {
+            for (const Ogre::Node* above = node->getParent(); above; above = above->getParent())
+                if (listed.count(above))
+                {
+                    for (const Ogre::Node* between = node->getParent(); between != above; between = between->getParent())
+                        if (Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(between)))
+                            return false;
+                    return !Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(above));
+                }
+            return false;
+        };
+        tops.reserve(nodes.size());
+        for (Ogre::SceneNode* node : nodes)
+            if (!coveredByListed(node))
+                tops.push_back(node);
+    }
+    const std::vector<Ogre::SceneNode*>& merged = nodes.size() > 1 ? tops : nodes;
     // OGRE tells a moved node's children of the move only at the next frame's update: until then their world
     // bounds stand where they were (after an undo or an inspector edit).
-    for (Ogre::SceneNode* node : nodes)
+    for (Ogre::SceneNode* node : merged)
         node->_update(true, false);
     Ogre::AxisAlignedBox box;
     Ogre::SceneNode* first = nodes.front();
     if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")
         mergePoint(box, first->_getDerivedPosition());
-    for (Ogre::SceneNode* node : nodes)
+    for (Ogre::SceneNode* node : merged)
         mergeBounds(node, box);
     if (!box.isFinite())
         return Ogre::Vector3::ZERO;
