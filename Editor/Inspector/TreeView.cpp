@@ -46,9 +46,11 @@ bool isInspectorRow(const TreeNode* row)
 // aliases whose node is gone, all equivalent.
 std::pair<int, int> hierarchyOrderKey(const std::string& alias)
 {
-    if (!engine.sceneManager || alias.empty() || !engine.sceneManager->hasSceneNode(alias))
+    const Ogre::SceneNode* node = engine.sceneManager && !alias.empty() ? engine.sceneManager->getSceneNode(alias, false)
+                                                                         : nullptr;
+    if (!node)
         return {1, 0};
-    const GameObject* object = asGameObject(engine.sceneManager->getSceneNode(alias));
+    const GameObject* object = asGameObject(node);
     return {0, object ? -object->childOrderIndex : 0};
 }
 }

@@ -161,7 +161,8 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
     // Rows with state of their own this frame are always drawn in full.
     const float rowHeight = std::max(ImGui::GetFontSize(), row->icon ? 16.0f : 0.0f);
     const float top = window->DC.CursorPos.y;
-    const bool plainRow = row->className == "TreeNode" && !row->editing && !row->showCheckbox && !twoColumns &&
+    static const std::string plainClass = "TreeNode";
+    const bool plainRow = row->className == plainClass && !row->editing && !row->showCheckbox && !twoColumns &&
                           row != scrollToNode && row != reorderLineNode && row != dragSource;
     const float rowTop = top + skippedHeight;
     // While dragging, a row out of view still takes part when the pointer is by its reorder zones (the pointer may

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -34,6 +35,47 @@ bool isPointObject(const std::string& type)
 {
     return type == "Empty" || type == "Camera" || type == "Light" || type == "ParticleSystem";
 }
+
+// A set of nodes made once and only asked: open addressing in one array, as a set of tens of thousands of
+// separately allocated entries costs more than the walk it saves.
+class NodeSet
+{
+public:
+    explicit NodeSet(const std::vector<Ogre::SceneNode*>& nodes)
+    {
+        size_t size = 16;
+        while (size < nodes.size() * 2)
+            size *= 2;
+        slots.assign(size, nullptr);
+        for (const Ogre::Node* node : nodes)
+            if (node)
+                for (size_t at = slotOf(node);; at = (at + 1) & (slots.size() - 1))
+                {
+                    if (slots[at] == node)
+                        break;
+                    if (!slots[at])
+                    {
+                        slots[at] = node;
+                        break;
+                    }
+                }
+    }
+    bool contains(const Ogre::Node* node) const
+    {
+        for (size_t at = slotOf(node); slots[at]; at = (at + 1) & (slots.size() - 1))
+            if (slots[at] == node)
+                return true;
+        return false;
+    }
+
+private:
+    size_t slotOf(const Ogre::Node* node) const
+    {
+        return (reinterpret_cast<uintptr_t>(node) / alignof(Ogre::Node) * 0x9E3779B97F4A7C15ull >> 20) &
+               (slots.size() - 1);
+    }
+    std::vector<const Ogre::Node*> slots;
+};
 
 void mergePoint(Ogre::AxisAlignedBox& box, const Ogre::Vector3& point)
 {
@@ -360,11 +402,11 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
     std::vector<Ogre::SceneNode*> tops;
     if (nodes.size() > 1)
     {
-        const std::unordered_set<const Ogre::Node*> listed(nodes.begin(), nodes.end());
+        const NodeSet listed(nodes);
         const auto coveredByListed = [&listed](const Ogre::Node* node)
         {
             for (const Ogre::Node* above = node->getParent(); above; above = above->getParent())
-                if (listed.count(above))
+                if (listed.contains(above))
                 {
                     for (const Ogre::Node* between = node->getParent(); between != above; between = between->getParent())
                         if (Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(between)))
