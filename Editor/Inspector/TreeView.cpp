@@ -528,9 +528,23 @@ std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& al
 
 std::optional<std::vector<std::string>> TreeView::inRowOrderByIndex(const std::vector<std::string>& aliases) const
 {
+    const std::optional<std::vector<size_t>> order = rowOrderByIndex(aliases);
+    if (!order)
+        return std::nullopt;
+    std::vector<std::string> ordered;
+    ordered.reserve(aliases.size());
+    for (size_t given : *order)
+        ordered.push_back(aliases[given]);
+    return ordered;
+}
+
+std::optional<std::vector<size_t>> TreeView::rowOrderByIndex(const std::vector<std::string>& aliases,
+                                                             std::vector<TreeNode*>* rows) const
+{
     // Each row's place is its path of sibling positions from the top: sorting those orders the rows as a walk of
-    // the whole tree would, while only the parents of the rows are looked through.
+    // the whole tree would, while only the parents of the rows are looked through. The paths share one array.
     std::unordered_map<const TreeNode*, size_t> positions;
+    positions.reserve(aliases.size() * 2);
     const auto positionOf = [&positions](const TreeNode* row)
     {
         auto found = positions.find(row);
@@ -543,40 +557,42 @@ std::optional<std::vector<std::string>> TreeView::inRowOrderByIndex(const std::v
         }
         return found->second;
     };
-    struct Placed
-    {
-        std::vector<size_t> path; // empty for an alias without a row: those follow
-        size_t given;             // its place among `aliases`
-    };
-    std::vector<Placed> placed;
-    placed.reserve(aliases.size());
+    std::vector<size_t> paths;
+    std::vector<std::pair<size_t, size_t>> spans; // of each alias in `paths`; empty without a row: those follow
+    spans.reserve(aliases.size());
+    if (rows)
+        rows->assign(aliases.size(), nullptr);
     for (size_t i = 0; i < aliases.size(); ++i)
     {
         const std::optional<TreeNode*> row = indexedRow(aliases[i]);
         // A shared alias or a row out of the tree: only the walk can tell.
         if (!row)
             return std::nullopt;
-        Placed entry{{}, i};
+        const size_t begin = paths.size();
         if (*row && *row != root)
         {
             for (const TreeNode* at = *row; at != root; at = at->parent)
-                entry.path.push_back(positionOf(at));
-            std::reverse(entry.path.begin(), entry.path.end());
+                paths.push_back(positionOf(at));
+            std::reverse(paths.begin() + long(begin), paths.end());
+            if (rows)
+                (*rows)[i] = *row;
         }
-        placed.push_back(std::move(entry));
+        spans.emplace_back(begin, paths.size());
     }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed& a, const Placed& b)
+    std::vector<size_t> order(aliases.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b)
                      {
-                         if (a.path.empty() || b.path.empty())
-                             return !a.path.empty() && b.path.empty();
-                         return a.path < b.path;
+                         const auto [aBegin, aEnd] = spans[a];
+                         const auto [bBegin, bEnd] = spans[b];
+                         if (aBegin == aEnd || bBegin == bEnd)
+                             return aBegin != aEnd && bBegin == bEnd;
+                         return std::lexicographical_compare(paths.begin() + long(aBegin), paths.begin() + long(aEnd),
+                                                             paths.begin() + long(bBegin), paths.begin() + long(bEnd));
                      });
-    std::vector<std::string> ordered;
-    ordered.reserve(aliases.size());
-    for (const Placed& entry : placed)
-        ordered.push_back(aliases[entry.given]);
-    return ordered;
+    return order;
 }
 
 TreeNode* TreeView::DragPayload::findRow() const

@@ -162,6 +162,9 @@ private:
     std::optional<TreeNode*> indexedRow(const std::string& alias) const;
     // `inRowOrder` through the alias index; nothing when an alias needs the walk.
     std::optional<std::vector<std::string>> inRowOrderByIndex(const std::vector<std::string>& aliases) const;
+    // The same as positions in `aliases`, with each alias's row (null for none) when asked.
+    std::optional<std::vector<size_t>> rowOrderByIndex(const std::vector<std::string>& aliases,
+                                                       std::vector<TreeNode*>* rows = nullptr) const;
     // Makes the alias index again when a change of rows went past it.
     void refreshIndex() const;
 
