@@ -115,6 +115,12 @@ std::string nodeNameOf(const std::string& alias)
     return plainAscii(alias) ? alias : CodePageHelpers::utf8ToAcp(alias);
 }
 
+// The node of a row's alias; a plain ASCII alias is the name itself and is not copied.
+Ogre::SceneNode* nodeOfAlias(const std::string& alias)
+{
+    return findSceneNode(plainAscii(alias) ? alias : CodePageHelpers::utf8ToAcp(alias));
+}
+
 // How far below the root the node stands: -1 when it is not in the scene or stands below an editor object, whose
 // subtree has no rows.
 int depthBelow(const Ogre::Node* node, const Ogre::Node* root)
@@ -570,7 +576,7 @@ void HierarchyWindow::onTreeSelectionChanged(std::vector<std::string> aliases, v
 {
     std::vector<Ogre::SceneNode*> nodes;
     for (const std::string& alias : aliases)
-        if (Ogre::SceneNode* node = findSceneNode(nodeNameOf(alias)))
+        if (Ogre::SceneNode* node = nodeOfAlias(alias))
             nodes.push_back(node);
     if (!userData && selectionManager)
     {
@@ -606,7 +612,7 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
     std::unordered_set<const Ogre::Node*> leftParentsSeen;
     for (const std::string& alias : treeView->inRowOrder(aliases))
     {
-        Ogre::SceneNode* node = findSceneNode(nodeNameOf(alias));
+        Ogre::SceneNode* node = nodeOfAlias(alias);
         if (!node || node == targetNode || node->getParent() == targetNode)
             continue;
         bool underItself = false;
@@ -723,7 +729,7 @@ void HierarchyWindow::deleteNodes(const std::vector<std::string>& aliases)
     treeView->deleteNodes(rows);
     bool deleted = false;
     for (const std::string& alias : aliases)
-        if (Ogre::SceneNode* node = findSceneNode(nodeNameOf(alias)))
+        if (Ogre::SceneNode* node = nodeOfAlias(alias))
         {
             engine.destroySceneNode(node);
             deleted = true;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -36,6 +37,57 @@ std::string lowerCase(std::string text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+
+// Rows' places among their siblings, by row: open addressing in one array that grows by doubling, as the places of
+// thousands of rows are asked for in one drop.
+class RowPlaces
+{
+public:
+    static constexpr size_t none = ~size_t(0);
+
+    void add(const TreeNode* row, size_t place)
+    {
+        if ((count + 1) * 2 > slots.size())
+            grow();
+        insert(row, place);
+    }
+    size_t find(const TreeNode* row) const
+    {
+        if (slots.empty())
+            return none;
+        for (size_t at = slotOf(row); slots[at].first; at = (at + 1) & (slots.size() - 1))
+            if (slots[at].first == row)
+                return slots[at].second;
+        return none;
+    }
+
+private:
+    size_t slotOf(const TreeNode* row) const
+    {
+        return (reinterpret_cast<uintptr_t>(row) / alignof(TreeNode) * 0x9E3779B97F4A7C15ull >> 20) &
+               (slots.size() - 1);
+    }
+    void insert(const TreeNode* row, size_t place)
+    {
+        size_t at = slotOf(row);
+        while (slots[at].first && slots[at].first != row)
+            at = (at + 1) & (slots.size() - 1);
+        if (!slots[at].first)
+            ++count;
+        slots[at] = {row, place};
+    }
+    void grow()
+    {
+        std::vector<std::pair<const TreeNode*, size_t>> old(std::max<size_t>(64, slots.size() * 2));
+        old.swap(slots);
+        count = 0;
+        for (const auto& [row, place] : old)
+            if (row)
+                insert(row, place);
+    }
+    std::vector<std::pair<const TreeNode*, size_t>> slots;
+    size_t count = 0;
+};
 
 bool isInspectorRow(const TreeNode* row)
 {
@@ -543,19 +595,18 @@ std::optional<std::vector<size_t>> TreeView::rowOrderByIndex(const std::vector<s
 {
     // Each row's place is its path of sibling positions from the top: sorting those orders the rows as a walk of
     // the whole tree would, while only the parents of the rows are looked through. The paths share one array.
-    std::unordered_map<const TreeNode*, size_t> positions;
-    positions.reserve(aliases.size() * 2);
+    RowPlaces positions;
     const auto positionOf = [&positions](const TreeNode* row)
     {
-        auto found = positions.find(row);
-        if (found == positions.end())
+        size_t place = positions.find(row);
+        if (place == RowPlaces::none)
         {
             const std::vector<TreeNode*>& siblings = row->parent->children;
             for (size_t i = 0; i < siblings.size(); ++i)
-                positions.emplace(siblings[i], i);
-            found = positions.find(row);
+                positions.add(siblings[i], i);
+            place = positions.find(row);
         }
-        return found->second;
+        return place;
     };
     std::vector<size_t> paths;
     std::vector<std::pair<size_t, size_t>> spans; // of each alias in `paths`; empty without a row: those follow
