@@ -44,9 +44,9 @@ constexpr float inactiveAlpha = 0.5f;
 // OGRE's lookup throws for a missing name; an alias that names no node any more is simply skipped.
 Ogre::SceneNode* findSceneNode(const std::string& name)
 {
-    if (!engine.sceneManager || name.empty() || !engine.sceneManager->hasSceneNode(name))
+    if (!engine.sceneManager || name.empty())
         return nullptr;
-    return engine.sceneManager->getSceneNode(name);
+    return engine.sceneManager->getSceneNode(name, false); // one search of the names, not two
 }
 
 bool getsRow(const Ogre::SceneNode* node)
@@ -113,6 +113,12 @@ std::string aliasOf(const std::string& nodeName)
 std::string nodeNameOf(const std::string& alias)
 {
     return plainAscii(alias) ? alias : CodePageHelpers::utf8ToAcp(alias);
+}
+
+// The node of a row's alias; a plain ASCII alias is the name itself and is not copied.
+Ogre::SceneNode* nodeOfAlias(const std::string& alias)
+{
+    return findSceneNode(plainAscii(alias) ? alias : CodePageHelpers::utf8ToAcp(alias));
 }
 
 // How far below the root the node stands: -1 when it is not in the scene or stands below an editor object, whose
@@ -570,7 +576,7 @@ void HierarchyWindow::onTreeSelectionChanged(std::vector<std::string> aliases, v
 {
     std::vector<Ogre::SceneNode*> nodes;
     for (const std::string& alias : aliases)
-        if (Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias)))
+        if (Ogre::SceneNode* node = nodeOfAlias(alias))
             nodes.push_back(node);
     if (!userData && selectionManager)
     {
@@ -600,9 +606,13 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
     if (!targetNode)
         return;
     bool moved = false;
+    // The nodes left behind keep their order: each old parent's children are put back in order once at the end,
+    // rather than the later siblings taken out and added again for every node that leaves (a drop of thousands).
+    std::vector<std::pair<Ogre::Node*, std::vector<Ogre::Node*>>> leftParents;
+    std::unordered_set<const Ogre::Node*> leftParentsSeen;
     for (const std::string& alias : treeView->inRowOrder(aliases))
     {
-        Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias));
+        Ogre::SceneNode* node = nodeOfAlias(alias);
         if (!node || node == targetNode || node->getParent() == targetNode)
             continue;
         bool underItself = false;
@@ -617,7 +627,13 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
         const Ogre::Vector3 scale =
             scaleUnderNewParent(node->getScale(), oldParent ? oldParent->_getDerivedScale() : Ogre::Vector3::UNIT_SCALE,
                                 targetNode->_getDerivedScale());
-        NodeOrder::detach(node);
+        if (oldParent)
+        {
+            if (leftParentsSeen.insert(oldParent).second)
+                leftParents.emplace_back(oldParent, std::vector<Ogre::Node*>(oldParent->getChildren().begin(),
+                                                                             oldParent->getChildren().end()));
+            oldParent->removeChild(node);
+        }
         targetNode->addChild(node);
         // A parent flattened to 0 on an axis has no local place for the node's world one: the node keeps its own.
         const Ogre::Vector3 targetScale = targetNode->_getDerivedScale();
@@ -628,6 +644,19 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
             node->_setDerivedOrientation(orientation);
         }
         moved = true;
+    }
+    for (const auto& [parent, before] : leftParents)
+    {
+        std::vector<Ogre::Node*> staying;
+        for (Ogre::Node* child : before)
+            if (child->getParent() == parent)
+                staying.push_back(child);
+        const Ogre::Node::ChildNodeMap& now = parent->getChildren();
+        if (std::equal(staying.begin(), staying.end(), now.begin(), now.end()))
+            continue;
+        parent->removeAllChildren();
+        for (Ogre::Node* child : staying)
+            parent->addChild(child);
     }
     if (!moved)
         return;
@@ -700,7 +729,7 @@ void HierarchyWindow::deleteNodes(const std::vector<std::string>& aliases)
     treeView->deleteNodes(rows);
     bool deleted = false;
     for (const std::string& alias : aliases)
-        if (Ogre::SceneNode* node = findSceneNode(CodePageHelpers::utf8ToAcp(alias)))
+        if (Ogre::SceneNode* node = nodeOfAlias(alias))
         {
             engine.destroySceneNode(node);
             deleted = true;

@@ -24,7 +24,7 @@ InspectorPanel chooseInspectorPanel(const std::vector<Ogre::SceneNode*>& nodes)
     {
         if (node->numAttachedObjects() == 0)
             continue;
-        const std::string type = node->getAttachedObject(0)->getMovableType();
+        const std::string& type = node->getAttachedObject(0)->getMovableType();
         if (!found)
             kind = type;
         else if (type != kind)

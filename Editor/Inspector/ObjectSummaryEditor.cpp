@@ -54,9 +54,13 @@ void ObjectSummaryEditor::init(std::vector<Ogre::SceneNode*> nodes)
 
 ObjectEditor2* createObjectPanel(const std::vector<Ogre::SceneNode*>& selection)
 {
-    if (ObjectEditor2* uiPanel = createUIElementPanel(selection))
-        return uiPanel;
+    // The kind once: finding it walks the whole selection.
     const InspectorPanel kind = chooseInspectorPanel(selection);
+    const bool widgetKind = kind == InspectorPanel::UICanvas || kind == InspectorPanel::UIButton ||
+                            kind == InspectorPanel::UIText || kind == InspectorPanel::UIImage;
+    if (widgetKind)
+        if (ObjectEditor2* uiPanel = createUIElementPanel(selection))
+            return uiPanel;
     ObjectEditor2* panel = nullptr;
     switch (kind)
     {

@@ -160,6 +160,8 @@ void TreeNode::setEditMode(bool startEditing, bool cancel)
         if (editing)
             return;
         editing = true;
+        if (tree)
+            tree->rowEditing(this, true);
         savedFlags = treeNodeFlags;
         savedFullRow = fullRow;
         editName = name;
@@ -169,6 +171,8 @@ void TreeNode::setEditMode(bool startEditing, bool cancel)
     }
 
     editing = false;
+    if (tree)
+        tree->rowEditing(this, false);
     treeNodeFlags = savedFlags;
     fullRow = savedFullRow;
     const std::string oldName = name;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -37,6 +38,57 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// Rows' places among their siblings, by row: open addressing in one array that grows by doubling, as the places of
+// thousands of rows are asked for in one drop.
+class RowPlaces
+{
+public:
+    static constexpr size_t none = ~size_t(0);
+
+    void add(const TreeNode* row, size_t place)
+    {
+        if ((count + 1) * 2 > slots.size())
+            grow();
+        insert(row, place);
+    }
+    size_t find(const TreeNode* row) const
+    {
+        if (slots.empty())
+            return none;
+        for (size_t at = slotOf(row); slots[at].first; at = (at + 1) & (slots.size() - 1))
+            if (slots[at].first == row)
+                return slots[at].second;
+        return none;
+    }
+
+private:
+    size_t slotOf(const TreeNode* row) const
+    {
+        return (reinterpret_cast<uintptr_t>(row) / alignof(TreeNode) * 0x9E3779B97F4A7C15ull >> 20) &
+               (slots.size() - 1);
+    }
+    void insert(const TreeNode* row, size_t place)
+    {
+        size_t at = slotOf(row);
+        while (slots[at].first && slots[at].first != row)
+            at = (at + 1) & (slots.size() - 1);
+        if (!slots[at].first)
+            ++count;
+        slots[at] = {row, place};
+    }
+    void grow()
+    {
+        std::vector<std::pair<const TreeNode*, size_t>> old(std::max<size_t>(64, slots.size() * 2));
+        old.swap(slots);
+        count = 0;
+        for (const auto& [row, place] : old)
+            if (row)
+                insert(row, place);
+    }
+    std::vector<std::pair<const TreeNode*, size_t>> slots;
+    size_t count = 0;
+};
+
 bool isInspectorRow(const TreeNode* row)
 {
     return row->className == "Property" || row->className == "PropEditorHost";
@@ -46,9 +98,11 @@ bool isInspectorRow(const TreeNode* row)
 // aliases whose node is gone, all equivalent.
 std::pair<int, int> hierarchyOrderKey(const std::string& alias)
 {
-    if (!engine.sceneManager || alias.empty() || !engine.sceneManager->hasSceneNode(alias))
+    const Ogre::SceneNode* node = engine.sceneManager && !alias.empty() ? engine.sceneManager->getSceneNode(alias, false)
+                                                                         : nullptr;
+    if (!node)
         return {1, 0};
-    const GameObject* object = asGameObject(engine.sceneManager->getSceneNode(alias));
+    const GameObject* object = asGameObject(node);
     return {0, object ? -object->childOrderIndex : 0};
 }
 }
@@ -182,8 +236,17 @@ void TreeView::rowLinked(TreeNode* row)
     indexedChanges = rowChanges;
 }
 
+void TreeView::rowEditing(TreeNode* row, bool editing)
+{
+    editingRows.erase(std::remove(editingRows.begin(), editingRows.end(), row), editingRows.end());
+    if (editing)
+        editingRows.push_back(row);
+}
+
 void TreeView::rowDestroyed(TreeNode* row)
 {
+    if (!editingRows.empty())
+        rowEditing(row, false);
     const bool current = indexedChanges == rowChanges;
     ++rowChanges;
     if (!current)
@@ -215,7 +278,7 @@ void TreeView::refreshIndex() const
 std::optional<TreeNode*> TreeView::rowOfAlias(const std::string& alias) const
 {
     refreshIndex();
-    if (sharedAliases.count(alias))
+    if (!sharedAliases.empty() && sharedAliases.count(alias))
         return std::nullopt;
     const auto found = rowIndex.find(alias);
     if (found == rowIndex.end())
@@ -355,13 +418,24 @@ std::string TreeView::getNodePath(const TreeNode* row) const
 void TreeView::selectNodes(std::vector<std::string> aliases, bool notify, void* userData)
 {
     selection = aliases;
-    for (const auto& [alias, row] : findRowsByAlias(selection))
-        if (row != root && row->parent)
-        {
-            if (row->parent != root)
-                row->parent->expanded = true;
-            expandAncestors(row->parent);
-        }
+    const auto showRow = [this](TreeNode* row)
+    {
+        if (row == root || !row->parent)
+            return;
+        if (row->parent != root)
+            row->parent->expanded = true;
+        expandAncestors(row->parent);
+    };
+    if (indexByAlias)
+    {
+        // Straight from the index: collecting the rows in a map first cost as much again.
+        for (const std::string& alias : selection)
+            if (TreeNode* row = getNodeByAlias(alias, root, true))
+                showRow(row);
+    }
+    else
+        for (const auto& [alias, row] : findRowsByAlias(selection))
+            showRow(row);
     if (notify && selectCallback)
         selectCallback(std::move(aliases), userData);
 }
@@ -471,6 +545,9 @@ void TreeView::sortSelection()
 
 std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& aliases) const
 {
+    if (indexByAlias)
+        if (std::optional<std::vector<std::string>> ordered = inRowOrderByIndex(aliases))
+            return *ordered;
     std::vector<std::string> ordered;
     std::vector<bool> placed(aliases.size(), false);
     std::unordered_map<std::string, std::vector<size_t>> wanted;
@@ -499,6 +576,74 @@ std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& al
         if (!placed[i])
             ordered.push_back(aliases[i]);
     return ordered;
+}
+
+std::optional<std::vector<std::string>> TreeView::inRowOrderByIndex(const std::vector<std::string>& aliases) const
+{
+    const std::optional<std::vector<size_t>> order = rowOrderByIndex(aliases);
+    if (!order)
+        return std::nullopt;
+    std::vector<std::string> ordered;
+    ordered.reserve(aliases.size());
+    for (size_t given : *order)
+        ordered.push_back(aliases[given]);
+    return ordered;
+}
+
+std::optional<std::vector<size_t>> TreeView::rowOrderByIndex(const std::vector<std::string>& aliases,
+                                                             std::vector<TreeNode*>* rows) const
+{
+    // Each row's place is its path of sibling positions from the top: sorting those orders the rows as a walk of
+    // the whole tree would, while only the parents of the rows are looked through. The paths share one array.
+    RowPlaces positions;
+    const auto positionOf = [&positions](const TreeNode* row)
+    {
+        size_t place = positions.find(row);
+        if (place == RowPlaces::none)
+        {
+            const std::vector<TreeNode*>& siblings = row->parent->children;
+            for (size_t i = 0; i < siblings.size(); ++i)
+                positions.add(siblings[i], i);
+            place = positions.find(row);
+        }
+        return place;
+    };
+    std::vector<size_t> paths;
+    std::vector<std::pair<size_t, size_t>> spans; // of each alias in `paths`; empty without a row: those follow
+    spans.reserve(aliases.size());
+    if (rows)
+        rows->assign(aliases.size(), nullptr);
+    for (size_t i = 0; i < aliases.size(); ++i)
+    {
+        const std::optional<TreeNode*> row = indexedRow(aliases[i]);
+        // A shared alias or a row out of the tree: only the walk can tell.
+        if (!row)
+            return std::nullopt;
+        const size_t begin = paths.size();
+        if (*row && *row != root)
+        {
+            for (const TreeNode* at = *row; at != root; at = at->parent)
+                paths.push_back(positionOf(at));
+            std::reverse(paths.begin() + long(begin), paths.end());
+            if (rows)
+                (*rows)[i] = *row;
+        }
+        spans.emplace_back(begin, paths.size());
+    }
+    std::vector<size_t> order(aliases.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b)
+                     {
+                         const auto [aBegin, aEnd] = spans[a];
+                         const auto [bBegin, bEnd] = spans[b];
+                         if (aBegin == aEnd || bBegin == bEnd)
+                             return aBegin != aEnd && bBegin == bEnd;
+                         return std::lexicographical_compare(paths.begin() + long(aBegin), paths.begin() + long(aEnd),
+                                                             paths.begin() + long(bBegin), paths.begin() + long(bEnd));
+                     });
+    return order;
 }
 
 TreeNode* TreeView::DragPayload::findRow() const

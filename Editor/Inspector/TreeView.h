@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -91,6 +92,7 @@ public:
     // Told by this tree's rows; they keep the alias index up to date where it is.
     void rowLinked(TreeNode* row);
     void rowDestroyed(TreeNode* row);
+    void rowEditing(TreeNode* row, bool editing);
 
     // Per frame (TreeViewDrawing.cpp, TreeViewDragDrop.cpp).
     void update();
@@ -158,6 +160,11 @@ private:
     // For `indexByAlias`: the row of the alias as `getNodeByAlias` from the root finds it, or nothing when only a
     // search can tell (an alias that several rows share).
     std::optional<TreeNode*> indexedRow(const std::string& alias) const;
+    // `inRowOrder` through the alias index; nothing when an alias needs the walk.
+    std::optional<std::vector<std::string>> inRowOrderByIndex(const std::vector<std::string>& aliases) const;
+    // The same as positions in `aliases`, with each alias's row (null for none) when asked.
+    std::optional<std::vector<size_t>> rowOrderByIndex(const std::vector<std::string>& aliases,
+                                                       std::vector<TreeNode*>* rows = nullptr) const;
     // Makes the alias index again when a change of rows went past it.
     void refreshIndex() const;
 
@@ -190,7 +197,11 @@ private:
                                       const std::string& dragSourceAlias) const;
 
     std::unordered_set<const TreeNode*> filteredSet; // the same rows as `filteredNodes`, for membership tests
-    std::unordered_set<std::string> selectionLookup; // `selection` as of the start of this frame's drawing
+    // `selection` as of the start of this frame's drawing, made again only when it changed: a frame with tens of
+    // thousands selected must not copy them all.
+    std::vector<std::string> lookupSelection;
+    std::unordered_set<std::string_view> selectionLookup; // into `lookupSelection`
+    std::vector<TreeNode*> editingRows;                    // rows being renamed
     std::optional<DragPayload> pendingDrop;          // the dragged row of the recorded drop
     float skippedHeight = 0;                         // pixels of rows outside the view not yet laid out
     mutable uint64_t indexedChanges = ~uint64_t(0);  // `rowChanges` when the index was made

@@ -187,9 +187,19 @@ void TreeView::moveNodes(TreeNode* target, TreeNode* dragged, bool moveSelection
     std::vector<TreeNode*> rows;
     if (moveSelection)
     {
-        for (const std::string& alias : inRowOrder(selection))
-            if (TreeNode* row = getNodeByAlias(alias, root, true))
-                rows.push_back(row);
+        std::vector<TreeNode*> found;
+        if (const std::optional<std::vector<size_t>> order = indexByAlias ? rowOrderByIndex(selection, &found)
+                                                                           : std::nullopt)
+        {
+            // The rows come with the order: no second search for each.
+            for (size_t given : *order)
+                if (found[given])
+                    rows.push_back(found[given]);
+        }
+        else
+            for (const std::string& alias : inRowOrder(selection))
+                if (TreeNode* row = getNodeByAlias(alias, root, true))
+                    rows.push_back(row);
     }
     else
         rows.push_back(dragged);

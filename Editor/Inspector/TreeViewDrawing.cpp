@@ -27,6 +27,7 @@ bool shiftHeld()
 constexpr float renameWindowStart = 1.0f; // seconds after the previous check a slow second click renames
 constexpr float renameWindowEnd = 3.0f;
 constexpr float renameTimerLimit = 4.0f;
+constexpr float reorderZoneAboveFirst = 10.0f; // pixels, as the drag's reorder zones take them
 }
 
 bool TreeView::isSelected(const TreeNode* row) const
@@ -41,8 +42,12 @@ void TreeView::queueSelectionNotice()
 
 void TreeView::update()
 {
-    selectionLookup.clear();
-    selectionLookup.insert(selection.begin(), selection.end());
+    if (selection != lookupSelection)
+    {
+        selectionLookup.clear();
+        lookupSelection = selection;
+        selectionLookup.insert(lookupSelection.begin(), lookupSelection.end());
+    }
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(5, 2));
     bool rowClicked = false;
@@ -94,8 +99,9 @@ void TreeView::deselectOnEmptyClick(bool rowClicked)
         return;
     if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) || ImGui::IsAnyItemHovered())
         return;
-    for (const auto& [alias, row] : findRowsByAlias(selection))
-        if (row->editing)
+    // A selected row being renamed keeps the selection.
+    for (const TreeNode* row : editingRows)
+        if (row->editing && std::find(selection.begin(), selection.end(), row->alias) != selection.end())
             return;
     if (ctrlHeld() || shiftHeld())
         return;
@@ -155,10 +161,19 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
     // Rows with state of their own this frame are always drawn in full.
     const float rowHeight = std::max(ImGui::GetFontSize(), row->icon ? 16.0f : 0.0f);
     const float top = window->DC.CursorPos.y;
-    const bool plainRow = row->className == "TreeNode" && !row->editing && !row->showCheckbox && !twoColumns &&
-                          row != scrollToNode && row != reorderLineNode && !dragging;
-    if (plainRow &&
-        (top + skippedHeight + rowHeight < window->ClipRect.Min.y || top + skippedHeight > window->ClipRect.Max.y))
+    static const std::string plainClass = "TreeNode";
+    const bool plainRow = row->className == plainClass && !row->editing && !row->showCheckbox && !twoColumns &&
+                          row != scrollToNode && row != reorderLineNode && row != dragSource;
+    const float rowTop = top + skippedHeight;
+    // While dragging, a row out of view still takes part when the pointer is by its reorder zones (the pointer may
+    // be outside the window); a drop needs the pointer on the row, so no row out of view can take it.
+    const auto byReorderZones = [&]
+    {
+        const float y = ImGui::GetMousePos().y, margin = 2 * rowHeight + reorderZoneAboveFirst;
+        return y > rowTop - margin && y < rowTop + rowHeight + margin;
+    };
+    if (plainRow && (rowTop + rowHeight < window->ClipRect.Min.y || rowTop > window->ClipRect.Max.y) &&
+        !(dragging && byReorderZones()))
     {
         // Runs of such rows take their room with one item.
         skippedHeight += rowHeight + ImGui::GetStyle().ItemSpacing.y;

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 SelectionManager* selectionManager = nullptr;
@@ -33,6 +35,47 @@ bool isPointObject(const std::string& type)
 {
     return type == "Empty" || type == "Camera" || type == "Light" || type == "ParticleSystem";
 }
+
+// A set of nodes made once and only asked: open addressing in one array, as a set of tens of thousands of
+// separately allocated entries costs more than the walk it saves.
+class NodeSet
+{
+public:
+    explicit NodeSet(const std::vector<Ogre::SceneNode*>& nodes)
+    {
+        size_t size = 16;
+        while (size < nodes.size() * 2)
+            size *= 2;
+        slots.assign(size, nullptr);
+        for (const Ogre::Node* node : nodes)
+            if (node)
+                for (size_t at = slotOf(node);; at = (at + 1) & (slots.size() - 1))
+                {
+                    if (slots[at] == node)
+                        break;
+                    if (!slots[at])
+                    {
+                        slots[at] = node;
+                        break;
+                    }
+                }
+    }
+    bool contains(const Ogre::Node* node) const
+    {
+        for (size_t at = slotOf(node); slots[at]; at = (at + 1) & (slots.size() - 1))
+            if (slots[at] == node)
+                return true;
+        return false;
+    }
+
+private:
+    size_t slotOf(const Ogre::Node* node) const
+    {
+        return (reinterpret_cast<uintptr_t>(node) / alignof(Ogre::Node) * 0x9E3779B97F4A7C15ull >> 20) &
+               (slots.size() - 1);
+    }
+    std::vector<const Ogre::Node*> slots;
+};
 
 void mergePoint(Ogre::AxisAlignedBox& box, const Ogre::Vector3& point)
 {
@@ -282,9 +325,28 @@ void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* 
                                      bool rebuildHelpers)
 {
     selection.clear();
+    selection.reserve(nodes.size());
+    // As `Engine::isUserObject`, with what is found for a parent kept: selected nodes often share their parents.
+    std::unordered_map<const Ogre::Node*, bool> userParents;
+    const Ogre::Node* sceneRoot = sceneManager ? sceneManager->getRootSceneNode() : nullptr;
     for (Ogre::SceneNode* node : nodes)
-        if (Engine::isUserObject(node))
+    {
+        if (!node || node->getCreator() != sceneManager || node == sceneRoot || !node->getParent())
+        {
+            if (Engine::isUserObject(node))
+                selection.push_back(node);
+            continue;
+        }
+        const Ogre::Node* parent = node->getParent();
+        auto known = userParents.find(parent);
+        if (known == userParents.end())
+            known = userParents
+                        .emplace(parent, parent == sceneRoot ||
+                                             Engine::isUserObject(static_cast<const Ogre::SceneNode*>(parent)))
+                        .first;
+        if (known->second && !Engine::isEditorObject(node))
             selection.push_back(node);
+    }
     updateGizmoTransform();
     if (selection.empty())
     {
@@ -344,15 +406,39 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
             sum += node->_getDerivedPosition();
         return sum * (1.0f / float(nodes.size()));
     }
+    // A node below another listed one is updated and merged with it already (merging is a union): a selection of
+    // groups with their members walks each node once. Not through an editor object, whose subtree is left out.
+    std::vector<Ogre::SceneNode*> tops;
+    if (nodes.size() > 1)
+    {
+        const NodeSet listed(nodes);
+        const auto coveredByListed = [&listed](const Ogre::Node* node)
+        {
+            for (const Ogre::Node* above = node->getParent(); above; above = above->getParent())
+                if (listed.contains(above))
+                {
+                    for (const Ogre::Node* between = node->getParent(); between != above; between = between->getParent())
+                        if (Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(between)))
+                            return false;
+                    return !Engine::isEditorObject(static_cast<const Ogre::SceneNode*>(above));
+                }
+            return false;
+        };
+        tops.reserve(nodes.size());
+        for (Ogre::SceneNode* node : nodes)
+            if (!coveredByListed(node))
+                tops.push_back(node);
+    }
+    const std::vector<Ogre::SceneNode*>& merged = nodes.size() > 1 ? tops : nodes;
     // OGRE tells a moved node's children of the move only at the next frame's update: until then their world
     // bounds stand where they were (after an undo or an inspector edit).
-    for (Ogre::SceneNode* node : nodes)
+    for (Ogre::SceneNode* node : merged)
         node->_update(true, false);
     Ogre::AxisAlignedBox box;
     Ogre::SceneNode* first = nodes.front();
     if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")
         mergePoint(box, first->_getDerivedPosition());
-    for (Ogre::SceneNode* node : nodes)
+    for (Ogre::SceneNode* node : merged)
         mergeBounds(node, box);
     if (!box.isFinite())
         return Ogre::Vector3::ZERO;
@@ -472,16 +558,18 @@ void SelectionManager::detachFromGizmo()
     }
     for (Ogre::SceneNode* parent : parents)
     {
-        std::vector<Ogre::Node*> siblings(parent->getChildren().begin(), parent->getChildren().end());
+        // Each sibling's index looked up once rather than in every comparison.
+        std::vector<std::pair<int, Ogre::Node*>> siblings;
+        siblings.reserve(parent->numChildren());
+        for (Ogre::Node* sibling : parent->getChildren())
+        {
+            const auto* object = dynamic_cast<const GameObject*>(sibling);
+            siblings.emplace_back(object ? object->childOrderIndex : 0, sibling);
+        }
         std::stable_sort(siblings.begin(), siblings.end(),
-                         [](Ogre::Node* a, Ogre::Node* b)
-                         {
-                             const auto* first = dynamic_cast<const GameObject*>(a);
-                             const auto* second = dynamic_cast<const GameObject*>(b);
-                             return (first ? first->childOrderIndex : 0) < (second ? second->childOrderIndex : 0);
-                         });
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         parent->removeAllChildren();
-        for (Ogre::Node* sibling : siblings)
+        for (const auto& [index, sibling] : siblings)
             parent->addChild(sibling);
     }
     if (outlines && outlines->sourceCount() > 0)

@@ -89,6 +89,10 @@ public:
     bool skinnedModelRoot = false;
     bool skinnedMeshBuilt = false;
     int boneSyncState = -1;
+    // For `SceneShapeLog`: the round of logged changes that lists this node, and where; a mark on the node costs a
+    // change less than a lookup in a set of them.
+    uint64_t shapeLogRound = 0;
+    size_t shapeLogSlot = 0;
 
 protected:
     void setParent(Ogre::Node* parent) override;

@@ -29,12 +29,17 @@ struct Log
     int lastCounter = -1;
     std::vector<GameObject*> fresh;
     uint64_t userRevision = 0;
-    // The user's nodes changed after `userChangesFrom`, while `recordingUserChanges`: those still there, and the
-    // names of those destroyed since. Names are taken only when asked for, as a selection makes thousands of nodes.
-    std::unordered_set<const GameObject*> changedNodes;
+    // The user's nodes changed after `userChangesFrom`, while `recordingUserChanges`, each listed once: a node
+    // carries the round that listed it and its slot (`GameObject::shapeLogRound`), which goes null when it is
+    // destroyed, its name then kept. Names are taken only when asked for, as a selection makes thousands of nodes.
+    std::vector<GameObject*> changedNodes;
+    size_t emptiedSlots = 0;
     std::vector<std::string> destroyedNames;
+    uint64_t round = 1; // never 0, which no node was listed in
     uint64_t userChangesFrom = 0;
     bool recordingUserChanges = true;
+
+    size_t userChanges() const { return changedNodes.size() - emptiedSlots + destroyedNames.size(); }
 };
 
 Log& log()
@@ -63,26 +68,35 @@ void forgetUserChanges()
 {
     Log& state = log();
     state.changedNodes.clear();
+    state.emptiedSlots = 0;
     state.destroyedNames.clear();
+    ++state.round; // every node's mark is stale now
     state.userChangesFrom = state.userRevision;
     state.recordingUserChanges = true;
 }
 
-void countUserChange(const GameObject* node)
+bool listed(const GameObject* node)
+{
+    return node->shapeLogRound == log().round;
+}
+
+void countUserChange(GameObject* node)
 {
     if (Engine::isEditorObject(node))
         return;
     Log& state = log();
     ++state.userRevision;
-    if (!state.recordingUserChanges)
+    if (!state.recordingUserChanges || listed(node))
         return;
-    if (state.changedNodes.size() + state.destroyedNames.size() == userChangeLimit)
+    if (state.userChanges() == userChangeLimit)
     {
         forgetUserChanges();
         state.recordingUserChanges = false;
         return;
     }
-    state.changedNodes.insert(node);
+    node->shapeLogRound = state.round;
+    node->shapeLogSlot = state.changedNodes.size();
+    state.changedNodes.push_back(node);
 }
 
 void needWholeWalk()
@@ -236,8 +250,14 @@ void destroyed(GameObject* node)
         return;
     leaving(node);
     Log& state = log();
-    if (state.recordingUserChanges && state.changedNodes.erase(node))
+    // The list must never hold a destroyed node.
+    if (state.recordingUserChanges && listed(node))
+    {
+        state.changedNodes[node->shapeLogSlot] = nullptr;
+        ++state.emptiedSlots;
+        node->shapeLogRound = 0;
         state.destroyedNames.push_back(node->getName());
+    }
     std::vector<GameObject*>& fresh = state.fresh;
     fresh.erase(std::remove(fresh.begin(), fresh.end(), node), fresh.end());
 }
@@ -263,13 +283,15 @@ std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scen
     Log& state = log();
     std::optional<std::vector<std::string>> changes;
     if (scene && watchedScene() == scene && state.recordingUserChanges && revision == state.userChangesFrom &&
-        state.changedNodes.size() + state.destroyedNames.size() <= limit)
+        state.userChanges() <= limit)
     {
         // Each name once: a name can have gone with one node and come with another.
         changes.emplace();
+        changes->reserve(state.userChanges());
         std::unordered_set<std::string_view> seen;
+        seen.reserve(state.userChanges());
         for (const GameObject* node : state.changedNodes)
-            if (seen.insert(node->getName()).second)
+            if (node && seen.insert(node->getName()).second)
                 changes->push_back(node->getName());
         for (const std::string& name : state.destroyedNames)
             if (seen.insert(name).second)

@@ -680,6 +680,61 @@ TEST_F(Hierarchy, rowsFollowedInPlaceEndAsARebuildFromTheScene)
     editor.saveWindow(screenshotFolder() + "hierarchy-followed.png");
 }
 
+// Many rows selected in the hierarchy and dropped onto a group: the selection reaches the selection manager in its
+// order, the nodes arrive in row order, every group keeps the order of the children it kept, and the rows end as a
+// rebuild gives them.
+TEST_F(Hierarchy, aLargeSelectionDroppedOntoAGroupArrivesInRowOrderAndLeavesTheRestInOrder)
+{
+    std::vector<Ogre::SceneNode*> groups;
+    std::vector<std::string> moved, movedNames;
+    for (int g = 0; g < 40; ++g)
+    {
+        groups.push_back(empty("G" + std::to_string(g)));
+        for (int c = 0; c < 6; ++c)
+        {
+            Ogre::SceneNode* child = empty("G" + std::to_string(g) + "." + std::to_string(c), groups.back());
+            // Every other child of every group but the target goes, the last group's first.
+            if (g != 1 && c % 2 == (g == 39 ? 0 : 1))
+            {
+                moved.push_back(child->getName());
+                movedNames.push_back(asGameObject(child)->getAlias());
+            }
+        }
+    }
+    editor.turns(1);
+    for (TreeNode* top : tree().root->children)
+        top->expanded = true;
+    // Selected against row order: the selection keeps the order it was given.
+    std::vector<std::string> selected(moved.rbegin(), moved.rend());
+    tree().selectNodes(selected, true, nullptr);
+    const std::vector<Ogre::SceneNode*>& inManager = selectionManager->getSelectedObjects();
+    ASSERT_EQ(selected.size(), inManager.size());
+    for (size_t i = 0; i < selected.size(); ++i)
+        EXPECT_EQ(selected[i], inManager[i]->getName()) << i;
+    editor.turns(2);
+    editor.saveWindow(screenshotFolder() + "hierarchy-large-selection.png");
+
+    hierarchyWindow->reparentNodes(row(groups[1]), selected);
+    editor.turns(2);
+    std::string arrived;
+    for (size_t i = 0; i < 6; ++i)
+        arrived += (arrived.empty() ? "G1." : " G1.") + std::to_string(i);
+    for (const std::string& name : movedNames)
+        arrived += " " + name;
+    EXPECT_EQ(arrived, children(groups[1])) << "after the group's own children, in row order";
+    EXPECT_EQ("G0.0 G0.2 G0.4", children(groups[0]));
+    EXPECT_EQ("G38.0 G38.2 G38.4", children(groups[38]));
+    EXPECT_EQ("G39.1 G39.3 G39.5", children(groups[39]));
+
+    const std::vector<std::string> followed = rowLines(tree());
+    HierarchyWindow rebuilt;
+    rebuilt.refresh();
+    for (const auto& [alias, open] : tree().getExpandedStates())
+        if (TreeNode* other = rebuilt.treeView->getNodeByAlias(alias, rebuilt.treeView->root, true))
+            other->expanded = open;
+    EXPECT_EQ(followed, rowLines(*rebuilt.treeView));
+}
+
 TEST_F(Hierarchy, theFilterShowsMatchesWithTheirParentsAndTheClearButtonEmptiesIt)
 {
     Ogre::SceneNode* lights = empty("Lights");

@@ -21,10 +21,12 @@ public:
     {
         min = ImGui::GetItemRectMin();
         max = ImGui::GetItemRectMax();
+        drawnInFrame = ImGui::GetFrameCount();
         TreeNode::update(opened);
     }
     ImVec2 center() const { return ImVec2(min.x + 60, (min.y + max.y) * 0.5f); }
     ImVec2 min{-1, -1}, max{-1, -1};
+    int drawnInFrame = -1; // the last frame that drew the row in full
 };
 
 std::vector<std::vector<std::string>> notices;
@@ -456,6 +458,56 @@ TEST_F(TreeFrames, dropPositionsReparentOrReorderAsTheHierarchyDoes)
         EXPECT_FALSE(tree.dragging);
         EXPECT_FALSE(tree.reorderDropPending);
     }
+}
+
+// A drag over a long tree draws in full only the rows in view and the dragged one, as other frames do; a row out
+// of view still takes a reorder when the pointer is released by it (below the window, here).
+TEST_F(TreeFrames, aDragOverALongTreeDrawsTheRowsInViewAndStillReordersByARowOutOfView)
+{
+    tree.allowMove = tree.windowDrop = tree.allowReorder = true;
+    std::string calls;
+    tree.onReorder = [&](TreeNode* row, int index) { calls += row->name + " " + std::to_string(index); };
+    std::vector<RecordingRow*> rows;
+    for (int i = 0; i < 80; ++i)
+    {
+        rows.push_back(add(tree.root, "R" + std::to_string(i)));
+        rows.back()->draggable = true;
+        rows.back()->dragFormat = "::SceneNode";
+        rows.back()->setSupportedFormats({"::SceneNode"});
+    }
+    idle(2);
+    const float pitch = rows[1]->min.y - rows[0]->min.y;
+    ASSERT_GT(pitch, 0);
+    // The first row whose top lies below the window (500 pixels high) but still on the display (600).
+    size_t below = 0;
+    while (below < rows.size() && rows[0]->min.y + pitch * float(below) < 505)
+        ++below;
+    ASSERT_LT(rows[0]->min.y + pitch * float(below) + pitch, 590) << "the display has room below the window";
+
+    const ImVec2 from = rows[0]->center();
+    frame(from, false);
+    frame(from, true);
+    for (int step = 1; step <= 4; ++step)
+        frame(ImVec2(from.x, from.y + 10.0f * float(step)), true);
+    ASSERT_TRUE(tree.dragging);
+    const int drawFrame = ImGui::GetFrameCount();
+    size_t drawn = 0;
+    for (const RecordingRow* row : rows)
+        drawn += row->drawnInFrame == drawFrame;
+    EXPECT_LE(drawn, below + 2) << "rows out of view are not drawn in full during a drag";
+    EXPECT_GE(drawn, below - 2);
+
+    // Released one pixel below the bottom of a row out of view: the reorder after it, as before.
+    const float bottom = rows[0]->max.y + pitch * float(below);
+    const ImVec2 to(from.x, bottom + 1);
+    for (int step = 1; step <= 4; ++step)
+        frame(ImVec2(from.x, from.y + (to.y - from.y) * float(step) / 4), true);
+    frame(to, false);
+    idle(1);
+    EXPECT_EQ("R0 " + std::to_string(below), calls);
+    ASSERT_GT(tree.root->children.size(), below);
+    EXPECT_EQ("R0", tree.root->children[below]->name);
+    EXPECT_FALSE(tree.dragging);
 }
 
 TEST_F(TreeFrames, aDraggedSelectionMovesTogetherAndAnUnselectedRowAlone)

@@ -307,6 +307,14 @@ TEST_F(TreeViewStructure, theAliasIndexFindsTheRowsTheSearchFinds)
             tree.indexByAlias = true;
             EXPECT_EQ(searched, tree.getNodeByAlias(alias, tree.root, true)) << alias << " after " << after;
         }
+        // Row order from the index's rows and their places among siblings is the order of a walk, aliases without
+        // a row last in their own order, an alias given twice kept twice.
+        std::vector<std::string> mixed(aliases.rbegin(), aliases.rend());
+        mixed.insert(mixed.begin() + long(mixed.size() / 2), aliases.front());
+        tree.indexByAlias = false;
+        const std::vector<std::string> walked = tree.inRowOrder(mixed);
+        tree.indexByAlias = true;
+        EXPECT_EQ(walked, tree.inRowOrder(mixed)) << "row order after " << after;
         // Selecting opens the rows above the selected ones: the same rows either way, from the same start.
         const auto openRows = [&]
         {

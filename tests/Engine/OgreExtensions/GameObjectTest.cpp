@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,81 @@ TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
         walkNumbers(root, counter, expected);
         for (const auto& [node, number] : expected)
             EXPECT_EQ(node->childOrderIndex, number) << node->getName() << " after " << change;
+    }
+}
+
+// What the hierarchy learns of the user's nodes: each changed node's name once per look, the names of nodes
+// destroyed since, nothing of editor nodes, and nothing at all past the limit it asks for.
+TEST_F(GameObjects, theUserChangesNameEachChangedNodeOnceAndKeepTheNamesOfDestroyedOnes)
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    GameObject* a = create("A");
+    GameObject* b = create("B");
+    GameObject* c = create("C", a);
+    // As the hierarchy looks: with the revision of its last look.
+    uint64_t lastLook = 0;
+    const auto look = [scene, &lastLook](size_t limit = 1000)
+    {
+        const uint64_t revision = SceneShapeLog::userRevision(scene);
+        std::optional<std::vector<std::string>> names = SceneShapeLog::takeUserChanges(scene, lastLook, limit);
+        lastLook = revision;
+        if (names)
+            std::sort(names->begin(), names->end());
+        return names;
+    };
+    look(); // from here on
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::optional<Names> expected;
+        size_t limit = 1000;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, Names{}},
+        {"a node moved back and forth and renamed",
+         [&]
+         {
+             for (int i = 0; i < 3; ++i)
+             {
+                 a->removeChild(c);
+                 b->addChild(c);
+                 b->removeChild(c);
+                 a->addChild(c);
+             }
+             c->setAlias("Sea");
+         },
+         Names{"C"}},
+        {"a node changed, then destroyed",
+         [&]
+         {
+             b->setAlias("Bee");
+             engine.destroySceneNode(b);
+         },
+         Names{"B"}},
+        {"a node destroyed and another made under its name",
+         [&]
+         {
+             c->setAlias("See");
+             engine.destroySceneNode(c);
+             c = create("C", a);
+         },
+         Names{"C"}},
+        {"editor nodes only", [&] { create("Helper_gizmo", a)->setAlias("Still a helper"); }, Names{}},
+        {"more changes than asked for", 
+         [&]
+         {
+             create("D");
+             create("E");
+             create("F");
+         }, std::nullopt, 2},
+        {"the look after that", [&] { a->setAlias("Eh"); }, Names{"A"}},
+    };
+    for (const Case& test : cases)
+    {
+        test.change();
+        EXPECT_EQ(look(test.limit), test.expected) << test.what;
     }
 }
 
