@@ -12,6 +12,7 @@
 // larger than what is left of the file are refused before anything is allocated for them. Records reach it
 // through their own serialize templates, instantiated for it beside the other archives.
 
+#include "Engine/Core/HeapReuse.h"
 #include "Engine/Scene/RecordArchive.h"
 
 #include <boost/serialization/level.hpp>
@@ -192,6 +193,7 @@ private:
         // made only as far as the rest of the file could hold them, so a damaged count cannot claim much more
         // memory than the file's own size.
         list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, RESERVE_FACTOR * remaining() / sizeof(U))));
+        HeapReuse::preferHugePages(list.data(), list.capacity() * sizeof(U));
         for (std::uint64_t index = 0; index < count; ++index)
         {
             list.emplace_back();

@@ -353,13 +353,29 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
     // Each node goes straight to its final parent: putting every node under the root first and moving it
     // later would search the root's child list once per node, which is quadratic in the scene size.
     Ogre::SceneNode* root = sceneManager->getRootSceneNode();
+    // In the order a scene is saved in (depth first), a node's parent is on the path from the top to the node before
+    // it. While every name is its node's own, the node of that name on the path is the one the map would give.
+    const bool pathFindsParents = names.namesAreNodeNames();
+    std::vector<Ogre::SceneNode*> path;
     for (const NodeEntry& entry : nodes)
     {
         const SSceneNode& record = *entry.record;
         Ogre::SceneNode* parent = root;
-        if (!record.parentName.empty() && record.parentName != SCENE_ROOT_NAME)
+        if (record.parentName.empty() || record.parentName == SCENE_ROOT_NAME)
         {
-            Ogre::SceneNode* const found = names.find(record.parentName);
+            path.clear();
+        }
+        else
+        {
+            while (!path.empty() && path.back()->getName() != record.parentName)
+                path.pop_back();
+            Ogre::SceneNode* found = path.empty() ? nullptr : path.back();
+            if (!found)
+            {
+                found = names.find(record.parentName);
+                if (found && pathFindsParents)
+                    path.push_back(found);
+            }
             if (!found)
             {
                 if (reportMissingParents)
@@ -381,6 +397,8 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
         parent->addChild(entry.node);
         setFiniteTransform(entry.node, record);
         entry.node->setInitialState();
+        if (pathFindsParents)
+            path.push_back(entry.node);
     }
 }
 

@@ -32,6 +32,7 @@
 #include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -501,7 +502,7 @@ void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeE
 {
     if (!node)
         return;
-    names.assign(record.name, node);
+    names.assign(record.name, node, node->getName() == record.name);
     nodes.push_back(NodeEntry{node, &record});
 }
 
@@ -545,17 +546,16 @@ std::string resolveAssetReference(const std::string& guid, const std::string& st
 
 std::string resolveNodeReference(const std::string& storedName, const NodeNameMap& names)
 {
+    // A name found would give its node's name, which is the same text.
+    if (names.namesAreNodeNames())
+        return storedName;
     const Ogre::SceneNode* found = names.find(storedName);
     return found ? found->getName() : storedName;
 }
 
 void NodeNameMap::reserve(std::size_t count)
 {
-    std::size_t wanted = 16;
-    while (wanted < 2 * count)
-        wanted *= 2;
-    if (wanted > slots.size())
-        rehash(wanted);
+    entries.reserve(count);
 }
 
 std::size_t NodeNameMap::slotOf(std::string_view name, std::size_t hash) const
@@ -567,7 +567,7 @@ std::size_t NodeNameMap::slotOf(std::string_view name, std::size_t hash) const
     return index;
 }
 
-void NodeNameMap::rehash(std::size_t slotCount)
+void NodeNameMap::rehash(std::size_t slotCount) const
 {
     std::vector<Slot> old(slotCount);
     old.swap(slots);
@@ -578,20 +578,34 @@ void NodeNameMap::rehash(std::size_t slotCount)
     }
 }
 
-void NodeNameMap::assign(std::string_view name, Ogre::SceneNode* node)
+void NodeNameMap::assign(std::string_view name, Ogre::SceneNode* node, bool nodeIsNamedSo)
 {
     if (!node)
         return;
-    if (2 * (used + 1) > slots.size())
-        reserve(used + 1);
-    const std::size_t hash = std::hash<std::string_view>()(name);
-    Slot& slot = slots[slotOf(name, hash)];
-    used += slot.node ? 0 : 1;
-    slot = Slot{hash, name, node};
+    entries.push_back(Entry{name, node});
+    ownNames = ownNames && nodeIsNamedSo;
+}
+
+void NodeNameMap::index() const
+{
+    std::size_t wanted = std::max<std::size_t>(16, slots.size());
+    while (wanted < 2 * entries.size())
+        wanted *= 2;
+    if (wanted > slots.size())
+        rehash(wanted);
+    // In the order given, so that a later entry of a name replaces the earlier.
+    for (; indexed < entries.size(); ++indexed)
+    {
+        const Entry& entry = entries[indexed];
+        const std::size_t hash = std::hash<std::string_view>()(entry.name);
+        slots[slotOf(entry.name, hash)] = Slot{hash, entry.name, entry.node};
+    }
 }
 
 Ogre::SceneNode* NodeNameMap::find(std::string_view name) const
 {
+    if (indexed < entries.size())
+        index();
     if (slots.empty())
         return nullptr;
     return slots[slotOf(name, std::hash<std::string_view>()(name))].node;
