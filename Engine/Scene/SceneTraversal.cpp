@@ -459,6 +459,8 @@ Ogre::SceneNode* createNamedNode(Ogre::SceneManager* sceneManager, EngineSceneMa
     {
         if (Ogre::SceneNode* node = engineManager->createSceneNodeIfNameFree(name))
             return node;
+        // The search for a free name asks OGRE, which knows only filed names.
+        engineManager->fileWaitingNames();
     }
     return sceneManager->createSceneNode(MakeUniqueNodeName(name, sceneManager));
 }
@@ -629,16 +631,21 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         remember(node, record, nodes, names);
     }
     EngineSceneManager* engineManager = asEngineSceneManager(sceneManager);
-    for (const SLight& record : scene.lights)
     {
-        auto make = [&](const std::string& name) { return createLight(record, sceneManager, engineManager, name); };
-        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
-    }
-    for (const SEmpty& record : scene.empties)
-    {
-        auto make = [&](const std::string& name)
-        { return createMovable(sceneManager, engineManager, name, Empty::MOVABLE_TYPE_NAME); };
-        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
+        // Most of a large scene: their names go into OGRE's maps together, after the last of them.
+        EngineSceneManager::NameBatch batch(engineManager);
+        for (const SLight& record : scene.lights)
+        {
+            auto make = [&](const std::string& name)
+            { return createLight(record, sceneManager, engineManager, name); };
+            remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
+        }
+        for (const SEmpty& record : scene.empties)
+        {
+            auto make = [&](const std::string& name)
+            { return createMovable(sceneManager, engineManager, name, Empty::MOVABLE_TYPE_NAME); };
+            remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
+        }
     }
     if (!skipCameras)
     {
