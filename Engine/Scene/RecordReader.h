@@ -189,6 +189,8 @@ private:
         std::uint32_t itemVersion = 0;
         primitive(itemVersion);
         list.clear();
+        if (count == 0)
+            return; // most of a node's lists
         // Growing a list of large records moves each of them several times; room for every item at once is
         // made only as far as the rest of the file could hold them, so a damaged count cannot claim much more
         // memory than the file's own size.

@@ -75,6 +75,8 @@ void reportProblem(const std::string& text)
 // Leading sign and digits; anything else reads as 0, as the stored text was always written by us.
 int parseIndex(const std::string& text)
 {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+        return text[0] - '0'; // what nearly every record holds
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -540,6 +542,8 @@ int lightTypeCode(const Ogre::Light* light)
 
 std::string resolveAssetReference(const std::string& guid, const std::string& storedPath)
 {
+    if (guid.empty() && storedPath.empty())
+        return std::string(); // most links of most records
     std::string path = guid.empty() ? std::string() : ResourceMap::getPathByGuid(guid);
     if (path.empty())
         path = storedPath;
