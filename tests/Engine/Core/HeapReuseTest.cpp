@@ -33,6 +33,9 @@ long faultsToFill(std::vector<void*>& blocks, std::size_t blockBytes)
 // A scene cleared and the next one loaded: the memory the first gave back is taken again without a fault per page.
 TEST(HeapReuse, memoryFreedByOneLoadIsTakenAgainByTheNextWithoutFaultingItIn)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of glibc's, whose settings this is about";
+#endif
     HeapReuse::keepFreedMemory();
     for (const std::size_t blockBytes : {std::size_t{1024}, std::size_t{256} << 10, std::size_t{4} << 20})
     {
