@@ -80,22 +80,33 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl(const Ogre::String& nam
 
 namespace
 {
-// The first 16 bytes of a name, zero-padded, as two numbers that order as the bytes do.
-struct NameKey
-{
-    std::uint64_t high;
-    std::uint64_t low;
-    const Ogre::String* name;
-    void* made;
-};
-
-std::uint64_t bigEndian(const char* bytes, std::size_t count)
+// Eight bytes of a name from `offset`, zero-padded, as a number that orders as the bytes do.
+std::uint64_t bigEndian(const Ogre::String& name, std::size_t offset)
 {
     std::uint64_t value = 0;
-    for (std::size_t index = 0; index < 8; ++index)
-        value = (value << 8) | (index < count ? static_cast<unsigned char>(bytes[index]) : 0u);
+    for (std::size_t index = offset; index < offset + 8; ++index)
+        value = (value << 8) | (index < name.size() ? static_cast<unsigned char>(name[index]) : 0u);
     return value;
 }
+
+void putBigEndian(std::uint64_t value, char* bytes)
+{
+    for (int index = 7; index >= 0; --index)
+    {
+        bytes[index] = static_cast<char>(value & 0xffu);
+        value >>= 8;
+    }
+}
+}
+
+Ogre::String EngineSceneManager::WaitingNames::Item::text() const
+{
+    if (size > 16)
+        return *name;
+    char bytes[16];
+    putBigEndian(high, bytes);
+    putBigEndian(low, bytes + 8);
+    return Ogre::String(bytes, size);
 }
 
 bool EngineSceneManager::WaitingNames::contains(std::string_view name) const
@@ -126,38 +137,27 @@ void EngineSceneManager::WaitingNames::add(const Ogre::String& name, void* made)
     if (2 * (items.size() + 1) > slots.size())
         grow();
     const std::size_t hash = std::hash<std::string_view>()(name);
-    items.push_back(Item{&name, made});
+    items.push_back(Item{bigEndian(name, 0), bigEndian(name, 8), &name, made, name.size()});
     hashes.push_back(hash);
     slots[slotOf(name, hash)] = items.size();
 }
 
 std::vector<EngineSceneManager::WaitingNames::Item> EngineSceneManager::WaitingNames::takeSorted()
 {
-    // Most names differ in their first 16 bytes, which the keys hold: sorting them reads no name.
-    std::vector<NameKey> keys;
-    keys.reserve(items.size());
-    for (const Item& item : items)
-    {
-        const Ogre::String& name = *item.name;
-        const std::size_t size = name.size();
-        keys.push_back(NameKey{bigEndian(name.data(), size), bigEndian(name.data() + std::min<std::size_t>(size, 8),
-                                                                       size > 8 ? size - 8 : 0),
-                               item.name, item.made});
-    }
-    std::sort(keys.begin(), keys.end(),
-              [](const NameKey& a, const NameKey& b)
+    // Most names differ in their first 16 bytes, which the items hold: sorting them reads no name.
+    std::vector<Item> sorted;
+    sorted.swap(items);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Item& a, const Item& b)
               {
                   if (a.high != b.high)
                       return a.high < b.high;
                   if (a.low != b.low)
                       return a.low < b.low;
+                  if (a.size <= 16 && b.size <= 16)
+                      return a.size < b.size;
                   return *a.name < *b.name;
               });
-    std::vector<Item> sorted;
-    sorted.reserve(keys.size());
-    for (const NameKey& key : keys)
-        sorted.push_back(Item{key.name, key.made});
-    items.clear();
     hashes.clear();
     std::fill(slots.begin(), slots.end(), 0);
     return sorted;
@@ -196,11 +196,11 @@ void EngineSceneManager::fileWaitingNames()
         if (waiting.empty())
             return;
         const std::vector<WaitingNames::Item> sorted = waiting.takeSorted();
-        auto next = map.lower_bound(*sorted.front().name);
+        auto next = map.lower_bound(sorted.front().text());
         for (const WaitingNames::Item& item : sorted)
         {
             using Made = typename std::remove_reference_t<decltype(map)>::mapped_type;
-            next = std::next(map.emplace_hint(next, *item.name, static_cast<Made>(item.made)));
+            next = std::next(map.emplace_hint(next, item.text(), static_cast<Made>(item.made)));
         }
     };
     file(waitingNodes, mNamedNodes);

@@ -4,6 +4,7 @@
 #include <OgrePlugin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -66,14 +67,20 @@ public:
 
 protected:
     // Names made in a batch, by their text: the items in the order made and an open-addressed index of them. The
-    // names are the nodes' and objects' own strings.
+    // names are the nodes' and objects' own strings. Each item holds the name's first 16 bytes, so that sorting and
+    // filing a large scene's names reads the names themselves only for longer ones.
     class WaitingNames
     {
     public:
         struct Item
         {
+            std::uint64_t high; // bytes 0 to 7, zero-padded, in an order that compares as the bytes do
+            std::uint64_t low;  // bytes 8 to 15
             const Ogre::String* name;
             void* made; // the node or object
+            std::size_t size;
+            // The name's text: from the item itself while it is short enough.
+            Ogre::String text() const;
         };
         bool contains(std::string_view name) const;
         void add(const Ogre::String& name, void* made);
