@@ -1,7 +1,9 @@
 // Saves and loads scenes of 1,000, 10,000 and 100,000 nodes (half empties, half lights, two components each; half
 // of the nodes top-level, half children of them) and prints nodes per second for the load, the reading of its
 // records alone, the save and the clearing of the loaded scene. Nodes per second should stay about the same across
-// sizes; each is the median of several runs. Beside them, in the same run, the headless Godot 3 (ORVIK_GODOT, else "godot3-server" on the PATH) loads
+// sizes; each is the median of several runs. A load is the Open Scene command's own call (reading the file and
+// building the scene, up to the materials' update) into a scene the previous run emptied; emptying it is timed
+// apart as the clear. Beside them, in the same run, the headless Godot 3 (ORVIK_GODOT, else "godot3-server" on the PATH) loads
 // and instances a binary scene of the same shape: its time and our load's as a share of it.
 //   SceneFilesBench [nodes [runs]]   (one size only, for a profile)
 

@@ -7,7 +7,10 @@
 
 const std::string BoxCollider::COMPONENT_TYPE = "BoxCollider";
 
-BoxCollider::BoxCollider(Ogre::SceneNode* parent) : Collider(parent, boxColliderClass)
+BoxCollider::BoxCollider(Ogre::SceneNode* parent) : BoxCollider(parent, Ogre::Vector3::UNIT_SCALE) {}
+
+BoxCollider::BoxCollider(Ogre::SceneNode* parent, const Ogre::Vector3& halfExtents)
+    : Collider(parent, boxColliderClass), size(halfExtents)
 {
     boxShape = new btBoxShape(toBullet(size));
     setShape(boxShape);

@@ -11,6 +11,8 @@ class BoxCollider : public Collider
 {
 public:
     explicit BoxCollider(Ogre::SceneNode* parent);
+    // Made with its half extents at once: a scene of many colliders otherwise makes each shape twice.
+    BoxCollider(Ogre::SceneNode* parent, const Ogre::Vector3& halfExtents);
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 

@@ -6,7 +6,10 @@
 
 const std::string CapsuleCollider::COMPONENT_TYPE = "CapsuleCollider";
 
-CapsuleCollider::CapsuleCollider(Ogre::SceneNode* parent) : Collider(parent, capsuleColliderClass)
+CapsuleCollider::CapsuleCollider(Ogre::SceneNode* parent) : CapsuleCollider(parent, 1.0f, 2.0f) {}
+
+CapsuleCollider::CapsuleCollider(Ogre::SceneNode* parent, float radius, float height)
+    : Collider(parent, capsuleColliderClass), radius(radius), height(height)
 {
     capsuleShape = new btCapsuleShape(radius, height);
     setShape(capsuleShape);

@@ -11,6 +11,8 @@ class CapsuleCollider : public Collider
 {
 public:
     explicit CapsuleCollider(Ogre::SceneNode* parent);
+    // Made with its radius and height at once: a scene of many colliders otherwise makes each shape three times.
+    CapsuleCollider(Ogre::SceneNode* parent, float radius, float height);
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 

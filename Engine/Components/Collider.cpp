@@ -62,3 +62,11 @@ void Collider::setIsTrigger(bool value)
     isTrigger = value;
     rebuildBody();
 }
+
+void Collider::setPlacement(const Ogre::Vector3& offsetValue, const Ogre::Quaternion& rotationValue, bool trigger)
+{
+    offset = offsetValue;
+    rotation = rotationValue;
+    isTrigger = trigger;
+    rebuildBody();
+}

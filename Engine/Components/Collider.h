@@ -23,6 +23,8 @@ public:
     void setOffset(const Ogre::Vector3& value);
     void setRotation(const Ogre::Quaternion& value);
     void setIsTrigger(bool value);
+    // The three above with one rebuild of the body.
+    void setPlacement(const Ogre::Vector3& offsetValue, const Ogre::Quaternion& rotationValue, bool trigger);
 
     btCollisionShape* shape = nullptr;          // owned; null until the concrete collider makes one
     Ogre::Vector3 offset = Ogre::Vector3::ZERO; // node-local units, before the node's world scale

@@ -6,7 +6,10 @@
 
 const std::string SphereCollider::COMPONENT_TYPE = "SphereCollider";
 
-SphereCollider::SphereCollider(Ogre::SceneNode* parent) : Collider(parent, sphereColliderClass)
+SphereCollider::SphereCollider(Ogre::SceneNode* parent) : SphereCollider(parent, 1.0f) {}
+
+SphereCollider::SphereCollider(Ogre::SceneNode* parent, float radius)
+    : Collider(parent, sphereColliderClass), radius(radius)
 {
     sphereShape = new btSphereShape(radius);
     setShape(sphereShape);

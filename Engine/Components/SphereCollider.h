@@ -11,6 +11,8 @@ class SphereCollider : public Collider
 {
 public:
     explicit SphereCollider(Ogre::SceneNode* parent);
+    // Made with its radius at once: a scene of many colliders otherwise makes each shape twice.
+    SphereCollider(Ogre::SceneNode* parent, float radius);
 
     std::string getComponentTypeName() override { return COMPONENT_TYPE; }
 

@@ -6,6 +6,11 @@
 
 #include <OgreRoot.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
 EngineSceneManager::EngineSceneManager(const Ogre::String& name) : Ogre::OctreeSceneManager(name) {}
 
 Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl()
@@ -22,6 +27,8 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeIfNameFree(const Ogre::Strin
     const auto slot = mNamedNodes.lower_bound(name);
     if (slot != mNamedNodes.end() && slot->first == name)
         return nullptr;
+    if (batchOpen && waitingNodes.contains(name))
+        return nullptr;
     // OGRE's unnamed creation keeps its node list and each node's place in it; only the name list is ours to fill.
     struct NameOfNextNode
     {
@@ -30,7 +37,10 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeIfNameFree(const Ogre::Strin
     } pending{nameOfNextNode};
     nameOfNextNode = &name;
     Ogre::SceneNode* node = createSceneNode();
-    mNamedNodes.emplace_hint(slot, name, node);
+    if (batchOpen)
+        waitingNodes.add(node->getName(), node);
+    else
+        mNamedNodes.emplace_hint(slot, name, node);
     return node;
 }
 
@@ -38,6 +48,20 @@ Ogre::MovableObject* EngineSceneManager::createMovableObjectOnce(const Ogre::Str
                                                                  const Ogre::String& typeName,
                                                                  const Ogre::NameValuePairList* params)
 {
+    if (batchOpen && typeName != "Camera")
+    {
+        BatchType& type = batchType(typeName);
+        OGRE_LOCK_MUTEX(type.collection->mutex);
+        if (name.empty() || type.waiting.contains(name) || type.collection->map.count(name))
+        {
+            // OGRE's own call refuses it with its own words, once it can see every name.
+            fileWaitingNames();
+            return Ogre::SceneManager::createMovableObject(name, typeName, params);
+        }
+        Ogre::MovableObject* object = type.factory->createInstance(name, this, params);
+        type.waiting.add(object->getName(), object);
+        return object;
+    }
     Ogre::MovableObjectFactory* factory = Ogre::Root::getSingleton().getMovableObjectFactory(typeName);
     MovableObjectCollection* collection = getMovableObjectCollection(typeName);
     OGRE_LOCK_MUTEX(collection->mutex);
@@ -52,6 +76,175 @@ Ogre::MovableObject* EngineSceneManager::createMovableObjectOnce(const Ogre::Str
 Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl(const Ogre::String& name)
 {
     return OGRE_NEW GameObject(this, name);
+}
+
+namespace
+{
+// Eight bytes of a name from `offset`, zero-padded, as a number that orders as the bytes do.
+std::uint64_t bigEndian(const Ogre::String& name, std::size_t offset)
+{
+    std::uint64_t value = 0;
+    for (std::size_t index = offset; index < offset + 8; ++index)
+        value = (value << 8) | (index < name.size() ? static_cast<unsigned char>(name[index]) : 0u);
+    return value;
+}
+
+void putBigEndian(std::uint64_t value, char* bytes)
+{
+    for (int index = 7; index >= 0; --index)
+    {
+        bytes[index] = static_cast<char>(value & 0xffu);
+        value >>= 8;
+    }
+}
+}
+
+Ogre::String EngineSceneManager::WaitingNames::Item::text() const
+{
+    if (size > 16)
+        return *name;
+    char bytes[16];
+    putBigEndian(high, bytes);
+    putBigEndian(low, bytes + 8);
+    return Ogre::String(bytes, size);
+}
+
+bool EngineSceneManager::WaitingNames::contains(std::string_view name) const
+{
+    if (slots.empty())
+        return false;
+    return slots[slotOf(name, std::hash<std::string_view>()(name))] != 0;
+}
+
+std::size_t EngineSceneManager::WaitingNames::slotOf(std::string_view name, std::size_t hash) const
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t index = hash & mask;
+    while (slots[index] != 0 && (hashes[slots[index] - 1] != hash || *items[slots[index] - 1].name != name))
+        index = (index + 1) & mask;
+    return index;
+}
+
+void EngineSceneManager::WaitingNames::grow()
+{
+    std::vector<std::size_t>(std::max<std::size_t>(64, 2 * slots.size())).swap(slots);
+    for (std::size_t index = 0; index < items.size(); ++index)
+        slots[slotOf(*items[index].name, hashes[index])] = index + 1;
+}
+
+void EngineSceneManager::WaitingNames::add(const Ogre::String& name, void* made)
+{
+    if (2 * (items.size() + 1) > slots.size())
+        grow();
+    const std::size_t hash = std::hash<std::string_view>()(name);
+    items.push_back(Item{bigEndian(name, 0), bigEndian(name, 8), &name, made, name.size()});
+    hashes.push_back(hash);
+    slots[slotOf(name, hash)] = items.size();
+}
+
+std::vector<EngineSceneManager::WaitingNames::Item> EngineSceneManager::WaitingNames::takeSorted()
+{
+    // Most names differ in their first 16 bytes, which the items hold: sorting them reads no name.
+    std::vector<Item> sorted;
+    sorted.swap(items);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Item& a, const Item& b)
+              {
+                  if (a.high != b.high)
+                      return a.high < b.high;
+                  if (a.low != b.low)
+                      return a.low < b.low;
+                  if (a.size <= 16 && b.size <= 16)
+                      return a.size < b.size;
+                  return *a.name < *b.name;
+              });
+    hashes.clear();
+    std::fill(slots.begin(), slots.end(), 0);
+    return sorted;
+}
+
+EngineSceneManager::BatchType& EngineSceneManager::batchType(const Ogre::String& typeName)
+{
+    for (BatchType& type : batchTypes)
+    {
+        if (type.typeName == typeName)
+            return type;
+    }
+    Ogre::MovableObjectFactory* factory = Ogre::Root::getSingleton().getMovableObjectFactory(typeName);
+    batchTypes.push_back(BatchType{typeName, factory, getMovableObjectCollection(typeName), {}});
+    return batchTypes.back();
+}
+
+void EngineSceneManager::beginNameBatch()
+{
+    fileWaitingNames();
+    batchOpen = true;
+}
+
+void EngineSceneManager::endNameBatch()
+{
+    fileWaitingNames();
+    batchOpen = false;
+    batchTypes.clear();
+}
+
+void EngineSceneManager::fileWaitingNames()
+{
+    // Sorted, each goes in right before the place after the one before: a step instead of a search from the root.
+    auto file = [](WaitingNames& waiting, auto& map)
+    {
+        if (waiting.empty())
+            return;
+        const std::vector<WaitingNames::Item> sorted = waiting.takeSorted();
+        auto next = map.lower_bound(sorted.front().text());
+        for (const WaitingNames::Item& item : sorted)
+        {
+            using Made = typename std::remove_reference_t<decltype(map)>::mapped_type;
+            next = std::next(map.emplace_hint(next, item.text(), static_cast<Made>(item.made)));
+        }
+    };
+    file(waitingNodes, mNamedNodes);
+    for (BatchType& type : batchTypes)
+    {
+        OGRE_LOCK_MUTEX(type.collection->mutex);
+        file(type.waiting, type.collection->map);
+    }
+}
+
+EngineSceneManager::NameBatch::NameBatch(EngineSceneManager* manager) : manager(manager)
+{
+    if (manager)
+        manager->beginNameBatch();
+}
+
+EngineSceneManager::NameBatch::~NameBatch()
+{
+    if (manager)
+        manager->endNameBatch();
+}
+
+Ogre::SceneNode* EngineSceneManager::createSceneNode(const Ogre::String& name)
+{
+    fileWaitingNames();
+    return Ogre::OctreeSceneManager::createSceneNode(name);
+}
+
+void EngineSceneManager::destroySceneNode(Ogre::SceneNode* node)
+{
+    fileWaitingNames();
+    Ogre::SceneManager::destroySceneNode(node);
+}
+
+void EngineSceneManager::destroySceneNode(const Ogre::String& name)
+{
+    fileWaitingNames();
+    Ogre::OctreeSceneManager::destroySceneNode(name);
+}
+
+void EngineSceneManager::clearScene()
+{
+    fileWaitingNames();
+    Ogre::OctreeSceneManager::clearScene();
 }
 
 Ogre::Camera* EngineSceneManager::createCamera(const Ogre::String& name)

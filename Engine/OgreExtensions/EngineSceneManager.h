@@ -3,6 +3,11 @@
 #include <OgreOctreeSceneManager.h>
 #include <OgrePlugin.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 // The program's scene manager: OGRE's octree scene manager whose nodes are game objects and whose
 // cameras are the engine's cameras. It is registered under OGRE's own type name "OctreeSceneManager".
 class EngineSceneManager : public Ogre::OctreeSceneManager
@@ -27,10 +32,83 @@ public:
     Ogre::MovableObject* createMovableObjectOnce(const Ogre::String& name, const Ogre::String& typeName,
                                                  const Ogre::NameValuePairList* params = nullptr);
 
+    // While a batch is open, the names that the two calls above give wait in lists and go into OGRE's name maps
+    // sorted, in one pass, when the batch ends: searching and growing those trees from the root for each of a large
+    // scene's nodes and objects was a tenth of its load. The two calls see the waiting names, and so do
+    // `createSceneNode(name)`, destroying a node and clearing the scene, which file them first. OGRE's other calls
+    // by name (`getSceneNode`, `hasSceneNode`, `getMovableObject`, `destroyMovableObject` ...) are not virtual and
+    // see a name only once it is filed: code that uses them in a batch files the names first (`fileWaitingNames`,
+    // as `Engine::clearScene` does). Batches do not nest.
+    void beginNameBatch();
+    void endNameBatch();
+    void fileWaitingNames();
+    bool nameBatchOpen() const { return batchOpen; }
+    // Opens a batch for its scope.
+    class NameBatch
+    {
+    public:
+        explicit NameBatch(EngineSceneManager* manager);
+        ~NameBatch();
+        NameBatch(const NameBatch&) = delete;
+        NameBatch& operator=(const NameBatch&) = delete;
+
+    private:
+        EngineSceneManager* manager;
+    };
+
+    using Ogre::SceneManager::createSceneNode;
+    Ogre::SceneNode* createSceneNode(const Ogre::String& name) override;
+    void destroySceneNode(Ogre::SceneNode* node) override;
+    void destroySceneNode(const Ogre::String& name) override;
+    void clearScene() override;
+
     // Set by the deferred light pass to the mode of the light whose shadow maps it draws.
     int shadowLightMode = 0;
 
 protected:
+    // Names made in a batch, by their text: the items in the order made and an open-addressed index of them. The
+    // names are the nodes' and objects' own strings. Each item holds the name's first 16 bytes, so that sorting and
+    // filing a large scene's names reads the names themselves only for longer ones.
+    class WaitingNames
+    {
+    public:
+        struct Item
+        {
+            std::uint64_t high; // bytes 0 to 7, zero-padded, in an order that compares as the bytes do
+            std::uint64_t low;  // bytes 8 to 15
+            const Ogre::String* name;
+            void* made; // the node or object
+            std::size_t size;
+            // The name's text: from the item itself while it is short enough.
+            Ogre::String text() const;
+        };
+        bool contains(std::string_view name) const;
+        void add(const Ogre::String& name, void* made);
+        // The items sorted by name; empties the list.
+        std::vector<Item> takeSorted();
+        bool empty() const { return items.empty(); }
+
+    private:
+        std::size_t slotOf(std::string_view name, std::size_t hash) const;
+        void grow();
+        std::vector<Item> items;
+        std::vector<std::size_t> slots; // 1 + the item's index, 0 for a free slot; a power of two long, half used
+        std::vector<std::size_t> hashes;
+    };
+    // One movable object type met in the batch.
+    struct BatchType
+    {
+        Ogre::String typeName;
+        Ogre::MovableObjectFactory* factory;
+        MovableObjectCollection* collection;
+        WaitingNames waiting;
+    };
+    BatchType& batchType(const Ogre::String& typeName);
+
+    bool batchOpen = false;
+    WaitingNames waitingNodes;
+    std::vector<BatchType> batchTypes;
+
     Ogre::SceneNode* createSceneNodeImpl() override;
     // While `createSceneNodeIfNameFree` makes a node through OGRE's unnamed creation: the name it gets.
     const Ogre::String* nameOfNextNode = nullptr;

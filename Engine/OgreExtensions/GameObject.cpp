@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <typeinfo>
 
 GameObject::GameObject(Ogre::SceneManager* creator) : GameObject(creator, Ogre::BLANKSTRING) {}
 
@@ -222,6 +223,10 @@ GameObject* asGameObject(Ogre::Node* node)
 {
     if (!node)
         return nullptr;
+    // Nothing derives from GameObject, so the exact type settles it without walking the class tree; this runs for
+    // every node in every pass over a scene.
+    if (typeid(*node) == typeid(GameObject))
+        return static_cast<GameObject*>(node);
     GameObject* object = dynamic_cast<GameObject*>(node);
     assert(object && "every scene node of the engine's scene manager is a game object");
     return object;

@@ -12,6 +12,7 @@
 // larger than what is left of the file are refused before anything is allocated for them. Records reach it
 // through their own serialize templates, instantiated for it beside the other archives.
 
+#include "Engine/Core/HeapReuse.h"
 #include "Engine/Scene/RecordArchive.h"
 
 #include <boost/serialization/level.hpp>
@@ -188,10 +189,13 @@ private:
         std::uint32_t itemVersion = 0;
         primitive(itemVersion);
         list.clear();
+        if (count == 0)
+            return; // most of a node's lists
         // Growing a list of large records moves each of them several times; room for every item at once is
         // made only as far as the rest of the file could hold them, so a damaged count cannot claim much more
         // memory than the file's own size.
         list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, RESERVE_FACTOR * remaining() / sizeof(U))));
+        HeapReuse::preferHugePages(list.data(), list.capacity() * sizeof(U));
         for (std::uint64_t index = 0; index < count; ++index)
         {
             list.emplace_back();

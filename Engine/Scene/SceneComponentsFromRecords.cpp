@@ -113,33 +113,24 @@ void SceneSerializer::LoadNodeComponents(Ogre::SceneNode* node, const SSceneNode
     for (SCapsuleCollider collider : record.capsuleColliders)
     {
         checkPhysicsRecord(collider, record.name, warn);
-        auto* component = new CapsuleCollider(node);
-        component->setRadius(collider.radius);
-        component->setHeight(collider.height);
-        component->setOffset(toOgre(collider.offset));
-        component->setRotation(toOgre(collider.rotation));
-        component->setIsTrigger(collider.isTrigger);
+        auto* component = new CapsuleCollider(node, collider.radius, collider.height);
+        component->setPlacement(toOgre(collider.offset), toOgre(collider.rotation), collider.isTrigger);
         component->setEnabled(collider.enabled);
         object->addComponent(component);
     }
     for (SBoxCollider collider : record.boxColliders)
     {
         checkPhysicsRecord(collider, record.name, warn);
-        auto* component = new BoxCollider(node);
-        component->setSize(toOgre(collider.size));
-        component->setOffset(toOgre(collider.offset));
-        component->setRotation(toOgre(collider.rotation));
-        component->setIsTrigger(collider.isTrigger);
+        auto* component = new BoxCollider(node, toOgre(collider.size));
+        component->setPlacement(toOgre(collider.offset), toOgre(collider.rotation), collider.isTrigger);
         component->setEnabled(collider.enabled);
         object->addComponent(component);
     }
     for (SSphereCollider collider : record.sphereColliders)
     {
         checkPhysicsRecord(collider, record.name, warn);
-        auto* component = new SphereCollider(node);
-        component->setRadius(collider.radius);
-        component->setOffset(toOgre(collider.offset));
-        component->setIsTrigger(collider.isTrigger);
+        auto* component = new SphereCollider(node, collider.radius);
+        component->setPlacement(toOgre(collider.offset), component->rotation, collider.isTrigger);
         component->setEnabled(collider.enabled);
         object->addComponent(component);
     }

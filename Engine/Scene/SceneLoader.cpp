@@ -252,6 +252,22 @@ struct NeededPasses
     bool numbering = false;
 };
 
+constexpr std::size_t PREFETCH_DISTANCE = 8; // nodes
+
+// A large scene's nodes and records are far apart in memory: a pass that asks for the ones ahead early hides most
+// of the wait for each.
+void prefetchAhead(const std::vector<NodeEntry>& nodes, std::size_t index)
+{
+    if (index + PREFETCH_DISTANCE >= nodes.size())
+        return;
+    const NodeEntry& ahead = nodes[index + PREFETCH_DISTANCE];
+    __builtin_prefetch(ahead.node);
+    __builtin_prefetch(ahead.record);
+    __builtin_prefetch(&ahead.record->animationLists);
+    __builtin_prefetch(&ahead.record->enabled);
+    __builtin_prefetch(&ahead.record->navMeshObstacles);
+}
+
 // `rootChildrenBefore` is the root's child count before the build.
 NeededPasses neededPasses(const SScene& scene, const Ogre::SceneNode* root, std::size_t rootChildrenBefore,
                           const std::vector<NodeEntry>& nodes)
@@ -264,6 +280,14 @@ NeededPasses neededPasses(const SScene& scene, const Ogre::SceneNode* root, std:
     std::size_t children = root->numChildren() - rootChildrenBefore;
     for (std::size_t index = 0; index < nodes.size(); ++index)
     {
+        prefetchAhead(nodes, index);
+        // The node's own fields are in by now; its object is asked for a few nodes ahead.
+        if (index + PREFETCH_DISTANCE / 2 < nodes.size())
+        {
+            const auto& objects = nodes[index + PREFETCH_DISTANCE / 2].node->getAttachedObjects();
+            if (!objects.empty())
+                __builtin_prefetch(objects.front());
+        }
         const SSceneNode& record = *nodes[index].record;
         const Ogre::SceneNode* node = nodes[index].node;
         needed.skinnedModels = needed.skinnedModels || !record.animationLists.empty() || !record.skeletonBones.empty();
@@ -353,13 +377,31 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
     // Each node goes straight to its final parent: putting every node under the root first and moving it
     // later would search the root's child list once per node, which is quadratic in the scene size.
     Ogre::SceneNode* root = sceneManager->getRootSceneNode();
-    for (const NodeEntry& entry : nodes)
+    // In the order a scene is saved in (depth first), a node's parent is on the path from the top to the node before
+    // it. While every name is its node's own, the node of that name on the path is the one the map would give.
+    const bool pathFindsParents = names.namesAreNodeNames();
+    std::vector<Ogre::SceneNode*> path;
+    for (std::size_t index = 0; index < nodes.size(); ++index)
     {
+        prefetchAhead(nodes, index);
+        const NodeEntry& entry = nodes[index];
         const SSceneNode& record = *entry.record;
         Ogre::SceneNode* parent = root;
-        if (!record.parentName.empty() && record.parentName != SCENE_ROOT_NAME)
+        if (record.parentName.empty() || record.parentName == SCENE_ROOT_NAME)
         {
-            Ogre::SceneNode* const found = names.find(record.parentName);
+            path.clear();
+        }
+        else
+        {
+            while (!path.empty() && path.back()->getName() != record.parentName)
+                path.pop_back();
+            Ogre::SceneNode* found = path.empty() ? nullptr : path.back();
+            if (!found)
+            {
+                found = names.find(record.parentName);
+                if (found && pathFindsParents)
+                    path.push_back(found);
+            }
             if (!found)
             {
                 if (reportMissingParents)
@@ -381,6 +423,8 @@ void SceneSerializer::attachNodes(Ogre::SceneManager* sceneManager, const std::v
         parent->addChild(entry.node);
         setFiniteTransform(entry.node, record);
         entry.node->setInitialState();
+        if (pathFindsParents)
+            path.push_back(entry.node);
     }
 }
 
@@ -400,10 +444,11 @@ void SceneSerializer::assembleNodes(Ogre::SceneManager* sceneManager, std::vecto
     attachNodes(sceneManager, nodes, names, reportMissingParents);
     if (!withScriptsAndComponents)
         return;
-    for (NodeEntry& entry : nodes)
+    for (std::size_t index = 0; index < nodes.size(); ++index)
     {
-        LoadNodeScripts(entry.node, *entry.record, names);
-        LoadNodeComponents(entry.node, *entry.record, names);
+        prefetchAhead(nodes, index);
+        LoadNodeScripts(nodes[index].node, *nodes[index].record, names);
+        LoadNodeComponents(nodes[index].node, *nodes[index].record, names);
     }
 }
 

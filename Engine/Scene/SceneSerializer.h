@@ -29,19 +29,29 @@ struct NodeEntry
     const SSceneNode* record = nullptr;
 };
 
-// Stored node name (before renaming) to the node created for it; alive for one build. A large scene's build looks
-// up every node's parent in it, so it is one open-addressed array: no allocation per name, and a lookup reads one
-// slot and the record's name. The keys are the records' own names, which outlive the build.
+// Stored node name (before renaming) to the node created for it; alive for one build. The keys are the records' own
+// names, which outlive the build. A large scene's build needs few lookups when the records kept their names (see
+// `namesAreNodeNames`), so the names are only listed as they come; the first lookup indexes them in one
+// open-addressed array (no allocation per name; a lookup reads one slot and the record's name).
 class NodeNameMap
 {
 public:
     void reserve(std::size_t count);
-    // A name given twice keeps the later node, as the records were read.
-    void assign(std::string_view name, Ogre::SceneNode* node);
+    // A name given twice keeps the later node, as the records were read. `nodeIsNamedSo`: the node's own name is
+    // `name`.
+    void assign(std::string_view name, Ogre::SceneNode* node, bool nodeIsNamedSo = false);
     // Null when no node has been assigned the name.
     Ogre::SceneNode* find(std::string_view name) const;
+    // Every name so far was given to the node that carries it. The scene manager's node names are distinct, so then
+    // each name is in the map once, and a name found is its node's own.
+    bool namesAreNodeNames() const { return ownNames; }
 
 private:
+    struct Entry
+    {
+        std::string_view name;
+        Ogre::SceneNode* node;
+    };
     struct Slot
     {
         std::size_t hash = 0;
@@ -49,10 +59,14 @@ private:
         Ogre::SceneNode* node = nullptr; // null: a free slot
     };
     std::size_t slotOf(std::string_view name, std::size_t hash) const;
-    void rehash(std::size_t slotCount);
+    void rehash(std::size_t slotCount) const;
+    void index() const;
 
-    std::vector<Slot> slots; // a power of two long, at most half used
-    std::size_t used = 0;
+    std::vector<Entry> entries; // in the order given
+    bool ownNames = true;
+    // The index of the first `indexed` entries, made when a lookup needs it.
+    mutable std::vector<Slot> slots; // a power of two long, at most half used
+    mutable std::size_t indexed = 0;
 };
 
 // Loads and saves ".scene" files: records to the live scene and back. Holds no state; create one per call.

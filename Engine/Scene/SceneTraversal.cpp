@@ -32,6 +32,7 @@
 #include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -74,6 +75,8 @@ void reportProblem(const std::string& text)
 // Leading sign and digits; anything else reads as 0, as the stored text was always written by us.
 int parseIndex(const std::string& text)
 {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+        return text[0] - '0'; // what nearly every record holds
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -458,6 +461,8 @@ Ogre::SceneNode* createNamedNode(Ogre::SceneManager* sceneManager, EngineSceneMa
     {
         if (Ogre::SceneNode* node = engineManager->createSceneNodeIfNameFree(name))
             return node;
+        // The search for a free name asks OGRE, which knows only filed names.
+        engineManager->fileWaitingNames();
     }
     return sceneManager->createSceneNode(MakeUniqueNodeName(name, sceneManager));
 }
@@ -501,7 +506,7 @@ void remember(Ogre::SceneNode* node, const SSceneNode& record, std::vector<NodeE
 {
     if (!node)
         return;
-    names.assign(record.name, node);
+    names.assign(record.name, node, node->getName() == record.name);
     nodes.push_back(NodeEntry{node, &record});
 }
 
@@ -537,6 +542,8 @@ int lightTypeCode(const Ogre::Light* light)
 
 std::string resolveAssetReference(const std::string& guid, const std::string& storedPath)
 {
+    if (guid.empty() && storedPath.empty())
+        return std::string(); // most links of most records
     std::string path = guid.empty() ? std::string() : ResourceMap::getPathByGuid(guid);
     if (path.empty())
         path = storedPath;
@@ -545,17 +552,16 @@ std::string resolveAssetReference(const std::string& guid, const std::string& st
 
 std::string resolveNodeReference(const std::string& storedName, const NodeNameMap& names)
 {
+    // A name found would give its node's name, which is the same text.
+    if (names.namesAreNodeNames())
+        return storedName;
     const Ogre::SceneNode* found = names.find(storedName);
     return found ? found->getName() : storedName;
 }
 
 void NodeNameMap::reserve(std::size_t count)
 {
-    std::size_t wanted = 16;
-    while (wanted < 2 * count)
-        wanted *= 2;
-    if (wanted > slots.size())
-        rehash(wanted);
+    entries.reserve(count);
 }
 
 std::size_t NodeNameMap::slotOf(std::string_view name, std::size_t hash) const
@@ -567,7 +573,7 @@ std::size_t NodeNameMap::slotOf(std::string_view name, std::size_t hash) const
     return index;
 }
 
-void NodeNameMap::rehash(std::size_t slotCount)
+void NodeNameMap::rehash(std::size_t slotCount) const
 {
     std::vector<Slot> old(slotCount);
     old.swap(slots);
@@ -578,20 +584,34 @@ void NodeNameMap::rehash(std::size_t slotCount)
     }
 }
 
-void NodeNameMap::assign(std::string_view name, Ogre::SceneNode* node)
+void NodeNameMap::assign(std::string_view name, Ogre::SceneNode* node, bool nodeIsNamedSo)
 {
     if (!node)
         return;
-    if (2 * (used + 1) > slots.size())
-        reserve(used + 1);
-    const std::size_t hash = std::hash<std::string_view>()(name);
-    Slot& slot = slots[slotOf(name, hash)];
-    used += slot.node ? 0 : 1;
-    slot = Slot{hash, name, node};
+    entries.push_back(Entry{name, node});
+    ownNames = ownNames && nodeIsNamedSo;
+}
+
+void NodeNameMap::index() const
+{
+    std::size_t wanted = std::max<std::size_t>(16, slots.size());
+    while (wanted < 2 * entries.size())
+        wanted *= 2;
+    if (wanted > slots.size())
+        rehash(wanted);
+    // In the order given, so that a later entry of a name replaces the earlier.
+    for (; indexed < entries.size(); ++indexed)
+    {
+        const Entry& entry = entries[indexed];
+        const std::size_t hash = std::hash<std::string_view>()(entry.name);
+        slots[slotOf(entry.name, hash)] = Slot{hash, entry.name, entry.node};
+    }
 }
 
 Ogre::SceneNode* NodeNameMap::find(std::string_view name) const
 {
+    if (indexed < entries.size())
+        index();
     if (slots.empty())
         return nullptr;
     return slots[slotOf(name, std::hash<std::string_view>()(name))].node;
@@ -615,16 +635,21 @@ void SceneSerializer::createObjects(const SScene& scene, Ogre::SceneManager* sce
         remember(node, record, nodes, names);
     }
     EngineSceneManager* engineManager = asEngineSceneManager(sceneManager);
-    for (const SLight& record : scene.lights)
     {
-        auto make = [&](const std::string& name) { return createLight(record, sceneManager, engineManager, name); };
-        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
-    }
-    for (const SEmpty& record : scene.empties)
-    {
-        auto make = [&](const std::string& name)
-        { return createMovable(sceneManager, engineManager, name, Empty::MOVABLE_TYPE_NAME); };
-        remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
+        // Most of a large scene: their names go into OGRE's maps together, after the last of them.
+        EngineSceneManager::NameBatch batch(engineManager);
+        for (const SLight& record : scene.lights)
+        {
+            auto make = [&](const std::string& name)
+            { return createLight(record, sceneManager, engineManager, name); };
+            remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
+        }
+        for (const SEmpty& record : scene.empties)
+        {
+            auto make = [&](const std::string& name)
+            { return createMovable(sceneManager, engineManager, name, Empty::MOVABLE_TYPE_NAME); };
+            remember(createNode(sceneManager, engineManager, record, make), record, nodes, names);
+        }
     }
     if (!skipCameras)
     {

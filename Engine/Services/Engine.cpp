@@ -5,6 +5,7 @@
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Core/HeapReuse.h"
 #include "Engine/Core/InputManager.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/DeferredShading/ForwardLightUniforms.h"
@@ -164,6 +165,7 @@ void Engine::loadPlugin(const std::string& name)
 bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitle)
 {
     runMode = mode;
+    HeapReuse::keepFreedMemory();
     loadProjectSettings();
 
     logManager = new Ogre::LogManager();

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace
 {
@@ -27,8 +28,10 @@ const std::array<const char*, 5> GIZMO_MESH_NAMES = {"Gizmo/arrow.mesh", "Gizmo/
 
 bool Engine::isEditorObject(const Ogre::SceneNode* node)
 {
-    // Nodes of other scene managers (previews) need not be game objects.
-    const auto* object = dynamic_cast<const GameObject*>(node);
+    // Nodes of other scene managers (previews) need not be game objects. The exact type settles most without
+    // walking the class tree: this runs for each change of each node while a scene is built.
+    const auto* object = node && typeid(*node) == typeid(GameObject) ? static_cast<const GameObject*>(node)
+                                                                     : dynamic_cast<const GameObject*>(node);
     if (object && object->engineOwned)
         return true;
     const std::string& name = node->getName();

@@ -7,6 +7,7 @@
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/GUI/UIManager.h"
 #include "Engine/Import/FBXSceneManager.h"
+#include "Engine/OgreExtensions/EngineSceneManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/LoadAnimation.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -252,6 +253,9 @@ void Engine::clearScene(Ogre::SceneManager* manager)
 {
     if (!manager)
         return;
+    // OGRE destroys an object only once its name is filed.
+    if (EngineSceneManager* engineManager = asEngineSceneManager(manager))
+        engineManager->fileWaitingNames();
     if (deferredShadingSystem)
         deferredShadingSystem->clearLightCache();
     restoreOriginalMaterials();

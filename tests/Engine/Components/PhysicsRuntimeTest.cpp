@@ -1015,6 +1015,87 @@ TEST_F(PhysicsSceneFiles, aPrefabLoadedInTheGameBuildsItsBodies)
     EXPECT_EQ(world()->getNumCollisionObjects(), 1);
 }
 
+// Each loaded collider has one shape of its record's measures, placed as the record says; the game's body is built
+// from exactly those shapes.
+TEST_F(PhysicsSceneFiles, loadedCollidersHaveOneShapeOfTheStoredMeasuresWhichTheGamesBodyHolds)
+{
+    SEmpty crate;
+    crate.objectType = SceneObjectType::Empty;
+    crate.name = crate.alias = "Crate";
+    crate.parentName = "Ogre/SceneRoot";
+    crate.rotation = SQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    crate.scale = SVector3{1.0f, 1.0f, 1.0f};
+    crate.rigidBodies.emplace_back();
+    crate.rigidBodies[0].mass = 2.0f;
+    SCapsuleCollider capsule;
+    capsule.radius = 0.5f;
+    capsule.height = 3.0f;
+    capsule.offset = SVector3{0.0f, 1.0f, 0.0f};
+    capsule.rotation = SQuaternion{0.0f, 1.0f, 0.0f, 0.0f};
+    crate.capsuleColliders.push_back(capsule);
+    SBoxCollider box;
+    box.size = SVector3{2.0f, 3.0f, 4.0f};
+    box.offset = SVector3{0.5f, 0.0f, -0.5f};
+    box.rotation = SQuaternion{0.5f, 0.5f, 0.5f, 0.5f};
+    box.isTrigger = true;
+    crate.boxColliders.push_back(box);
+    SSphereCollider sphere;
+    sphere.radius = 4.0f;
+    sphere.offset = SVector3{1.0f, 1.0f, 1.0f};
+    crate.sphereColliders.push_back(sphere);
+    SScene scene;
+    scene.empties.push_back(crate);
+    const std::string path = project.filePath("Assets/Colliders.scene");
+    writeSceneFile(path, scene);
+
+    for (const int mode : {Engine::EditorMode, Engine::RuntimeMode})
+    {
+        SCOPED_TRACE(mode == Engine::EditorMode ? "editor" : "game");
+        engine.runMode = mode;
+        ASSERT_TRUE(SceneSerializer().LoadScene(engine.sceneManager, path));
+        GameObject* loaded = asGameObject(engine.sceneManager->getSceneNode("Crate"));
+        auto* capsuleCollider = static_cast<CapsuleCollider*>(loaded->getComponent("CapsuleCollider"));
+        auto* boxCollider = static_cast<BoxCollider*>(loaded->getComponent("BoxCollider"));
+        auto* sphereCollider = static_cast<SphereCollider*>(loaded->getComponent("SphereCollider"));
+        ASSERT_TRUE(capsuleCollider && boxCollider && sphereCollider);
+
+        EXPECT_EQ(capsuleCollider->shape, capsuleCollider->capsuleShape);
+        EXPECT_FLOAT_EQ(capsuleCollider->capsuleShape->getRadius(), 0.5f);
+        EXPECT_FLOAT_EQ(capsuleCollider->capsuleShape->getHalfHeight(), 1.5f);
+        EXPECT_EQ(capsuleCollider->offset, Ogre::Vector3(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(capsuleCollider->rotation, Ogre::Quaternion(0.0f, 0.0f, 1.0f, 0.0f));
+        EXPECT_FALSE(capsuleCollider->isTrigger);
+
+        EXPECT_EQ(boxCollider->shape, boxCollider->boxShape);
+        EXPECT_EQ(boxCollider->size, Ogre::Vector3(2.0f, 3.0f, 4.0f));
+        expectNear(ogre(boxCollider->boxShape->getHalfExtentsWithMargin()), Ogre::Vector3(2.0f, 3.0f, 4.0f), 1e-5f,
+                   "the box's half extents");
+        EXPECT_EQ(boxCollider->offset, Ogre::Vector3(0.5f, 0.0f, -0.5f));
+        EXPECT_EQ(boxCollider->rotation, Ogre::Quaternion(0.5f, 0.5f, 0.5f, 0.5f));
+        EXPECT_TRUE(boxCollider->isTrigger);
+
+        EXPECT_EQ(sphereCollider->shape, sphereCollider->sphereShape);
+        EXPECT_FLOAT_EQ(sphereCollider->sphereShape->getRadius(), 4.0f);
+        EXPECT_EQ(sphereCollider->offset, Ogre::Vector3(1.0f, 1.0f, 1.0f));
+        EXPECT_EQ(sphereCollider->rotation, Ogre::Quaternion::IDENTITY);
+
+        RigidBody* body = bodyOf("Crate");
+        ASSERT_NE(body, nullptr);
+        if (mode == Engine::EditorMode)
+        {
+            EXPECT_EQ(body->body, nullptr);
+            continue;
+        }
+        ASSERT_NE(body->body, nullptr);
+        auto* compound = static_cast<btCompoundShape*>(body->body->getCollisionShape());
+        ASSERT_EQ(compound->getNumChildShapes(), 3);
+        EXPECT_EQ(compound->getChildShape(0), capsuleCollider->shape);
+        EXPECT_EQ(compound->getChildShape(1), boxCollider->shape);
+        EXPECT_EQ(compound->getChildShape(2), sphereCollider->shape);
+        EXPECT_TRUE(body->isTrigger) << "one trigger collider makes the body a trigger";
+    }
+}
+
 namespace
 {
 SEmpty& recordOf(SScene& scene, const std::string& name)

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -110,4 +113,103 @@ TEST_F(EngineSceneManagerCreation, anObjectMadeWithOneSearchIsListedAsOgresOwnAn
     manager->createMovableObjectOnce("Sun", Ogre::LightFactory::FACTORY_TYPE_NAME);
     EXPECT_TRUE(manager->hasLight("Sun"));
     manager->destroyLight("Sun");
+}
+
+namespace
+{
+std::string refusalOf(const std::function<void()>& create)
+{
+    try
+    {
+        create();
+    }
+    catch (const Ogre::Exception& error)
+    {
+        return error.getDescription();
+    }
+    return "";
+}
+}
+
+// In a batch, names wait and are filed in OGRE's maps when it ends; every creation and refusal is what it is without
+// one.
+TEST_F(EngineSceneManagerCreation, namesMadeInABatchAreTakenWhileTheyWaitAndFiledInOgresMapsWhenItEnds)
+{
+    // Short names, and names that share their first 16 bytes and more, made in no sorted order.
+    std::vector<std::string> names;
+    for (int index = 0; index < 3000; ++index)
+    {
+        if (index % 3 == 0)
+            names.push_back("Lamp_" + std::to_string(index));
+        else if (index % 3 == 1)
+            names.push_back("A_very_long_shared_beginning_" + std::to_string(3000 - index));
+        else
+            names.push_back(std::to_string(index * 7919 % 3001));
+    }
+    const std::string light = Ogre::LightFactory::FACTORY_TYPE_NAME;
+    std::vector<Ogre::SceneNode*> nodes;
+    std::vector<Ogre::MovableObject*> lights;
+    {
+        EngineSceneManager::NameBatch batch(manager);
+        EXPECT_TRUE(manager->nameBatchOpen());
+        for (const std::string& name : names)
+        {
+            nodes.push_back(manager->createSceneNodeIfNameFree(name));
+            ASSERT_NE(nodes.back(), nullptr) << name;
+            EXPECT_EQ(nodes.back()->getName(), name);
+            lights.push_back(manager->createMovableObjectOnce(name, light));
+            ASSERT_NE(lights.back(), nullptr) << name;
+        }
+        EXPECT_FALSE(manager->hasSceneNode(names[0])) << "OGRE's own lookups see a name once it is filed";
+        for (const std::string& name : {names[5], names[1000], names[2999]})
+            EXPECT_EQ(manager->createSceneNodeIfNameFree(name), nullptr) << "the waiting name " << name << " is taken";
+
+        const std::string refusal = refusalOf([&] { manager->createMovableObjectOnce(names[7], light); });
+        EXPECT_FALSE(refusal.empty()) << "a waiting object name is taken";
+        EXPECT_EQ(refusal, refusalOf([&] { manager->createMovableObject(names[7], light); }));
+        EXPECT_TRUE(manager->hasLight(names[7])) << "refusing it filed the waiting names";
+
+        ASSERT_NE(manager->createSceneNodeIfNameFree("Late"), nullptr);
+        EXPECT_THROW(manager->createSceneNode("Late"), Ogre::Exception) << "OGRE's creation files waiting names first";
+
+        Ogre::SceneNode* gone = manager->createSceneNodeIfNameFree("Gone");
+        ogre()->destroySceneNode(gone);
+        EXPECT_FALSE(manager->hasSceneNode("Gone"));
+        EXPECT_NE(manager->createSceneNodeIfNameFree("Gone"), nullptr) << "a waiting node destroyed frees its name";
+    }
+    EXPECT_FALSE(manager->nameBatchOpen());
+    for (std::size_t index = 0; index < names.size(); ++index)
+    {
+        ASSERT_EQ(manager->getSceneNode(names[index], false), nodes[index]) << names[index];
+        ASSERT_EQ(manager->getMovableObject(names[index], light), lights[index]) << names[index];
+    }
+    EXPECT_TRUE(manager->hasSceneNode("Late") && manager->hasSceneNode("Gone"));
+}
+
+TEST_F(EngineSceneManagerCreation, aBatchLeftByAnExceptionOrEmptiedByClearingTheSceneLeavesNoWaitingName)
+{
+    try
+    {
+        EngineSceneManager::NameBatch batch(manager);
+        manager->createSceneNodeIfNameFree("Thrown");
+        manager->createMovableObjectOnce("Thrown", Empty::MOVABLE_TYPE_NAME);
+        throw std::runtime_error("a failed build");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_FALSE(manager->nameBatchOpen());
+    EXPECT_TRUE(manager->hasSceneNode("Thrown"));
+    EXPECT_TRUE(manager->hasMovableObject("Thrown", Empty::MOVABLE_TYPE_NAME));
+
+    EngineSceneManager::NameBatch batch(manager);
+    // Placed as a build places them, where clearing finds them.
+    Ogre::SceneNode* cleared = manager->createSceneNodeIfNameFree("Cleared");
+    cleared->attachObject(manager->createMovableObjectOnce("Cleared", Empty::MOVABLE_TYPE_NAME));
+    manager->getRootSceneNode()->addChild(cleared);
+    engine.clearScene(manager);
+    EXPECT_FALSE(manager->hasSceneNode("Cleared"));
+    EXPECT_FALSE(manager->hasMovableObject("Cleared", Empty::MOVABLE_TYPE_NAME));
+    EXPECT_NE(manager->createSceneNodeIfNameFree("Cleared"), nullptr) << "the cleared name is free again";
+    EXPECT_NE(manager->createMovableObjectOnce("Cleared", Empty::MOVABLE_TYPE_NAME), nullptr);
 }

@@ -43,3 +43,35 @@ TEST(NodeNameMap, findsEveryNameAfterGrowingKeepsTheLaterOfTwoAndKnowsNoOther)
             EXPECT_EQ(map.find(absent), nullptr) << absent;
     }
 }
+
+TEST(NodeNameMap, aLookupBetweenAssignmentsSeesEveryNameGivenSoFarAndTheLaterOfTwo)
+{
+    std::vector<std::string> names; // the map keeps views of the names, as of the records'
+    for (int index = 0; index < 100; ++index)
+        names.push_back("N" + std::to_string(index));
+    NodeNameMap map;
+    map.assign("A", node(1), true);
+    EXPECT_EQ(map.find("A"), node(1));
+    EXPECT_EQ(map.find("B"), nullptr);
+    for (int index = 0; index < 100; ++index)
+        map.assign(names[index], node(10 + index), true);
+    map.assign("A", node(2));
+    EXPECT_EQ(map.find("A"), node(2)) << "given again after the first lookup";
+    for (int index = 0; index < 100; ++index)
+        ASSERT_EQ(map.find(names[index]), node(10 + index)) << index;
+}
+
+TEST(NodeNameMap, namesAreNodeNamesOnlyWhileEveryNameWasItsNodesOwn)
+{
+    NodeNameMap map;
+    EXPECT_TRUE(map.namesAreNodeNames()) << "an empty map";
+    map.assign("A", node(1), true);
+    map.assign("B", node(2), true);
+    map.assign("Lost", nullptr, false); // nothing is kept for no node
+    EXPECT_TRUE(map.namesAreNodeNames());
+    map.assign("A", node(3), false); // a renamed node under a stored name
+    EXPECT_FALSE(map.namesAreNodeNames());
+    map.assign("C", node(4), true);
+    EXPECT_FALSE(map.namesAreNodeNames()) << "stays false for the rest of the build";
+    EXPECT_EQ(map.find("A"), node(3));
+}

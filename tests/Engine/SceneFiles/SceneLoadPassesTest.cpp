@@ -85,6 +85,61 @@ TEST_F(SceneLoadPassesTest, aLoadedSceneHasTheNodeIndicesThatNumberingItAgainGiv
     }
 }
 
+TEST_F(SceneLoadPassesTest, eachNodeGoesUnderTheNodeMadeForTheParentItsRecordNames)
+{
+    struct Parented
+    {
+        const char* name;
+        int orderIndex;
+        const char* parent;
+        const char* expectedParent; // the loaded node's parent by name
+    };
+    struct ParentCase
+    {
+        const char* what;
+        std::vector<Parented> nodes;
+    };
+    const ParentCase cases[] = {
+        {"depth first, back up several levels, then to a parent left behind",
+         {{"A", 0, "", "Ogre/SceneRoot"},
+          {"A1", 1, "A", "A"},
+          {"A1a", 2, "A1", "A1"},
+          {"A1a1", 3, "A1a", "A1a"},
+          {"A2", 4, "A", "A"},
+          {"B", 5, "", "Ogre/SceneRoot"},
+          {"B1", 6, "B", "B"},
+          {"A3", 7, "A", "A"},
+          {"A3a", 8, "A3", "A3"}}},
+        {"a child before its parent", {{"C1", 0, "C", "C"}, {"C", 1, "", "Ogre/SceneRoot"}}},
+        {"a parent that is not in the scene", {{"X", 0, "Nowhere", "Ogre/SceneRoot"}, {"X1", 1, "X", "X"}}},
+        // The second "Lamp" is renamed; the name stands for the later of the two, also for the child between them.
+        {"a name twice, a child between the two",
+         {{"Lamp", 0, "", "Ogre/SceneRoot"},
+          {"Child", 1, "Lamp", "Lamp_Object_1"},
+          {"Lamp", 2, "", "Ogre/SceneRoot"},
+          {"Child2", 3, "Lamp", "Lamp_Object_1"}}},
+    };
+    for (const ParentCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        SScene scene;
+        for (const Parented& placed : test.nodes)
+            scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, placed.name, placed.orderIndex,
+                                                       *placed.parent ? placed.parent : "Ogre/SceneRoot"));
+        const std::string path = assetPath("Parents.scene");
+        writeSceneFile(path, scene);
+        load(path);
+        for (const Parented& placed : test.nodes)
+        {
+            if (std::string(placed.name) == "Lamp")
+                continue;
+            Ogre::SceneNode* node = manager->getSceneNode(placed.name);
+            ASSERT_NE(node->getParent(), nullptr) << placed.name;
+            EXPECT_EQ(node->getParent()->getName(), placed.expectedParent) << placed.name;
+        }
+    }
+}
+
 TEST_F(SceneLoadPassesTest, aSceneThatNeedsNoPassStillSavesBackToTheSameBytes)
 {
     SScene scene;
