@@ -146,8 +146,8 @@ void addFresh(GameObject* node)
         log().fresh.push_back(node);
 }
 
-// Logs where taking `node` out of its parent changes the walk: from its place among the siblings on (OGRE moves
-// the last sibling into it), so from the game object before it, else from the parent.
+// Logs where taking `node` out of its parent changes the walk: from its place among the siblings on, so from the
+// game object before it, else from the parent.
 void addLeavingStart(GameObject* node)
 {
     Log& state = log();
