@@ -16,8 +16,9 @@ namespace
 {
 // Past this many fresh nodes (a scene being loaded or pasted) the numbering walks the scene anyway.
 constexpr size_t freshLimit = 64;
-// Past this many places of change the numbering walks the scene anyway.
-constexpr size_t startLimit = size_t(1) << 17;
+// Past this many places of change (a drop of thousands of nodes) the numbering walks the scene anyway: logging
+// them would cost more than the walk saves.
+constexpr size_t startLimit = 4096;
 // Past this many changes of the user's nodes since the hierarchy last looked, it rebuilds its rows instead.
 constexpr size_t userChangeLimit = 65536;
 
@@ -116,10 +117,20 @@ void needWholeWalk()
     log().starts.clear();
 }
 
+// Whether `node` is the first node of the walk, or above it.
+bool firstInWalk(const Ogre::Node* node)
+{
+    for (; node->getParent(); node = node->getParent())
+        if (node->getParent()->getChildren().front() != node)
+            return false;
+    return true;
+}
+
 void addStart(GameObject* node)
 {
     Log& state = log();
-    if (state.starts.size() == startLimit)
+    // From the first node on is the whole walk: nothing more to log.
+    if (state.starts.size() == startLimit || firstInWalk(node))
         needWholeWalk();
     else
         state.starts.insert(node);

@@ -267,7 +267,7 @@ TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
         {"an object given to a bare node", "Bare",
          [&] { bare->attachObject(engine.sceneManager->createMovableObject(name(), "Empty")); }},
         {"an object taken from a node", "B", [&] { b->detachAllObjects(); }},
-        {"a node moved under another", "A",
+        {"a node moved under another", whole,
          [&]
          {
              Ogre::Node* moved = a->getChild(0);
