@@ -16,6 +16,9 @@ namespace
 {
 // Past this many fresh nodes (a scene being loaded or pasted) the numbering walks the scene anyway.
 constexpr size_t freshLimit = 64;
+// Past this many places of change (a drop of thousands of nodes) the numbering walks the scene anyway: logging
+// them would cost more than the walk saves.
+constexpr size_t startLimit = 4096;
 // Past this many changes of the user's nodes since the hierarchy last looked, it rebuilds its rows instead.
 constexpr size_t userChangeLimit = 65536;
 
@@ -28,6 +31,13 @@ struct Log
     bool wholeWalk = true; // a change since then that only a walk of the whole scene numbers right
     int lastCounter = -1;
     std::vector<GameObject*> fresh;
+    // Once the changes are not all at the end of the walk: nodes from which on the walk may have changed (every
+    // node before one of them keeps its numbers), instead of `fresh`.
+    bool fromStarts = false;
+    std::unordered_set<GameObject*> starts;
+    // The node whose leaving was just logged: OGRE's taking out tells it a second time, once it is no longer
+    // among its parent's children.
+    const GameObject* justLeft = nullptr;
     uint64_t userRevision = 0;
     // The user's nodes changed after `userChangesFrom`, while `recordingUserChanges`, each listed once: a node
     // carries the round that listed it and its slot (`GameObject::shapeLogRound`), which goes null when it is
@@ -103,6 +113,35 @@ void needWholeWalk()
 {
     log().wholeWalk = true;
     log().fresh.clear();
+    log().fromStarts = false;
+    log().starts.clear();
+}
+
+// Whether `node` is the first node of the walk, or above it.
+bool firstInWalk(const Ogre::Node* node)
+{
+    for (; node->getParent(); node = node->getParent())
+        if (node->getParent()->getChildren().front() != node)
+            return false;
+    return true;
+}
+
+void addStart(GameObject* node)
+{
+    Log& state = log();
+    // From the first node on is the whole walk: nothing more to log.
+    if (state.starts.size() == startLimit || firstInWalk(node))
+        needWholeWalk();
+    else
+        state.starts.insert(node);
+}
+
+void useStarts()
+{
+    Log& state = log();
+    state.fromStarts = true;
+    state.starts.insert(state.fresh.begin(), state.fresh.end());
+    state.fresh.clear();
 }
 
 void addFresh(GameObject* node)
@@ -110,9 +149,40 @@ void addFresh(GameObject* node)
     if (isFresh(node))
         return;
     if (log().fresh.size() == freshLimit)
-        needWholeWalk();
+    {
+        useStarts();
+        addStart(node);
+    }
     else
         log().fresh.push_back(node);
+}
+
+// Logs where taking `node` out of its parent changes the walk: from its place among the siblings on, so from the
+// game object before it, else from the parent.
+void addLeavingStart(GameObject* node)
+{
+    Log& state = log();
+    const bool toldBefore = state.justLeft == node;
+    state.justLeft = nullptr;
+    Ogre::Node* parent = node->getParent();
+    const Ogre::Node::ChildNodeMap& siblings = parent->getChildren();
+    const auto at = std::find(siblings.begin(), siblings.end(), node);
+    if (at == siblings.end() && toldBefore)
+        return;
+    GameObject* start = nullptr;
+    if (at != siblings.end())
+    {
+        state.justLeft = node;
+        for (auto before = at; before != siblings.begin() && !start;)
+            start = dynamic_cast<GameObject*>(*--before);
+    }
+    // A parent that is no game object (or no longer one, being destroyed) may go without a word: not kept.
+    if (!start)
+        start = dynamic_cast<GameObject*>(parent);
+    if (start)
+        addStart(start);
+    else
+        needWholeWalk();
 }
 
 bool inScene(const Ogre::Node* node, const Ogre::Node* root)
@@ -190,7 +260,13 @@ void joined(GameObject* node)
     if (!watched(node))
         return;
     countUserChange(node);
-    if (!log().wholeWalk)
+    Log& state = log();
+    state.justLeft = nullptr;
+    if (state.wholeWalk)
+        return;
+    if (state.fromStarts)
+        addStart(node);
+    else
         addFresh(node);
 }
 
@@ -200,13 +276,21 @@ void leaving(GameObject* node)
         return;
     countUserChange(node);
     Log& state = log();
-    // A node without a parent is in no walk; a fresh one is numbered when the scene is.
-    if (state.wholeWalk || !node->getParent() || isFresh(node))
+    // A node outside the scene (without a parent, or below one taken out or being destroyed) is in no walk; a
+    // fresh one is numbered when the scene is.
+    if (state.wholeWalk || !node->getParent() || !inScene(node, watchedScene()->getRootSceneNode()))
         return;
-    if (leavesNoTrace(node) || giveBackNumbers(node))
+    if (state.fromStarts)
+        addLeavingStart(node);
+    else if (isFresh(node))
+        return;
+    else if (leavesNoTrace(node) || giveBackNumbers(node))
         addFresh(node);
     else
-        needWholeWalk();
+    {
+        useStarts();
+        addLeavingStart(node);
+    }
 }
 
 void changing(GameObject* node)
@@ -215,13 +299,21 @@ void changing(GameObject* node)
         return;
     countUserChange(node);
     Log& state = log();
+    state.justLeft = nullptr;
     // An editor object's objects take no numbers.
-    if (state.wholeWalk || !node->getParent() || isFresh(node) || Engine::isEditorObject(node))
+    if (state.wholeWalk || !node->getParent() || Engine::isEditorObject(node))
         return;
-    if (giveBackNumbers(node))
+    if (state.fromStarts)
+        addStart(node);
+    else if (isFresh(node))
+        return;
+    else if (giveBackNumbers(node))
         addFresh(node);
     else
-        needWholeWalk();
+    {
+        useStarts();
+        addStart(node);
+    }
 }
 
 void attached(GameObject* node, const Ogre::MovableObject* object)
@@ -260,6 +352,10 @@ void destroyed(GameObject* node)
     }
     std::vector<GameObject*>& fresh = state.fresh;
     fresh.erase(std::remove(fresh.begin(), fresh.end(), node), fresh.end());
+    // Its leaving logged a start before it.
+    state.starts.erase(node);
+    if (state.justLeft == node)
+        state.justLeft = nullptr;
 }
 
 uint64_t userRevision(Ogre::SceneManager* scene)
@@ -301,12 +397,88 @@ std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scen
     return changes;
 }
 
+namespace
+{
+// The last number given in the walk of `node`'s subtree, it included, if any.
+std::optional<int> lastNumberIn(const Ogre::Node* node)
+{
+    const GameObject* object = asGameObject(node);
+    if (!object)
+        return std::nullopt;
+    const Ogre::Node::ChildNodeMap& children = node->getChildren();
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        if (const std::optional<int> number = lastNumberIn(*child))
+            return number;
+    if (numbersOf(object) > 0)
+        return object->childOrderIndex;
+    return std::nullopt;
+}
+
+// The walk from the first of the starts on, with the last number before it, which the nodes before it kept.
+Numbering fromFirstStart(Ogre::SceneNode* root)
+{
+    const Log& state = log();
+    // Every start in the scene and the nodes above it; a node below one that is no game object is left to the
+    // walk, which numbers nothing there.
+    std::unordered_set<const Ogre::Node*> onTheWay;
+    onTheWay.reserve(state.starts.size() * 2);
+    for (const GameObject* start : state.starts)
+    {
+        if (!inScene(start, root))
+            continue;
+        for (const Ogre::Node* node = start; node && onTheWay.insert(node).second; node = node->getParent())
+            if (!asGameObject(node))
+                return Numbering{};
+    }
+    if (onTheWay.empty() || state.starts.count(asGameObject(static_cast<Ogre::Node*>(root))))
+        return Numbering{};
+    // Down from the root, each time into the first child on the way to a start, until a start is met: the walk
+    // meets it first.
+    Ogre::Node* node = root;
+    std::vector<std::pair<Ogre::Node*, size_t>> path; // each node passed and the place of the child taken
+    while (node == root || !state.starts.count(asGameObject(node)))
+    {
+        const Ogre::Node::ChildNodeMap& children = node->getChildren();
+        size_t place = 0;
+        while (place < children.size() && !onTheWay.count(children[place]))
+            ++place;
+        if (place == children.size())
+            return Numbering{}; // cannot happen: the way leads to a start
+        path.emplace_back(node, place);
+        node = children[place];
+    }
+    Numbering numbering;
+    numbering.wholeWalk = false;
+    numbering.from = asGameObject(node);
+    // The last number before it: in the subtrees before it, nearest first, or the nodes above it.
+    for (auto step = path.rbegin(); step != path.rend(); ++step)
+    {
+        const auto& [parent, place] = *step;
+        for (size_t before = place; before-- > 0;)
+            if (const std::optional<int> number = lastNumberIn(parent->getChildren()[before]))
+            {
+                numbering.lastCounter = *number;
+                return numbering;
+            }
+        const GameObject* above = asGameObject(parent);
+        if (parent != root && numbersOf(above) > 0)
+        {
+            numbering.lastCounter = above->childOrderIndex;
+            return numbering;
+        }
+    }
+    return numbering;
+}
+}
+
 Numbering pending(Ogre::SceneManager* scene)
 {
     const Log& state = log();
     if (!scene || watchedScene() != scene || !state.numbered || state.wholeWalk || state.hadWidgets)
         return Numbering{};
     Ogre::SceneNode* root = scene->getRootSceneNode();
+    if (state.fromStarts)
+        return fromFirstStart(root);
     size_t taking = 0;
     for (const GameObject* node : state.fresh)
         taking += inScene(node, root) && takesPart(node);
@@ -346,6 +518,9 @@ void numbered(Ogre::SceneManager* scene, int counter, bool metWidget)
     state.hadWidgets = state.hadWidgets || metWidget;
     state.wholeWalk = false;
     state.fresh.clear();
+    state.fromStarts = false;
+    state.starts.clear();
+    state.justLeft = nullptr;
     state.lastCounter = counter;
 }
 }

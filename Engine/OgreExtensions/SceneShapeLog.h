@@ -18,10 +18,11 @@ class SceneManager;
 // the game objects that joined a parent or changed their attached objects since then ("fresh" nodes), or that
 // some change needs a walk of the whole scene. A node that stood at the end of the walk may change, leave and
 // come back cheaply: its numbers are given back first. So when the fresh nodes that take numbers all stand at the
-// end of the walk, only they are numbered, on from the last number. It also tells the hierarchy whether anything
-// it shows may have changed. Game objects report their own changes; those of other scenes are ignored. A scene
-// that had a user-interface widget is always walked whole: the walk also gives widgets their draw order, and a
-// widget's material can come later. Main thread only, like the scene.
+// end of the walk, only they are numbered, on from the last number. Other changes are logged as the places from
+// which on the walk may differ: only the walk from the first of them on is numbered again. It also tells the
+// hierarchy whether anything it shows may have changed. Game objects report their own changes; those of other
+// scenes are ignored. A scene that had a user-interface widget is always walked whole: the walk also gives widgets
+// their draw order, and a widget's material can come later. Main thread only, like the scene.
 namespace SceneShapeLog
 {
 // Node changes, reported by the game objects.
@@ -46,7 +47,8 @@ std::optional<std::vector<std::string>> takeUserChanges(Ogre::SceneManager* scen
 struct Numbering
 {
     bool wholeWalk = true;         // the changes need a walk of the whole scene
-    std::vector<GameObject*> tail; // otherwise the nodes at the end of the walk to number, in walk order
+    std::vector<GameObject*> tail; // otherwise the nodes at the end of the walk to number, in walk order,
+    GameObject* from = nullptr;    // or the first node whose numbers may have changed: the walk from it on
     int lastCounter = -1;          // the counter before them
 };
 // What the changes since the last numbering of `scene` need.

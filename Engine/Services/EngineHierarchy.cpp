@@ -6,6 +6,8 @@
 
 #include <OgreSceneManager.h>
 
+#include <algorithm>
+
 namespace
 {
 // User-interface widgets draw in render queue 59, in hierarchy order.
@@ -56,8 +58,30 @@ void Engine::updateNodeIndices()
     // and only the new ones are numbered, on from the last.
     const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(sceneManager);
     Counter counter;
+    Ogre::SceneNode* root = sceneManager->getRootSceneNode();
     if (numbering.wholeWalk)
-        numberChildren(sceneManager->getRootSceneNode(), counter);
+        numberChildren(root, counter);
+    else if (numbering.from)
+    {
+        // Other changes: the walk from the first node they may have changed on.
+        counter.value = numbering.lastCounter;
+        if (!isEditorObject(numbering.from))
+            numberObjects(numbering.from, counter);
+        numberChildren(numbering.from, counter);
+        for (Ogre::Node* node = numbering.from; node != root; node = node->getParent())
+        {
+            const Ogre::Node::ChildNodeMap& siblings = node->getParent()->getChildren();
+            for (auto after = std::find(siblings.begin(), siblings.end(), node) + 1; after != siblings.end(); ++after)
+            {
+                GameObject* sibling = asGameObject(*after);
+                if (!sibling)
+                    continue;
+                if (!isEditorObject(sibling))
+                    numberObjects(sibling, counter);
+                numberChildren(sibling, counter);
+            }
+        }
+    }
     else
     {
         counter.value = numbering.lastCounter;

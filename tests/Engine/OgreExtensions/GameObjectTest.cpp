@@ -240,39 +240,43 @@ TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
     Ogre::SceneNode* helper = nullptr;
     int made = 0;
     const auto name = [&made] { return "Made" + std::to_string(++made); };
-    // Each change, whether it needs a walk of the whole scene (the others number only the nodes at the end).
+    const auto node = [this](const char* name) { return engine.sceneManager->getSceneNode(name); };
+    const auto destroyLast = [&](Ogre::SceneNode* parent)
+    { engine.destroySceneNode(static_cast<Ogre::SceneNode*>(parent->getChildren().back())); };
+    // Each change and how it is numbered: only the nodes at the end, the walk from a named node on, or the whole.
+    const std::string tail = "", whole = "*";
     struct Change
     {
         const char* what;
-        bool walksWhole;
+        std::string numberedFrom;
         std::function<void()> apply;
     };
     const std::vector<Change> changes = {
-        {"an object created at the end", false, [&] { create(name()); }},
-        {"one created below the last node", false, [&] { create(name(), asGameObject(root->getChildren().back())); }},
-        {"one created before others (below the first group)", true, [&] { create(name(), a); }},
-        {"an editor node at the end, then an object before it", false,
+        {"an object created at the end", tail, [&] { create(name()); }},
+        {"one created below the last node", tail, [&] { create(name(), asGameObject(root->getChildren().back())); }},
+        {"one created before others (below the first group)", whole, [&] { create(name(), a); }},
+        {"an editor node at the end, then an object before it", tail,
          [&]
          {
              create(name() + "_gizmo");
              create(name());
          }},
-        {"an object with an editor node below it", false, [&] { create(name() + "_gizmo", create(name())); }},
-        {"two objects at once", false, [&] { create(name(), create(name())); }},
-        {"a node without an object at the end", false, [&] { create(name(), nullptr, false); }},
-        {"an object given to a bare node", true,
+        {"an object with an editor node below it", tail, [&] { create(name() + "_gizmo", create(name())); }},
+        {"two objects at once", tail, [&] { create(name(), create(name())); }},
+        {"a node without an object at the end", tail, [&] { create(name(), nullptr, false); }},
+        {"an object given to a bare node", "Bare",
          [&] { bare->attachObject(engine.sceneManager->createMovableObject(name(), "Empty")); }},
-        {"an object taken from a node", true, [&] { b->detachAllObjects(); }},
-        {"a node moved under another", true,
+        {"an object taken from a node", "B", [&] { b->detachAllObjects(); }},
+        {"a node moved under another", whole,
          [&]
          {
              Ogre::Node* moved = a->getChild(0);
              a->removeChild(moved);
              b->addChild(moved);
          }},
-        {"a subtree destroyed", true, [&] { engine.destroySceneNode(a); }},
-        {"a copy pasted below the last node", false, [&] { engine.duplicateSceneNode(b, nullptr); }},
-        {"an object created, moved, then destroyed before the numbering", false,
+        {"a subtree destroyed", whole, [&] { engine.destroySceneNode(a); }},
+        {"a copy pasted below the last node", tail, [&] { engine.duplicateSceneNode(b, nullptr); }},
+        {"an object created, moved, then destroyed before the numbering", tail,
          [&]
          {
              GameObject* passing = create(name());
@@ -280,8 +284,8 @@ TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
              b->addChild(passing);
              engine.destroySceneNode(passing);
          }},
-        {"an object created at the end after all that", false, [&] { create(name()); }},
-        {"the last object moved below the node before it", false,
+        {"an object created at the end after all that", tail, [&] { create(name()); }},
+        {"the last object moved below the node before it", tail,
          [&]
          {
              Ogre::Node* last = root->getChildren().back();
@@ -289,7 +293,7 @@ TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
              root->removeChild(last);
              before->addChild(last);
          }},
-        {"objects created, then each moved below the one before", false,
+        {"objects created, then each moved below the one before", tail,
          [&]
          {
              GameObject* group = create(name());
@@ -300,29 +304,85 @@ TEST_F(GameObjects, nodeIndicesAfterEveryKindOfChangeAreThoseOfAWholeWalk)
                  group->addChild(next);
              }
          }},
-        {"the last object destroyed", false,
+        {"the last object destroyed", tail,
          [&] { engine.destroySceneNode(static_cast<Ogre::SceneNode*>(lastBelow(root))); }},
-        {"an object given to the last node", false,
+        {"an object given to the last node", tail,
          [&]
          {
              static_cast<Ogre::SceneNode*>(lastBelow(root))
                  ->attachObject(engine.sceneManager->createMovableObject(name(), "Empty"));
          }},
-        {"an editor node made below an early object", false, [&] { helper = create(name() + "_gizmo", b); }},
-        {"that editor node destroyed", false, [&] { engine.sceneManager->destroySceneNode(helper); }},
-        {"a node without an object taken from before others", true, [&] { root->removeChild(staysBare); }},
-        {"the last object moved to the front", true,
+        {"an editor node made below an early object", tail, [&] { helper = create(name() + "_gizmo", b); }},
+        {"that editor node destroyed", tail, [&] { engine.sceneManager->destroySceneNode(helper); }},
+        {"a node without an object taken from before others", "Bare", [&] { root->removeChild(staysBare); }},
+        {"the last object moved to the front", whole,
          [&]
          {
              Ogre::Node* last = lastBelow(root);
              last->getParent()->removeChild(last);
              NodeOrder::insertChildAt(root, last, 0);
          }},
+            {"a group of four and four groups of two created at the end", tail,
+         [&]
+         {
+             GameObject* group = create("G");
+             for (const char* child : {"G1", "G2", "G3", "G4"})
+                 create(child, group);
+             for (const char* name : {"H", "I", "J", "K"})
+                 create(name + std::string("2"), create(name + std::string("1"), create(name)));
+         }},
+        {"a child in the middle of a group destroyed", "G1", [&] { engine.destroySceneNode(node("G2")); }},
+        {"the first child of a group destroyed", "G", [&] { engine.destroySceneNode(node("G1")); }},
+        {"groups at the end deleted, their children first, last first", "I",
+         [&]
+         {
+             for (const char* name : {"K", "J"})
+             {
+                 destroyLast(node(name));
+                 engine.destroySceneNode(node(name));
+             }
+         }},
+        {"the nodes at the end dropped onto an early group", "G",
+         [&]
+         {
+             for (int i = 0; i < 2; ++i)
+             {
+                 Ogre::Node* last = root->getChildren().back();
+                 root->removeChild(last);
+                 node("G")->addChild(last);
+             }
+         }},
+        {"the first and last children of a group swapped", "G",
+         [&]
+         {
+             Ogre::Node* last = node("G")->getChildren().back();
+             node("G")->removeChild(last);
+             NodeOrder::insertChildAt(node("G"), last, 0);
+         }},
+        {"an object taken below a group's first child, then its last child destroyed", "H1",
+         [&]
+         {
+             node("H1")->detachAllObjects();
+             destroyLast(node("G"));
+         }},
+        {"a copy pasted below another node", tail, [&] { engine.duplicateSceneNode(node("G3"), b); }},
+        {"a group destroyed without its children, which stay out of the scene", "Clone_Object_1",
+         [&]
+         {
+             Ogre::SceneNode* group = node("G");
+             std::vector<Ogre::Node*> children(group->getChildren().begin(), group->getChildren().end());
+             engine.sceneManager->destroySceneNode(group);
+             for (Ogre::Node* child : children)
+                 engine.destroySceneNode(static_cast<Ogre::SceneNode*>(child));
+         }},
     };
-    for (const auto& [change, walksWhole, apply] : changes)
+
+    for (const auto& [change, numberedFrom, apply] : changes)
     {
         apply();
-        EXPECT_EQ(SceneShapeLog::pending(engine.sceneManager).wholeWalk, walksWhole) << change;
+        const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(engine.sceneManager);
+        EXPECT_EQ(numbering.wholeWalk ? whole : numbering.from ? numbering.from->getName() : tail, numberedFrom)
+            << change;
         engine.updateNodeIndices();
         std::map<const GameObject*, int> expected;
         int counter = -1;

@@ -262,3 +262,28 @@ TEST_F(SceneLoadPassesTest, anObjectCreatedAfterALoadThatKeptTheRecordsIndicesIs
     engine.updateNodeIndices();
     EXPECT_EQ(numbered, orderIndices());
 }
+
+TEST_F(SceneLoadPassesTest, aDeleteAfterALoadThatKeptTheRecordsIndicesIsNumberedFromTheNodeBeforeIt)
+{
+    SScene scene;
+    for (int index = 0; index < 100; ++index)
+        scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Node" + std::to_string(index), index,
+                                                   index % 2 ? "Node" + std::to_string(index - 1) : "Ogre/SceneRoot"));
+    const std::string path = assetPath("Numbered.scene");
+    writeSceneFile(path, scene);
+    load(path);
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+
+    engine.destroySceneNode(manager->getSceneNode("Node40"));
+    const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(manager);
+    ASSERT_FALSE(numbering.wholeWalk);
+    ASSERT_NE(numbering.from, nullptr);
+    EXPECT_EQ(numbering.from->getName(), "Node38");
+    EXPECT_EQ(numbering.lastCounter, 37) << "the last number of the loaded node before it";
+    engine.updateNodeIndices();
+    const std::map<std::string, int> numbered = orderIndices();
+    EXPECT_EQ(numbered.at("Node42"), 40);
+    SceneShapeLog::userRevision(nullptr); // forgets the numbering: the next one walks the whole scene
+    engine.updateNodeIndices();
+    EXPECT_EQ(numbered, orderIndices());
+}
