@@ -523,4 +523,21 @@ void numbered(Ogre::SceneManager* scene, int counter, bool metWidget)
     state.justLeft = nullptr;
     state.lastCounter = counter;
 }
+
+void forget(Ogre::SceneManager* scene)
+{
+    Log& state = log();
+    if (!scene || watchedScene() != scene)
+        return;
+    // The revision and the round only move on: readers and nodes keep marks of earlier ones.
+    state.scene.store(nullptr, std::memory_order_relaxed);
+    state.numbered = false;
+    state.hadWidgets = false;
+    state.lastCounter = -1;
+    state.justLeft = nullptr;
+    needWholeWalk();
+    ++state.userRevision;
+    forgetUserChanges();
+    state.recordingUserChanges = false;
+}
 }

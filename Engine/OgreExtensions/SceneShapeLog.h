@@ -56,4 +56,7 @@ Numbering pending(Ogre::SceneManager* scene);
 // The numbering of `scene` is done, ending with `counter`, having met a user-interface widget or not; the log
 // starts empty.
 void numbered(Ogre::SceneManager* scene, int counter, bool metWidget);
+// `scene` is about to be destroyed: if it is the watched one, nothing of its log may pass to a scene made later at
+// its address.
+void forget(Ogre::SceneManager* scene);
 }

@@ -20,6 +20,7 @@
 #include "Engine/OgreExtensions/EngineWorkQueue.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Engine/OgreExtensions/SceneShapeLog.h"
 #include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Terrain/VegetationManager.h"
@@ -341,7 +342,11 @@ void Engine::shutdown()
         // Its regions hold scene nodes and hardware buffers, so it goes before the scene does.
         deleteAndClear(staticGeometry);
         if (sceneManager)
+        {
+            // Before its nodes go, so that their goings are not logged for a scene that is ending.
+            SceneShapeLog::forget(sceneManager);
             root->destroySceneManager(sceneManager);
+        }
         sceneManager = nullptr;
         if (renderWindow)
             root->destroyRenderTarget(renderWindow);

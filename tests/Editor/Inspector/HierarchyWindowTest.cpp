@@ -110,6 +110,12 @@ protected:
         }
         return false;
     }
+    // Lets more than ImGui's double-click time pass, so that the next press is a click of its own.
+    void waitOutDoubleClick()
+    {
+        SDL_Delay(Uint32(ImGui::GetIO().MouseDoubleClickTime * 1000.0f) + 50);
+        editor.turns(1);
+    }
     // Saves the scene and opens it again, so that what was saved is what the scene holds.
     void saveAndReopen()
     {
@@ -379,13 +385,15 @@ TEST_F(Hierarchy, dropsReparentOntoRowsAndEmptySpaceAndRefuseDescendants)
     EXPECT_EQ(bChild->getName(), row(a)->parent->alias);
     EXPECT_EQ((std::vector<std::string>{}), tree().selection) << "the selection before the drag comes back";
 
-    // B onto its own grandchild A: nothing moves.
-    editor.turns(1);
+    // B onto its own grandchild A: nothing moves. B's row is now where A's was pressed; on a fast machine the press
+    // came within the double-click time and folded B up. A user's next drag comes later than that.
+    waitOutDoubleClick();
     ASSERT_TRUE(findHierarchyRow(editor, b, from));
     ASSERT_TRUE(findHierarchyRow(editor, a, to));
     dragInWindow(editor, from.x, (from.top + from.bottom) / 2, to.x, (to.top + to.bottom) / 2);
     EXPECT_EQ(engine.sceneManager->getRootSceneNode(), b->getParent());
     EXPECT_EQ("B", children());
+    EXPECT_TRUE(row(b)->expanded) << "a refused drop folds nothing up";
 
     // A onto the empty space below the rows: back under the scene's root, where it was.
     ASSERT_TRUE(findHierarchyRow(editor, a, from));

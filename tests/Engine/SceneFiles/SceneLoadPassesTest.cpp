@@ -8,6 +8,7 @@
 
 #include <OgreSceneNode.h>
 
+#include <iostream>
 #include <map>
 
 namespace
@@ -25,6 +26,16 @@ struct IndexCase
     std::vector<Placed> nodes;
     bool canvasText = false; // adds a canvas with a text below it
 };
+
+// A hundred nodes whose records hold the indices a numbering gives.
+void writeNumberedScene(const std::string& path)
+{
+    SScene scene;
+    for (int index = 0; index < 100; ++index)
+        scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Node" + std::to_string(index), index,
+                                                   index % 2 ? "Node" + std::to_string(index - 1) : "Ogre/SceneRoot"));
+    writeSceneFile(path, scene);
+}
 
 class SceneLoadPassesTest : public SceneFileTest
 {
@@ -241,12 +252,8 @@ TEST_F(SceneLoadPassesTest, aLoadedSceneIsEnabledAsEnablingItFromTheTopAgainLeav
 
 TEST_F(SceneLoadPassesTest, anObjectCreatedAfterALoadThatKeptTheRecordsIndicesIsNumberedAlone)
 {
-    SScene scene;
-    for (int index = 0; index < 100; ++index)
-        scene.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Node" + std::to_string(index), index,
-                                                   index % 2 ? "Node" + std::to_string(index - 1) : "Ogre/SceneRoot"));
     const std::string path = assetPath("Numbered.scene");
-    writeSceneFile(path, scene);
+    writeNumberedScene(path);
     load(path);
     ASSERT_TRUE(boxes.empty()) << boxes.back().second;
 
@@ -286,4 +293,78 @@ TEST_F(SceneLoadPassesTest, aDeleteAfterALoadThatKeptTheRecordsIndicesIsNumbered
     SceneShapeLog::userRevision(nullptr); // forgets the numbering: the next one walks the whole scene
     engine.updateNodeIndices();
     EXPECT_EQ(numbered, orderIndices());
+}
+
+// What the engine tells the log when its scene goes: a scene loaded where it was starts with a log of its own,
+// here the same scene standing in for one made at its address.
+TEST_F(SceneLoadPassesTest, aForgottenScenesWidgetDoesNotMakeTheNextLoadsNumberingWalk)
+{
+    SScene widgets;
+    widgets.uiCanvases.push_back(nodeRecord<SUICanvas>(SceneObjectType::Canvas, "Canvas", 0));
+    widgets.uiTexts.push_back(nodeRecord<SUIText>(SceneObjectType::Text, "Label", 1, "Canvas"));
+    writeSceneFile(assetPath("Widgets.scene"), widgets);
+    load(assetPath("Widgets.scene"));
+    engine.updateNodeIndices();
+    for (Ogre::SceneNode* node : {manager->getSceneNode("Label"), manager->getSceneNode("Canvas")})
+        engine.destroySceneNode(node);
+    ASSERT_TRUE(SceneShapeLog::pending(manager).wholeWalk) << "a scene that had a widget is walked whole";
+
+    SceneShapeLog::forget(manager);
+    writeNumberedScene(assetPath("Numbered.scene"));
+    load(assetPath("Numbered.scene"));
+    ASSERT_TRUE(boxes.empty()) << boxes.back().second;
+    Ogre::SceneNode* made = manager->getRootSceneNode()->createChildSceneNode("Made");
+    made->attachObject(manager->createMovableObject("Made", "Empty"));
+    const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(manager);
+    EXPECT_FALSE(numbering.wholeWalk) << "the forgotten scene's widget still makes the numbering walk";
+    EXPECT_EQ(numbering.lastCounter, 99);
+}
+
+// The log of a scene with a widget, numbered up to 200, must not carry over to a later engine's scene. It matters
+// when the allocator puts the new scene where the old one was, so the engine is started
+// again a few times, in the hope that it does.
+TEST(SceneLoadPassesSessions, aSecondStartNumbersItsSceneWithNothingOfTheFirstScenesLog)
+{
+    const Ogre::SceneManager* firstScene = nullptr;
+    {
+        TempFolder project{"scene-files-first"};
+        EngineTestHost host{project.path()};
+        ASSERT_TRUE(host.startWithResources()) << host.error;
+        SScene first;
+        for (int index = 0; index < 200; ++index)
+            first.empties.push_back(nodeRecord<SEmpty>(SceneObjectType::Empty, "Old" + std::to_string(index), index));
+        first.uiCanvases.push_back(nodeRecord<SUICanvas>(SceneObjectType::Canvas, "Canvas", 200));
+        first.uiTexts.push_back(nodeRecord<SUIText>(SceneObjectType::Text, "Label", 201, "Canvas"));
+        const std::string path = project.path() + "Assets/First.scene";
+        writeSceneFile(path, first);
+        SceneSerializer().LoadScene(engine.getSceneManager(), path);
+        engine.updateNodeIndices();
+        firstScene = engine.getSceneManager();
+        host.shutdown();
+    }
+
+    bool sameAddress = false;
+    for (int start = 0; start < 4 && !sameAddress; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start + 2));
+        TempFolder project{"scene-files-later"};
+        EngineTestHost host{project.path()};
+        ASSERT_TRUE(host.startWithResources()) << host.error;
+        Ogre::SceneManager* manager = engine.getSceneManager();
+        sameAddress = manager == firstScene;
+        // Before any load: the new engine's own nodes are numbered by a walk, not on from the old scene's counter.
+        EXPECT_TRUE(SceneShapeLog::pending(manager).wholeWalk);
+        const std::string path = project.path() + "Assets/Numbered.scene";
+        writeNumberedScene(path);
+        SceneSerializer().LoadScene(manager, path);
+        Ogre::SceneNode* made = manager->getRootSceneNode()->createChildSceneNode("Made");
+        made->attachObject(manager->createMovableObject("Made", "Empty"));
+        const SceneShapeLog::Numbering numbering = SceneShapeLog::pending(manager);
+        EXPECT_FALSE(numbering.wholeWalk) << "the first scene's widget still makes every numbering walk";
+        EXPECT_EQ(numbering.lastCounter, 99);
+        engine.updateNodeIndices();
+        EXPECT_EQ(asGameObject(made)->childOrderIndex, 100);
+        host.shutdown();
+    }
+    std::cerr << "the scene came back at its old address: " << (sameAddress ? "yes" : "no") << "\n";
 }
