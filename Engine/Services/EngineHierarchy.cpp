@@ -26,9 +26,7 @@ void numberObjects(GameObject* node, Counter& counter)
     {
         const int number = ++counter.value;
         node->childOrderIndex = number;
-        // Every widget's type begins so: most objects need no comparison of their type with each widget's.
-        const std::string& type = object->getMovableType();
-        if (type.size() > 2 && type[0] == 'U' && type[1] == 'I' && Engine::isUIWidget(object))
+        if (Engine::isUIWidget(object))
         {
             counter.metWidget = true;
             UIElement* element = static_cast<UIElement*>(object);

@@ -64,6 +64,9 @@ bool Engine::isUserObject(const Ogre::SceneNode* node)
 bool Engine::isUIObject(const Ogre::MovableObject* object)
 {
     const Ogre::String& type = object->getMovableType();
+    // Every one begins so: walks over a whole scene ask this of every object, most of them no widget.
+    if (type.size() < 3 || type[0] != 'U' || type[1] != 'I')
+        return false;
     return type == "UICanvas" || type == "UIButton" || type == "UIText" || type == "UIImage";
 }
 

@@ -576,6 +576,17 @@ std::vector<std::string> rowLines(const TreeView& tree)
     }
     return lines;
 }
+
+// The rows a full rebuild gives the scene, with the groups open that are open in `followed`.
+std::vector<std::string> rebuiltRowLines(const TreeView& followed)
+{
+    HierarchyWindow rebuilt;
+    rebuilt.refresh();
+    for (const auto& [alias, open] : followed.getExpandedStates())
+        if (TreeNode* other = rebuilt.treeView->getNodeByAlias(alias, rebuilt.treeView->root, true))
+            other->expanded = open;
+    return rowLines(*rebuilt.treeView);
+}
 }
 
 // Creating, deleting, pasting, moving, renaming and the rest change the rows in place, each to the rows a rebuild
@@ -674,13 +685,7 @@ TEST_F(Hierarchy, rowsFollowedInPlaceEndAsARebuildFromTheScene)
         editor.turns(2);
         EXPECT_EQ(hierarchyWindow->wholeSceneChecks == checks, inPlace);
         const std::vector<std::string> followed = rowLines(tree());
-
-        HierarchyWindow rebuilt;
-        rebuilt.refresh();
-        for (const auto& [alias, open] : tree().getExpandedStates())
-            if (TreeNode* other = rebuilt.treeView->getNodeByAlias(alias, rebuilt.treeView->root, true))
-                other->expanded = open;
-        EXPECT_EQ(followed, rowLines(*rebuilt.treeView));
+        EXPECT_EQ(followed, rebuiltRowLines(tree()));
     }
     for (TreeNode* top : tree().root->children)
         top->expanded = true;
@@ -735,12 +740,7 @@ TEST_F(Hierarchy, aLargeSelectionDroppedOntoAGroupArrivesInRowOrderAndLeavesTheR
     EXPECT_EQ("G39.1 G39.3 G39.5", children(groups[39]));
 
     const std::vector<std::string> followed = rowLines(tree());
-    HierarchyWindow rebuilt;
-    rebuilt.refresh();
-    for (const auto& [alias, open] : tree().getExpandedStates())
-        if (TreeNode* other = rebuilt.treeView->getNodeByAlias(alias, rebuilt.treeView->root, true))
-            other->expanded = open;
-    EXPECT_EQ(followed, rowLines(*rebuilt.treeView));
+    EXPECT_EQ(followed, rebuiltRowLines(tree()));
 }
 
 TEST_F(Hierarchy, theFilterShowsMatchesWithTheirParentsAndTheClearButtonEmptiesIt)
