@@ -74,10 +74,9 @@ const char* iconFile(Ogre::SceneNode* node)
     return nullptr;
 }
 
-std::array<float, 4> rowColor(const Ogre::SceneNode* node)
+std::array<float, 4> rowColor(const GameObject* object)
 {
     std::array<float, 4> color = {1, 1, 1, 1};
-    const GameObject* object = asGameObject(node);
     if (!object)
         return color;
     if (!object->prefabGuid.empty() || !object->prefabPath.empty())
@@ -132,11 +131,39 @@ int depthBelow(const Ogre::Node* node, const Ogre::Node* root)
     return node ? depth : -1;
 }
 
-std::string displayName(const Ogre::SceneNode* node)
+// What a node's row shows: its object's alias, else its name.
+const std::string& shownName(const Ogre::SceneNode* node, const GameObject* object)
 {
-    const GameObject* object = asGameObject(node);
-    return toUtf8(object ? object->getAlias() : node->getName());
+    return object ? object->getAlias() : node->getName();
 }
+
+// Every row of the window does the same on a drop, a rename and its popup: the row only says which row it is.
+class HierarchyRow final : public TreeNode
+{
+public:
+    HierarchyRow(TreeView* tree, HierarchyWindow* window) : TreeNode(tree), window(window)
+    {
+        draggable = true;
+        dragFormat = "::SceneNode";
+        onDrop = [window](TreeNode* target, TreeNode* dropped) { window->onRowDropped(target, dropped); };
+        onEndEdit = [window](TreeNode* edited, std::string oldName) { return window->onRowNameEdited(edited, oldName); };
+    }
+
+    const std::vector<std::string>& popupEntries() const override
+    {
+        static const std::vector<std::string> entries = {"Rename", "Delete"};
+        return entries;
+    }
+    void choosePopupEntry(int index) override { window->onPopupMenuItem(this, index); }
+    const std::vector<std::string>& dropFormats() const override
+    {
+        static const std::vector<std::string> formats = {"::SceneNode"};
+        return formats;
+    }
+
+private:
+    HierarchyWindow* window;
+};
 
 // Keeps a world scale through a change of parent, component by component; a zero parent scale allows none.
 Ogre::Vector3 scaleUnderNewParent(const Ogre::Vector3& local, const Ogre::Vector3& oldParent,
@@ -181,37 +208,42 @@ void HierarchyWindow::releaseIcons()
 
 TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
 {
-    if (!getsRow(node))
+    // Editor objects are left out by the caller, with their subtrees.
+    const std::string& name = node->getName();
+    if (name.empty() || node->numAttachedObjects() == 0)
         return nullptr;
-    const std::string alias = aliasOf(node->getName());
-    if (const auto kept = keptRows.find(alias); kept != keptRows.end())
+    const bool ascii = plainAscii(name);
+    const std::string converted = ascii ? std::string() : CodePageHelpers::acpToUtf8(name);
+    const std::string& alias = ascii ? name : converted;
+    // A row taken out for this rebuild that still has its node is linked again.
+    TreeNode* kept = nullptr;
+    if (const std::optional<TreeNode*> indexed = treeView->rowOfAlias(alias); indexed && *indexed && (*indexed)->unlinked)
+        kept = *indexed;
+    else if (const auto byAlias = keptRows.empty() ? keptRows.end() : keptRows.find(alias); byAlias != keptRows.end())
     {
-        TreeNode* row = kept->second;
-        keptRows.erase(kept);
-        showNode(row, node);
-        parent->addChild(row);
-        return row;
+        kept = byAlias->second;
+        keptRows.erase(byAlias);
+    }
+    if (kept && kept->unlinked)
+    {
+        showNode(kept, node);
+        parent->addChild(kept);
+        return kept;
     }
     TreeNode* row = makeRow(node, alias);
-    row->expanded = reopened.count(row->alias) != 0;
+    row->expanded = !reopened.empty() && reopened.count(row->alias) != 0;
     parent->addChild(row);
     return row;
 }
 
 TreeNode* HierarchyWindow::makeRow(Ogre::SceneNode* node, const std::string& alias)
 {
-    TreeNode* row = new TreeNode(treeView.get());
+    TreeNode* row = new HierarchyRow(treeView.get(), this);
     row->alias = alias;
-    row->name = displayName(node);
-    row->draggable = true;
-    row->dragFormat = "::SceneNode";
-    row->setSupportedFormats({"::SceneNode"});
-    row->setOnDropCallback([this](TreeNode* target, TreeNode* dropped) { onRowDropped(target, dropped); });
-    row->setOnEndEditCallback([this](TreeNode* edited, std::string oldName)
-                              { return onRowNameEdited(edited, oldName); });
-    row->setPopupMenu({"Rename", "Delete"}, [this](TreeNode* clicked, int item) { onPopupMenuItem(clicked, item); });
+    const GameObject* object = asGameObject(node);
+    row->name = toUtf8(shownName(node, object));
     row->icon = rowIcon(node);
-    row->color = rowColor(node);
+    row->color = rowColor(object);
     return row;
 }
 
@@ -219,23 +251,39 @@ void HierarchyWindow::showNode(TreeNode* row, Ogre::SceneNode* node)
 {
     // The name only when it differs: converting it is most of the cost.
     const GameObject* object = asGameObject(node);
-    if (const std::string& shown = object ? object->getAlias() : node->getName(); row->name != shown)
-        row->name = displayName(node);
+    if (const std::string& shown = shownName(node, object); row->name != shown)
+        row->name = toUtf8(shown);
     row->icon = rowIcon(node);
-    row->color = rowColor(node);
+    row->color = rowColor(object);
 }
 
 Ogre::TexturePtr HierarchyWindow::rowIcon(Ogre::SceneNode* node)
 {
+    // Objects of one kind mostly share their type's text: the last one's icon is taken without comparing.
+    const std::string& type = node->getAttachedObject(0)->getMovableType();
+    if (&type == lastIconType)
+        return lastIcon;
     const char* file = iconFile(node);
-    if (!file)
-        return Ogre::TexturePtr();
-    // Each icon once per rebuild rather than once per row.
-    auto cached =
-        std::find_if(rowIcons.begin(), rowIcons.end(), [file](const auto& icon) { return icon.first == file; });
-    if (cached == rowIcons.end())
-        cached = rowIcons.insert(rowIcons.end(), {file, EditorIcons::load(file)});
-    return cached->second;
+    Ogre::TexturePtr icon;
+    if (file)
+    {
+        // Each icon once per rebuild rather than once per row.
+        auto cached =
+            std::find_if(rowIcons.begin(), rowIcons.end(), [file](const auto& icon) { return icon.first == file; });
+        if (cached == rowIcons.end())
+            cached = rowIcons.insert(rowIcons.end(), {file, EditorIcons::load(file)});
+        icon = cached->second;
+    }
+    lastIconType = &type;
+    lastIcon = icon;
+    return icon;
+}
+
+void HierarchyWindow::forgetIcons()
+{
+    rowIcons.clear();
+    lastIconType = nullptr;
+    lastIcon.reset();
 }
 
 void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
@@ -260,24 +308,37 @@ void HierarchyWindow::addSubtree(Ogre::SceneNode* node)
 void HierarchyWindow::refresh()
 {
     // The rows of nodes that are still there are linked again where the scene now has them, keeping their open
-    // state: making tens of thousands of rows anew is most of a rebuild. A row being renamed is made anew, as
-    // are rows of new nodes; an alias names one row, node names being unique.
-    for (TreeNode* row : treeView->takeRows())
+    // state: making tens of thousands of rows anew is most of a rebuild. The alias index finds them, taken out as
+    // they are. A row being renamed is made anew, as are rows of new nodes; an alias names one row, node names
+    // being unique, and of rows that share one only the first in order is kept.
+    TreeView& tree = *treeView;
+    tree.indexedRows(); // the index made current while the rows are still in the tree
+    std::vector<TreeNode*> taken = tree.takeRows();
+    for (TreeNode*& row : taken)
     {
-        if (!row->editing && keptRows.emplace(row->alias, row).second)
-            continue;
+        if (!row->editing)
+        {
+            if (const std::optional<TreeNode*> indexed = tree.rowOfAlias(row->alias); indexed && *indexed == row)
+                continue;
+            // One the index leaves to the search is kept by its alias here.
+            if (keptRows.emplace(row->alias, row).second)
+                continue;
+        }
         if (row->expanded)
             reopened.insert(row->alias);
         delete row;
+        row = nullptr;
     }
     if (engine.sceneManager)
         addSubtree(engine.sceneManager->getRootSceneNode());
-    for (const auto& [alias, row] : keptRows)
-        delete row;
+    // Taken rows not linked again lost their nodes.
+    for (TreeNode* row : taken)
+        if (row && row->unlinked)
+            delete row;
     keptRows.clear();
     reopened.clear();
-    rowIcons.clear();
-    treeView->setFilter(treeView->filter);
+    forgetIcons();
+    tree.setFilter(tree.filter);
 }
 
 bool HierarchyWindow::followChanges(const std::vector<std::string>& names)
@@ -416,7 +477,7 @@ bool HierarchyWindow::followChanges(const std::vector<std::string>& names)
     if (whole)
         for (const auto& [row, node] : shown)
             showNode(row, node);
-    rowIcons.clear();
+    forgetIcons();
     // Rows taken out and not linked again lost their nodes; each once, as a row can be taken out twice.
     std::unordered_set<TreeNode*> doomed;
     std::vector<TreeNode*> gone;

@@ -77,14 +77,17 @@ private:
     // node. False, with the rows still whole, when the changes need a comparison with the whole scene.
     bool followChanges(const std::vector<std::string>& names);
     Ogre::TexturePtr rowIcon(Ogre::SceneNode* node);
+    void forgetIcons();
     void addSubtree(Ogre::SceneNode* node);
     // Tells the shell that the selected nodes changed (new name, transform, none left).
     void notifySelectionChanged();
 
     uint64_t checkedRevision = ~uint64_t(0);
-    // During a rebuild: the icons loaded, by file; the rows taken out to be linked again, by alias; the aliases of
-    // open rows made anew.
+    // During a rebuild: the icons loaded, by file, and the last one by its object type's text; the rows taken out
+    // to be linked again that the alias index cannot tell, by alias; the aliases of open rows made anew.
     std::vector<std::pair<const char*, Ogre::TexturePtr>> rowIcons;
+    const std::string* lastIconType = nullptr;
+    Ogre::TexturePtr lastIcon;
     std::unordered_map<std::string_view, TreeNode*> keptRows; // keyed by the rows' own aliases
     std::unordered_set<std::string> reopened;
 };

@@ -26,7 +26,20 @@ std::string generateUuidString()
     return boost::uuids::to_string(generator());
 }
 
-TreeNode::TreeNode(TreeView* tree) : tree(tree), uuid(generateUuidString()) {}
+TreeNode::TreeNode(TreeView* tree) : tree(tree) {}
+
+const std::string& TreeNode::getUuid() const
+{
+    if (uuid.empty())
+        uuid = generateUuidString();
+    return uuid;
+}
+
+void TreeNode::choosePopupEntry(int index)
+{
+    if (onPopupItem)
+        onPopupItem(this, index);
+}
 
 TreeNode::~TreeNode()
 {
@@ -140,6 +153,7 @@ bool TreeNode::acceptsDrop(const std::string& format, const TreeView* sourceTree
 bool TreeNode::acceptsDrop(const std::string& format, const TreeView* sourceTree,
                            const std::string& sourceTreeName) const
 {
+    const std::vector<std::string>& supportedFormats = dropFormats();
     if (supportedFormats.empty())
         return false;
     if (supportedFormats.front() == "*." && sourceTree && sourceTree == tree)
@@ -196,9 +210,10 @@ void TreeNode::setEditMode(bool startEditing, bool cancel)
 void TreeNode::update(bool opened)
 {
     (void)opened;
-    const std::string popupId = alias + "_popup";
+    const std::vector<std::string>& popupItems = popupEntries();
     if (!popupItems.empty())
     {
+        const std::string popupId = alias + "_popup";
         if (showPopupButton)
         {
             ImGui::SameLine();
@@ -224,8 +239,8 @@ void TreeNode::update(bool opened)
                     continue;
                 }
                 ImGui::PushID(index);
-                if (ImGui::Selectable(item.c_str(), index == selectedPopupItem) && onPopupItem)
-                    onPopupItem(this, index);
+                if (ImGui::Selectable(item.c_str(), index == selectedPopupItem))
+                    choosePopupEntry(index);
                 ImGui::PopID();
                 ++index;
             }

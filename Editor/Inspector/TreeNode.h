@@ -60,6 +60,15 @@ public:
     // both. Every end queues the end-edit callback after the frame.
     void setEditMode(bool editing, bool cancel);
 
+    // What the row offers, by default its own fields: a window with many rows alike overrides these once for them
+    // all rather than filling each row's lists.
+    virtual const std::vector<std::string>& popupEntries() const { return popupItems; }
+    virtual void choosePopupEntry(int index);
+    virtual const std::vector<std::string>& dropFormats() const { return supportedFormats; }
+
+    // Made on first use: most rows never need theirs.
+    const std::string& getUuid() const;
+
     // Path hooks of inspector rows, consulted only for the `className`s "Property" and "PropEditorHost".
     // A top-level row of an inspector shown inside another returns its host row in the outer inspector.
     virtual TreeNode* getHostRow() const { return nullptr; }
@@ -69,7 +78,6 @@ public:
     TreeView* tree;
     std::string name; // UTF-8
     std::string alias;
-    std::string uuid;
     TreeNode* parent = nullptr; // kept by `removeChild`
     bool unlinked = false;      // taken out by `removeChild` and not linked again since
     std::vector<TreeNode*> children; // owned, in display order
@@ -104,4 +112,9 @@ public:
     std::function<bool(TreeNode* row, std::string oldName)> onEndEdit;
     std::function<void(TreeNode*)> onDoubleClick;
     std::function<void(TreeNode*)> customPopupMenu;
+
+    size_t aliasHash = 0; // the hash of the alias the tree's alias index holds the row under
+
+private:
+    mutable std::string uuid;
 };

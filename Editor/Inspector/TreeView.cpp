@@ -107,7 +107,7 @@ std::pair<int, int> hierarchyOrderKey(const std::string& alias)
 }
 }
 
-TreeView::TreeView() : root(new TreeNode(this)), id(root->uuid)
+TreeView::TreeView() : root(new TreeNode(this)), id(root->getUuid())
 {
     root->alias = generateUuidString();
     liveTrees()[id] = this;
@@ -231,7 +231,7 @@ void TreeView::rowLinked(TreeNode* row)
     ++rowChanges;
     if (!current)
         return;
-    if (const auto [entry, added] = rowIndex.emplace(row->alias, row); !added && entry->second != row)
+    if (!rowIndex.add(AliasIndex::hashOf(row->alias), row))
         sharedAliases.insert(row->alias);
     indexedChanges = rowChanges;
 }
@@ -252,9 +252,84 @@ void TreeView::rowDestroyed(TreeNode* row)
     if (!current)
         return;
     // An alias that other rows share stays one for the search.
-    if (const auto entry = rowIndex.find(row->alias); entry != rowIndex.end() && entry->second == row)
-        rowIndex.erase(entry);
+    rowIndex.remove(row);
     indexedChanges = rowChanges;
+}
+
+size_t TreeView::AliasIndex::hashOf(std::string_view alias)
+{
+    return std::hash<std::string_view>()(alias);
+}
+
+TreeNode* TreeView::AliasIndex::find(size_t hash) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (size_t at = home(hash); slots[at].row; at = next(at))
+        if (slots[at].hash == hash)
+            return slots[at].row;
+    return nullptr;
+}
+
+bool TreeView::AliasIndex::add(size_t hash, TreeNode* row)
+{
+    if ((count + 1) * 2 > slots.size())
+        grow();
+    size_t at = home(hash);
+    for (; slots[at].row; at = next(at))
+        if (slots[at].hash == hash)
+            return slots[at].row == row;
+    slots[at] = {hash, row};
+    row->aliasHash = hash;
+    ++count;
+    return true;
+}
+
+void TreeView::AliasIndex::remove(TreeNode* row)
+{
+    if (slots.empty())
+        return;
+    size_t at = home(row->aliasHash);
+    while (slots[at].row != row)
+    {
+        if (!slots[at].row)
+            return;
+        at = next(at);
+    }
+    // Later entries of the run move back into the gap, so that every search still meets its entry before a free
+    // slot.
+    for (size_t from = next(at); slots[from].row; from = next(from))
+    {
+        const size_t wanted = home(slots[from].hash);
+        // Moves when the gap lies cyclically between the entry's home slot and where it stands.
+        if ((from > at && (wanted <= at || wanted > from)) || (from < at && wanted <= at && wanted > from))
+        {
+            slots[at] = slots[from];
+            at = from;
+        }
+    }
+    slots[at] = {0, nullptr};
+    --count;
+}
+
+void TreeView::AliasIndex::clear()
+{
+    std::fill(slots.begin(), slots.end(), Slot{0, nullptr});
+    count = 0;
+}
+
+void TreeView::AliasIndex::grow()
+{
+    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2), Slot{0, nullptr});
+    old.swap(slots);
+    for (const Slot& slot : old)
+        if (slot.row)
+        {
+            size_t at = home(slot.hash);
+            while (slots[at].row)
+                at = next(at);
+            slots[at] = slot;
+        }
 }
 
 void TreeView::refreshIndex() const
@@ -268,7 +343,7 @@ void TreeView::refreshIndex() const
     {
         TreeNode* row = pending.back();
         pending.pop_back();
-        if (!rowIndex.emplace(row->alias, row).second)
+        if (!rowIndex.add(AliasIndex::hashOf(row->alias), row))
             sharedAliases.insert(row->alias);
         pending.insert(pending.end(), row->children.rbegin(), row->children.rend());
     }
@@ -280,10 +355,10 @@ std::optional<TreeNode*> TreeView::rowOfAlias(const std::string& alias) const
     refreshIndex();
     if (!sharedAliases.empty() && sharedAliases.count(alias))
         return std::nullopt;
-    const auto found = rowIndex.find(alias);
-    if (found == rowIndex.end())
+    TreeNode* row = rowIndex.find(AliasIndex::hashOf(alias));
+    if (!row)
         return nullptr;
-    TreeNode* row = found->second;
+    // Another alias of the same hash, or the row's alias changed since: the search tells.
     if (row->alias != alias)
         return std::nullopt;
     return row;

@@ -205,6 +205,33 @@ private:
     std::optional<DragPayload> pendingDrop;          // the dragged row of the recorded drop
     float skippedHeight = 0;                         // pixels of rows outside the view not yet laid out
     mutable uint64_t indexedChanges = ~uint64_t(0);  // `rowChanges` when the index was made
-    mutable std::unordered_map<std::string, TreeNode*> rowIndex; // the first row in pre-order of each alias
-    mutable std::unordered_set<std::string> sharedAliases;       // aliases of more than one row
+    // The first row in pre-order of each alias, keyed by the alias's hash as the row was taken: open addressing in
+    // one array, as a rebuild links tens of thousands of rows and must not allocate for each.
+    class AliasIndex
+    {
+    public:
+        static size_t hashOf(std::string_view alias);
+        // The row taken under the hash; null for none.
+        TreeNode* find(size_t hash) const;
+        // Takes the row under the hash unless another row holds it; false then.
+        bool add(size_t hash, TreeNode* row);
+        // Lets go of the row, when it is the one it holds under its hash.
+        void remove(TreeNode* row);
+        void clear();
+        size_t size() const { return count; }
+
+    private:
+        struct Slot
+        {
+            size_t hash;
+            TreeNode* row; // null for a free slot
+        };
+        size_t home(size_t hash) const { return hash & (slots.size() - 1); }
+        size_t next(size_t at) const { return (at + 1) & (slots.size() - 1); }
+        void grow();
+        std::vector<Slot> slots;
+        size_t count = 0;
+    };
+    mutable AliasIndex rowIndex;
+    mutable std::unordered_set<std::string> sharedAliases; // aliases of more than one row
 };

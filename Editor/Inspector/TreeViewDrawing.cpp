@@ -255,11 +255,11 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
         const ImVec2 cursor = ImGui::GetCursorScreenPos();
         ImGui::SetCursorScreenPos(itemMin);
         const float right = window->Pos.x + window->Size.x - 8 - window->Scroll.x;
-        ImGui::ItemSpacer(row->uuid.c_str(), ImVec2(std::max(right - itemMin.x, 0.0f), bottom - itemMin.y));
+        ImGui::ItemSpacer(row->getUuid().c_str(), ImVec2(std::max(right - itemMin.x, 0.0f), bottom - itemMin.y));
         ImGui::SetCursorScreenPos(cursor);
     }
 
-    if (!row->supportedFormats.empty())
+    if (!row->dropFormats().empty())
         dropTargetOf(row);
 
     const bool hovered = ImGui::IsItemHovered();

@@ -151,7 +151,9 @@ TEST_F(Hierarchy, rowsFollowTheSceneGraphWhereverItChanges)
     EXPECT_EQ("Crate", row(crate)->name);
     EXPECT_EQ("::SceneNode", row(crate)->dragFormat);
     EXPECT_TRUE(row(crate)->draggable);
-    EXPECT_EQ((std::vector<std::string>{"Rename", "Delete"}), row(crate)->popupItems);
+    EXPECT_EQ((std::vector<std::string>{"Rename", "Delete"}), row(crate)->popupEntries());
+    EXPECT_TRUE(row(crate)->acceptsDrop("::SceneNode", &tree())) << "rows take rows of nodes";
+    EXPECT_FALSE(row(crate)->acceptsDrop("::Asset", &tree()));
     EXPECT_TRUE(row(lamp)->icon) << "a light's icon";
     EXPECT_EQ(nullptr, tree().getNodeByAlias("EditorCamera", tree().root, true)) << "editor objects have no row";
 

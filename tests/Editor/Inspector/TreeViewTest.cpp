@@ -107,7 +107,7 @@ TEST(TreeNodeText, uuidIsVersionFourInLowerCaseGroupsAndFreshEachTime)
     EXPECT_NE(a, b);
     TreeView tree;
     TreeNode row(&tree);
-    EXPECT_TRUE(isUuidText(row.uuid));
+    EXPECT_TRUE(isUuidText(row.getUuid()));
     EXPECT_TRUE(isUuidText(tree.root->alias));
     row.setNameWithNewAlias("Mass");
     EXPECT_EQ("Mass", row.name);
