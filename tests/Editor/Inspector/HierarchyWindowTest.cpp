@@ -492,7 +492,7 @@ TEST_F(Hierarchy, aRebuildKeepingRowsEndsAsARebuildFromNothing)
 {
     Ogre::SceneNode* group = empty("Group");
     Ogre::SceneNode* inner = empty("Inner", group);
-    empty("Leaf", inner);
+    Ogre::SceneNode* leaf = empty("Leaf", inner);
     Ogre::SceneNode* other = empty("Other");
     Ogre::SceneNode* gone = empty("Gone", other);
     Ogre::SceneNode* renamed = empty("Before");
@@ -501,7 +501,9 @@ TEST_F(Hierarchy, aRebuildKeepingRowsEndsAsARebuildFromNothing)
     editor.turns(2);
     for (const Ogre::SceneNode* open : {group, inner, other, editing})
         row(open)->expanded = true;
-    const TreeNode* keptRow = row(group);
+    std::vector<std::pair<const Ogre::SceneNode*, const TreeNode*>> keptRows;
+    for (const Ogre::SceneNode* node : {group, inner, leaf, renamed})
+        keptRows.emplace_back(node, row(node));
     row(editing)->setEditMode(true, false);
 
     asGameObject(renamed)->setAlias("After");
@@ -512,7 +514,8 @@ TEST_F(Hierarchy, aRebuildKeepingRowsEndsAsARebuildFromNothing)
     empty("New", group);
     static_cast<Ogre::SceneNode*>(other)->detachAllObjects();
     hierarchyWindow->refresh();
-    EXPECT_EQ(keptRow, row(group)) << "a node's row is kept";
+    for (const auto& [node, keptRow] : keptRows)
+        EXPECT_EQ(keptRow, row(node)) << "the row of " << node->getName() << " is kept";
 
     // Each row as text, in pre-order with its depth.
     const auto rows = [this]

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -369,6 +371,60 @@ TEST_F(TreeViewStructure, theAliasIndexFindsTheRowsTheSearchFinds)
     tree.deleteNodes({position, light, tree.getNodeByAlias("new", tree.root, true), light});
     agree("a batch of rows, one inside another and one twice, went");
     EXPECT_EQ((std::vector<std::string>{"Transform", "Camera"}), names(tree.root->children));
+}
+
+// Thousands of rows made and destroyed in a scrambled order, as rebuilds and deletions do: after each round every
+// row is found by its alias, every destroyed one is not, and the index counts the rows there are.
+TEST(TreeViewIndex, rowsStayFoundThroughThousandsMadeAndDestroyed)
+{
+    TreeView tree;
+    tree.indexByAlias = true;
+    std::vector<TreeNode*> groups;
+    for (int i = 0; i < 7; ++i)
+        groups.push_back(addRow(tree, tree.root, "Group " + std::to_string(i)));
+    std::map<std::string, TreeNode*> live;
+    for (TreeNode* group : groups)
+        live[group->alias] = group;
+    ASSERT_EQ(8u, tree.indexedRows()) << "the groups and the root";
+    std::vector<std::string> gone;
+    uint32_t random = 12345;
+    const auto next = [&random] { return random = random * 1103515245u + 12345u, (random >> 8) % 1000003u; };
+    int made = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int i = 0; i < 1500; ++i)
+        {
+            // Some rows take back an alias a destroyed row had.
+            std::string alias = !gone.empty() && next() % 4 == 0 ? gone[next() % gone.size()]
+                                                                 : "Object " + std::to_string(made++);
+            if (live.count(alias))
+                continue;
+            gone.erase(std::remove(gone.begin(), gone.end(), alias), gone.end());
+            live[alias] = addRow(tree, groups[next() % groups.size()], alias);
+        }
+        std::vector<TreeNode*> doomed;
+        for (const auto& [alias, row] : live)
+            if (row->parent != tree.root && next() % 3 == 0)
+                doomed.push_back(row);
+        for (TreeNode* row : doomed)
+        {
+            gone.push_back(row->alias);
+            live.erase(row->alias);
+            tree.deleteNode(row);
+        }
+        for (const auto& [alias, row] : live)
+            ASSERT_EQ(std::optional<TreeNode*>(row), tree.rowOfAlias(alias)) << alias << " in round " << round;
+        for (const std::string& alias : gone)
+            ASSERT_EQ(std::optional<TreeNode*>(nullptr), tree.rowOfAlias(alias)) << alias << " in round " << round;
+        ASSERT_EQ(live.size() + 1, tree.indexedRows()) << "round " << round;
+    }
+    // The index made anew from the tree agrees.
+    tree.root->children.front()->setNameWithNewAlias("Group renamed");
+    live.erase("Group 0");
+    live[tree.root->children.front()->alias] = tree.root->children.front();
+    for (const auto& [alias, row] : live)
+        ASSERT_EQ(std::optional<TreeNode*>(row), tree.rowOfAlias(alias)) << alias << " after the index was made anew";
+    EXPECT_EQ(std::optional<TreeNode*>(nullptr), tree.rowOfAlias("Group 0"));
 }
 
 // Deleting a batch leaves the same tree, filter and row references as deleting the rows one by one.
