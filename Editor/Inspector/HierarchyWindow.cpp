@@ -146,7 +146,8 @@ public:
         draggable = true;
         dragFormat = "::SceneNode";
         onDrop = [window](TreeNode* target, TreeNode* dropped) { window->onRowDropped(target, dropped); };
-        onEndEdit = [window](TreeNode* edited, std::string oldName) { return window->onRowNameEdited(edited, oldName); };
+        onEndEdit = [window](TreeNode* edited, std::string oldName)
+        { return window->onRowNameEdited(edited, oldName); };
     }
 
     const std::vector<std::string>& popupEntries() const override
@@ -217,7 +218,8 @@ TreeNode* HierarchyWindow::addRow(Ogre::SceneNode* node, TreeNode* parent)
     const std::string& alias = ascii ? name : converted;
     // A row taken out for this rebuild that still has its node is linked again.
     TreeNode* kept = nullptr;
-    if (const std::optional<TreeNode*> indexed = treeView->rowOfAlias(alias); indexed && *indexed && (*indexed)->unlinked)
+    if (const std::optional<TreeNode*> indexed = treeView->rowOfAlias(alias);
+        indexed && *indexed && (*indexed)->unlinked)
         kept = *indexed;
     else if (const auto byAlias = keptRows.empty() ? keptRows.end() : keptRows.find(alias); byAlias != keptRows.end())
     {

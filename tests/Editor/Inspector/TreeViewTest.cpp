@@ -395,8 +395,8 @@ TEST(TreeViewIndex, rowsStayFoundThroughThousandsMadeAndDestroyed)
         for (int i = 0; i < 1500; ++i)
         {
             // Some rows take back an alias a destroyed row had.
-            std::string alias = !gone.empty() && next() % 4 == 0 ? gone[next() % gone.size()]
-                                                                 : "Object " + std::to_string(made++);
+            std::string alias =
+                !gone.empty() && next() % 4 == 0 ? gone[next() % gone.size()] : "Object " + std::to_string(made++);
             if (live.count(alias))
                 continue;
             gone.erase(std::remove(gone.begin(), gone.end(), alias), gone.end());
