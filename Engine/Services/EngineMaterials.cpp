@@ -4,6 +4,7 @@
 #include "Engine/Services/StaticBatcher.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 
 #include <OgreEntity.h>
@@ -355,9 +356,12 @@ void Engine::updateMaterials()
 {
     if (!sceneManager)
         return;
-    for (const auto& object : sceneManager->getMovableObjects("Entity"))
+    const std::vector<EngineEntity*>& entities = EngineEntity::all();
+    for (size_t i = 0; i < entities.size(); ++i)
     {
-        auto* entity = static_cast<Ogre::Entity*>(object.second);
+        EngineEntity* entity = entities[i];
+        if (entity->_getManager() != sceneManager)
+            continue;
         const Ogre::SceneNode* node = entity->getParentSceneNode();
         if (!node || unchanged(entity, node))
             continue;
