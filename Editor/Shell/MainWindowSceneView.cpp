@@ -171,14 +171,16 @@ void MainWindow::onSceneViewResized()
     SceneViewRefresh::markChanged();
 }
 
+// The window's own pass draws the interface and no scene object. The scene is not searched for it at all: hiding
+// every node and showing it again walked the whole scene twice a frame, and the search still visited each one.
 void MainWindow::preRenderTargetUpdate(const Ogre::RenderTargetEvent&)
 {
-    asGameObject(engine.sceneManager->getRootSceneNode())->setEnabled(false, true, false, false);
+    engine.sceneManager->setFindVisibleObjects(false);
 }
 
 void MainWindow::postRenderTargetUpdate(const Ogre::RenderTargetEvent&)
 {
-    asGameObject(engine.sceneManager->getRootSceneNode())->setEnabled(true, true, false, false);
+    engine.sceneManager->setFindVisibleObjects(true);
     grid->setVisible(showGrid);
     grid2->setVisible(showGrid);
 }

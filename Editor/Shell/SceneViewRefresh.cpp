@@ -1,6 +1,7 @@
 #include "Editor/Shell/SceneViewRefresh.h"
 
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -39,9 +40,10 @@ void fold(size_t& hash, float value)
 size_t lookOf(Ogre::SceneManager& scene)
 {
     size_t hash = 0;
-    for (const auto& named : scene.getMovableObjects("Entity"))
+    for (const EngineEntity* entity : EngineEntity::all())
     {
-        const auto* entity = static_cast<const Ogre::Entity*>(named.second);
+        if (entity->_getManager() != &scene)
+            continue;
         fold(hash, size_t(entity->isVisible()));
         for (const Ogre::SubEntity* sub : entity->getSubEntities())
         {

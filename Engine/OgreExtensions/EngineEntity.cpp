@@ -16,19 +16,32 @@ struct SubEntityTwin
     MonoObject* twin = nullptr;
     uint32_t handle = 0;
 };
+
+std::vector<EngineEntity*> entities;
+}
+
+const std::vector<EngineEntity*>& EngineEntity::all()
+{
+    return entities;
 }
 
 EngineEntity::EngineEntity(const Ogre::String& name, const Ogre::MeshPtr& mesh) : Ogre::Entity(name, mesh)
 {
-    if (!createManagedTwins || !scriptDomain)
-        return;
-    twin = ManagedTwin::create(entityClass, twinHandle);
-    ManagedTwin::setAddress(twin, attachedObjectPtrField, this);
-    createSubEntityTwins();
+    if (createManagedTwins && scriptDomain)
+    {
+        twin = ManagedTwin::create(entityClass, twinHandle);
+        ManagedTwin::setAddress(twin, attachedObjectPtrField, this);
+        createSubEntityTwins();
+    }
+    listed = entities.size();
+    entities.push_back(this);
 }
 
 EngineEntity::~EngineEntity()
 {
+    entities.back()->listed = listed;
+    entities[listed] = entities.back();
+    entities.pop_back();
     // OGRE 1.12 deletes an animation state without its blend mask, and bones driven by their nodes give the states
     // of a skinned entity one each. A state set shared with other entities stays theirs.
     Ogre::AnimationStateSet* states = getAllAnimationStates();

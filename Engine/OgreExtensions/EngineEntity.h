@@ -4,6 +4,7 @@
 #include <OgreMovableObject.h>
 
 #include <cstdint>
+#include <vector>
 
 typedef struct _MonoObject MonoObject;
 
@@ -20,7 +21,12 @@ public:
     MonoObject* twin = nullptr;
     uint32_t twinHandle = 0;
 
+    // Every engine entity alive, in no particular order: walks that visit each entity every frame read this
+    // list instead of the scene manager's map, whose nodes lie scattered over the heap.
+    static const std::vector<EngineEntity*>& all();
+
 private:
+    size_t listed = 0; // the place in `all()`
     void createSubEntityTwins();
     void releaseSubEntityTwins();
 };

@@ -20,9 +20,12 @@ template <typename Pointer> Pointer readBinding(const Ogre::SubEntity* subEntity
     return Pointer();
 }
 
+unsigned long long writeCount = 0;
+
 template <typename Pointer>
 void writeBinding(Ogre::SubEntity* subEntity, const Ogre::String& key, const Pointer& pointer)
 {
+    ++writeCount;
     if (pointer)
         subEntity->getUserObjectBindings().setUserAny(key, Ogre::Any(pointer));
     else
@@ -48,4 +51,9 @@ Ogre::TexturePtr SubEntityData::getLightmapTexture(const Ogre::SubEntity* subEnt
 void SubEntityData::setLightmapTexture(Ogre::SubEntity* subEntity, const Ogre::TexturePtr& texture)
 {
     writeBinding(subEntity, LIGHTMAP_TEXTURE_KEY, texture);
+}
+
+unsigned long long SubEntityData::writes()
+{
+    return writeCount;
 }

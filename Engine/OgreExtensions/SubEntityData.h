@@ -15,4 +15,8 @@ public:
     // The lightmap baker and the scene loader fill it; static batching packs it into the region lightmaps.
     static Ogre::TexturePtr getLightmapTexture(const Ogre::SubEntity* subEntity);
     static void setLightmapTexture(Ogre::SubEntity* subEntity, const Ogre::TexturePtr& texture);
+
+    // Counts every set of either member on any sub-entity, so that a reader that saw the count unchanged knows
+    // that no sub-entity's members changed meanwhile without reading each one.
+    static unsigned long long writes();
 };

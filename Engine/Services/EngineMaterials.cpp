@@ -4,6 +4,7 @@
 #include "Engine/Services/StaticBatcher.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 
 #include <OgreEntity.h>
@@ -130,6 +131,7 @@ bool isInstanceOf(const Ogre::MaterialPtr& material, const Ogre::MaterialPtr& or
 // a program, show in `passes`; a reload of the material in its state count.
 struct SubEntityStamp
 {
+    const Ogre::SubEntity* subEntity; // a rebuilt entity has new ones, whose members start empty
     const Ogre::Material* material;
     size_t stateCount;
     size_t passes;
@@ -144,6 +146,9 @@ struct EntityStamp
     bool lightmapStatic = false;
     bool engineOwned = false;
     std::vector<SubEntityStamp> subEntities;
+    // The sub-entities' members as they stood when the stamp last matched: while no sub-entity's member was set
+    // since, the recorded originals and lightmaps stand, and the frame need not read them from every sub-entity.
+    mutable unsigned long long dataWrites = 0;
 };
 
 size_t passesSignature(const Ogre::Material* material)
@@ -172,19 +177,24 @@ size_t passesSignature(const Ogre::Material* material)
     return signature;
 }
 
-SubEntityStamp stampOf(const Ogre::SubEntity* subEntity, bool lightmapStatic)
+SubEntityStamp stampOf(const Ogre::SubEntity* subEntity, const Ogre::Material* original, const Ogre::Texture* lightmap)
 {
     const Ogre::MaterialPtr& material = subEntity->getMaterial();
+    return {subEntity, material.get(), material ? material->getStateCount() : 0,
+            material ? passesSignature(material.get()) : 0, original, lightmap};
+}
+
+SubEntityStamp stampOf(const Ogre::SubEntity* subEntity, bool lightmapStatic)
+{
     const Ogre::MaterialPtr original = SubEntityData::getOriginalMaterial(subEntity);
     const Ogre::TexturePtr lightmap = lightmapStatic ? SubEntityData::getLightmapTexture(subEntity) : nullptr;
-    return {material.get(), material ? material->getStateCount() : 0, material ? passesSignature(material.get()) : 0,
-            original.get(), lightmap.get()};
+    return stampOf(subEntity, original.get(), lightmap.get());
 }
 
 bool operator==(const SubEntityStamp& a, const SubEntityStamp& b)
 {
-    return a.material == b.material && a.stateCount == b.stateCount && a.passes == b.passes &&
-           a.original == b.original && a.lightmap == b.lightmap;
+    return a.subEntity == b.subEntity && a.material == b.material && a.stateCount == b.stateCount &&
+           a.passes == b.passes && a.original == b.original && a.lightmap == b.lightmap;
 }
 
 // The stamp lives in the entity's own bindings, so that it goes with the entity and a new entity made at a
@@ -208,9 +218,18 @@ bool unchanged(Ogre::Entity* entity, const Ogre::SceneNode* node)
         stamp->engineOwned != (gameObject && gameObject->engineOwned) || stamp->nodeName != node->getName() ||
         stamp->subEntities.size() != entity->getNumSubEntities())
         return false;
+    const unsigned long long writes = SubEntityData::writes();
+    const bool membersKept = stamp->dataWrites == writes;
     for (size_t i = 0; i < stamp->subEntities.size(); ++i)
-        if (!(stamp->subEntities[i] == stampOf(entity->getSubEntity(i), lightmapStatic)))
+    {
+        const SubEntityStamp& recorded = stamp->subEntities[i];
+        const Ogre::SubEntity* subEntity = entity->getSubEntity(i);
+        const SubEntityStamp now = membersKept ? stampOf(subEntity, recorded.original, recorded.lightmap)
+                                               : stampOf(subEntity, lightmapStatic);
+        if (!(recorded == now))
             return false;
+    }
+    stamp->dataWrites = writes;
     return true;
 }
 
@@ -222,6 +241,7 @@ void record(Ogre::Entity* entity, const Ogre::SceneNode* node)
     stamp.nodeName = node->getName();
     stamp.lightmapStatic = gameObject && gameObject->lightmapStatic;
     stamp.engineOwned = gameObject && gameObject->engineOwned;
+    stamp.dataWrites = SubEntityData::writes();
     for (size_t i = 0; i < entity->getNumSubEntities(); ++i)
         stamp.subEntities.push_back(stampOf(entity->getSubEntity(i), stamp.lightmapStatic));
     entity->getUserObjectBindings().setUserAny(MATERIAL_STAMP_KEY, Ogre::Any(std::move(stamp)));
@@ -336,9 +356,12 @@ void Engine::updateMaterials()
 {
     if (!sceneManager)
         return;
-    for (const auto& object : sceneManager->getMovableObjects("Entity"))
+    const std::vector<EngineEntity*>& entities = EngineEntity::all();
+    for (size_t i = 0; i < entities.size(); ++i)
     {
-        auto* entity = static_cast<Ogre::Entity*>(object.second);
+        EngineEntity* entity = entities[i];
+        if (entity->_getManager() != sceneManager)
+            continue;
         const Ogre::SceneNode* node = entity->getParentSceneNode();
         if (!node || unchanged(entity, node))
             continue;

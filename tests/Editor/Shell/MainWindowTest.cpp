@@ -8,12 +8,15 @@
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Assets/ResourceMap.h"
+#include "Editor/Shell/SceneViewRefresh.h"
 #include "Editor/Shell/SceneViewWindow.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
+#include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/SceneSerializer.h"
 
 #include <OgreCamera.h>
+#include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -24,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -316,6 +321,46 @@ TEST(MainWindow, sceneViewRendersTheGridsAndTheLightsOfTheScene)
     pixels = editor.readSceneView(width, height);
     EXPECT_NEAR(betweenLines, brightness(Ogre::Vector3(5.0f, 0.0f, -14.5f)), 0.01f);
     EXPECT_FALSE(editor.window->grid->isVisible());
+}
+
+// The window's own pass draws the interface only: it searches no scene object, and the scene view, which renders
+// before it, finds them all again the next frame.
+TEST(MainWindow, theWindowsOwnPassSearchesNoSceneObject)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.buildLitScene();
+    Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
+    cameraNode->setPosition(4.0f, 6.0f, 9.0f);
+    cameraNode->lookAt(Ogre::Vector3(0.0f, 1.0f, 0.0f), Ogre::Node::TS_WORLD);
+    editor.turns(2);
+
+    struct Searches : Ogre::MovableObject::Listener
+    {
+        bool objectRendering(const Ogre::MovableObject* object, const Ogre::Camera* camera) override
+        {
+            ++byCamera[camera->getName()];
+            // The scene stays as the user left it while it is searched.
+            visibleEachTime = visibleEachTime && object->isVisible();
+            return true;
+        }
+        std::map<std::string, int> byCamera;
+        bool visibleEachTime = true;
+    } searches;
+    Ogre::Entity* box = engine.sceneManager->getEntity("Box");
+    box->setListener(&searches);
+    const int frames = 3;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        SceneViewRefresh::markChanged();
+        editor.turns(1);
+    }
+    box->setListener(nullptr);
+    EXPECT_EQ(0, searches.byCamera[uiCamera->getName()]);
+    EXPECT_GE(searches.byCamera[editorCamera->getName()], frames);
+    EXPECT_TRUE(searches.visibleEachTime);
+    EXPECT_TRUE(engine.sceneManager->getFindVisibleObjects());
+    EXPECT_TRUE(asGameObject(box->getParentSceneNode())->active);
 }
 
 // The docked windows are reached through their globals; a main window that goes must take them along (they were

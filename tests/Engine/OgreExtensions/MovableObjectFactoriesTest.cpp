@@ -1,5 +1,6 @@
 #include "Engine/Services/Engine.h"
 #include "Engine/GUI/UICanvas.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -9,6 +10,9 @@
 #include <OgreSceneManager.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace
 {
@@ -28,6 +32,41 @@ TEST_F(ObjectKinds, theFactoriesMakeTheEnginesKinds)
         Ogre::MovableObject* object = engine.sceneManager->createMovableObject(std::string("Made") + type, type);
         EXPECT_EQ(object->getMovableType(), type);
     }
+}
+
+// The list of live entities that per-frame walks read holds the scene's entities, whatever order they go in.
+TEST_F(ObjectKinds, theListOfEntitiesHoldsExactlyTheLiveOnes)
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    const auto listed = [scene]
+    {
+        std::set<const Ogre::MovableObject*> objects;
+        for (const EngineEntity* entity : EngineEntity::all())
+            if (entity->_getManager() == scene)
+                EXPECT_TRUE(objects.insert(entity).second) << entity->getName() << " is listed twice";
+        return objects;
+    };
+    const auto inScene = [scene]
+    {
+        std::set<const Ogre::MovableObject*> objects;
+        for (const auto& named : scene->getMovableObjects("Entity"))
+            objects.insert(named.second);
+        return objects;
+    };
+    for (int i = 0; i < 6; ++i)
+        scene->createEntity("Listed" + std::to_string(i), Ogre::SceneManager::PT_CUBE);
+    EXPECT_EQ(inScene(), listed());
+    // The first, a middle one and the last, so that the list's ends and its inside all close up.
+    for (const char* name : {"Listed0", "Listed3", "Listed5"})
+    {
+        SCOPED_TRACE(name);
+        scene->destroyEntity(name);
+        EXPECT_EQ(inScene(), listed());
+    }
+    scene->getEntity("Listed1")->clone("Listed1Copy");
+    EXPECT_EQ(inScene(), listed());
+    scene->destroyAllEntities();
+    EXPECT_TRUE(listed().empty());
 }
 
 TEST_F(ObjectKinds, aSceneHasOneCanvasFiledOnceAndDestroyingItClearsTheRegistry)

@@ -222,6 +222,17 @@ TEST_F(EngineMaterialsTest, aFrameSetsUpAgainOnlyTheEntitiesWhoseMaterialsChange
          true, "Wood_Crate_%zu_Instance_0"},
         {"the material reloaded", [](GameObject*, Ogre::SubEntity* sub) { sub->getMaterial()->_dirtyState(); }, true,
          "Wood_Crate_%zu_Instance_0"},
+        {"another lightmap baked for a lightmap-static object",
+         [](GameObject* object, Ogre::SubEntity* sub)
+         {
+             // Two frames settle the lightmap unit's set-up, as for a new object.
+             object->lightmapStatic = true;
+             engine.updateMaterials();
+             engine.updateMaterials();
+             firstPass(sub)->getFragmentProgramParameters()->setNamedConstant("shadowMap0", 99);
+             SubEntityData::setLightmapTexture(sub, solidTexture(object->getName() + "_rebaked", Ogre::ColourValue::Red));
+         },
+         true, "Wood_Crate_%zu_Instance_0"},
     };
     // Each case has objects and instance materials of its own; the earlier cases' objects stay, unchanged.
     size_t index = 0;
