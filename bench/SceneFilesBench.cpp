@@ -5,7 +5,7 @@
 // building the scene, up to the materials' update) into a scene the previous run emptied; emptying it is timed
 // apart as the clear. Beside them, in the same run, the headless Godot 3 (ORVIK_GODOT, else "godot3-server" on the PATH) loads
 // and instances a binary scene of the same shape: its time and our load's as a share of it.
-//   SceneFilesBench [nodes [runs]]   (one size only, for a profile)
+//   SceneFilesBench [nodes [runs [load]]]   (one size only, for a profile; "load" times the load and the clear only)
 
 #include "Engine/Services/Engine.h"
 #include "Engine/Scene/SScene.h"
@@ -173,6 +173,7 @@ int main(int argc, char** argv)
     std::printf("%10s %14s %14s %14s %14s %12s %12s %12s\n", "nodes", "load nodes/s", "read nodes/s", "save nodes/s",
                 "clear nodes/s", "load s", "Godot s", "load/Godot");
     std::vector<size_t> counts{1000, 10000, 100000};
+    const bool loadOnly = argc > 3 && std::string(argv[3]) == "load";
     if (argc > 1)
         counts = {static_cast<size_t>(std::stoul(argv[1]))};
     for (size_t count : counts)
@@ -197,22 +198,25 @@ int main(int argc, char** argv)
             SceneSerializer().LoadScene(manager, source);
             loads.push_back(secondsSince(start));
 
-            start = std::chrono::steady_clock::now();
-            SceneSerializer().SaveScene(manager, project.filePath("Assets/Saved.scene"));
-            saves.push_back(secondsSince(start));
+            if (!loadOnly)
+            {
+                start = std::chrono::steady_clock::now();
+                SceneSerializer().SaveScene(manager, project.filePath("Assets/Saved.scene"));
+                saves.push_back(secondsSince(start));
+            }
 
             start = std::chrono::steady_clock::now();
             engine.clearScene(manager);
             clears.push_back(secondsSince(start));
 
-            if (run < 3)
+            if (run < 3 && !loadOnly)
                 godots.push_back(godotLoadSeconds(project, count));
         }
         const double read = median(reads);
         const double load = median(loads);
-        const double save = median(saves);
+        const double save = saves.empty() ? 0.0 : median(saves);
         const double clear = median(clears);
-        const double godot = median(godots);
+        const double godot = godots.empty() ? -1.0 : median(godots);
         std::printf("%10zu %14.0f %14.0f %14.0f %14.0f %12.4f ", count, count / load, count / read, count / save,
                     count / clear, load);
         if (godot > 0)

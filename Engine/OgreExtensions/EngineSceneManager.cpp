@@ -27,8 +27,13 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeIfNameFree(const Ogre::Strin
     const auto slot = mNamedNodes.lower_bound(name);
     if (slot != mNamedNodes.end() && slot->first == name)
         return nullptr;
-    if (batchOpen && waitingNodes.contains(name))
-        return nullptr;
+    WaitingNames::Place place{};
+    if (batchOpen)
+    {
+        place = waitingNodes.place(name);
+        if (place.found)
+            return nullptr;
+    }
     // OGRE's unnamed creation keeps its node list and each node's place in it; only the name list is ours to fill.
     struct NameOfNextNode
     {
@@ -38,7 +43,7 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeIfNameFree(const Ogre::Strin
     nameOfNextNode = &name;
     Ogre::SceneNode* node = createSceneNode();
     if (batchOpen)
-        waitingNodes.add(node->getName(), node);
+        waitingNodes.add(node->getName(), node, place);
     else
         mNamedNodes.emplace_hint(slot, name, node);
     return node;
@@ -52,14 +57,15 @@ Ogre::MovableObject* EngineSceneManager::createMovableObjectOnce(const Ogre::Str
     {
         BatchType& type = batchType(typeName);
         OGRE_LOCK_MUTEX(type.collection->mutex);
-        if (name.empty() || type.waiting.contains(name) || type.collection->map.count(name))
+        const WaitingNames::Place place = type.waiting.place(name);
+        if (name.empty() || place.found || type.collection->map.count(name))
         {
             // OGRE's own call refuses it with its own words, once it can see every name.
             fileWaitingNames();
             return Ogre::SceneManager::createMovableObject(name, typeName, params);
         }
         Ogre::MovableObject* object = type.factory->createInstance(name, this, params);
-        type.waiting.add(object->getName(), object);
+        type.waiting.add(object->getName(), object, place);
         return object;
     }
     Ogre::MovableObjectFactory* factory = Ogre::Root::getSingleton().getMovableObjectFactory(typeName);
@@ -109,37 +115,74 @@ Ogre::String EngineSceneManager::WaitingNames::Item::text() const
     return Ogre::String(bytes, size);
 }
 
-bool EngineSceneManager::WaitingNames::contains(std::string_view name) const
+namespace
 {
-    if (slots.empty())
-        return false;
-    return slots[slotOf(name, std::hash<std::string_view>()(name))] != 0;
+constexpr std::uint64_t SLOT_INDEX_MASK = 0xffffffffu;
+
+std::uint64_t slotTag(std::size_t hash)
+{
+    return static_cast<std::uint64_t>(hash) & ~SLOT_INDEX_MASK;
+}
 }
 
 std::size_t EngineSceneManager::WaitingNames::slotOf(std::string_view name, std::size_t hash) const
 {
     const std::size_t mask = slots.size() - 1;
+    const std::uint64_t tag = slotTag(hash);
     std::size_t index = hash & mask;
-    while (slots[index] != 0 && (hashes[slots[index] - 1] != hash || *items[slots[index] - 1].name != name))
+    for (std::uint64_t slot = slots[index]; slot != 0; slot = slots[index])
+    {
+        if ((slot & ~SLOT_INDEX_MASK) == tag)
+        {
+            const std::size_t item = (slot & SLOT_INDEX_MASK) - 1;
+            if (hashes[item] == hash && *items[item].name == name)
+                break;
+        }
         index = (index + 1) & mask;
+    }
     return index;
 }
 
 void EngineSceneManager::WaitingNames::grow()
 {
-    std::vector<std::size_t>(std::max<std::size_t>(64, 2 * slots.size())).swap(slots);
+    ++changes;
+    std::vector<std::uint64_t>(std::max<std::size_t>(64, 2 * slots.size())).swap(slots);
     for (std::size_t index = 0; index < items.size(); ++index)
-        slots[slotOf(*items[index].name, hashes[index])] = index + 1;
+        slots[slotOf(*items[index].name, hashes[index])] = slotTag(hashes[index]) | (index + 1);
+}
+
+void EngineSceneManager::WaitingNames::makeRoom()
+{
+    if (2 * (items.size() + 1) > slots.size())
+        grow();
+}
+
+EngineSceneManager::WaitingNames::Place EngineSceneManager::WaitingNames::place(std::string_view name)
+{
+    makeRoom();
+    const std::size_t hash = std::hash<std::string_view>()(name);
+    const std::size_t slot = slotOf(name, hash);
+    return Place{hash, slot, changes, slots[slot] != 0};
 }
 
 void EngineSceneManager::WaitingNames::add(const Ogre::String& name, void* made)
 {
-    if (2 * (items.size() + 1) > slots.size())
-        grow();
-    const std::size_t hash = std::hash<std::string_view>()(name);
+    add(name, made, place(name));
+}
+
+void EngineSceneManager::WaitingNames::add(const Ogre::String& name, void* made, const Place& place)
+{
+    // A place found before the list changed is looked for again.
+    if (place.change != changes)
+    {
+        add(name, made);
+        return;
+    }
+    // A name given twice: the later is the one found, as in OGRE's maps.
+    ++changes;
     items.push_back(Item{bigEndian(name, 0), bigEndian(name, 8), &name, made, name.size()});
-    hashes.push_back(hash);
-    slots[slotOf(name, hash)] = items.size();
+    hashes.push_back(place.hash);
+    slots[place.slot] = slotTag(place.hash) | items.size();
 }
 
 std::vector<EngineSceneManager::WaitingNames::Item> EngineSceneManager::WaitingNames::takeSorted()
@@ -160,6 +203,7 @@ std::vector<EngineSceneManager::WaitingNames::Item> EngineSceneManager::WaitingN
               });
     hashes.clear();
     std::fill(slots.begin(), slots.end(), 0);
+    ++changes;
     return sorted;
 }
 
@@ -190,17 +234,19 @@ void EngineSceneManager::endNameBatch()
 
 void EngineSceneManager::fileWaitingNames()
 {
-    // Sorted, each goes in right before the place after the one before: a step instead of a search from the root.
+    // Sorted, each goes in next to the one before: a step instead of a search from the root.
     auto file = [](WaitingNames& waiting, auto& map)
     {
         if (waiting.empty())
             return;
         const std::vector<WaitingNames::Item> sorted = waiting.takeSorted();
-        auto next = map.lower_bound(sorted.front().text());
+        // The hint is the name filed before: the map checks the one after it, which is no walk up the tree when
+        // that name is the last (as every name is, when the batch's names come after the earlier ones).
+        auto hint = map.lower_bound(sorted.front().text());
         for (const WaitingNames::Item& item : sorted)
         {
             using Made = typename std::remove_reference_t<decltype(map)>::mapped_type;
-            next = std::next(map.emplace_hint(next, item.text(), static_cast<Made>(item.made)));
+            hint = map.emplace_hint(hint, item.text(), static_cast<Made>(item.made));
         }
     };
     file(waitingNodes, mNamedNodes);

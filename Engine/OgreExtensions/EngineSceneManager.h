@@ -82,8 +82,19 @@ protected:
             // The name's text: from the item itself while it is short enough.
             Ogre::String text() const;
         };
-        bool contains(std::string_view name) const;
+        // Where a name would go: its hash and slot, valid until the list next changes.
+        struct Place
+        {
+            std::size_t hash;
+            std::size_t slot;
+            std::size_t change;
+            bool found;
+        };
+        // Looks a name up with room made for one more, so that `add` can take the place without a second search.
+        Place place(std::string_view name);
         void add(const Ogre::String& name, void* made);
+        // `name` has the text that `place` was given.
+        void add(const Ogre::String& name, void* made, const Place& place);
         // The items sorted by name; empties the list.
         std::vector<Item> takeSorted();
         bool empty() const { return items.empty(); }
@@ -91,9 +102,13 @@ protected:
     private:
         std::size_t slotOf(std::string_view name, std::size_t hash) const;
         void grow();
+        void makeRoom();
         std::vector<Item> items;
-        std::vector<std::size_t> slots; // 1 + the item's index, 0 for a free slot; a power of two long, half used
+        // The hash's upper half and 1 + the item's index, 0 for a free slot; a power of two long, at most half used.
+        // The hash in the slot spares a large batch's search a visit to an item whose name differs.
+        std::vector<std::uint64_t> slots;
         std::vector<std::size_t> hashes;
+        std::size_t changes = 0;
     };
     // One movable object type met in the batch.
     struct BatchType

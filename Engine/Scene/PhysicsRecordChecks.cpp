@@ -63,8 +63,8 @@ std::string text(const SQuaternion& value)
 class Fields
 {
 public:
-    Fields(const std::string& object, std::string component, const PhysicsRecordWarning& warn)
-        : object(object), component(std::move(component)), warn(warn)
+    Fields(const std::string& object, const char* component, const PhysicsRecordWarning& warn)
+        : object(object), component(component), warn(warn)
     {
     }
 
@@ -104,20 +104,20 @@ public:
 
 private:
     const std::string& object;
-    std::string component;
+    const char* component;
     const PhysicsRecordWarning& warn;
 };
 
 template <class Record> void checkJointBase(Record& record, Fields& fields)
 {
-    const Record defaults;
+    static const Record defaults;
     fields.vector(record.anchor, defaults.anchor, "anchor");
     fields.vector(record.connectedAnchor, defaults.connectedAnchor, "connected anchor");
 }
 
 void checkWheel(SWheelInfo& wheel, Fields& fields)
 {
-    const SWheelInfo defaults;
+    static const SWheelInfo defaults;
     fields.scalar(wheel.radius, defaults.radius, "radius");
     fields.scalar(wheel.width, defaults.width, "width");
     fields.scalar(wheel.suspensionStiffness, defaults.suspensionStiffness, "suspension stiffness");
@@ -142,7 +142,7 @@ void checkAll(std::vector<Record>& records, const std::string& object, const Phy
 
 void checkPhysicsRecord(SRigidBody& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SRigidBody defaults;
+    static const SRigidBody defaults;
     Fields fields(object, "rigid body", warn);
     fields.mass(record.mass, RIGID_BODY_DEFAULT_MASS, "mass");
     fields.vector(record.gravity, defaults.gravity, "gravity");
@@ -154,7 +154,7 @@ void checkPhysicsRecord(SRigidBody& record, const std::string& object, const Phy
 
 void checkPhysicsRecord(SBoxCollider& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SBoxCollider defaults;
+    static const SBoxCollider defaults;
     Fields fields(object, "box collider", warn);
     fields.vector(record.size, defaults.size, "size");
     fields.vector(record.offset, defaults.offset, "offset");
@@ -163,7 +163,7 @@ void checkPhysicsRecord(SBoxCollider& record, const std::string& object, const P
 
 void checkPhysicsRecord(SCapsuleCollider& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SCapsuleCollider defaults;
+    static const SCapsuleCollider defaults;
     Fields fields(object, "capsule collider", warn);
     fields.scalar(record.radius, defaults.radius, "radius");
     fields.scalar(record.height, defaults.height, "height");
@@ -173,7 +173,7 @@ void checkPhysicsRecord(SCapsuleCollider& record, const std::string& object, con
 
 void checkPhysicsRecord(SSphereCollider& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SSphereCollider defaults;
+    static const SSphereCollider defaults;
     Fields fields(object, "sphere collider", warn);
     fields.scalar(record.radius, defaults.radius, "radius");
     fields.vector(record.offset, defaults.offset, "offset");
@@ -181,7 +181,7 @@ void checkPhysicsRecord(SSphereCollider& record, const std::string& object, cons
 
 void checkPhysicsRecord(SHingeJoint& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SHingeJoint defaults;
+    static const SHingeJoint defaults;
     Fields fields(object, "hinge joint", warn);
     checkJointBase(record, fields);
     fields.direction(record.axis, defaults.axis, "axis");
@@ -197,7 +197,7 @@ void checkPhysicsRecord(SFixedJoint& record, const std::string& object, const Ph
 
 void checkPhysicsRecord(SCharacterJoint& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SCharacterJoint defaults;
+    static const SCharacterJoint defaults;
     Fields fields(object, "character joint", warn);
     checkJointBase(record, fields);
     fields.vector(record.limitMin, defaults.limitMin, "lower limits");
@@ -208,7 +208,7 @@ void checkPhysicsRecord(SCharacterJoint& record, const std::string& object, cons
 
 void checkPhysicsRecord(SVehicle& record, const std::string& object, const PhysicsRecordWarning& warn)
 {
-    const SVehicle defaults;
+    static const SVehicle defaults;
     const SVector3& axis = record.axis;
     if (!usableAxisIndex(axis.x) || !usableAxisIndex(axis.y) || !usableAxisIndex(axis.z))
     {
@@ -220,7 +220,7 @@ void checkPhysicsRecord(SVehicle& record, const std::string& object, const Physi
     for (std::size_t index = 0; index < record.wheels.size(); ++index)
     {
         const std::string wheel = "vehicle wheel " + std::to_string(index + 1);
-        Fields fields(object, wheel, warn);
+        Fields fields(object, wheel.c_str(), warn);
         checkWheel(record.wheels[index], fields);
     }
 }

@@ -129,7 +129,8 @@ private:
         throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
     }
 
-    template <class T> void primitive(T& value)
+    // Inlined into each record's reader: a call per number was a sixth of reading a node.
+    template <class T> __attribute__((always_inline)) void primitive(T& value)
     {
         if (remaining() < sizeof(T))
             truncated();
@@ -143,7 +144,10 @@ private:
         primitive(length);
         if (length > remaining())
             tooLong();
-        value.assign(cursor, static_cast<std::size_t>(length));
+        // Most of a record's texts are empty or the default they already have ("0" tags and layers).
+        const auto size = static_cast<std::size_t>(length);
+        if (size != value.size() || std::memcmp(value.data(), cursor, size) != 0)
+            value.assign(cursor, size);
         cursor += length;
     }
 

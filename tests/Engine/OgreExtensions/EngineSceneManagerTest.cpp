@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -212,4 +213,56 @@ TEST_F(EngineSceneManagerCreation, aBatchLeftByAnExceptionOrEmptiedByClearingThe
     EXPECT_FALSE(manager->hasMovableObject("Cleared", Empty::MOVABLE_TYPE_NAME));
     EXPECT_NE(manager->createSceneNodeIfNameFree("Cleared"), nullptr) << "the cleared name is free again";
     EXPECT_NE(manager->createMovableObjectOnce("Cleared", Empty::MOVABLE_TYPE_NAME), nullptr);
+}
+
+namespace
+{
+// Reaches the waiting list that the batch calls fill.
+struct WaitingList : EngineSceneManager
+{
+    using EngineSceneManager::WaitingNames;
+};
+}
+
+TEST(EngineSceneManagerWaitingNames, aPlaceTakenBeforeTheListChangedIsLookedForAgainSoNoNameHidesAnother)
+{
+    using Names = WaitingList::WaitingNames;
+    Names waiting;
+    std::vector<std::string> names;
+    names.reserve(40);
+    int made = 0;
+    // Few enough that the index does not grow (which would file every name again) before the checks.
+    for (int index = 0; index < 20; ++index)
+    {
+        names.push_back("Filler_" + std::to_string(index));
+        waiting.add(names.back(), &made);
+    }
+    names.push_back("Lamp");
+    const std::string& lamp = names.back();
+    const Names::Place lampPlace = waiting.place(lamp);
+    ASSERT_FALSE(lampPlace.found);
+    // A name that starts its search where the lamp's does, so that it takes the slot the lamp was given.
+    const std::size_t home = std::hash<std::string_view>()(lamp) & 63;
+    std::string rival;
+    for (int index = 0; rival.empty(); ++index)
+    {
+        const std::string candidate = "Rival_" + std::to_string(index);
+        if ((std::hash<std::string_view>()(candidate) & 63) == home)
+            rival = candidate;
+    }
+    names.push_back(rival);
+    waiting.add(names.back(), &made);
+    waiting.add(lamp, &made, lampPlace);
+
+    EXPECT_TRUE(waiting.place(lamp).found);
+    EXPECT_TRUE(waiting.place(rival).found);
+    for (const std::string& name : names)
+        EXPECT_TRUE(waiting.place(name).found) << name;
+    const std::vector<Names::Item> sorted = waiting.takeSorted();
+    ASSERT_EQ(sorted.size(), names.size());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t index = 0; index < sorted.size(); ++index)
+        EXPECT_EQ(sorted[index].text(), expected[index]);
+    EXPECT_FALSE(waiting.place(lamp).found) << "taking the sorted names empties the list";
 }
