@@ -594,7 +594,14 @@ void HierarchyWindow::onRowDropped(TreeNode* target, TreeNode* dropped)
         return;
     const std::vector<std::string>& saved = treeView->savedSelection;
     const bool wasSelected = std::find(saved.begin(), saved.end(), dropped->alias) != saved.end();
-    reparentNodes(target, wasSelected ? saved : std::vector<std::string>{dropped->alias});
+    if (!wasSelected)
+        reparentNodes(target, {dropped->alias});
+    // The drag keeps the saved selection in the tree's own order: the same rows, which the tree then moves and
+    // finds faster in the order it has just looked them up in.
+    else if (treeView->selection.size() == saved.size())
+        reparentNodes(target, treeView->selection);
+    else
+        reparentNodes(target, saved);
 }
 
 void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::string>& aliases)

@@ -207,4 +207,8 @@ private:
     mutable uint64_t indexedChanges = ~uint64_t(0);  // `rowChanges` when the index was made
     mutable std::unordered_map<std::string, TreeNode*> rowIndex; // the first row in pre-order of each alias
     mutable std::unordered_set<std::string> sharedAliases;       // aliases of more than one row
+    // The rows `rowOrderByIndex` last found, by given place, and `rowChanges` then: a drop orders the same
+    // selection twice (the owner's callback, then the tree's own move), and finding the rows is most of the cost.
+    mutable std::vector<TreeNode*> orderedRows;
+    mutable uint64_t orderedRowsChanges = ~uint64_t(0);
 };
