@@ -669,11 +669,17 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
         return;
     markSceneModified();
     treeView->deferAction(
-        [this](TreeView&)
+        [this](TreeView& tree)
         {
             engine.updateNodeIndices();
-            if (selectionManager && !selectionManager->getSelectedObjects().empty())
-                notifySelectionChanged();
+            // The inspector shows the new transforms a turn later: with thousands of nodes dropped, the turn of the
+            // drop has its moves and the renumbering already, and the panel for them all would double it.
+            tree.deferAction(
+                [this](TreeView&)
+                {
+                    if (selectionManager && !selectionManager->getSelectedObjects().empty())
+                        notifySelectionChanged();
+                });
         });
 }
 
