@@ -547,7 +547,7 @@ std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& al
 {
     if (indexByAlias)
         if (std::optional<std::vector<std::string>> ordered = inRowOrderByIndex(aliases))
-            return *ordered;
+            return std::move(*ordered);
     std::vector<std::string> ordered;
     std::vector<bool> placed(aliases.size(), false);
     std::unordered_map<std::string, std::vector<size_t>> wanted;
