@@ -736,6 +736,8 @@ TEST_F(Hierarchy, aLargeSelectionDroppedOntoAGroupArrivesInRowOrderAndLeavesTheR
     EXPECT_EQ(panelBefore, inspectorWindow->currentEditor) << "the turn of the drop renumbers only";
     editor.turns(1);
     EXPECT_NE(panelBefore, inspectorWindow->currentEditor) << "the panel is made again after a drop";
+    editor.turns(1);
+    editor.saveWindow(screenshotFolder() + "hierarchy-large-drop.png");
     std::string arrived;
     for (size_t i = 0; i < 6; ++i)
         arrived += (arrived.empty() ? "G1." : " G1.") + std::to_string(i);
