@@ -303,14 +303,17 @@ int main(int argc, char** argv)
             std::printf("%6zu objects  drop of %zu selected rows onto a row: worst frame %8.3f ms, all frames %8.3f ms "
                         "(%zu moved)\n",
                         count, dragged.size(), drop.worst, drop.total, moved);
-            // Back where they were, for the next count's set-up.
+            // Back where they were, for the next count's set-up; moving the first group's children makes the
+            // renumbering a walk of the whole scene.
             for (size_t i = 0; i < nodes.size(); ++i)
                 if (i % 10 != 0 && nodes[i]->getParent() != nodes[i / 10 * 10])
                 {
                     nodes[i]->getParent()->removeChild(nodes[i]);
                     nodes[i / 10 * 10]->addChild(nodes[i]);
                 }
-            engine.updateNodeIndices();
+            const double renumbering = millisecondsOf([] { engine.updateNodeIndices(); });
+            std::printf("%6zu objects  renumbering after they went back (a whole walk) %8.3f ms\n", count,
+                        renumbering);
             selectionManager->selectObject(nullptr, false, true);
             hierarchyTurn();
         }

@@ -657,7 +657,14 @@ void HierarchyWindow::onRowDropped(TreeNode* target, TreeNode* dropped)
         return;
     const std::vector<std::string>& saved = treeView->savedSelection;
     const bool wasSelected = std::find(saved.begin(), saved.end(), dropped->alias) != saved.end();
-    reparentNodes(target, wasSelected ? saved : std::vector<std::string>{dropped->alias});
+    if (!wasSelected)
+        reparentNodes(target, {dropped->alias});
+    // The drag keeps the saved selection in the tree's own order: the same rows, which the tree then moves and
+    // finds faster in the order it has just looked them up in.
+    else if (treeView->selection.size() == saved.size())
+        reparentNodes(target, treeView->selection);
+    else
+        reparentNodes(target, saved);
 }
 
 void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::string>& aliases)
@@ -725,11 +732,17 @@ void HierarchyWindow::reparentNodes(TreeNode* target, const std::vector<std::str
         return;
     markSceneModified();
     treeView->deferAction(
-        [this](TreeView&)
+        [this](TreeView& tree)
         {
             engine.updateNodeIndices();
-            if (selectionManager && !selectionManager->getSelectedObjects().empty())
-                notifySelectionChanged();
+            // The inspector shows the new transforms a turn later: with thousands of nodes dropped, the turn of the
+            // drop has its moves and the renumbering already, and the panel for them all would double it.
+            tree.deferAction(
+                [this](TreeView&)
+                {
+                    if (selectionManager && !selectionManager->getSelectedObjects().empty())
+                        notifySelectionChanged();
+                });
         });
 }
 

@@ -622,7 +622,7 @@ std::vector<std::string> TreeView::inRowOrder(const std::vector<std::string>& al
 {
     if (indexByAlias)
         if (std::optional<std::vector<std::string>> ordered = inRowOrderByIndex(aliases))
-            return *ordered;
+            return std::move(*ordered);
     std::vector<std::string> ordered;
     std::vector<bool> placed(aliases.size(), false);
     std::unordered_map<std::string, std::vector<size_t>> wanted;
@@ -688,9 +688,26 @@ std::optional<std::vector<size_t>> TreeView::rowOrderByIndex(const std::vector<s
     spans.reserve(aliases.size());
     if (rows)
         rows->assign(aliases.size(), nullptr);
+    // The rows found last time stand while no row came or went and each still has its alias; a move changes
+    // only the places, which are read again below.
+    bool known = orderedRowsChanges == rowChanges && orderedRows.size() == aliases.size();
+    for (size_t i = 0; known && i < aliases.size(); ++i)
+        known = orderedRows[i]->alias == aliases[i];
+    if (!known)
+    {
+        orderedRows.clear();
+        orderedRowsChanges = ~uint64_t(0);
+    }
     for (size_t i = 0; i < aliases.size(); ++i)
     {
-        const std::optional<TreeNode*> row = indexedRow(aliases[i]);
+        std::optional<TreeNode*> row = known ? std::optional<TreeNode*>(orderedRows[i]) : indexedRow(aliases[i]);
+        // A row taken out of the tree since is left to the walk, as `indexedRow` leaves it.
+        for (const TreeNode* at = known ? *row : root; at != root; at = at->parent)
+            if (!at || at->unlinked)
+            {
+                row = std::nullopt;
+                break;
+            }
         // A shared alias or a row out of the tree: only the walk can tell.
         if (!row)
             return std::nullopt;
@@ -704,7 +721,12 @@ std::optional<std::vector<size_t>> TreeView::rowOrderByIndex(const std::vector<s
                 (*rows)[i] = *row;
         }
         spans.emplace_back(begin, paths.size());
+        if (!known)
+            orderedRows.push_back(*row);
     }
+    // Only rows that all exist are kept: a kept one is compared by its alias next time.
+    if (!known && std::find(orderedRows.begin(), orderedRows.end(), nullptr) == orderedRows.end())
+        orderedRowsChanges = rowChanges;
     std::vector<size_t> order(aliases.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;

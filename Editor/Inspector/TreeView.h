@@ -234,4 +234,8 @@ private:
     };
     mutable AliasIndex rowIndex;
     mutable std::unordered_set<std::string> sharedAliases; // aliases of more than one row
+    // The rows `rowOrderByIndex` last found, by given place, and `rowChanges` then: a drop orders the same
+    // selection twice (the owner's callback, then the tree's own move), and finding the rows is most of the cost.
+    mutable std::vector<TreeNode*> orderedRows;
+    mutable uint64_t orderedRowsChanges = ~uint64_t(0);
 };

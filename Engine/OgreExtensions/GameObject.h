@@ -93,6 +93,9 @@ public:
     // change less than a lookup in a set of them.
     uint64_t shapeLogRound = 0;
     size_t shapeLogSlot = 0;
+    // A user-interface widget was attached to it at some time (told through `SceneShapeLog::attached`): the
+    // numbering looks at the objects of such nodes only, as it gives widgets their draw order.
+    bool widgetAttached = false;
 
 protected:
     void setParent(Ogre::Node* parent) override;

@@ -318,7 +318,10 @@ void changing(GameObject* node)
 
 void attached(GameObject* node, const Ogre::MovableObject* object)
 {
-    if (watched(node) && Engine::isUIWidget(object))
+    if (!Engine::isUIWidget(object))
+        return;
+    node->widgetAttached = true;
+    if (watched(node))
         log().hadWidgets = true;
 }
 

@@ -22,6 +22,17 @@ struct Counter
 // One number per attached object; the node keeps the last.
 void numberObjects(GameObject* node, Counter& counter)
 {
+    // Without a widget only the count matters: the objects themselves are not looked at, which in a walk of tens
+    // of thousands of nodes is most of its cost.
+    if (!node->widgetAttached)
+    {
+        if (const size_t objects = node->numAttachedObjects())
+        {
+            counter.value += int(objects);
+            node->childOrderIndex = counter.value;
+        }
+        return;
+    }
     for (Ogre::MovableObject* object : node->getAttachedObjects())
     {
         const int number = ++counter.value;
@@ -38,8 +49,24 @@ void numberObjects(GameObject* node, Counter& counter)
 
 void numberChildren(Ogre::SceneNode* node, Counter& counter)
 {
-    for (Ogre::Node* childNode : node->getChildren())
+    // The walk waits on memory: nodes lie apart and each is read in several places. Those a few siblings ahead
+    // are fetched while this one is numbered, and the name a sibling or two ahead once its node is near.
+    const Ogre::Node::ChildNodeMap& children = node->getChildren();
+    for (size_t i = 0; i < children.size(); ++i)
     {
+        if (i + 4 < children.size())
+        {
+            const auto* ahead = static_cast<const Ogre::SceneNode*>(children[i + 4]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->getChildren());
+            __builtin_prefetch(&ahead->getAttachedObjects());
+            __builtin_prefetch(&ahead->getName());
+            // A game object's own fields follow OGRE's.
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Ogre::OctreeNode));
+        }
+        if (i + 2 < children.size())
+            __builtin_prefetch(children[i + 2]->getName().data());
+        Ogre::Node* childNode = children[i];
         GameObject* child = asGameObject(childNode);
         if (!child)
             continue;

@@ -5,6 +5,7 @@
 #include "Support/Editor/HierarchyDriver.h"
 
 #include "Editor/Inspector/HierarchyWindow.h"
+#include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/TreeNode.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
@@ -732,8 +733,16 @@ TEST_F(Hierarchy, aLargeSelectionDroppedOntoAGroupArrivesInRowOrderAndLeavesTheR
     editor.turns(2);
     editor.saveWindow(screenshotFolder() + "hierarchy-large-selection.png");
 
+    // The inspector shows the moved nodes' new transforms, with a panel made in the turn after the drop's own.
+    const PropertyEditor* panelBefore = inspectorWindow->currentEditor;
+    ASSERT_NE(nullptr, panelBefore);
     hierarchyWindow->reparentNodes(row(groups[1]), selected);
-    editor.turns(2);
+    editor.turns(1);
+    EXPECT_EQ(panelBefore, inspectorWindow->currentEditor) << "the turn of the drop renumbers only";
+    editor.turns(1);
+    EXPECT_NE(panelBefore, inspectorWindow->currentEditor) << "the panel is made again after a drop";
+    editor.turns(1);
+    editor.saveWindow(screenshotFolder() + "hierarchy-large-drop.png");
     std::string arrived;
     for (size_t i = 0; i < 6; ++i)
         arrived += (arrived.empty() ? "G1." : " G1.") + std::to_string(i);

@@ -427,6 +427,54 @@ TEST(TreeViewIndex, rowsStayFoundThroughThousandsMadeAndDestroyed)
     EXPECT_EQ(std::optional<TreeNode*>(nullptr), tree.rowOfAlias("Group 0"));
 }
 
+// A drop orders the same aliases twice with the rows found once: each ordering still follows the rows as they
+// stand now, after a move, an unlinked row, a row that went and one whose alias was changed in place.
+TEST_F(TreeViewStructure, orderingTheSameAliasesAgainFollowsTheRowsAsTheyStandNow)
+{
+    tree.indexByAlias = true;
+    const std::vector<std::string> aliases{"c", "p2", "r", "t", "ls", "p", "l"};
+    const auto walked = [&](const std::vector<std::string>& given)
+    {
+        tree.indexByAlias = false;
+        std::vector<std::string> order = tree.inRowOrder(given);
+        tree.indexByAlias = true;
+        return order;
+    };
+    const auto agreeTwice = [&](const char* after)
+    {
+        const std::vector<std::string> expected = walked(aliases);
+        EXPECT_EQ(expected, tree.inRowOrder(aliases)) << "first ordering after " << after;
+        EXPECT_EQ(expected, tree.inRowOrder(aliases)) << "second ordering after " << after;
+        return expected;
+    };
+    EXPECT_EQ((std::vector<std::string>{"t", "p", "r", "l", "ls", "p2", "c"}), agreeTwice("the set-up"));
+
+    // Moves count as no change of rows: the places must be read again all the same.
+    tree.root->removeChild(light);
+    tree.root->addChild(light);
+    transform->removeChild(position);
+    twin->addChild(position);
+    EXPECT_EQ((std::vector<std::string>{"t", "r", "c", "l", "ls", "p2", "p"}), tree.inRowOrder(aliases));
+    agreeTwice("rows moved");
+
+    tree.root->removeChild(transform);
+    EXPECT_EQ((std::vector<std::string>{"c", "l", "ls", "p2", "p", "r", "t"}), tree.inRowOrder(aliases))
+        << "rows taken out of the tree go last in their given order, as the walk has them";
+    tree.root->children.insert(tree.root->children.begin(), transform);
+    transform->unlinked = false;
+    agreeTwice("the row came back");
+
+    TreeNode* camera = tree.getNodeByAlias("c", tree.root, true);
+    camera->alias = "c2";
+    EXPECT_EQ(walked(aliases), tree.inRowOrder(aliases)) << "an alias changed in place names no row";
+    camera->alias = "c";
+    tree.inRowOrder(aliases);
+    tree.deleteNode(camera);
+    addRow(tree, transform, "Camera", "c");
+    EXPECT_EQ((std::vector<std::string>{"t", "r", "c", "l", "ls", "p2", "p"}), agreeTwice("a row went and came anew"));
+    EXPECT_EQ(agreeTwice("the same again"), walked(aliases));
+}
+
 // Deleting a batch leaves the same tree, filter and row references as deleting the rows one by one.
 TEST_F(TreeViewStructure, aBatchDeleteEndsAsDeletingRowByRow)
 {

@@ -488,6 +488,21 @@ TEST_F(GameObjects, numberingDrawsWidgetsWithAMaterialInHierarchyOrderAndLeavesT
     EXPECT_EQ(asGameObject(buttonNode)->childOrderIndex, 1);
     EXPECT_EQ(canvas->getRenderQueueGroup(), canvasQueue);
     EXPECT_EQ(bare->getRenderQueueGroup(), bareQueue) << "a widget without its material keeps its queue";
+
+    // The priority is the widget's place in the walk, also after a move behind another widget.
+    struct PriorityOf : Ogre::MovableObject
+    {
+        static Ogre::ushort of(const Ogre::MovableObject* object)
+        {
+            return object->*&PriorityOf::mRenderQueuePriority;
+        }
+    };
+    EXPECT_EQ(PriorityOf::of(button), 1);
+    canvasNode->removeChild(buttonNode);
+    canvasNode->addChild(buttonNode);
+    engine.updateNodeIndices();
+    EXPECT_EQ(asGameObject(buttonNode)->childOrderIndex, 2);
+    EXPECT_EQ(PriorityOf::of(button), 2);
 }
 
 TEST(GameObjectSettings, tagsAndLayersIndexTheProjectsLists)
