@@ -401,6 +401,7 @@ TEST_F(ObjectPanels, materialRowsFollowTheSubEntitiesAndADropAssignsEverySelecte
     ASSERT_NE(asset, nullptr);
     select({a, b});
     Property* target = row(nullptr, "Entity/Materials/Material 1");
+    ASSERT_EQ(dynamic_cast<PropButton*>(target)->text, "A.material");
     EXPECT_FALSE(drop(target, asset, "png"));
     ASSERT_TRUE(drop(target, asset, "material"));
     for (Ogre::SceneNode* node : {a, b})
@@ -413,7 +414,10 @@ TEST_F(ObjectPanels, materialRowsFollowTheSubEntitiesAndADropAssignsEverySelecte
             << "the others stay";
     }
     editor.turns(2);
-    EXPECT_NE(row(nullptr, "Entity/Materials/Material 1"), target) << "rebuilt after the frame";
+    // Read by its text, not its address: a rebuilt row may take the freed row's memory.
+    const auto* shown = dynamic_cast<PropButton*>(row(nullptr, "Entity/Materials/Material 1"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text, "Red.material") << "rebuilt after the frame";
 }
 
 TEST_F(ObjectPanels, aSelectionWithBareNodesReadsTheFirstObjectOfItsKindAndWritesOnlyObjects)
