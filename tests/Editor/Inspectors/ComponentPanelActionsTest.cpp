@@ -286,11 +286,13 @@ TEST_F(PanelActions, jointsTakeTheirConnectedObjectFromTheHierarchyAndAutoPlaces
     select({a, b});
     Property* autoButton = row(panel(0), "");
     ASSERT_NE(autoButton, nullptr);
-    Property* oldAnchorRow = row(panel(0), "Connected anchor");
+    // Marked by name, not told by address: a rebuilt row may take the freed row's memory.
+    row(panel(0), "Connected anchor")->name = "Connected anchor before";
     click(autoButton);
     EXPECT_TRUE(panel(0)->dirty);
     settle();
-    EXPECT_NE(row(panel(0), "Connected anchor"), oldAnchorRow) << "rebuilt";
+    EXPECT_NE(row(panel(0), "Connected anchor"), nullptr) << "rebuilt";
+    EXPECT_EQ(row(panel(0), "Connected anchor before"), nullptr) << "rebuilt";
     EXPECT_EQ(first<CharacterJoint>(a)->connectedAnchor, Ogre::Vector3::ZERO);
 
     ASSERT_TRUE(drop(row(panel(0), "Connected object"), hierarchyRow(body), "::SceneNode"));
