@@ -191,6 +191,51 @@ TEST_F(SelectionOutlinesTest, plainObjectsGetHelperNodesOnlyInASmallSelection)
     }
 }
 
+TEST_F(SelectionOutlinesTest, aLargeSelectionOutlinesAMeshOnceForEachSelectedNodeAtOrAboveIt)
+{
+    // A group selected with some of its members, as a select-all of the hierarchy gives: a disabled cube, a lamp,
+    // and a cube below a node named like a helper are among the group's children.
+    Ogre::SceneNode* group = makeEmpty(engine.sceneManager, "Group");
+    std::vector<Ogre::SceneNode*> members = grid(LARGE_SELECTION_FROM, group);
+    asGameObject(members[2])->setEnabled(false, true, false, true);
+    Ogre::SceneNode* light = lamp("Lamp", {0, 2, 0});
+    light->getParent()->removeChild(light);
+    group->addChild(light);
+    Ogre::SceneNode* holder = makeEmpty(engine.sceneManager, "Holder_gizmo");
+    holder->getParent()->removeChild(holder);
+    group->addChild(holder);
+    Ogre::SceneNode* held = cube("Held", {0, 1, 0}, 0.2f, holder);
+    engine.updateNodeIndices();
+
+    const std::vector<Ogre::SceneNode*> chosen = {group, members[0], light, members[5]};
+    selectionManager->selectObjects(chosen, nullptr, true, true);
+    EXPECT_EQ(chosen, selectionManager->getSelectedObjects());
+
+    // Each selected node's subtree in child order: the helper-named node is passed over but not what it holds.
+    std::vector<Ogre::SceneNode*> outlined;
+    for (size_t i = 0; i < members.size(); ++i)
+        if (i != 2)
+            outlined.push_back(members[i]);
+    outlined.push_back(held);
+    outlined.push_back(members[0]);
+    outlined.push_back(members[5]);
+    EXPECT_EQ(outlined.size(), selectionManager->getOutlines().sourceCount());
+    expectCornersNear(expectedCorners(outlined), batchCorners());
+    const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+    ASSERT_EQ(2u, helpers.size()) << "the lamp's range, under the group and as itself";
+    for (Ogre::SceneNode* helper : helpers)
+    {
+        EXPECT_EQ(light, helper->getParent());
+        EXPECT_EQ(1u, countObjectsNamed(helper, "WireframeObject_pointLight_"));
+    }
+    EXPECT_EQ(0u, countEditorChildren(held, "WireframeObject_"));
+
+    selectionManager->clearSelection();
+    EXPECT_EQ(0u, selectionManager->getOutlines().sourceCount());
+    EXPECT_EQ(2u, group->numChildren() - members.size()) << "no helper node left behind";
+    engine.destroySceneNode(group);
+}
+
 TEST_F(SelectionOutlinesTest, aMeshOutlineIsReadOnceAndForgottenWhenTheMeshReloads)
 {
     Ogre::SceneNode* node = cube("Cube", Ogre::Vector3::ZERO);
