@@ -236,6 +236,70 @@ TEST_F(SelectionOutlinesTest, aLargeSelectionOutlinesAMeshOnceForEachSelectedNod
     engine.destroySceneNode(group);
 }
 
+TEST_F(SelectionOutlinesTest, aLargeGroupOfPlainObjectsGetsNoHelpersButWhatItHoldsBelowStillDoes)
+{
+    // Only the group is selected: what shows lies below it, where the gizmo's centre also looks.
+    enum class Below
+    {
+        Nothing,
+        Collider,
+        CubeUnderHelperName
+    };
+    for (const Below below : {Below::Nothing, Below::Collider, Below::CubeUnderHelperName})
+    {
+        SCOPED_TRACE(int(below));
+        Ogre::SceneNode* group = makeEmpty(engine.sceneManager, "Group");
+        std::vector<Ogre::SceneNode*> members;
+        for (size_t i = 0; i < LARGE_SELECTION_FROM + 6; ++i)
+        {
+            members.push_back(makeEmpty(engine.sceneManager, "Member" + std::to_string(i)));
+            members.back()->getParent()->removeChild(members.back());
+            group->addChild(members.back());
+        }
+        Ogre::SceneNode* held = nullptr;
+        if (below == Below::Collider)
+            asGameObject(members[40])->addComponent(new BoxCollider(members[40]));
+        if (below == Below::CubeUnderHelperName)
+        {
+            Ogre::SceneNode* holder = makeEmpty(engine.sceneManager, "Holder_gizmo");
+            holder->getParent()->removeChild(holder);
+            members[40]->addChild(holder);
+            held = cube("Held", {0, 1, 0}, 0.2f, holder);
+        }
+        engine.updateNodeIndices();
+
+        const unsigned builds = selectionManager->gizmoBuilds;
+        selectionManager->selectObjects({group}, nullptr, true, true);
+        EXPECT_EQ(builds + 1, selectionManager->gizmoBuilds) << "one build, whatever it makes";
+        const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+        const SelectionOutlines& outlines = selectionManager->getOutlines();
+        switch (below)
+        {
+        case Below::Nothing:
+            EXPECT_TRUE(helpers.empty());
+            EXPECT_EQ(0u, outlines.sourceCount());
+            break;
+        case Below::Collider:
+            ASSERT_EQ(1u, helpers.size());
+            EXPECT_EQ(members[40], helpers.front()->getParent());
+            EXPECT_EQ(0u, outlines.sourceCount());
+            break;
+        case Below::CubeUnderHelperName:
+            EXPECT_TRUE(helpers.empty());
+            ASSERT_EQ(1u, outlines.sourceCount());
+            expectCornersNear(expectedCorners({held}), batchCorners());
+            break;
+        }
+        for (Ogre::SceneNode* member : members)
+            EXPECT_EQ(below == Below::Collider && member == members[40] ? 1u : 0u,
+                      countEditorChildren(member, "WireframeObject_"))
+                << member->getName();
+
+        selectionManager->clearSelection();
+        engine.destroySceneNode(group);
+    }
+}
+
 TEST_F(SelectionOutlinesTest, aMeshOutlineIsReadOnceAndForgottenWhenTheMeshReloads)
 {
     Ogre::SceneNode* node = cube("Cube", Ogre::Vector3::ZERO);
