@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace HelperWireframes
 {
@@ -182,45 +183,58 @@ bool isActive(const Ogre::SceneNode* node)
     return !object || object->active;
 }
 
-Ogre::Entity* firstEntity(Ogre::SceneNode* node)
+// Helper nodes and their parts are never drawn over, though what lies below them is.
+bool isHelperNamed(const Ogre::SceneNode* node)
 {
-    if (node->numAttachedObjects() == 0)
-        return nullptr;
-    Ogre::MovableObject* first = node->getAttachedObject(0);
-    return first->getMovableType() == "Entity" ? static_cast<Ogre::Entity*>(first) : nullptr;
+    return node->getName().find("_gizmo") != std::string::npos;
 }
 
-// Whether the node shows more than its mesh outline: a light's or camera's shape, or its components'.
-bool hasOwnHelpers(Ogre::SceneNode* node)
+// What a node may need drawn: its mesh outline, and whether it shows more than that (a light's or camera's shape,
+// or its components').
+struct NodeShows
 {
+    Ogre::Entity* entity = nullptr;
+    bool ownHelpers = false;
+};
+
+NodeShows showsOf(Ogre::SceneNode* node)
+{
+    NodeShows shows;
     if (node->numAttachedObjects() > 0)
     {
-        const std::string& type = node->getAttachedObject(0)->getMovableType();
-        if (type == "Light" || type == "Camera")
-            return true;
+        Ogre::MovableObject* first = node->getAttachedObject(0);
+        const std::string& type = first->getMovableType();
+        if (type == "Entity")
+            shows.entity = static_cast<Ogre::Entity*>(first);
+        else
+            shows.ownHelpers = type == "Light" || type == "Camera";
     }
-    const GameObject* object = asGameObject(node);
-    return object && !object->components.empty();
+    if (!shows.ownHelpers)
+    {
+        const GameObject* object = asGameObject(node);
+        shows.ownHelpers = object && !object->components.empty();
+    }
+    return shows;
 }
 
-// The selection's subtrees one after another; a node under two selected nodes is listed for each.
-std::vector<Ogre::SceneNode*> selectedSubtrees(const std::vector<Ogre::SceneNode*>& selection)
+void visitSubtree(Ogre::SceneNode* node, const std::function<bool(Ogre::SceneNode*)>& visit, bool& going)
 {
-    std::vector<Ogre::SceneNode*> nodes;
-    nodes.reserve(selection.size());
+    if (!going)
+        return;
+    going = visit(node);
+    for (Ogre::Node* child : node->getChildren())
+        visitSubtree(static_cast<Ogre::SceneNode*>(child), visit, going);
+}
+
+// Visits the selection's subtrees one after another, each in child order, until `visit` says to stop; a node under
+// two selected nodes is visited for each. Helper-named nodes are visited too: the caller tests names last, after
+// the cheaper tests, as a selection of thousands of plain objects needs no name read at all.
+void forEachSubtreeNode(const std::vector<Ogre::SceneNode*>& selection,
+                        const std::function<bool(Ogre::SceneNode*)>& visit)
+{
+    bool going = true;
     for (Ogre::SceneNode* selected : selection)
-    {
-        if (selected->numChildren() == 0)
-        {
-            if (selected->getName().find("_gizmo") == std::string::npos)
-                nodes.push_back(selected);
-            continue;
-        }
-        std::vector<Ogre::SceneNode*> subtree;
-        SelectionManager::collectSubtree(selected, subtree);
-        nodes.insert(nodes.end(), subtree.begin(), subtree.end());
-    }
-    return nodes;
+        visitSubtree(selected, visit, going);
 }
 }
 
@@ -295,30 +309,42 @@ void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>
         outlines->drop();
     if (selection.empty())
         return;
-    const std::vector<Ogre::SceneNode*> nodes = selectedSubtrees(selection);
     bool batched = false;
     if (outlines)
     {
         size_t active = 0;
-        for (Ogre::SceneNode* node : nodes)
-            if (isActive(node) && ++active >= LARGE_SELECTION_FROM)
-                break;
+        forEachSubtreeNode(selection,
+                           [&active](Ogre::SceneNode* node)
+                           {
+                               if (isActive(node) && !isHelperNamed(node))
+                                   ++active;
+                               return active < LARGE_SELECTION_FROM;
+                           });
         batched = active >= LARGE_SELECTION_FROM;
     }
+    // Found first and built after: the walk must not meet the helper nodes it makes.
     std::vector<SelectionOutlines::Source> batch;
-    for (Ogre::SceneNode* node : nodes)
+    std::vector<std::pair<Ogre::SceneNode*, Ogre::Entity*>> helped;
+    forEachSubtreeNode(selection,
+                       [&](Ogre::SceneNode* node)
+                       {
+                           if (!isActive(node))
+                               return true;
+                           const NodeShows shows = showsOf(node);
+                           // A large selection outlines its meshes in one batch, and gives helper nodes only to
+                           // what shows more.
+                           Ogre::Entity* entity = batched ? shows.entity : nullptr;
+                           const bool helperNode = !batched || shows.ownHelpers;
+                           if ((!entity && !helperNode) || isHelperNamed(node))
+                               return true;
+                           if (entity)
+                               batch.push_back({node, entity});
+                           if (helperNode)
+                               helped.emplace_back(node, entity);
+                           return true;
+                       });
+    for (const auto& [node, entity] : helped)
     {
-        if (!isActive(node))
-            continue;
-        Ogre::Entity* entity = batched ? firstEntity(node) : nullptr;
-        if (entity)
-        {
-            batch.push_back({node, entity});
-            if (!hasOwnHelpers(node))
-                continue;
-        }
-        else if (batched && !hasOwnHelpers(node))
-            continue;
         const std::string name = helperName("WireframeObject_", node->getName());
         if (sceneManager->hasSceneNode(name))
             continue;

@@ -1,5 +1,6 @@
 #include "Editor/SceneTools/SelectionManager.h"
 
+#include "Editor/SceneTools/HelperWireframes.h"
 #include "Editor/SceneTools/RayPicker.h"
 #include "Editor/SceneTools/SelectionBox.h"
 #include "Editor/SceneTools/SelectionOutlines.h"
@@ -329,6 +330,8 @@ void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* 
     // As `Engine::isUserObject`, with what is found for a parent kept: selected nodes often share their parents.
     std::unordered_map<const Ogre::Node*, bool> userParents;
     const Ogre::Node* sceneRoot = sceneManager ? sceneManager->getRootSceneNode() : nullptr;
+    const Ogre::Node* lastParent = nullptr; // siblings mostly come one after another
+    bool lastParentIsUser = false;
     for (Ogre::SceneNode* node : nodes)
     {
         if (!node || node->getCreator() != sceneManager || node == sceneRoot || !node->getParent())
@@ -338,16 +341,32 @@ void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* 
             continue;
         }
         const Ogre::Node* parent = node->getParent();
-        auto known = userParents.find(parent);
-        if (known == userParents.end())
-            known = userParents
-                        .emplace(parent, parent == sceneRoot ||
-                                             Engine::isUserObject(static_cast<const Ogre::SceneNode*>(parent)))
-                        .first;
-        if (known->second && !Engine::isEditorObject(node))
+        if (parent != lastParent)
+        {
+            auto known = userParents.find(parent);
+            if (known == userParents.end())
+                known = userParents
+                            .emplace(parent, parent == sceneRoot ||
+                                                 Engine::isUserObject(static_cast<const Ogre::SceneNode*>(parent)))
+                            .first;
+            lastParent = parent;
+            lastParentIsUser = known->second;
+        }
+        if (lastParentIsUser && !Engine::isEditorObject(node))
             selection.push_back(node);
     }
-    updateGizmoTransform();
+    // The centre's walk reads every selected node; what it met tells whether the helpers have anything to draw.
+    SubtreeKinds kinds;
+    const bool walked = gizmoRoot && !selection.empty() && pivotMode == PivotMode::Center;
+    if (walked)
+    {
+        const Ogre::Vector3 centre = centreOf(selection, &kinds);
+        placeGizmoRoot(&centre);
+    }
+    else
+        placeGizmoRoot(nullptr);
+    writeGizmoMatrix();
+    const std::vector<Ogre::SceneNode*> walkedFor = walked ? selection : std::vector<Ogre::SceneNode*>();
     if (selection.empty())
     {
         rebuildGizmos(false);
@@ -363,7 +382,14 @@ void SelectionManager::selectObjects(std::vector<Ogre::SceneNode*> nodes, void* 
     if (notify)
         notifySelection(userData);
     if (rebuildHelpers)
-        rebuildGizmos(!selection.empty());
+    {
+        // A large selection outlines meshes and draws lights, cameras and components only: of thousands of plain
+        // objects it makes nothing, which the walk has told already. Only while the shell's handler has left the
+        // selection as it was.
+        const bool plain = walked && !kinds.drawable && !kinds.leftOut &&
+                           kinds.activeNodes >= HelperWireframes::LARGE_SELECTION_FROM && selection == walkedFor;
+        rebuildGizmos(!selection.empty(), plain);
+    }
 }
 
 void SelectionManager::clearSelection()
@@ -397,6 +423,11 @@ void SelectionManager::setPivotMode(PivotMode mode)
 
 Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::SceneNode*>& nodes) const
 {
+    return centreOf(nodes, nullptr);
+}
+
+Ogre::Vector3 SelectionManager::centreOf(const std::vector<Ogre::SceneNode*>& nodes, SubtreeKinds* kinds) const
+{
     if (nodes.empty())
         return Ogre::Vector3::ZERO;
     if (pivotMode == PivotMode::Pivot)
@@ -425,9 +456,19 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
             return false;
         };
         tops.reserve(nodes.size());
+        // The answer depends on the parent alone, and listed siblings mostly come one after another.
+        const Ogre::Node* lastParent = nullptr;
+        bool lastCovered = false;
         for (Ogre::SceneNode* node : nodes)
-            if (!coveredByListed(node))
+        {
+            if (!lastParent || node->getParent() != lastParent)
+            {
+                lastParent = node->getParent();
+                lastCovered = coveredByListed(node);
+            }
+            if (!lastCovered)
                 tops.push_back(node);
+        }
     }
     const std::vector<Ogre::SceneNode*>& merged = nodes.size() > 1 ? tops : nodes;
     // OGRE tells a moved node's children of the move only at the next frame's update: until then their world
@@ -439,7 +480,7 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
     if (first->numAttachedObjects() == 0 || first->getAttachedObject(0)->getMovableType() != "Entity")
         mergePoint(box, first->_getDerivedPosition());
     for (Ogre::SceneNode* node : merged)
-        mergeBounds(node, box);
+        mergeBounds(node, box, kinds);
     if (!box.isFinite())
         return Ogre::Vector3::ZERO;
     return (box.getMinimum() + box.getMaximum()) * 0.5f;
@@ -447,16 +488,36 @@ Ogre::Vector3 SelectionManager::getSelectionCenter(const std::vector<Ogre::Scene
 
 void SelectionManager::mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& box)
 {
+    mergeBounds(node, box, nullptr);
+}
+
+void SelectionManager::mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& box, SubtreeKinds* kinds)
+{
     if (Engine::isEditorObject(node))
+    {
+        if (kinds)
+            kinds->leftOut = true;
         return;
+    }
+    const std::string* type = node->numAttachedObjects() > 0 ? &node->getAttachedObject(0)->getMovableType() : nullptr;
     // A node without objects is not a game object, but a point at its place is what the gizmo can stand on.
-    if (node->numAttachedObjects() == 0 || isPointObject(node->getAttachedObject(0)->getMovableType()))
+    if (!type || isPointObject(*type))
         mergePoint(box, node->_getDerivedPosition());
     else
         // Derived afresh: a node moved since the last frame (an undo, an inspector edit) has stale world bounds.
         box.merge(node->getAttachedObject(0)->getWorldBoundingBox(true));
+    if (kinds)
+    {
+        // As the helper build tells what it draws: the node is read here anyway.
+        const GameObject* object = asGameObject(node);
+        if (!object || object->active)
+            ++kinds->activeNodes;
+        if ((type && (*type == "Entity" || *type == "Light" || *type == "Camera")) ||
+            (object && !object->components.empty()))
+            kinds->drawable = true;
+    }
     for (Ogre::Node* child : node->getChildren())
-        mergeBounds(static_cast<Ogre::SceneNode*>(child), box);
+        mergeBounds(static_cast<Ogre::SceneNode*>(child), box, kinds);
 }
 
 extern ConsoleWindow* consoleWindow;

@@ -185,6 +185,19 @@ private:
         bool graphChanged = true; // some node moved or came or went since the last look
     };
 
+    // What a centre's walk met in the selected subtrees, each node counted once.
+    struct SubtreeKinds
+    {
+        size_t activeNodes = 0; // enabled nodes merged
+        bool drawable = false;  // a merged node shows a mesh, a light, a camera or components
+        bool leftOut = false;   // an editor subtree was passed over
+    };
+    Ogre::Vector3 centreOf(const std::vector<Ogre::SceneNode*>& nodes, SubtreeKinds* kinds) const;
+    static void mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& box, SubtreeKinds* kinds);
+    // Tears the helpers down and makes them again; `plain` when the selection is known to be large and to show
+    // nothing but points, so that the build would make nothing.
+    void rebuildGizmos(bool rebuild, bool plain);
+
     struct WorldPlace
     {
         Ogre::Vector3 position;

@@ -9,12 +9,19 @@
 
 void SelectionManager::rebuildGizmos(bool rebuild)
 {
+    rebuildGizmos(rebuild, false);
+}
+
+void SelectionManager::rebuildGizmos(bool rebuild, bool plain)
+{
     HelperWireframes::destroy(sceneManager, gizmoList);
     if (outlines)
         outlines->drop();
     if (rebuild)
     {
-        HelperWireframes::build(sceneManager, selection, gizmoList, outlines);
+        // A plain selection's build would walk every node only to make nothing.
+        if (!plain || !outlines)
+            HelperWireframes::build(sceneManager, selection, gizmoList, outlines);
         ++gizmoBuilds;
     }
     placeOutlineNode();

@@ -191,6 +191,115 @@ TEST_F(SelectionOutlinesTest, plainObjectsGetHelperNodesOnlyInASmallSelection)
     }
 }
 
+TEST_F(SelectionOutlinesTest, aLargeSelectionOutlinesAMeshOnceForEachSelectedNodeAtOrAboveIt)
+{
+    // A group selected with some of its members, as a select-all of the hierarchy gives: a disabled cube, a lamp,
+    // and a cube below a node named like a helper are among the group's children.
+    Ogre::SceneNode* group = makeEmpty(engine.sceneManager, "Group");
+    std::vector<Ogre::SceneNode*> members = grid(LARGE_SELECTION_FROM, group);
+    asGameObject(members[2])->setEnabled(false, true, false, true);
+    Ogre::SceneNode* light = lamp("Lamp", {0, 2, 0});
+    light->getParent()->removeChild(light);
+    group->addChild(light);
+    Ogre::SceneNode* holder = makeEmpty(engine.sceneManager, "Holder_gizmo");
+    holder->getParent()->removeChild(holder);
+    group->addChild(holder);
+    Ogre::SceneNode* held = cube("Held", {0, 1, 0}, 0.2f, holder);
+    engine.updateNodeIndices();
+
+    const std::vector<Ogre::SceneNode*> chosen = {group, members[0], light, members[5]};
+    selectionManager->selectObjects(chosen, nullptr, true, true);
+    EXPECT_EQ(chosen, selectionManager->getSelectedObjects());
+
+    // Each selected node's subtree in child order: the helper-named node is passed over but not what it holds.
+    std::vector<Ogre::SceneNode*> outlined;
+    for (size_t i = 0; i < members.size(); ++i)
+        if (i != 2)
+            outlined.push_back(members[i]);
+    outlined.push_back(held);
+    outlined.push_back(members[0]);
+    outlined.push_back(members[5]);
+    EXPECT_EQ(outlined.size(), selectionManager->getOutlines().sourceCount());
+    expectCornersNear(expectedCorners(outlined), batchCorners());
+    const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+    ASSERT_EQ(2u, helpers.size()) << "the lamp's range, under the group and as itself";
+    for (Ogre::SceneNode* helper : helpers)
+    {
+        EXPECT_EQ(light, helper->getParent());
+        EXPECT_EQ(1u, countObjectsNamed(helper, "WireframeObject_pointLight_"));
+    }
+    EXPECT_EQ(0u, countEditorChildren(held, "WireframeObject_"));
+
+    selectionManager->clearSelection();
+    EXPECT_EQ(0u, selectionManager->getOutlines().sourceCount());
+    EXPECT_EQ(2u, group->numChildren() - members.size()) << "no helper node left behind";
+    engine.destroySceneNode(group);
+}
+
+TEST_F(SelectionOutlinesTest, aLargeGroupOfPlainObjectsGetsNoHelpersButWhatItHoldsBelowStillDoes)
+{
+    // Only the group is selected: what shows lies below it, where the gizmo's centre also looks.
+    enum class Below
+    {
+        Nothing,
+        Collider,
+        CubeUnderHelperName
+    };
+    for (const Below below : {Below::Nothing, Below::Collider, Below::CubeUnderHelperName})
+    {
+        SCOPED_TRACE(int(below));
+        Ogre::SceneNode* group = makeEmpty(engine.sceneManager, "Group");
+        std::vector<Ogre::SceneNode*> members;
+        for (size_t i = 0; i < LARGE_SELECTION_FROM + 6; ++i)
+        {
+            members.push_back(makeEmpty(engine.sceneManager, "Member" + std::to_string(i)));
+            members.back()->getParent()->removeChild(members.back());
+            group->addChild(members.back());
+        }
+        Ogre::SceneNode* held = nullptr;
+        if (below == Below::Collider)
+            asGameObject(members[40])->addComponent(new BoxCollider(members[40]));
+        if (below == Below::CubeUnderHelperName)
+        {
+            Ogre::SceneNode* holder = makeEmpty(engine.sceneManager, "Holder_gizmo");
+            holder->getParent()->removeChild(holder);
+            members[40]->addChild(holder);
+            held = cube("Held", {0, 1, 0}, 0.2f, holder);
+        }
+        engine.updateNodeIndices();
+
+        const unsigned builds = selectionManager->gizmoBuilds;
+        selectionManager->selectObjects({group}, nullptr, true, true);
+        EXPECT_EQ(builds + 1, selectionManager->gizmoBuilds) << "one build, whatever it makes";
+        const std::vector<Ogre::SceneNode*>& helpers = selectionManager->gizmoList;
+        const SelectionOutlines& outlines = selectionManager->getOutlines();
+        switch (below)
+        {
+        case Below::Nothing:
+            EXPECT_TRUE(helpers.empty());
+            EXPECT_EQ(0u, outlines.sourceCount());
+            break;
+        case Below::Collider:
+            ASSERT_EQ(1u, helpers.size());
+            EXPECT_EQ(members[40], helpers.front()->getParent());
+            EXPECT_EQ(0u, outlines.sourceCount());
+            break;
+        case Below::CubeUnderHelperName:
+            EXPECT_TRUE(helpers.empty());
+            ASSERT_EQ(1u, outlines.sourceCount());
+            expectCornersNear(expectedCorners({held}), batchCorners());
+            break;
+        }
+        for (Ogre::SceneNode* member : members)
+            EXPECT_EQ(below == Below::Collider && member == members[40] ? 1u : 0u,
+                      countEditorChildren(member, "WireframeObject_"))
+                << member->getName();
+
+        selectionManager->clearSelection();
+        engine.destroySceneNode(group);
+    }
+}
+
 TEST_F(SelectionOutlinesTest, aMeshOutlineIsReadOnceAndForgottenWhenTheMeshReloads)
 {
     Ogre::SceneNode* node = cube("Cube", Ogre::Vector3::ZERO);
