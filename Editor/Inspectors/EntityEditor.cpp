@@ -68,17 +68,32 @@ const std::vector<std::string>& EntityEditor::lightmapSizeItems()
 
 bool EntityEditor::hasSameMaterials() const
 {
-    const std::vector<Ogre::Entity*> entities = entitiesOf(sceneNodes);
+    return sameMaterials(entitiesOf(sceneNodes));
+}
+
+bool EntityEditor::sameMaterials(const std::vector<Ogre::Entity*>& entities)
+{
     if (entities.empty())
         return false;
     const std::vector<Ogre::SubEntity*> reference = collapsedSubEntities(*entities.front());
+    std::vector<Ogre::MaterialPtr> sources;
+    sources.reserve(reference.size());
+    for (const Ogre::SubEntity* each : reference)
+        sources.push_back(SubEntityData::getOriginalMaterial(each));
     for (const Ogre::Entity* entity : entities)
     {
+        // A selection of thousands is mostly entities of one sub-entity: one reading each, and no list.
+        if (entity->getNumSubEntities() == 1)
+        {
+            if (sources.size() != 1 || SubEntityData::getOriginalMaterial(entity->getSubEntity(0)) != sources.front())
+                return false;
+            continue;
+        }
         const std::vector<Ogre::SubEntity*> list = collapsedSubEntities(*entity);
-        if (list.size() != reference.size())
+        if (list.size() != sources.size())
             return false;
         for (size_t i = 0; i < list.size(); ++i)
-            if (SubEntityData::getOriginalMaterial(list[i]) != SubEntityData::getOriginalMaterial(reference[i]))
+            if (SubEntityData::getOriginalMaterial(list[i]) != sources[i])
                 return false;
     }
     return true;
@@ -131,16 +146,13 @@ void EntityEditor::init(std::vector<Ogre::SceneNode*> nodes)
     group->addChild(shadows);
     group->addChild(lightmap);
     addProperty(group);
-    if (hasSameMaterials())
-        initMaterials(group);
+    // The selection is walked once here: thousands of selected entities made each walk count.
+    if (sameMaterials(entities))
+        initMaterials(group, entity);
 }
 
-void EntityEditor::initMaterials(Property* entityRow)
+void EntityEditor::initMaterials(Property* entityRow, const Ogre::Entity& entity)
 {
-    const std::vector<Ogre::Entity*> entities = entitiesOf(sceneNodes);
-    if (entities.empty())
-        return;
-    const Ogre::Entity& entity = *entities.front();
     auto* materials = new Property(this, "Materials");
     materials->icon = EditorIcons::load("Icons/Inspector/materials.png");
     for (size_t i = 0; i < entity.getNumSubEntities(); ++i)

@@ -3,6 +3,10 @@
 #include "Editor/Inspector/ObjectEditor2.h"
 
 class Property;
+namespace Ogre
+{
+class Entity;
+}
 
 // The panel of selected mesh entities: the object rows, then the "Entity" group with shadows, the lightmap size
 // and, while every selected entity uses the same materials, one row per sub-entity (a material asset dropped on
@@ -18,7 +22,10 @@ public:
     void updateEditor() override;
 
     bool hasSameMaterials() const;
-    void initMaterials(Property* entityRow);
+    // Whether every entity has the first one's materials, runs of equal neighbours folded.
+    static bool sameMaterials(const std::vector<Ogre::Entity*>& entities);
+    // The rows of the first entity's materials.
+    void initMaterials(Property* entityRow, const Ogre::Entity& entity);
 
     // The lightmap size items, texels along an edge.
     static const std::vector<std::string>& lightmapSizeItems();

@@ -9,6 +9,7 @@
 #include <OgreSceneNode.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -173,16 +174,26 @@ void SelectionOutlines::build(const std::vector<Source>& from)
     ++buildCount;
     sources = from;
     places.reserve(sources.size());
+    // Each source's outline, looked up once a run of sources of one mesh: a large selection is mostly copies of
+    // a few meshes.
+    std::vector<std::shared_ptr<const MeshOutline>> outlines(sources.size());
+    const Ogre::Mesh* lastMesh = nullptr;
+    std::shared_ptr<const MeshOutline> lastOutline;
     size_t total = 0, cornerIndices = 0;
-    for (const Source& source : sources)
+    for (size_t i = 0; i < sources.size(); ++i)
     {
-        places.push_back(source.node->_getFullTransform());
-        if (source.entity->getMesh())
+        places.push_back(sources[i].node->_getFullTransform());
+        const Ogre::MeshPtr& mesh = sources[i].entity->getMesh();
+        if (!mesh)
+            continue;
+        if (mesh.get() != lastMesh)
         {
-            const MeshOutline& outline = MeshOutlines::of(source.entity->getMesh());
-            total += outline.positions.size();
-            cornerIndices += outline.triangles.size();
+            lastMesh = mesh.get();
+            lastOutline = MeshOutlines::shared(mesh);
         }
+        outlines[i] = lastOutline;
+        total += lastOutline->positions.size();
+        cornerIndices += lastOutline->triangles.size();
     }
     if (cornerIndices == 0)
         return;
@@ -199,7 +210,7 @@ void SelectionOutlines::build(const std::vector<Source>& from)
     Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
     Ogre::HardwareVertexBufferSharedPtr vertexBuffer =
         buffers.createVertexBuffer(sizeof(float) * 3, total, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-    Ogre::AxisAlignedBox bounds;
+    Ogre::Vector3 lowest(std::numeric_limits<float>::max()), highest(-std::numeric_limits<float>::max());
     outlined.reserve(sources.size());
     {
         Ogre::HardwareBufferLockGuard vertexLock(vertexBuffer, Ogre::HardwareBuffer::HBL_DISCARD);
@@ -207,24 +218,28 @@ void SelectionOutlines::build(const std::vector<Source>& from)
         uint32_t first = 0;
         for (size_t i = 0; i < sources.size(); ++i)
         {
-            if (!sources[i].entity->getMesh())
+            if (!outlines[i])
                 continue;
-            std::shared_ptr<const MeshOutline> outline = MeshOutlines::shared(sources[i].entity->getMesh());
             const Ogre::Affine3& place = places[i];
-            for (const Ogre::Vector3& local : outline->positions)
+            for (const Ogre::Vector3& local : outlines[i]->positions)
             {
                 const Ogre::Vector3 world = place * local;
-                bounds.merge(world);
+                lowest.makeFloor(world);
+                highest.makeCeil(world);
                 *corner++ = world.x;
                 *corner++ = world.y;
                 *corner++ = world.z;
             }
-            edgeCount += outline->edges.size();
-            const uint32_t vertexCount = uint32_t(outline->positions.size());
-            outlined.push_back({std::move(outline), place.inverse(), first});
+            edgeCount += outlines[i]->edges.size();
+            const uint32_t vertexCount = uint32_t(outlines[i]->positions.size());
+            outlined.push_back({std::move(outlines[i]), place.inverse(), first});
             first += vertexCount;
         }
     }
+    // A box merged corner by corner spent most of its time on its own checks.
+    Ogre::AxisAlignedBox bounds;
+    if (lowest.x <= highest.x && lowest.y <= highest.y && lowest.z <= highest.z)
+        bounds.setExtents(lowest, highest);
     for (Ogre::ManualObject::ManualObjectSection* section : getSections())
     {
         Ogre::RenderOperation* operation = section->getRenderOperation();

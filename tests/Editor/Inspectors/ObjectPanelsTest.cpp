@@ -420,6 +420,54 @@ TEST_F(ObjectPanels, materialRowsFollowTheSubEntitiesAndADropAssignsEverySelecte
     EXPECT_EQ(shown->text, "Red.material") << "rebuilt after the frame";
 }
 
+TEST_F(ObjectPanels, theMaterialsGroupShowsOnlyWhileEveryEntityHasTheFirstOnesMaterials)
+{
+    material("Mat/A.material");
+    material("Mat/B.material");
+    // One-part entities, which a large selection mostly holds, beside entities of several parts: a part run of
+    // one material folds into one.
+    const std::vector<std::string> a = {"Mat/A.material"};
+    const std::vector<std::string> b = {"Mat/B.material"};
+    const std::vector<std::string> aaa = {"Mat/A.material", "Mat/A.material", "Mat/A.material"};
+    const std::vector<std::string> aab = {"Mat/A.material", "Mat/A.material", "Mat/B.material"};
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<std::string>> entities; // each entity's part materials
+        bool shown;
+    } cases[] = {
+        {"one-part entities alike", {a, a, a, a}, true},
+        {"the last one-part entity differs", {a, a, a, b}, false},
+        {"a one-part entity among alike ones differs", {a, b, a, a}, false},
+        {"a folded run against one part", {aaa, a, a}, true},
+        {"one part against a folded run", {a, a, aaa}, true},
+        {"one part against two runs", {a, a, aab}, false},
+        {"two runs against one part", {aab, aab, a}, false},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        std::vector<Ogre::SceneNode*> nodes;
+        for (const std::vector<std::string>& parts : each.entities)
+        {
+            std::string mesh = "Parts";
+            for (const std::string& part : parts)
+                mesh += "_" + part.substr(4, 1);
+            nodes.push_back(entity("E" + std::to_string(nodes.size()), mesh, parts));
+        }
+        select(nodes);
+        ASSERT_NE(row(nullptr, "Entity"), nullptr);
+        EXPECT_EQ(row(nullptr, "Entity/Materials") != nullptr, each.shown);
+        if (each.shown)
+        {
+            EXPECT_EQ(rowNames("Entity/Materials").front(), "Material 0");
+        }
+        select({});
+        for (Ogre::SceneNode* node : nodes)
+            engine.destroySceneNode(node);
+    }
+}
+
 TEST_F(ObjectPanels, aSelectionWithBareNodesReadsTheFirstObjectOfItsKindAndWritesOnlyObjects)
 {
     // Bare nodes only: the object panel.

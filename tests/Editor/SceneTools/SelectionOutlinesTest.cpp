@@ -152,6 +152,39 @@ TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneK
     }
 }
 
+TEST_F(SelectionOutlinesTest, aBatchOfSeveralMeshesHoldsEachSourcesOwnCornersInsideItsBox)
+{
+    // Runs of cubes and spheres of every length, the first and the last source among them.
+    std::vector<Ogre::SceneNode*> nodes = grid(LARGE_SELECTION_FROM + 2);
+    Ogre::SceneManager* scene = engine.sceneManager;
+    for (const size_t i : {size_t(0), size_t(2), size_t(3), size_t(7), nodes.size() - 1})
+    {
+        scene->destroyMovableObject(nodes[i]->detachObject(static_cast<unsigned short>(0)));
+        nodes[i]->attachObject(scene->createEntity(nodes[i]->getName() + "_sphere", Ogre::SceneManager::PT_SPHERE));
+    }
+    selectionManager->selectObjects(nodes, nullptr, true, true);
+    editor.turns(1);
+
+    const std::vector<Ogre::Vector3> expected = expectedCorners(nodes);
+    expectCornersNear(expected, batchCorners());
+    Ogre::AxisAlignedBox box;
+    for (const Ogre::Vector3& corner : expected)
+        box.merge(corner);
+    // The batch hangs at the world's origin, unturned: its box is a world box.
+    const Ogre::SceneNode* batchNode = selectionManager->getOutlineNode();
+    ASSERT_EQ(Ogre::Vector3::ZERO, batchNode->_getDerivedPosition());
+    ASSERT_EQ(Ogre::Quaternion::IDENTITY, batchNode->_getDerivedOrientation());
+    ASSERT_EQ(Ogre::Vector3::UNIT_SCALE, batchNode->_getDerivedScale());
+    const Ogre::AxisAlignedBox& batchBox = selectionManager->getOutlines().getBoundingBox();
+    ASSERT_TRUE(batchBox.isFinite());
+    expectVectorNear(box.getMinimum(), batchBox.getMinimum(), 1e-4f);
+    expectVectorNear(box.getMaximum(), batchBox.getMaximum(), 1e-4f);
+
+    selectionManager->clearSelection();
+    for (Ogre::SceneNode* node : nodes)
+        engine.destroySceneNode(node);
+}
+
 TEST_F(SelectionOutlinesTest, plainObjectsGetHelperNodesOnlyInASmallSelection)
 {
     // A helper node of an empty object draws nothing; thousands of them cost a frame to make and another to destroy.
