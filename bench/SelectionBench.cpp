@@ -8,7 +8,8 @@
 //   - the whole frame of a whole-view rectangle's release, dragged with the mouse as a user does, against an idle
 //     frame, with the shell's own handler's part (the hierarchy's mirror of the selection among it);
 //   - an idle frame with every object selected against one with none, and the same for frames after a step of
-//     the camera, which render the scene view (the release frame is one) and show the outlines' draw;
+//     the camera, which render the scene view (the release frame is one), and of that extra the outline batch's
+//     share (the same selected frames with the batch hidden: it still picks its edges, but draws no line);
 //   - the engine's instance-material set-up of a frame in which no material changed.
 // The shell's selection handlers stay installed, as in the editor.
 // Each figure is the median of several runs; the fastest run of a rectangle is printed too, since other work on the
@@ -223,7 +224,8 @@ int main(int argc, char** argv)
             std::sort(times.begin(), times.end());
             return times[times.size() / 2];
         }
-    } idleSelected, idleNone, renderedSelected, renderedNone;
+    } idleSelected, idleNone, renderedSelected, renderedNone, renderedHidden;
+    auto& outlines = const_cast<SelectionOutlines&>(selection.getOutlines());
     for (int block = 0; block < 4; ++block)
         for (const bool chosen : {true, false})
         {
@@ -232,9 +234,15 @@ int main(int argc, char** argv)
             else
                 selection.selectObject(nullptr, false, true);
             editor.turns(2);
-            for (const bool render : {false, true})
+            for (const int kind : {0, 1, 2}) // idle, rendering, rendering with the outline batch hidden
             {
-                Frames& frames = render ? (chosen ? renderedSelected : renderedNone) : (chosen ? idleSelected : idleNone);
+                if (kind == 2 && !chosen)
+                    continue;
+                const bool render = kind != 0;
+                outlines.setVisible(kind != 2);
+                Frames& frames = kind == 2 ? renderedHidden
+                                 : render  ? (chosen ? renderedSelected : renderedNone)
+                                           : (chosen ? idleSelected : idleNone);
                 const unsigned long rendersBefore = SceneViewRefresh::renders();
                 for (int frame = 0; frame < (render ? 6 : 15); ++frame)
                     frames.times.push_back(BenchTiming::millisecondsOf(
@@ -250,16 +258,17 @@ int main(int argc, char** argv)
                         }));
                 frames.renders += SceneViewRefresh::renders() - rendersBefore;
             }
+            outlines.setVisible(true);
         }
     const double selectedFrame = idleSelected.median();
     const double noneFrame = idleNone.median();
     const double selectedRendered = renderedSelected.median();
     const double noneRendered = renderedNone.median();
+    const double hiddenRendered = renderedHidden.median();
 
     // The outlines' choice of edges for a camera that moved, which a rendering frame after a step makes.
     selection.selectObjects(all, nullptr, true, true);
     editor.turns(2);
-    auto& outlines = const_cast<SelectionOutlines&>(selection.getOutlines());
     int step = 0;
     const double picking = medianMilliseconds(21,
                                               [&]
@@ -301,10 +310,13 @@ int main(int argc, char** argv)
                 idleSelected.renders + idleNone.renders, idleSelected.times.size() + idleNone.times.size(),
                 all.size(), selectedFrame, noneFrame, selectedFrame - noneFrame);
     std::printf("  a frame that renders the scene view (%lu renders in %zu frames) with %zu objects selected %8.3f ms, "
-                "with none %.3f ms: %.3f ms more (the outlines' draw)\n",
+                "with none %.3f ms: %.3f ms more for the selected state\n",
                 renderedSelected.renders + renderedNone.renders,
                 renderedSelected.times.size() + renderedNone.times.size(), all.size(), selectedRendered,
                 noneRendered, selectedRendered - noneRendered);
+    std::printf("  of it the outline batch's %zu lines drawn %8.3f ms (the same frames with the batch hidden %.3f ms, "
+                "%lu renders)\n",
+                lines, selectedRendered - hiddenRendered, hiddenRendered, renderedHidden.renders);
     std::printf("  of it the outlines' choice of the %zu edges they draw for the camera %8.3f ms\n", lines, picking);
     std::printf("  a frame's instance-material set-up with nothing changed %8.3f ms (fastest %.3f) for %d entities\n",
                 materials, fastest, count);
