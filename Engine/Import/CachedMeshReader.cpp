@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 // What a large mesh costs to read is memory touched for the first time: every new page is a fault. The render
 // system's buffer (and its shadow) are new memory in any case; the serialiser's discarding lock then makes the GL
@@ -109,100 +110,55 @@ private:
 };
 
 // Stands for `target` while the serialiser fills it. A whole discarding lock (the serialiser's) is staged and
-// written on unlock in one write; any other access goes to `target` itself.
-template <class TargetPtr> class StagedAccess
+// written on unlock in one write; any other access goes to `target` itself. `Base` is OGRE's vertex or index
+// buffer class, made with the arguments that follow `target`.
+template <class Base, class TargetPtr> class StagedBuffer : public Base
 {
 public:
-    StagedAccess(PassingStream& stream, Placeholder& placeholder, TargetPtr target)
-        : stream(stream), placeholder(placeholder), target(std::move(target))
+    template <class... BaseArguments>
+    StagedBuffer(PassingStream& stream, Placeholder& placeholder, TargetPtr target, BaseArguments&&... arguments)
+        : Base(std::forward<BaseArguments>(arguments)...), stream(stream), placeholder(placeholder),
+          realTarget(std::move(target))
     {
     }
-
-    void* lock(size_t offset, size_t length, Ogre::HardwareBuffer::LockOptions options, size_t size)
+    void readData(size_t offset, size_t length, void* destination) override
     {
-        staged = offset == 0 && length == size && options == Ogre::HardwareBuffer::HBL_DISCARD;
+        realTarget->readData(offset, length, destination);
+    }
+    void writeData(size_t offset, size_t length, const void* source, bool discard) override
+    {
+        realTarget->writeData(offset, length, source, discard);
+    }
+    const TargetPtr& target() const { return realTarget; }
+
+protected:
+    void* lockImpl(size_t offset, size_t length, Ogre::HardwareBuffer::LockOptions options) override
+    {
+        staged = offset == 0 && length == this->mSizeInBytes && options == Ogre::HardwareBuffer::HBL_DISCARD;
         if (!staged)
-            return target->lock(offset, length, options);
+            return realTarget->lock(offset, length, options);
         char* room = placeholder.room(length);
         stream.stage(room, length);
         return room;
     }
-    void unlock(size_t size)
+    void unlockImpl() override
     {
         if (staged)
-            target->writeData(0, size, stream.unstage(), true);
+            realTarget->writeData(0, this->mSizeInBytes, stream.unstage(), true);
         else
-            target->unlock();
+            realTarget->unlock();
         staged = false;
     }
 
+private:
     PassingStream& stream;
     Placeholder& placeholder;
-    TargetPtr target;
+    TargetPtr realTarget;
     bool staged = false;
 };
 
-class StagedVertexBuffer : public Ogre::HardwareVertexBuffer
-{
-public:
-    StagedVertexBuffer(Ogre::HardwareBufferManagerBase* manager, PassingStream& stream, Placeholder& placeholder,
-                       const Ogre::HardwareVertexBufferSharedPtr& target)
-        : Ogre::HardwareVertexBuffer(manager, target->getVertexSize(), target->getNumVertices(), target->getUsage(),
-                                     true, false),
-          access(stream, placeholder, target)
-    {
-    }
-    void readData(size_t offset, size_t length, void* destination) override
-    {
-        access.target->readData(offset, length, destination);
-    }
-    void writeData(size_t offset, size_t length, const void* source, bool discard) override
-    {
-        access.target->writeData(offset, length, source, discard);
-    }
-    const Ogre::HardwareVertexBufferSharedPtr& target() const { return access.target; }
-
-protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override
-    {
-        return access.lock(offset, length, options, mSizeInBytes);
-    }
-    void unlockImpl() override { access.unlock(mSizeInBytes); }
-
-private:
-    StagedAccess<Ogre::HardwareVertexBufferSharedPtr> access;
-};
-
-class StagedIndexBuffer : public Ogre::HardwareIndexBuffer
-{
-public:
-    StagedIndexBuffer(Ogre::HardwareBufferManagerBase* manager, PassingStream& stream, Placeholder& placeholder,
-                      const Ogre::HardwareIndexBufferSharedPtr& target)
-        : Ogre::HardwareIndexBuffer(manager, target->getType(), target->getNumIndexes(), target->getUsage(), true,
-                                    false),
-          access(stream, placeholder, target)
-    {
-    }
-    void readData(size_t offset, size_t length, void* destination) override
-    {
-        access.target->readData(offset, length, destination);
-    }
-    void writeData(size_t offset, size_t length, const void* source, bool discard) override
-    {
-        access.target->writeData(offset, length, source, discard);
-    }
-    const Ogre::HardwareIndexBufferSharedPtr& target() const { return access.target; }
-
-protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override
-    {
-        return access.lock(offset, length, options, mSizeInBytes);
-    }
-    void unlockImpl() override { access.unlock(mSizeInBytes); }
-
-private:
-    StagedAccess<Ogre::HardwareIndexBufferSharedPtr> access;
-};
+using StagedVertexBuffer = StagedBuffer<Ogre::HardwareVertexBuffer, Ogre::HardwareVertexBufferSharedPtr>;
+using StagedIndexBuffer = StagedBuffer<Ogre::HardwareIndexBuffer, Ogre::HardwareIndexBufferSharedPtr>;
 
 // The mesh's buffer manager while it is read: every buffer is made by the render system's manager at once and
 // filled through a staged stand-in, which `settle` then replaces by the real buffer.
@@ -215,8 +171,9 @@ public:
                                                            Ogre::HardwareBuffer::Usage usage, bool shadowed) override
     {
         auto* buffer = new StagedVertexBuffer(
-            this, stream, placeholder,
-            Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(vertexSize, vertices, usage, shadowed));
+            stream, placeholder,
+            Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(vertexSize, vertices, usage, shadowed),
+            this, vertexSize, vertices, usage, true, false);
         mVertexBuffers.insert(buffer);
         return Ogre::HardwareVertexBufferSharedPtr(buffer);
     }
@@ -224,8 +181,9 @@ public:
                                                          Ogre::HardwareBuffer::Usage usage, bool shadowed) override
     {
         auto* buffer = new StagedIndexBuffer(
-            this, stream, placeholder,
-            Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(type, indices, usage, shadowed));
+            stream, placeholder,
+            Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(type, indices, usage, shadowed), this,
+            type, indices, usage, true, false);
         mIndexBuffers.insert(buffer);
         return Ogre::HardwareIndexBufferSharedPtr(buffer);
     }
