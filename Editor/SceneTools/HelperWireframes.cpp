@@ -177,12 +177,6 @@ void buildObjectHelper(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node, 
         buildCameraFrustum(sceneManager, node, static_cast<Ogre::Camera*>(first), helperNode, compensate);
 }
 
-bool isActive(const Ogre::SceneNode* node)
-{
-    const GameObject* object = asGameObject(node);
-    return !object || object->active;
-}
-
 // Helper nodes and their parts are never drawn over, though what lies below them is.
 bool isHelperNamed(const Ogre::SceneNode* node)
 {
@@ -236,6 +230,18 @@ void forEachSubtreeNode(const std::vector<Ogre::SceneNode*>& selection,
     for (Ogre::SceneNode* selected : selection)
         visitSubtree(selected, visit, going);
 }
+}
+
+bool isActive(const Ogre::SceneNode* node)
+{
+    const GameObject* object = asGameObject(node);
+    return !object || object->active;
+}
+
+bool showsMoreThanAPoint(Ogre::SceneNode* node)
+{
+    const NodeShows shows = showsOf(node);
+    return shows.entity || shows.ownHelpers;
 }
 
 Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& name)

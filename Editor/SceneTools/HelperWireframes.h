@@ -37,6 +37,12 @@ void destroy(Ogre::SceneManager* sceneManager, std::vector<Ogre::SceneNode*>& he
 void build(Ogre::SceneManager* sceneManager, const std::vector<Ogre::SceneNode*>& selection,
            std::vector<Ogre::SceneNode*>& helperNodes, SelectionOutlines* outlines = nullptr);
 
+// Whether the node's helpers are drawn at all (a game object switched off gets none; other nodes always do).
+bool isActive(const Ogre::SceneNode* node);
+// Whether a node of a large selection gets anything drawn when active: its mesh outline, or helpers of its own (a
+// light's or camera's shape, its components').
+bool showsMoreThanAPoint(Ogre::SceneNode* node);
+
 // A helper node below `parent`, without managed twins.
 Ogre::SceneNode* createHelperNode(Ogre::SceneNode* parent, const std::string& name);
 

@@ -499,21 +499,18 @@ void SelectionManager::mergeBounds(Ogre::SceneNode* node, Ogre::AxisAlignedBox& 
             kinds->leftOut = true;
         return;
     }
-    const std::string* type = node->numAttachedObjects() > 0 ? &node->getAttachedObject(0)->getMovableType() : nullptr;
     // A node without objects is not a game object, but a point at its place is what the gizmo can stand on.
-    if (!type || isPointObject(*type))
+    if (node->numAttachedObjects() == 0 || isPointObject(node->getAttachedObject(0)->getMovableType()))
         mergePoint(box, node->_getDerivedPosition());
     else
         // Derived afresh: a node moved since the last frame (an undo, an inspector edit) has stale world bounds.
         box.merge(node->getAttachedObject(0)->getWorldBoundingBox(true));
     if (kinds)
     {
-        // As the helper build tells what it draws: the node is read here anyway.
-        const GameObject* object = asGameObject(node);
-        if (!object || object->active)
+        // By the helper build's own rules: the node is read here anyway.
+        if (HelperWireframes::isActive(node))
             ++kinds->activeNodes;
-        if ((type && (*type == "Entity" || *type == "Light" || *type == "Camera")) ||
-            (object && !object->components.empty()))
+        if (HelperWireframes::showsMoreThanAPoint(node))
             kinds->drawable = true;
     }
     for (Ogre::Node* child : node->getChildren())
