@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     MonoObject* subEntity = EngineEntity::getSubEntityTwin(crate->getSubEntity(0));
     const double material = nanosecondsPerCall("GetMaterialCalls", {subEntity}, calls);
     MonoObject* ownMaterial =
-        API::newAsset(engine.scriptRuntime->materialClass, crate->getSubEntity(0)->getMaterial().get());
+        API::newAsset(engine.scriptRuntime->materialClass, crate->getSubEntity(0)->getMaterial());
     const double setFloat = nanosecondsPerCall("SetFloatCalls", {ownMaterial}, calls);
     const double toScreen = nanosecondsPerCall("WorldToScreenCalls", {eye->twin}, calls);
     report("SubEntity.material (get_material, a new wrapper each call)", material, 3 * empty, "ns");

@@ -12,13 +12,20 @@
 #include <OgreViewport.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <typeinfo>
 
 GameObject::GameObject(Ogre::SceneManager* creator) : GameObject(creator, Ogre::BLANKSTRING) {}
 
+namespace
+{
+// Atomic: the paging of terrain and vegetation may make nodes off the main thread.
+std::atomic<uint64_t> lastSerialNumber{0};
+}
+
 GameObject::GameObject(Ogre::SceneManager* creator, const Ogre::String& name)
-    : Ogre::OctreeNode(creator, name), alias(name)
+    : Ogre::OctreeNode(creator, name), alias(name), serialNumber(++lastSerialNumber)
 {
     createTwins();
 }

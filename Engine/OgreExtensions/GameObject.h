@@ -57,6 +57,9 @@ public:
 
     // Display name, shown in the hierarchy and to scripts; several nodes may share one.
     std::string alias;
+    // Given in creation order from 1 and never to another node: unlike the node's address, which a node made after
+    // this one is destroyed may get, it tells a destroyed node from a new one.
+    const uint64_t serialNumber;
     // Position in a depth-first walk of the scene (`Engine::updateNodeIndices`); saved with the scene.
     int childOrderIndex = 0;
 

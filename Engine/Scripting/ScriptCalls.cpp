@@ -38,6 +38,12 @@ ScriptRuntime::DestroyRecord::~DestroyRecord()
     }
 }
 
+uint64_t ScriptRuntime::serialOf(const Ogre::Node* node)
+{
+    const GameObject* object = asGameObject(node);
+    return object ? object->serialNumber : 0;
+}
+
 bool ScriptRuntime::isQueuedForDestroy(const Ogre::Node* node) const
 {
     return std::find(pendingDestroyNodes.begin(), pendingDestroyNodes.end(), node) != pendingDestroyNodes.end();
@@ -51,17 +57,22 @@ void ScriptRuntime::flushPendingDestroys()
     // Destroying a node releases its scripts, whose OnDestroy may queue more nodes: those go in the same flush.
     while (!pendingDestroyNodes.empty())
     {
-        std::vector<Ogre::SceneNode*> queued;
-        queued.swap(pendingDestroyNodes);
-        for (Ogre::SceneNode* node : queued)
+        // Every queued node lives now (a node removes itself from the queue when it goes); one may go with the
+        // subtree of another before its own turn, so they are known by serial number from here.
+        std::vector<std::pair<Ogre::SceneNode*, uint64_t>> queued;
+        for (Ogre::SceneNode* node : pendingDestroyNodes)
+            queued.emplace_back(node, serialOf(node));
+        pendingDestroyNodes.clear();
+        for (const auto& [node, serial] : queued)
         {
-            if (!node || wasDestroyed(node))
+            if (!node || wasDestroyed(serial))
                 continue;
             std::vector<Ogre::SceneNode*> subtree;
             if (node != node->getCreator()->getRootSceneNode())
                 subtree.push_back(node);
             Engine::collectNodesToDestroy(node, subtree);
-            freedNodes.insert(subtree.begin(), subtree.end());
+            for (Ogre::SceneNode* gone : subtree)
+                freedNodes.insert(serialOf(gone));
             engine.destroySceneNode(node);
             destroyedNodes.push_back(node);
         }
@@ -80,6 +91,7 @@ void ScriptRuntime::callMethodInAllScripts(const std::string& methodName, void**
 void ScriptRuntime::visitScripts(Ogre::Node* node, const std::string& methodName, void** arguments,
                                  const std::string& signature)
 {
+    const uint64_t serial = serialOf(node);
     if (GameObject* gameObject = asGameObject(node))
     {
         // By index: a script call may add scripts to the node.
@@ -99,18 +111,21 @@ void ScriptRuntime::visitScripts(Ogre::Node* node, const std::string& methodName
             const bool ownNodeQueued = isQueuedForDestroy(node);
             flushPendingDestroys();
             // The script destroyed its own node or an ancestor of it.
-            if (ownNodeQueued || wasDestroyed(node))
+            if (ownNodeQueued || wasDestroyed(serial))
                 return;
         }
     }
-    const std::vector<Ogre::Node*> children(node->getChildren().begin(), node->getChildren().end());
-    for (Ogre::Node* child : children)
+    std::vector<std::pair<Ogre::Node*, uint64_t>> children;
+    children.reserve(node->numChildren());
+    for (Ogre::Node* child : node->getChildren())
+        children.emplace_back(child, serialOf(child));
+    for (const auto& [child, childSerial] : children)
     {
-        if (wasDestroyed(child))
+        if (wasDestroyed(childSerial))
             continue;
         visitScripts(child, methodName, arguments, signature);
         // A script below destroyed this node or one of its ancestors: the rest of this subtree is gone.
-        if (wasDestroyed(node))
+        if (wasDestroyed(serial))
             return;
     }
 }
@@ -124,6 +139,7 @@ void ScriptRuntime::callMethodInNode(Ogre::SceneNode* node, const std::string& m
     if (!gameObject || !gameObject->active)
         return;
     DestroyRecord record(*this);
+    const uint64_t serial = gameObject->serialNumber;
     if (!className.empty())
     {
         for (ScriptInstance* script : gameObject->scriptInstances)
@@ -148,7 +164,7 @@ void ScriptRuntime::callMethodInNode(Ogre::SceneNode* node, const std::string& m
         callMethod(script->managedObject, methodName, arguments, signature);
         const bool ownNodeQueued = isQueuedForDestroy(node);
         flushPendingDestroys();
-        if (ownNodeQueued || wasDestroyed(node))
+        if (ownNodeQueued || wasDestroyed(serial))
             return;
     }
 }
@@ -157,11 +173,18 @@ void ScriptRuntime::callMethodInNodes(std::vector<Ogre::SceneNode*>& nodes, cons
                                       void** arguments, const std::string& signature)
 {
     DestroyRecord record(*this);
+    std::vector<uint64_t> serials;
+    serials.reserve(nodes.size());
     for (Ogre::SceneNode* node : nodes)
-        if (!wasDestroyed(node))
-            callMethodInNode(node, methodName, std::string(), arguments, signature);
-    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [this](Ogre::SceneNode* node) { return wasDestroyed(node); }),
-                nodes.end());
+        serials.push_back(serialOf(node));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (!wasDestroyed(serials[i]))
+            callMethodInNode(nodes[i], methodName, std::string(), arguments, signature);
+    size_t kept = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (!wasDestroyed(serials[i]))
+            nodes[kept++] = nodes[i];
+    nodes.resize(kept);
 }
 
 std::vector<std::pair<std::string, std::string>> ScriptRuntime::getScriptMethods(Ogre::SceneNode* node) const

@@ -140,6 +140,11 @@ std::vector<ScriptRuntime::CachedField> ScriptRuntime::cachedFields()
         {&attachedObjectObjectPtrField, &ScriptRuntime::attachedObjectClass, "object_ptr"},
         {&subEntitySubentityPtrField, &ScriptRuntime::subEntityClass, "subentity_ptr"},
         {&passPtrField, &ScriptRuntime::passClass, "pass_ptr"},
+        {&passOwnerLinkField, &ScriptRuntime::passClass, "owner_link"},
+        {&postEffectTechniqueOwnerLinkField, &ScriptRuntime::postEffectTechniqueClass, "owner_link"},
+        {&postEffectTargetPassOwnerLinkField, &ScriptRuntime::postEffectTargetPassClass, "owner_link"},
+        {&postEffectPassOwnerLinkField, &ScriptRuntime::postEffectPassClass, "owner_link"},
+        {&postEffectTextureOwnerLinkField, &ScriptRuntime::postEffectTextureClass, "owner_link"},
     };
     const char* const xyzw[] = {"x", "y", "z", "w"};
     const char* const rgba[] = {"r", "g", "b", "a"};

@@ -3,6 +3,7 @@
 #include "Engine/Scripting/ScriptFieldInfo.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -109,11 +110,15 @@ public:
     // Destroys every node of pendingDestroyNodes with its subtree (Engine::destroySceneNode), in the order queued,
     // and empties the queue. A node queued twice, or after one of its ancestors, is destroyed once.
     void flushPendingDestroys();
-    // Whether a flush destroyed the node while a DestroyRecord is alive; callers that hold node pointers across
-    // several script calls ask this before they touch a node again.
-    bool wasDestroyed(const Ogre::Node* node) const { return freedNodes.count(node) != 0; }
+    // Whether a flush destroyed the node of that serial number (GameObject::serialNumber) while a DestroyRecord is
+    // alive. Callers that hold nodes across several script calls note the serial numbers while the nodes live and
+    // ask this before they touch a node again: a node made meanwhile may have a destroyed node's address, never its
+    // serial number.
+    bool wasDestroyed(uint64_t serialNumber) const { return freedNodes.count(serialNumber) != 0; }
+    // The node's serial number; 0 for null.
+    static uint64_t serialOf(const Ogre::Node* node);
     // While one lives, the nodes that flushes destroy are remembered for wasDestroyed; the record is forgotten when
-    // the outermost one ends (a freed address may be given to a new node afterwards).
+    // the outermost one ends.
     class DestroyRecord
     {
     public:
@@ -282,6 +287,12 @@ public:
     MonoClassField* attachedObjectObjectPtrField = nullptr;
     MonoClassField* subEntitySubentityPtrField = nullptr;
     MonoClassField* passPtrField = nullptr;
+    // The owner_link fields of the wrappers of resource parts: the link of the resource that holds the part.
+    MonoClassField* passOwnerLinkField = nullptr;
+    MonoClassField* postEffectTechniqueOwnerLinkField = nullptr;
+    MonoClassField* postEffectTargetPassOwnerLinkField = nullptr;
+    MonoClassField* postEffectPassOwnerLinkField = nullptr;
+    MonoClassField* postEffectTextureOwnerLinkField = nullptr;
     MonoClassField* vector2Fields[2] = {};    // x, y
     MonoClassField* vector3Fields[3] = {};    // x, y, z
     MonoClassField* vector4Fields[4] = {};    // x, y, z, w
@@ -319,8 +330,9 @@ private:
 
     bool started = false;
     MonoDomain* rootDomain = nullptr;
-    // Every node destroyed by a flush while a DestroyRecord lives (the queued ones and their subtrees).
-    std::unordered_set<const Ogre::Node*> freedNodes;
+    // The serial numbers of every node destroyed by a flush while a DestroyRecord lives (the queued ones and their
+    // subtrees).
+    std::unordered_set<uint64_t> freedNodes;
     int destroyRecords = 0;
     std::string monoAssemblyFolder;
     std::string monoConfigFolder;

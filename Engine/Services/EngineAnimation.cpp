@@ -509,9 +509,9 @@ void Engine::updateAnimations(Ogre::SceneNode* root, float frameTime)
     if (scriptRuntime)
         destroyed = std::make_unique<ScriptRuntime::DestroyRecord>(*scriptRuntime);
     // The owners are read before any call: a destroyed node takes its component with it.
-    std::vector<Ogre::SceneNode*> owners;
+    std::vector<uint64_t> owners;
     for (const auto& ended : endedClips)
-        owners.push_back(ended.first->parent);
+        owners.push_back(ScriptRuntime::serialOf(ended.first->parent));
     for (size_t i = 0; i < endedClips.size(); ++i)
     {
         if (scriptRuntime && scriptRuntime->wasDestroyed(owners[i]))

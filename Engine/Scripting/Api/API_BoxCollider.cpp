@@ -20,7 +20,8 @@ void API_BoxCollider::INTERNAL_get_size(MonoObject* self, API::Vector3* size)
 
 void API_BoxCollider::INTERNAL_set_size(MonoObject* self, API::Vector3* size)
 {
-    if (size)
-        API::actOnComponent<BoxCollider>("OrvikEngine.BoxCollider::INTERNAL_set_size", self,
-                                         [&](BoxCollider& c) { c.setSize(API::toOgre(*size)); });
+    static const char* const name = "OrvikEngine.BoxCollider::INTERNAL_set_size";
+    if (size && !API::refuseNonSize(name, "width", size->x) && !API::refuseNonSize(name, "height", size->y) &&
+        !API::refuseNonSize(name, "depth", size->z))
+        API::actOnComponent<BoxCollider>(name, self, [&](BoxCollider& c) { c.setSize(API::toOgre(*size)); });
 }

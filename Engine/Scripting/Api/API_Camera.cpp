@@ -75,12 +75,15 @@ void API_Camera::set_nearClipDistance(MonoObject* self, float value)
         Ogre::Camera* camera = cameraOf(self);
         if (!camera)
             return;
-        // Checked here as OGRE does, and NaN with it, so that a refused value is one plain console line.
+        // Checked here as OGRE does, and NaN and infinity with it (the frustum asserts on them at its next use), so
+        // that a refused value is one plain console line.
         if (!(value > 0.0f))
         {
             API::reportError("Camera::set_nearClipDistance", "Near clip distance must be greater than zero.");
             return;
         }
+        if (API::refuseNonFinite("Camera::set_nearClipDistance", "near clip distance", value))
+            return;
         camera->setNearClipDistance(value);
     });
 }
@@ -88,8 +91,14 @@ void API_Camera::set_nearClipDistance(MonoObject* self, float value)
 void API_Camera::set_farClipDistance(MonoObject* self, float value)
 {
     API::guarded("Camera::set_farClipDistance", [&] {
-        if (Ogre::Camera* camera = cameraOf(self))
-            camera->setFarClipDistance(value);
+        Ogre::Camera* camera = cameraOf(self);
+        if (!camera)
+            return;
+        // A negative, NaN or infinite distance passes OGRE's setter and ends the program at the frustum's next use,
+        // in whatever camera renders it. 0 is OGRE's own "no far plane".
+        if (API::refuseNonSize("Camera::set_farClipDistance", "far clip distance", value))
+            return;
+        camera->setFarClipDistance(value);
     });
 }
 

@@ -21,8 +21,9 @@ float API_CapsuleCollider::get_radius(MonoObject* self)
 
 void API_CapsuleCollider::set_radius(MonoObject* self, float radius)
 {
-    API::actOnComponent<CapsuleCollider>("OrvikEngine.CapsuleCollider::set_radius", self,
-                                         [&](CapsuleCollider& c) { c.setRadius(radius); });
+    static const char* const name = "OrvikEngine.CapsuleCollider::set_radius";
+    if (!API::refuseNonSize(name, "radius", radius))
+        API::actOnComponent<CapsuleCollider>(name, self, [&](CapsuleCollider& c) { c.setRadius(radius); });
 }
 
 float API_CapsuleCollider::get_height(MonoObject* self)
@@ -33,6 +34,7 @@ float API_CapsuleCollider::get_height(MonoObject* self)
 
 void API_CapsuleCollider::set_height(MonoObject* self, float height)
 {
-    API::actOnComponent<CapsuleCollider>("OrvikEngine.CapsuleCollider::set_height", self,
-                                         [&](CapsuleCollider& c) { c.setHeight(height); });
+    static const char* const name = "OrvikEngine.CapsuleCollider::set_height";
+    if (!API::refuseNonSize(name, "height", height))
+        API::actOnComponent<CapsuleCollider>(name, self, [&](CapsuleCollider& c) { c.setHeight(height); });
 }

@@ -22,9 +22,9 @@ void API_Collider::INTERNAL_get_offset(MonoObject* self, API::Vector3* offset)
 
 void API_Collider::INTERNAL_set_offset(MonoObject* self, API::Vector3* offset)
 {
-    if (offset)
-        API::actOnComponent<Collider>("OrvikEngine.Collider::INTERNAL_set_offset", self,
-                                      [&](Collider& c) { c.setOffset(API::toOgre(*offset)); });
+    static const char* const name = "OrvikEngine.Collider::INTERNAL_set_offset";
+    if (offset && !API::refuseNonFinite(name, *offset))
+        API::actOnComponent<Collider>(name, self, [&](Collider& c) { c.setOffset(API::toOgre(*offset)); });
 }
 
 void API_Collider::INTERNAL_get_rotation(MonoObject* self, API::Quaternion* rotation)
@@ -36,7 +36,7 @@ void API_Collider::INTERNAL_get_rotation(MonoObject* self, API::Quaternion* rota
 
 void API_Collider::INTERNAL_set_rotation(MonoObject* self, API::Quaternion* rotation)
 {
-    if (rotation)
-        API::actOnComponent<Collider>("OrvikEngine.Collider::INTERNAL_set_rotation", self,
-                                      [&](Collider& c) { c.setRotation(API::toOgre(*rotation)); });
+    static const char* const name = "OrvikEngine.Collider::INTERNAL_set_rotation";
+    if (rotation && !API::refuseNonRotation(name, *rotation))
+        API::actOnComponent<Collider>(name, self, [&](Collider& c) { c.setRotation(API::toOgre(*rotation)); });
 }

@@ -3,6 +3,7 @@
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/GUI/ImguiManager.h"
 #include "Engine/Scripting/Api/API_Texture2D.h"
+#include "Engine/Scripting/Api/ResourceLinks.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
@@ -34,6 +35,22 @@ void closeTop()
     else
         ImGui::PopFont();
     scopes.pop_back();
+}
+
+// Widgets drawn with an empty label in the running pass: each gets an identifier of its own, as ImGui has none for an
+// empty label at the root of a window (it asserts).
+int unlabelledWidgets = 0;
+
+// ImGui 1.86's public window flags: bits 0 to 16 and 18 to 20. The others (child window, tooltip, popup, modal,
+// menu) are its own, and Begin asserts on the states they promise.
+const int maximumFontSize = 512; // pixels
+
+const int publicWindowFlags = ((1 << 21) - 1) & ~(1 << 17);
+
+// A position or size that is not finite would reach ImGui's layout as NaN.
+bool refuseVector(const char* callName, const API::Vector2* v)
+{
+    return v && API::refuseNonFinite(callName, API::Vector3{v->x, v->y, 0.0f});
 }
 
 template <class F> const void* call(F function)
@@ -89,6 +106,7 @@ void API_GUI::runScriptPass(const std::function<void()>& sendOnGui)
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove);
     passRunning = true;
     scopes.clear();
+    unlabelledWidgets = 0;
     sendOnGui();
     while (!scopes.empty())
         closeTop();
@@ -102,6 +120,14 @@ MonoObject* API_GUI::INTERNAL_add_font(MonoString* path, int size)
         // The font atlas is the editor's as well: only the running game may grow it.
         if (engine.runMode != Engine::RuntimeMode || !engine.scriptRuntime)
             return nullptr;
+        // ImGui asserts on a font of no size, and a huge one overflows its atlas.
+        if (size < 1 || size > maximumFontSize)
+        {
+            API::reportError("GUI::INTERNAL_add_font", "the font size " + std::to_string(size) +
+                                                           " is not in 1 to " + std::to_string(maximumFontSize) +
+                                                           " pixels; no font is added");
+            return nullptr;
+        }
         const std::string name = API::confinedAssetName("GUI::INTERNAL_add_font", API::toEngineText(path));
         if (name.empty() || !FileSystemHelpers::fileExists(engine.assetsPath + name))
             return nullptr;
@@ -127,7 +153,7 @@ MonoObject* API_GUI::INTERNAL_add_font(MonoString* path, int size)
         atlas->Locked = locked;
         Ogre::FontPtr ogreFont = Ogre::FontManager::getSingleton().getByName(name, "Assets");
         API::setObjectNamed(font, "_file_path", reinterpret_cast<MonoObject*>(path));
-        API::setAddressNamed(font, "_nativeFntPtr", ogreFont.get());
+        API::setAddressNamed(font, "_nativeFntPtr", reinterpret_cast<const void*>(ResourceLinks::linkOf(ogreFont)));
         API::setAddressNamed(font, "_fntPtr", imFont);
         return font;
     });
@@ -156,15 +182,19 @@ MonoBoolean API_GUI::INTERNAL_gui_begin_window(MonoString* name, API::Vector2* p
 {
     if (!passRunning)
         return 0;
+    static const char* const callName = "GUI::INTERNAL_gui_begin_window";
     const std::string title = utf8(name);
     if (title.empty())
         return 0; // ImGui has no window without an identifier
+    if (refuseVector(callName, position) || refuseVector(callName, size) ||
+        API::refuseNonFinite(callName, "background alpha", backgroundAlpha))
+        return 0;
     ImGui::SetNextWindowPos(toImVec(position), ImGuiCond_Always, ImVec2(0, 0));
     ImGui::SetNextWindowSize(toImVec(size), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(backgroundAlpha);
     // The open state goes in by value: a click on the close button is not reported back.
     bool shown = open != 0;
-    const bool visible = ImGui::Begin(title.c_str(), &shown, ImGuiWindowFlags(flags));
+    const bool visible = ImGui::Begin(title.c_str(), &shown, ImGuiWindowFlags(flags & publicWindowFlags));
     scopes.push_back(Scope::Window);
     return visible ? 1 : 0;
 }
@@ -181,16 +211,20 @@ void API_GUI::INTERNAL_gui_end_window()
 
 MonoBoolean API_GUI::INTERNAL_gui_button(MonoString* text, API::Vector2* position, API::Vector2* size)
 {
-    if (!passRunning)
+    static const char* const callName = "GUI::INTERNAL_gui_button";
+    if (!passRunning || refuseVector(callName, position) || refuseVector(callName, size))
         return 0;
-    const std::string label = utf8(text);
+    std::string label = utf8(text);
+    if (label.empty())
+        label = "##unlabelled" + std::to_string(unlabelledWidgets++);
     ImGui::SetCursorPos(toImVec(position));
     return ImGui::Button(label.c_str(), toImVec(size)) ? 1 : 0;
 }
 
 void API_GUI::INTERNAL_gui_image(MonoObject* texture, API::Vector2* position, API::Vector2* size, API::Color* tint)
 {
-    if (!passRunning)
+    static const char* const callName = "GUI::INTERNAL_gui_image";
+    if (!passRunning || refuseVector(callName, position) || refuseVector(callName, size))
         return;
     Ogre::Texture* native = API_Texture2D::textureOf(texture);
     if (!native)
@@ -202,7 +236,7 @@ void API_GUI::INTERNAL_gui_image(MonoObject* texture, API::Vector2* position, AP
 
 void API_GUI::INTERNAL_gui_label(MonoString* text, API::Vector2* position, API::Color* colour)
 {
-    if (!passRunning)
+    if (!passRunning || refuseVector("GUI::INTERNAL_gui_label", position))
         return;
     const std::string label = utf8(text);
     ImGui::SetCursorPos(toImVec(position));

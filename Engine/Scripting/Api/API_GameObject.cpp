@@ -104,7 +104,9 @@ MonoObject* API_GameObject::INTERNAL_getByUniqueName(MonoString* name)
     return API::guarded("GameObject::INTERNAL_getByUniqueName", static_cast<MonoObject*>(nullptr),
                         [&]() -> MonoObject* {
                             const std::string unique = API::toEngineText(name);
-                            if (!engine.sceneManager || !engine.sceneManager->hasSceneNode(unique))
+                            // OGRE's lookup refuses an empty name with an exception of its own.
+                            if (unique.empty() || !engine.sceneManager ||
+                                !engine.sceneManager->hasSceneNode(unique))
                                 return nullptr;
                             return API::gameObjectTwin(engine.sceneManager->getSceneNode(unique));
                         });

@@ -2,6 +2,7 @@
 
 #include "Engine/GUI/UIImage.h"
 #include "Engine/Scripting/Api/API_UIElement.h"
+#include "Engine/Scripting/Api/ResourceLinks.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
@@ -42,8 +43,8 @@ MonoObject* API_Image::textureWrapper(const Ogre::TexturePtr& texture)
         return nullptr;
     MonoObject* wrapper = mono_object_new(scriptDomain, runtime->texture2DClass);
     mono_runtime_object_init(wrapper);
-    void* address = texture.get();
-    mono_field_set_value(wrapper, pointer, &address);
+    auto link = ResourceLinks::linkOf(texture);
+    mono_field_set_value(wrapper, pointer, &link);
     mono_field_set_value(wrapper, path, API::toManagedText(texture->getName()));
     return wrapper;
 }
@@ -53,9 +54,10 @@ std::string API_Image::textureNameOf(MonoObject* wrapper)
     MonoClassField* pointer = wrapper ? textureField("_texPtr") : nullptr;
     if (!pointer)
         return std::string();
-    void* address = nullptr;
-    mono_field_get_value(wrapper, pointer, &address);
-    return address ? static_cast<Ogre::Texture*>(address)->getName() : std::string();
+    intptr_t link = 0;
+    mono_field_get_value(wrapper, pointer, &link);
+    Ogre::Resource* texture = ResourceLinks::resourceOf(link);
+    return texture ? texture->getName() : std::string();
 }
 
 MonoObject* API_Image::get_image(MonoObject* self)

@@ -1,6 +1,7 @@
 #include "Engine/Scripting/Api/API_Material.h"
 
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 
@@ -15,15 +16,22 @@ template <class F> const void* call(F function)
     return reinterpret_cast<const void*>(function);
 }
 
-Ogre::Material* materialOf(MonoObject* self)
+Ogre::Material* materialOf(MonoObject* self, const char* callName)
 {
-    return static_cast<Ogre::Material*>(API::assetOf(self));
+    return static_cast<Ogre::Material*>(API::assetOf(self, callName));
 }
 
-Ogre::Technique* firstTechnique(MonoObject* self)
+Ogre::Technique* firstTechnique(MonoObject* self, const char* callName)
 {
-    Ogre::Material* material = materialOf(self);
+    Ogre::Material* material = materialOf(self, callName);
     return material && material->getNumTechniques() > 0 ? material->getTechnique(0) : nullptr;
+}
+
+// The wrapper's own link, which the passes it hands out keep.
+intptr_t linkOf(MonoObject* self)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return runtime && self ? intptr_t(ManagedTwin::getAddress(self, runtime->assetPtrField)) : 0;
 }
 
 bool isPassIndex(const Ogre::Technique* technique, int index)
@@ -49,7 +57,7 @@ template <class Result, class Read>
 Result readParameter(const char* callName, MonoObject* self, MonoString* name, Result neutral, Read&& read)
 {
     return API::guarded(callName, neutral, [&] {
-        Ogre::Material* material = materialOf(self);
+        Ogre::Material* material = materialOf(self, callName);
         return material ? read(parameterOf(*material, name)) : neutral;
     });
 }
@@ -58,7 +66,7 @@ template <class Read> void readParameterInto(const char* callName, MonoObject* s
                                              const void* out, Read&& read)
 {
     API::guarded(callName, [&] {
-        if (Ogre::Material* material = materialOf(self); material && out)
+        if (Ogre::Material* material = materialOf(self, callName); material && out)
             read(parameterOf(*material, name));
     });
 }
@@ -69,7 +77,7 @@ void writeParameter(const char* callName, MonoObject* self, MonoString* name, Pr
                     const void* in, Fill&& fill)
 {
     API::guarded(callName, [&] {
-        Ogre::Material* material = materialOf(self);
+        Ogre::Material* material = materialOf(self, callName);
         if (!material || !in)
             return;
         ProgramSharedParameter parameter;
@@ -131,30 +139,33 @@ MonoObject* API_Material::INTERNAL_find(MonoString* name)
         if (materialName.empty() || !engine.scriptRuntime)
             return nullptr;
         const Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(materialName, "Assets");
-        return material ? API::newAsset(engine.scriptRuntime->materialClass, material.get()) : nullptr;
+        return material ? API::newAsset(engine.scriptRuntime->materialClass, material) : nullptr;
     });
 }
 
 MonoString* API_Material::get_name(MonoObject* self)
 {
-    return API::guarded("Material::get_name", static_cast<MonoString*>(nullptr), [&]() -> MonoString* {
-        Ogre::Material* material = materialOf(self);
+    static const char* const callName = "Material::get_name";
+    return API::guarded(callName, static_cast<MonoString*>(nullptr), [&]() -> MonoString* {
+        Ogre::Material* material = materialOf(self, callName);
         return material ? API::toManagedText(material->getName()) : nullptr;
     });
 }
 
 int API_Material::INTERNAL_getRenderingType(MonoObject* self)
 {
-    return API::guarded("Material::INTERNAL_getRenderingType", 0, [&] {
-        Ogre::Technique* technique = firstTechnique(self);
+    static const char* const callName = "Material::INTERNAL_getRenderingType";
+    return API::guarded(callName, 0, [&] {
+        Ogre::Technique* technique = firstTechnique(self, callName);
         return technique && technique->getName() != "Forward" ? 1 : 0;
     });
 }
 
 void API_Material::INTERNAL_setRenderingType(MonoObject* self, int type)
 {
-    API::guarded("Material::INTERNAL_setRenderingType", [&] {
-        Ogre::Material* material = materialOf(self);
+    static const char* const callName = "Material::INTERNAL_setRenderingType";
+    API::guarded(callName, [&] {
+        Ogre::Material* material = materialOf(self, callName);
         if (!material)
             return;
         for (Ogre::Technique* technique : material->getTechniques())
@@ -167,32 +178,37 @@ void API_Material::INTERNAL_setRenderingType(MonoObject* self, int type)
 
 int API_Material::get_passCount(MonoObject* self)
 {
-    return API::guarded("Material::get_passCount", 0, [&] {
-        Ogre::Technique* technique = firstTechnique(self);
+    static const char* const callName = "Material::get_passCount";
+    return API::guarded(callName, 0, [&] {
+        Ogre::Technique* technique = firstTechnique(self, callName);
         return technique ? int(technique->getNumPasses()) : 0;
     });
 }
 
 MonoObject* API_Material::INTERNAL_getPass(MonoObject* self, int index)
 {
-    return API::guarded("Material::INTERNAL_getPass", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
-        Ogre::Technique* technique = firstTechnique(self);
-        return isPassIndex(technique, index) ? API::newPass(technique->getPass(unsigned(index))) : nullptr;
+    static const char* const callName = "Material::INTERNAL_getPass";
+    return API::guarded(callName, static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        Ogre::Technique* technique = firstTechnique(self, callName);
+        return isPassIndex(technique, index) ? API::newPass(linkOf(self), technique->getPass(unsigned(index)))
+                                             : nullptr;
     });
 }
 
 MonoObject* API_Material::INTERNAL_addPass(MonoObject* self)
 {
-    return API::guarded("Material::INTERNAL_addPass", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
-        Ogre::Technique* technique = firstTechnique(self);
-        return technique ? API::newPass(technique->createPass()) : nullptr;
+    static const char* const callName = "Material::INTERNAL_addPass";
+    return API::guarded(callName, static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
+        Ogre::Technique* technique = firstTechnique(self, callName);
+        return technique ? API::newPass(linkOf(self), technique->createPass()) : nullptr;
     });
 }
 
 void API_Material::INTERNAL_removePass(MonoObject* self, int index)
 {
-    API::guarded("Material::INTERNAL_removePass", [&] {
-        Ogre::Technique* technique = firstTechnique(self);
+    static const char* const callName = "Material::INTERNAL_removePass";
+    API::guarded(callName, [&] {
+        Ogre::Technique* technique = firstTechnique(self, callName);
         if (isPassIndex(technique, index))
             technique->removePass(unsigned(index));
     });

@@ -18,20 +18,28 @@ MonoObject* shaderOf(const Ogre::GpuProgramPtr& program)
 {
     if (!program || !engine.scriptRuntime)
         return nullptr;
-    return API::newAsset(engine.scriptRuntime->shaderClass, static_cast<Ogre::GpuProgram*>(program.get()));
+    return API::newAsset(engine.scriptRuntime->shaderClass, program);
 }
 
-// The program name to give the pass: "" for a null shader (clears the stage); false for a shader without one.
-bool programNameOf(MonoObject* shader, std::string& name)
+// The program name to give the pass's stage: "" for a null shader (clears the stage); false for a shader without a
+// program, or with a program of the other stage, which OGRE would take and then fail to link.
+bool programNameOf(const char* callName, MonoObject* shader, Ogre::GpuProgramType stage, std::string& name)
 {
     if (!shader)
     {
         name.clear();
         return true;
     }
-    auto* program = static_cast<Ogre::GpuProgram*>(API::assetOf(shader));
+    auto* program = static_cast<Ogre::GpuProgram*>(API::assetOf(shader, callName));
     if (!program)
         return false;
+    if (program->getType() != stage)
+    {
+        API::reportError(callName, "'" + program->getName() + "' is a " +
+                                       Ogre::GpuProgram::getProgramTypeName(program->getType()) +
+                                       " program; nothing is changed");
+        return false;
+    }
     name = program->getName();
     return true;
 }
@@ -55,7 +63,7 @@ std::vector<InternalCall> API_Pass::calls()
 int API_Pass::INTERNAL_getBlendingMode(MonoObject* self)
 {
     return API::guarded("Pass::INTERNAL_getBlendingMode", 0, [&] {
-        Ogre::Pass* pass = API::passOf(self);
+        Ogre::Pass* pass = API::passOf(self, "Pass::INTERNAL_getBlendingMode");
         if (!pass)
             return 0;
         const Ogre::SceneBlendFactor source = pass->getSourceBlendFactor(), destination = pass->getDestBlendFactor();
@@ -74,7 +82,8 @@ int API_Pass::INTERNAL_getBlendingMode(MonoObject* self)
 void API_Pass::INTERNAL_setBlendingMode(MonoObject* self, int mode)
 {
     API::guarded("Pass::INTERNAL_setBlendingMode", [&] {
-        if (Ogre::Pass* pass = API::passOf(self); pass && mode >= 0 && mode <= int(Ogre::SBT_REPLACE))
+        Ogre::Pass* pass = API::passOf(self, "Pass::INTERNAL_setBlendingMode");
+        if (pass && mode >= 0 && mode <= int(Ogre::SBT_REPLACE))
             pass->setSceneBlending(Ogre::SceneBlendType(mode));
     });
 }
@@ -82,7 +91,7 @@ void API_Pass::INTERNAL_setBlendingMode(MonoObject* self, int mode)
 int API_Pass::INTERNAL_getIterationType(MonoObject* self)
 {
     return API::guarded("Pass::INTERNAL_getIterationType", 0, [&] {
-        Ogre::Pass* pass = API::passOf(self);
+        Ogre::Pass* pass = API::passOf(self, "Pass::INTERNAL_getIterationType");
         return pass && pass->getIteratePerLight() ? 1 : 0;
     });
 }
@@ -90,7 +99,7 @@ int API_Pass::INTERNAL_getIterationType(MonoObject* self)
 void API_Pass::INTERNAL_setIterationType(MonoObject* self, int type)
 {
     API::guarded("Pass::INTERNAL_setIterationType", [&] {
-        Ogre::Pass* pass = API::passOf(self);
+        Ogre::Pass* pass = API::passOf(self, "Pass::INTERNAL_setIterationType");
         if (!pass)
             return;
         if (type == 0)
@@ -103,16 +112,18 @@ void API_Pass::INTERNAL_setIterationType(MonoObject* self, int type)
 MonoObject* API_Pass::get_vertexShader(MonoObject* self)
 {
     return API::guarded("Pass::get_vertexShader", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
-        Ogre::Pass* pass = API::passOf(self);
+        Ogre::Pass* pass = API::passOf(self, "Pass::get_vertexShader");
         return pass && pass->hasVertexProgram() ? shaderOf(pass->getVertexProgram()) : nullptr;
     });
 }
 
 void API_Pass::set_vertexShader(MonoObject* self, MonoObject* shader)
 {
-    API::guarded("Pass::set_vertexShader", [&] {
+    static const char* const callName = "Pass::set_vertexShader";
+    API::guarded(callName, [&] {
         std::string name;
-        if (Ogre::Pass* pass = API::passOf(self); pass && programNameOf(shader, name))
+        Ogre::Pass* pass = API::passOf(self, callName);
+        if (pass && programNameOf(callName, shader, Ogre::GPT_VERTEX_PROGRAM, name))
             pass->setVertexProgram(name, false);
     });
 }
@@ -120,16 +131,18 @@ void API_Pass::set_vertexShader(MonoObject* self, MonoObject* shader)
 MonoObject* API_Pass::get_fragmentShader(MonoObject* self)
 {
     return API::guarded("Pass::get_fragmentShader", static_cast<MonoObject*>(nullptr), [&]() -> MonoObject* {
-        Ogre::Pass* pass = API::passOf(self);
+        Ogre::Pass* pass = API::passOf(self, "Pass::get_fragmentShader");
         return pass && pass->hasFragmentProgram() ? shaderOf(pass->getFragmentProgram()) : nullptr;
     });
 }
 
 void API_Pass::set_fragmentShader(MonoObject* self, MonoObject* shader)
 {
-    API::guarded("Pass::set_fragmentShader", [&] {
+    static const char* const callName = "Pass::set_fragmentShader";
+    API::guarded(callName, [&] {
         std::string name;
-        if (Ogre::Pass* pass = API::passOf(self); pass && programNameOf(shader, name))
+        Ogre::Pass* pass = API::passOf(self, callName);
+        if (pass && programNameOf(callName, shader, Ogre::GPT_FRAGMENT_PROGRAM, name))
             pass->setFragmentProgram(name, false);
     });
 }

@@ -7,6 +7,8 @@
 #include "Engine/Scripting/Api/API_PostEffectTechnique.h"
 #include "Engine/Scripting/Api/API_PostEffectTexture.h"
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/Api/CompositorParts.h"
+#include "Engine/Scripting/Api/ResourceLinks.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
@@ -33,6 +35,7 @@ template <class F> const void* call(F function)
 
 struct Fields
 {
+    intptr_t compositorLink = 0; // posteffect_ptr: the compositor's link (ResourceLinks.h)
     Ogre::Compositor* compositor = nullptr;
     Ogre::CompositorInstance* instance = nullptr;
     PostEffectListener* listener = nullptr;
@@ -44,7 +47,8 @@ Fields fieldsOf(MonoObject* self)
     ScriptRuntime* runtime = engine.scriptRuntime;
     if (!self || !runtime)
         return fields;
-    fields.compositor = static_cast<Ogre::Compositor*>(ManagedTwin::getAddress(self, runtime->postEffectPtrField));
+    fields.compositorLink = intptr_t(ManagedTwin::getAddress(self, runtime->postEffectPtrField));
+    fields.compositor = static_cast<Ogre::Compositor*>(ResourceLinks::resourceOf(fields.compositorLink));
     fields.instance =
         static_cast<Ogre::CompositorInstance*>(ManagedTwin::getAddress(self, runtime->postEffectInstancePtrField));
     fields.listener = static_cast<PostEffectListener*>(ManagedTwin::getAddress(self, runtime->postEffectListenerPtrField));
@@ -85,7 +89,8 @@ void PostEffectListener::notifyMaterialRender(Ogre::uint32 passId, Ogre::Materia
     MonoObject* wrapper = API::newObject(runtime->materialClass);
     if (!wrapper)
         return;
-    ManagedTwin::setAddress(wrapper, runtime->assetPtrField, material.get());
+    ManagedTwin::setAddress(wrapper, runtime->assetPtrField,
+                            reinterpret_cast<const void*>(ResourceLinks::linkOf(material)));
     int32_t identifier = int32_t(passId);
     void* arguments[] = {&identifier, wrapper};
     MonoObject* exception = nullptr;
@@ -136,7 +141,8 @@ void API_PostEffect::INTERNAL_create(MonoObject* self, MonoString* name)
             return;
         }
         Ogre::CompositorPtr compositor = compositors.create(compositorName, "Assets");
-        ManagedTwin::setAddress(self, runtime->postEffectPtrField, compositor.get());
+        ManagedTwin::setAddress(self, runtime->postEffectPtrField,
+                                reinterpret_cast<const void*>(ResourceLinks::linkOf(compositor)));
         ManagedTwin::setAddress(self, runtime->postEffectInstancePtrField, nullptr);
     });
 }
@@ -145,16 +151,17 @@ MonoObject* API_PostEffect::INTERNAL_createTechnique(MonoObject* self)
 {
     return API::guarded<MonoObject*>("PostEffect::INTERNAL_createTechnique", nullptr, [&]() -> MonoObject* {
         ScriptRuntime* runtime = engine.scriptRuntime;
-        Ogre::Compositor* compositor = fieldsOf(self).compositor;
-        if (!compositor)
+        const Fields fields = fieldsOf(self);
+        if (!fields.compositor)
             return nullptr;
-        Ogre::CompositionTechnique* technique = compositor->createTechnique();
+        Ogre::CompositionTechnique* technique = fields.compositor->createTechnique();
         MonoObject* wrapper = API::newObject(runtime->postEffectTechniqueClass);
         if (!wrapper)
             return nullptr;
-        ManagedTwin::setAddress(wrapper, runtime->postEffectTechniquePtrField, technique);
+        CompositorParts::link(wrapper, runtime->postEffectTechniquePtrField, runtime->postEffectTechniqueOwnerLinkField,
+                              technique, fields.compositorLink);
         mono_field_set_value(wrapper, runtime->postEffectTechniqueFinalPassField,
-                             API_PostEffectTargetPass::wrap(technique->getOutputTargetPass()));
+                             API_PostEffectTargetPass::wrap(technique->getOutputTargetPass(), fields.compositorLink));
         return wrapper;
     });
 }
@@ -223,7 +230,7 @@ void API_PostEffect::destroy(MonoObject* self)
         }
         Ogre::Camera* camera = cameraOf(self);
         Ogre::Viewport* viewport = camera ? camera->getViewport() : nullptr;
-        if (!viewport)
+        if (!viewport || !fields.compositor)
             return;
         fields.instance->setEnabled(false);
         Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();

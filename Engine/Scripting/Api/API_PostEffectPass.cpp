@@ -1,6 +1,7 @@
 #include "Engine/Scripting/Api/API_PostEffectPass.h"
 
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/Api/CompositorParts.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
@@ -17,12 +18,12 @@ template <class F> const void* call(F function)
     return reinterpret_cast<const void*>(function);
 }
 
-Ogre::CompositionPass* passOf(MonoObject* self)
+Ogre::CompositionPass* passOf(MonoObject* self, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    return self && runtime
-               ? static_cast<Ogre::CompositionPass*>(ManagedTwin::getAddress(self, runtime->postEffectPassPtrField))
-               : nullptr;
+    return runtime ? static_cast<Ogre::CompositionPass*>(CompositorParts::partOf(
+                         self, runtime->postEffectPassPtrField, runtime->postEffectPassOwnerLinkField, callName))
+                   : nullptr;
 }
 }
 
@@ -43,13 +44,13 @@ std::vector<InternalCall> API_PostEffectPass::calls()
 
 int API_PostEffectPass::INTERNAL_getPassType(MonoObject* self)
 {
-    Ogre::CompositionPass* pass = passOf(self);
+    Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::INTERNAL_getPassType");
     return pass ? int(pass->getType()) : 0;
 }
 
 void API_PostEffectPass::INTERNAL_setPassType(MonoObject* self, int type)
 {
-    Ogre::CompositionPass* pass = passOf(self);
+    Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::INTERNAL_setPassType");
     if (!pass)
         return;
     // Another value would reach OGRE's compositor as a pass it cannot run.
@@ -63,19 +64,19 @@ void API_PostEffectPass::INTERNAL_setPassType(MonoObject* self, int type)
 
 int API_PostEffectPass::get_identifier(MonoObject* self)
 {
-    Ogre::CompositionPass* pass = passOf(self);
+    Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::get_identifier");
     return pass ? int(pass->getIdentifier()) : 0;
 }
 
 void API_PostEffectPass::set_identifier(MonoObject* self, int identifier)
 {
-    if (Ogre::CompositionPass* pass = passOf(self))
+    if (Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::set_identifier"))
         pass->setIdentifier(Ogre::uint32(identifier));
 }
 
 MonoString* API_PostEffectPass::get_materialName(MonoObject* self)
 {
-    Ogre::CompositionPass* pass = passOf(self);
+    Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::get_materialName");
     const Ogre::MaterialPtr& material = pass ? pass->getMaterial() : Ogre::MaterialPtr();
     return material ? API::toManagedText(material->getName()) : nullptr;
 }
@@ -83,7 +84,7 @@ MonoString* API_PostEffectPass::get_materialName(MonoObject* self)
 void API_PostEffectPass::set_materialName(MonoObject* self, MonoString* name)
 {
     API::guarded("PostEffectPass::set_materialName", [&] {
-        Ogre::CompositionPass* pass = passOf(self);
+        Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::set_materialName");
         if (!pass)
             return;
         const std::string materialName = API::toEngineText(name);
@@ -105,26 +106,33 @@ void API_PostEffectPass::set_materialName(MonoObject* self, MonoString* name)
 void API_PostEffectPass::INTERNAL_setInput(MonoObject* self, int unit, MonoString* name, int index)
 {
     API::guarded("PostEffectPass::INTERNAL_setInput", [&] {
-        Ogre::CompositionPass* pass = passOf(self);
+        Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::INTERNAL_setInput");
         if (!pass)
             return;
-        if (unit < 0 || index < 0)
+        // OGRE asserts on a unit past its texture layers; a negative target index would wrap to a huge one.
+        if (API::refuseIndex("PostEffectPass::INTERNAL_setInput", "texture unit", unit, OGRE_MAX_TEXTURE_LAYERS))
+            return;
+        if (index < 0)
         {
-            API::reportError("PostEffectPass::INTERNAL_setInput", "a texture unit and an index are never negative");
+            API::reportError("PostEffectPass::INTERNAL_setInput",
+                             "the render target index " + std::to_string(index) + " is negative; nothing is changed");
             return;
         }
         pass->setInput(size_t(unit), API::toEngineText(name), size_t(index));
     });
 }
 
+// Render queues are 8-bit numbers: a larger one would be cut to another queue.
 void API_PostEffectPass::INTERNAL_setFirstRenderQueue(MonoObject* self, int queue)
 {
-    if (Ogre::CompositionPass* pass = passOf(self))
+    Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::INTERNAL_setFirstRenderQueue");
+    if (pass && !API::refuseIndex("PostEffectPass::INTERNAL_setFirstRenderQueue", "render queue", queue, 256))
         pass->setFirstRenderQueue(Ogre::uint8(queue));
 }
 
 void API_PostEffectPass::INTERNAL_setLastRenderQueue(MonoObject* self, int queue)
 {
-    if (Ogre::CompositionPass* pass = passOf(self))
+    Ogre::CompositionPass* pass = passOf(self, "PostEffectPass::INTERNAL_setLastRenderQueue");
+    if (pass && !API::refuseIndex("PostEffectPass::INTERNAL_setLastRenderQueue", "render queue", queue, 256))
         pass->setLastRenderQueue(Ogre::uint8(queue));
 }

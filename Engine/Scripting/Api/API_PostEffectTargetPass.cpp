@@ -1,6 +1,7 @@
 #include "Engine/Scripting/Api/API_PostEffectTargetPass.h"
 
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/Api/CompositorParts.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
@@ -15,12 +16,13 @@ template <class F> const void* call(F function)
     return reinterpret_cast<const void*>(function);
 }
 
-Ogre::CompositionTargetPass* targetPassOf(MonoObject* self)
+Ogre::CompositionTargetPass* targetPassOf(MonoObject* self, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    return self && runtime ? static_cast<Ogre::CompositionTargetPass*>(
-                                 ManagedTwin::getAddress(self, runtime->postEffectTargetPassPtrField))
-                           : nullptr;
+    return runtime ? static_cast<Ogre::CompositionTargetPass*>(CompositorParts::partOf(
+                         self, runtime->postEffectTargetPassPtrField, runtime->postEffectTargetPassOwnerLinkField,
+                         callName))
+                   : nullptr;
 }
 }
 
@@ -37,12 +39,13 @@ std::vector<InternalCall> API_PostEffectTargetPass::calls()
     };
 }
 
-MonoObject* API_PostEffectTargetPass::wrap(Ogre::CompositionTargetPass* pass)
+MonoObject* API_PostEffectTargetPass::wrap(Ogre::CompositionTargetPass* pass, intptr_t compositorLink)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
     MonoObject* wrapper = pass && runtime ? API::newObject(runtime->postEffectTargetPassClass) : nullptr;
     if (wrapper)
-        ManagedTwin::setAddress(wrapper, runtime->postEffectTargetPassPtrField, pass);
+        CompositorParts::link(wrapper, runtime->postEffectTargetPassPtrField,
+                              runtime->postEffectTargetPassOwnerLinkField, pass, compositorLink);
     return wrapper;
 }
 
@@ -50,27 +53,28 @@ MonoObject* API_PostEffectTargetPass::INTERNAL_createPass(MonoObject* self)
 {
     return API::guarded<MonoObject*>("PostEffectTargetPass::INTERNAL_createPass", nullptr, [&]() -> MonoObject* {
         ScriptRuntime* runtime = engine.scriptRuntime;
-        Ogre::CompositionTargetPass* target = targetPassOf(self);
+        Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::INTERNAL_createPass");
         if (!target)
             return nullptr;
         Ogre::CompositionPass* pass = target->createPass(Ogre::CompositionPass::PT_RENDERQUAD);
         target->setMaterialScheme("Default");
         MonoObject* wrapper = API::newObject(runtime->postEffectPassClass);
         if (wrapper)
-            ManagedTwin::setAddress(wrapper, runtime->postEffectPassPtrField, pass);
+            CompositorParts::link(wrapper, runtime->postEffectPassPtrField, runtime->postEffectPassOwnerLinkField, pass,
+                                  CompositorParts::ownerOf(self, runtime->postEffectTargetPassOwnerLinkField));
         return wrapper;
     });
 }
 
 int API_PostEffectTargetPass::INTERNAL_getInputMode(MonoObject* self)
 {
-    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::INTERNAL_getInputMode");
     return target ? int(target->getInputMode()) : 0;
 }
 
 void API_PostEffectTargetPass::INTERNAL_setInputMode(MonoObject* self, int mode)
 {
-    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::INTERNAL_setInputMode");
     if (!target)
         return;
     // OGRE knows two modes; another value would reach its compositor as garbage.
@@ -84,24 +88,24 @@ void API_PostEffectTargetPass::INTERNAL_setInputMode(MonoObject* self, int mode)
 
 MonoBoolean API_PostEffectTargetPass::get_onlyInitial(MonoObject* self)
 {
-    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::get_onlyInitial");
     return target && target->getOnlyInitial() ? 1 : 0;
 }
 
 void API_PostEffectTargetPass::set_onlyInitial(MonoObject* self, MonoBoolean value)
 {
-    if (Ogre::CompositionTargetPass* target = targetPassOf(self))
+    if (Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::set_onlyInitial"))
         target->setOnlyInitial(value != 0);
 }
 
 MonoString* API_PostEffectTargetPass::get_output(MonoObject* self)
 {
-    Ogre::CompositionTargetPass* target = targetPassOf(self);
+    Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::get_output");
     return target ? API::toManagedText(target->getOutputName()) : nullptr;
 }
 
 void API_PostEffectTargetPass::set_output(MonoObject* self, MonoString* name)
 {
-    if (Ogre::CompositionTargetPass* target = targetPassOf(self))
+    if (Ogre::CompositionTargetPass* target = targetPassOf(self, "PostEffectTargetPass::set_output"))
         target->setOutputName(API::toEngineText(name));
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/Scripting/InternalCalls.h"
 
+#include <cstdint>
 #include <vector>
 
 typedef struct _MonoObject MonoObject;
@@ -27,6 +28,7 @@ public:
     static MonoString* get_output(MonoObject* self);
     static void set_output(MonoObject* self, MonoString* name);
 
-    // A new managed wrapper of the target pass; null without a script domain or target pass.
-    static MonoObject* wrap(Ogre::CompositionTargetPass* pass);
+    // A new managed wrapper of the target pass of the compositor of that link; null without a script domain or target
+    // pass.
+    static MonoObject* wrap(Ogre::CompositionTargetPass* pass, intptr_t compositorLink);
 };

@@ -2,6 +2,7 @@
 
 #include "Engine/Scripting/Api/API_PostEffectTargetPass.h"
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/Api/CompositorParts.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
@@ -11,12 +12,18 @@
 
 namespace
 {
-Ogre::CompositionTechnique* techniqueOf(MonoObject* self)
+Ogre::CompositionTechnique* techniqueOf(MonoObject* self, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    return self && runtime ? static_cast<Ogre::CompositionTechnique*>(
-                                 ManagedTwin::getAddress(self, runtime->postEffectTechniquePtrField))
-                           : nullptr;
+    return runtime ? static_cast<Ogre::CompositionTechnique*>(CompositorParts::partOf(
+                         self, runtime->postEffectTechniquePtrField, runtime->postEffectTechniqueOwnerLinkField, callName))
+                   : nullptr;
+}
+
+intptr_t ownerOf(MonoObject* self)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    return runtime ? CompositorParts::ownerOf(self, runtime->postEffectTechniqueOwnerLinkField) : 0;
 }
 }
 
@@ -32,12 +39,13 @@ MonoObject* API_PostEffectTechnique::INTERNAL_createTargetPass(MonoObject* self)
 {
     return API::guarded<MonoObject*>("PostEffectTechnique::INTERNAL_createTargetPass", nullptr,
                                      [&]() -> MonoObject* {
-                                         Ogre::CompositionTechnique* technique = techniqueOf(self);
+                                         Ogre::CompositionTechnique* technique =
+                                             techniqueOf(self, "PostEffectTechnique::INTERNAL_createTargetPass");
                                          if (!technique)
                                              return nullptr;
                                          Ogre::CompositionTargetPass* pass = technique->createTargetPass();
                                          pass->setInputMode(Ogre::CompositionTargetPass::IM_NONE);
-                                         return API_PostEffectTargetPass::wrap(pass);
+                                         return API_PostEffectTargetPass::wrap(pass, ownerOf(self));
                                      });
 }
 
@@ -45,7 +53,7 @@ MonoObject* API_PostEffectTechnique::INTERNAL_createTexture(MonoObject* self, Mo
 {
     return API::guarded<MonoObject*>("PostEffectTechnique::INTERNAL_createTexture", nullptr, [&]() -> MonoObject* {
         ScriptRuntime* runtime = engine.scriptRuntime;
-        Ogre::CompositionTechnique* technique = techniqueOf(self);
+        Ogre::CompositionTechnique* technique = techniqueOf(self, "PostEffectTechnique::INTERNAL_createTexture");
         if (!technique)
             return nullptr;
         Ogre::CompositionTechnique::TextureDefinition* texture =
@@ -56,7 +64,8 @@ MonoObject* API_PostEffectTechnique::INTERNAL_createTexture(MonoObject* self, Mo
         MonoObject* wrapper = API::newObject(runtime->postEffectTextureClass);
         if (!wrapper)
             return nullptr;
-        ManagedTwin::setAddress(wrapper, runtime->postEffectTexturePtrField, texture);
+        CompositorParts::link(wrapper, runtime->postEffectTexturePtrField, runtime->postEffectTextureOwnerLinkField,
+                              texture, ownerOf(self));
         return wrapper;
     });
 }

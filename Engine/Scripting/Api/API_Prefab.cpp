@@ -18,6 +18,9 @@ MonoObject* API_Prefab::INTERNAL_instantiate(MonoString* path, API::Vector3* pos
         const std::string full = API::confinedScriptPath(name, asked, "prefab");
         if (full.empty() || !engine.sceneManager || !position || !rotation)
             return nullptr;
+        // Checked before the prefab is loaded: a refused place leaves no half-placed object behind.
+        if (API::refuseNonFinite(name, *position) || API::refuseNonRotation(name, *rotation))
+            return nullptr;
         GameObject* root = asGameObject(SceneSerializer().LoadPrefab(engine.sceneManager, full, false));
         if (!root)
         {

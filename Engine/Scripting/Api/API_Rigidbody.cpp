@@ -2,7 +2,6 @@
 
 #include "Engine/Components/RigidBody.h"
 
-#include <cmath>
 
 namespace
 {
@@ -48,14 +47,20 @@ std::vector<InternalCall> API_Rigidbody::calls()
 
 void API_Rigidbody::INTERNAL_add_force(MonoObject* self, API::Vector3* force, API::Vector3* point)
 {
-    withBody("Rigidbody::INTERNAL_add_force", self, force && point ? force : nullptr,
-             [&](RigidBody& body) { body.addForce(API::toOgre(*force), API::toOgre(*point)); });
+    static const char* const name = "Rigidbody::INTERNAL_add_force";
+    withBody(name, self, force && point ? force : nullptr, [&](RigidBody& body) {
+        if (!API::refuseNonFinite(name, *force) && !API::refuseNonFinite(name, *point))
+            body.addForce(API::toOgre(*force), API::toOgre(*point));
+    });
 }
 
 void API_Rigidbody::INTERNAL_add_torque(MonoObject* self, API::Vector3* torque)
 {
-    withBody("Rigidbody::INTERNAL_add_torque", self, torque,
-             [&](RigidBody& body) { body.addTorque(API::toOgre(*torque)); });
+    static const char* const name = "Rigidbody::INTERNAL_add_torque";
+    withBody(name, self, torque, [&](RigidBody& body) {
+        if (!API::refuseNonFinite(name, *torque))
+            body.addTorque(API::toOgre(*torque));
+    });
 }
 
 void API_Rigidbody::INTERNAL_get_linear_velocity(MonoObject* self, API::Vector3* value)
@@ -66,8 +71,11 @@ void API_Rigidbody::INTERNAL_get_linear_velocity(MonoObject* self, API::Vector3*
 
 void API_Rigidbody::INTERNAL_set_linear_velocity(MonoObject* self, API::Vector3* value)
 {
-    withBody("Rigidbody::INTERNAL_set_linear_velocity", self, value,
-             [&](RigidBody& body) { body.setLinearVelocity(API::toOgre(*value)); });
+    static const char* const name = "Rigidbody::INTERNAL_set_linear_velocity";
+    withBody(name, self, value, [&](RigidBody& body) {
+        if (!API::refuseNonFinite(name, *value))
+            body.setLinearVelocity(API::toOgre(*value));
+    });
 }
 
 void API_Rigidbody::INTERNAL_get_angular_velocity(MonoObject* self, API::Vector3* value)
@@ -78,8 +86,11 @@ void API_Rigidbody::INTERNAL_get_angular_velocity(MonoObject* self, API::Vector3
 
 void API_Rigidbody::INTERNAL_set_angular_velocity(MonoObject* self, API::Vector3* value)
 {
-    withBody("Rigidbody::INTERNAL_set_angular_velocity", self, value,
-             [&](RigidBody& body) { body.setAngularVelocity(API::toOgre(*value)); });
+    static const char* const name = "Rigidbody::INTERNAL_set_angular_velocity";
+    withBody(name, self, value, [&](RigidBody& body) {
+        if (!API::refuseNonFinite(name, *value))
+            body.setAngularVelocity(API::toOgre(*value));
+    });
 }
 
 float API_Rigidbody::INTERNAL_get_mass(MonoObject* self)
@@ -92,7 +103,11 @@ float API_Rigidbody::INTERNAL_get_mass(MonoObject* self)
 
 void API_Rigidbody::INTERNAL_set_mass(MonoObject* self, float value)
 {
-    withBody("Rigidbody::INTERNAL_set_mass", self, self, [&](RigidBody& body) { body.setMass(value); });
+    static const char* const name = "Rigidbody::INTERNAL_set_mass";
+    withBody(name, self, self, [&](RigidBody& body) {
+        if (!API::refuseNonSize(name, "mass", value))
+            body.setMass(value);
+    });
 }
 
 MonoBoolean API_Rigidbody::INTERNAL_get_is_kinematic(MonoObject* self)
@@ -117,8 +132,11 @@ void API_Rigidbody::INTERNAL_get_position(MonoObject* self, API::Vector3* value)
 
 void API_Rigidbody::INTERNAL_set_position(MonoObject* self, API::Vector3* value)
 {
-    withBody("Rigidbody::INTERNAL_set_position", self, value,
-             [&](RigidBody& body) { body.setPosition(API::toOgre(*value)); });
+    static const char* const name = "Rigidbody::INTERNAL_set_position";
+    withBody(name, self, value, [&](RigidBody& body) {
+        if (!API::refuseNonFinite(name, *value))
+            body.setPosition(API::toOgre(*value));
+    });
 }
 
 void API_Rigidbody::INTERNAL_get_rotation(MonoObject* self, API::Quaternion* value)
@@ -131,14 +149,10 @@ void API_Rigidbody::INTERNAL_set_rotation(MonoObject* self, API::Quaternion* val
 {
     static const char* const name = "Rigidbody::INTERNAL_set_rotation";
     withBody(name, self, value, [&](RigidBody& body) {
-        Ogre::Quaternion rotation = API::toOgre(*value);
-        const float norm = rotation.Norm();
         // A zero or broken quaternion would put NaN into the body and from there into the node.
-        if (!std::isfinite(norm) || norm <= 0.0f)
-        {
-            API::reportError(name, "the quaternion is not a rotation (zero or not finite); nothing is changed");
+        if (API::refuseNonRotation(name, *value))
             return;
-        }
+        Ogre::Quaternion rotation = API::toOgre(*value);
         rotation.normalise();
         body.setRotation(rotation);
     });

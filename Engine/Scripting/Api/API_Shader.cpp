@@ -13,9 +13,9 @@ template <class F> const void* call(F function)
     return reinterpret_cast<const void*>(function);
 }
 
-Ogre::GpuProgram* programOf(MonoObject* self)
+Ogre::GpuProgram* programOf(MonoObject* self, const char* callName)
 {
-    return static_cast<Ogre::GpuProgram*>(API::assetOf(self));
+    return static_cast<Ogre::GpuProgram*>(API::assetOf(self, callName));
 }
 }
 
@@ -37,15 +37,14 @@ MonoObject* API_Shader::INTERNAL_find(MonoString* name)
             return nullptr;
         const Ogre::HighLevelGpuProgramPtr program =
             Ogre::HighLevelGpuProgramManager::getSingleton().getByName(programName, "Assets");
-        return program ? API::newAsset(engine.scriptRuntime->shaderClass, static_cast<Ogre::GpuProgram*>(program.get()))
-                       : nullptr;
+        return program ? API::newAsset(engine.scriptRuntime->shaderClass, program) : nullptr;
     });
 }
 
 MonoString* API_Shader::get_name(MonoObject* self)
 {
     return API::guarded("Shader::get_name", static_cast<MonoString*>(nullptr), [&]() -> MonoString* {
-        Ogre::GpuProgram* program = programOf(self);
+        Ogre::GpuProgram* program = programOf(self, "Shader::get_name");
         return program ? API::toManagedText(program->getName()) : nullptr;
     });
 }
@@ -53,7 +52,7 @@ MonoString* API_Shader::get_name(MonoObject* self)
 int API_Shader::INTERNAL_getType(MonoObject* self)
 {
     return API::guarded("Shader::INTERNAL_getType", -1, [&] {
-        Ogre::GpuProgram* program = programOf(self);
+        Ogre::GpuProgram* program = programOf(self, "Shader::INTERNAL_getType");
         if (!program)
             return -1;
         switch (program->getType())

@@ -19,6 +19,7 @@ float API_SphereCollider::get_radius(MonoObject* self)
 
 void API_SphereCollider::set_radius(MonoObject* self, float radius)
 {
-    API::actOnComponent<SphereCollider>("OrvikEngine.SphereCollider::set_radius", self,
-                                        [&](SphereCollider& c) { c.setRadius(radius); });
+    static const char* const name = "OrvikEngine.SphereCollider::set_radius";
+    if (!API::refuseNonSize(name, "radius", radius))
+        API::actOnComponent<SphereCollider>(name, self, [&](SphereCollider& c) { c.setRadius(radius); });
 }

@@ -2,6 +2,8 @@
 
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/Api/ResourceLinks.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 
@@ -30,16 +32,17 @@ MonoObject* wrapLoaded(const Ogre::MaterialPtr& material)
         return nullptr;
     if (!material->isLoaded())
         material->load();
-    return API::newAsset(engine.scriptRuntime->materialClass, material.get());
+    return API::newAsset(engine.scriptRuntime->materialClass, material);
 }
 
-// The manager's handle of the wrapper's material, so the sub-entity shares ownership; empty when it has none.
-Ogre::MaterialPtr managedHandle(MonoObject* material)
+// A shared handle of the wrapper's material, so the sub-entity shares its ownership; empty when it has none.
+Ogre::MaterialPtr managedHandle(MonoObject* material, const char* callName)
 {
-    auto* bare = static_cast<Ogre::Material*>(API::assetOf(material));
-    if (!bare)
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    if (!runtime || !material || !API::assetOf(material, callName))
         return Ogre::MaterialPtr();
-    return Ogre::MaterialManager::getSingleton().getByName(bare->getName(), bare->getGroup());
+    return Ogre::static_pointer_cast<Ogre::Material>(
+        ResourceLinks::handleOf(intptr_t(ManagedTwin::getAddress(material, runtime->assetPtrField))));
 }
 }
 
@@ -73,7 +76,7 @@ void API_SubEntity::set_material(MonoObject* self, MonoObject* material)
 {
     API::guarded("SubEntity::set_material", [&] {
         Ogre::SubEntity* subEntity = API::subEntityOf(self);
-        const Ogre::MaterialPtr handle = managedHandle(material);
+        const Ogre::MaterialPtr handle = managedHandle(material, "SubEntity::set_material");
         if (subEntity && handle)
             subEntity->setMaterial(handle);
     });
@@ -83,7 +86,7 @@ void API_SubEntity::set_sharedMaterial(MonoObject* self, MonoObject* material)
 {
     API::guarded("SubEntity::set_sharedMaterial", [&] {
         Ogre::SubEntity* subEntity = API::subEntityOf(self);
-        const Ogre::MaterialPtr handle = managedHandle(material);
+        const Ogre::MaterialPtr handle = managedHandle(material, "SubEntity::set_sharedMaterial");
         if (subEntity && handle)
             SubEntityData::setOriginalMaterial(subEntity, handle);
     });

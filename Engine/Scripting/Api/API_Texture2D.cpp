@@ -1,6 +1,7 @@
 #include "Engine/Scripting/Api/API_Texture2D.h"
 
 #include "Engine/Scripting/Api/ApiSupport.h"
+#include "Engine/Scripting/Api/ResourceLinks.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 
@@ -18,7 +19,7 @@ std::vector<InternalCall> API_Texture2D::calls()
 
 Ogre::Texture* API_Texture2D::textureOf(MonoObject* texture)
 {
-    return static_cast<Ogre::Texture*>(API::addressNamed(texture, "_texPtr"));
+    return static_cast<Ogre::Texture*>(ResourceLinks::resourceOf(intptr_t(API::addressNamed(texture, "_texPtr"))));
 }
 
 MonoObject* API_Texture2D::INTERNAL_loadFromFile(MonoString* path)
@@ -32,7 +33,7 @@ MonoObject* API_Texture2D::INTERNAL_loadFromFile(MonoString* path)
         if (!texture)
             return nullptr;
         MonoObject* object = API::newObject(engine.scriptRuntime->texture2DClass);
-        API::setAddressNamed(object, "_texPtr", texture.get());
+        API::setAddressNamed(object, "_texPtr", reinterpret_cast<const void*>(ResourceLinks::linkOf(texture)));
         API::setObjectNamed(object, "_file_path", reinterpret_cast<MonoObject*>(path));
         return object;
     });

@@ -13,7 +13,8 @@ class Texture;
 }
 
 // The script class Texture2D: a texture of the project's assets that scripts draw with GUI and the
-// user-interface calls. The managed object holds the OGRE texture in _texPtr and owns nothing.
+// user-interface calls. The managed object holds the OGRE texture's link (ResourceLinks.h) in _texPtr
+// and owns nothing.
 class API_Texture2D
 {
 public:

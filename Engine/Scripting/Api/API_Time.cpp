@@ -1,5 +1,6 @@
 #include "Engine/Scripting/Api/API_Time.h"
 
+#include "Engine/Scripting/Api/ApiSupport.h"
 #include "Engine/Services/Engine.h"
 
 #include <limits>
@@ -37,5 +38,8 @@ float API_Time::get_timeScale()
 
 void API_Time::set_timeScale(float scale)
 {
+    // NaN or infinity would reach every scaled frame time and from there the physics step.
+    if (API::refuseNonFinite("Time::set_timeScale", "time scale", scale))
+        return;
     engine.timeScale = scale < 0.0f ? 0.0f : scale;
 }

@@ -7,7 +7,6 @@
 
 #include <OgreSceneManager.h>
 
-#include <cmath>
 
 namespace
 {
@@ -24,21 +23,6 @@ GameObject* selfNode(MonoObject* self)
 RigidBody* bodyOf(GameObject* node)
 {
     return node ? dynamic_cast<RigidBody*>(node->getComponent(RigidBody::COMPONENT_TYPE)) : nullptr;
-}
-
-// A zero or non-finite quaternion cannot be normalised into a rotation: OGRE would store NaN in the node.
-bool isRotation(const Ogre::Quaternion& q)
-{
-    const float norm = q.Norm();
-    return std::isfinite(norm) && norm > 0.0f;
-}
-
-bool refuseRotation(const char* callName, const API::Quaternion& value)
-{
-    if (isRotation(API::toOgre(value)))
-        return false;
-    API::reportError(callName, "the quaternion is not a rotation (zero or not finite); nothing is changed");
-    return true;
 }
 }
 
@@ -77,9 +61,10 @@ void API_Transform::INTERNAL_get_position(MonoObject* self, API::Vector3* value)
 
 void API_Transform::INTERNAL_set_position(MonoObject* self, API::Vector3* value)
 {
-    API::guarded("Transform::INTERNAL_set_position", [&] {
+    static const char* const name = "Transform::INTERNAL_set_position";
+    API::guarded(name, [&] {
         GameObject* node = selfNode(self);
-        if (!node || !value)
+        if (!node || !value || API::refuseNonFinite(name, *value))
             return;
         node->_setDerivedPosition(API::toOgre(*value));
         if (RigidBody* body = bodyOf(node))
@@ -103,7 +88,7 @@ void API_Transform::INTERNAL_set_rotation(MonoObject* self, API::Quaternion* val
     static const char* const name = "Transform::INTERNAL_set_rotation";
     API::guarded(name, [&] {
         GameObject* node = selfNode(self);
-        if (!node || !value || refuseRotation(name, *value))
+        if (!node || !value || API::refuseNonRotation(name, *value))
             return;
         Ogre::Quaternion rotation = API::toOgre(*value);
         rotation.normalise();
@@ -123,8 +108,9 @@ void API_Transform::INTERNAL_get_local_position(MonoObject* self, API::Vector3* 
 
 void API_Transform::INTERNAL_set_local_position(MonoObject* self, API::Vector3* value)
 {
-    API::guarded("Transform::INTERNAL_set_local_position", [&] {
-        if (GameObject* node = selfNode(self); node && value)
+    static const char* const name = "Transform::INTERNAL_set_local_position";
+    API::guarded(name, [&] {
+        if (GameObject* node = selfNode(self); node && value && !API::refuseNonFinite(name, *value))
             node->setPosition(API::toOgre(*value));
     });
 }
@@ -142,7 +128,7 @@ void API_Transform::INTERNAL_set_local_rotation(MonoObject* self, API::Quaternio
     static const char* const name = "Transform::INTERNAL_set_local_rotation";
     API::guarded(name, [&] {
         GameObject* node = selfNode(self);
-        if (!node || !value || refuseRotation(name, *value))
+        if (!node || !value || API::refuseNonRotation(name, *value))
             return;
         Ogre::Quaternion rotation = API::toOgre(*value);
         rotation.normalise();
@@ -160,8 +146,9 @@ void API_Transform::INTERNAL_get_scale(MonoObject* self, API::Vector3* value)
 
 void API_Transform::INTERNAL_set_scale(MonoObject* self, API::Vector3* value)
 {
-    API::guarded("Transform::INTERNAL_set_scale", [&] {
-        if (GameObject* node = selfNode(self); node && value)
+    static const char* const name = "Transform::INTERNAL_set_scale";
+    API::guarded(name, [&] {
+        if (GameObject* node = selfNode(self); node && value && !API::refuseNonFinite(name, *value))
             node->setScale(API::toOgre(*value));
     });
 }

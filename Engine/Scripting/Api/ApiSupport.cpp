@@ -7,17 +7,22 @@
 #include "Engine/OgreExtensions/Component.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/AssetPaths.h"
+#include "Engine/Scripting/Api/ResourceLinks.h"
 #include "Engine/Scripting/ManagedCalls.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 
+#include <OgreMaterial.h>
+#include <OgreTechnique.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <sstream>
 
 namespace API
 {
@@ -28,6 +33,71 @@ void reportError(const char* callName, const std::string& reason)
         runtime->log(ScriptRuntime::LogError, text);
     else
         ScriptRuntime::defaultLogSink(ScriptRuntime::LogError, text);
+}
+
+namespace
+{
+std::string describe(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+std::string describe(const Vector3& v)
+{
+    return "(" + describe(v.x) + ", " + describe(v.y) + ", " + describe(v.z) + ")";
+}
+
+std::string describe(const Quaternion& q)
+{
+    return "(" + describe(q.x) + ", " + describe(q.y) + ", " + describe(q.z) + ", " + describe(q.w) + ")";
+}
+}
+
+bool refuseNonFinite(const char* callName, const Vector3& value)
+{
+    if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z))
+        return false;
+    reportError(callName, "the vector is not finite: " + describe(value) + "; nothing is changed");
+    return true;
+}
+
+bool refuseNonFinite(const char* callName, const char* what, float value)
+{
+    if (std::isfinite(value))
+        return false;
+    reportError(callName, std::string("the ") + what + " is not finite: " + describe(value) + "; nothing is changed");
+    return true;
+}
+
+bool refuseNonRotation(const char* callName, const Quaternion& value)
+{
+    const float norm = toOgre(value).Norm();
+    if (std::isfinite(norm) && norm > 0.0f)
+        return false;
+    reportError(callName, "the quaternion is not a rotation (zero or not finite): " + describe(value) +
+                              "; nothing is changed");
+    return true;
+}
+
+bool refuseNonSize(const char* callName, const char* what, float value)
+{
+    if (std::isfinite(value) && value >= 0.0f)
+        return false;
+    reportError(callName, std::string("the ") + what + " is not a finite size of 0 or more: " + describe(value) +
+                              "; nothing is changed");
+    return true;
+}
+
+bool refuseIndex(const char* callName, const char* what, int index, size_t count)
+{
+    if (index >= 0 && size_t(index) < count)
+        return false;
+    const std::string range = count == 0 ? std::string("there is none") : "0 to " + std::to_string(count - 1);
+    reportError(callName, std::string("the ") + what + " " + std::to_string(index) + " is out of range (" + range +
+                              "); nothing is changed");
+    return true;
 }
 
 namespace
@@ -163,16 +233,46 @@ std::string confinedScriptPath(const char* callName, const std::string& path, co
     return full;
 }
 
-void* assetOf(MonoObject* asset)
+void reportGone(const char* callName, const char* what)
 {
-    ScriptRuntime* runtime = engine.scriptRuntime;
-    return runtime ? ManagedTwin::getAddress(asset, runtime->assetPtrField) : nullptr;
+    if (callName)
+        reportError(callName, std::string("the ") + what + " of this object no longer exists");
 }
 
-Ogre::Pass* passOf(MonoObject* pass)
+Ogre::Resource* linkedResource(MonoObject* wrapper, MonoClassField* field, const char* callName)
+{
+    const auto link = intptr_t(ManagedTwin::getAddress(wrapper, field));
+    if (link == 0)
+        return nullptr;
+    Ogre::Resource* resource = ResourceLinks::resourceOf(link);
+    if (!resource)
+        reportGone(callName, "resource");
+    return resource;
+}
+
+Ogre::Resource* assetOf(MonoObject* asset, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    return runtime ? static_cast<Ogre::Pass*>(ManagedTwin::getAddress(pass, runtime->passPtrField)) : nullptr;
+    return runtime && asset ? linkedResource(asset, runtime->assetPtrField, callName) : nullptr;
+}
+
+Ogre::Pass* passOf(MonoObject* pass, const char* callName)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    auto* wanted = runtime && pass ? static_cast<Ogre::Pass*>(ManagedTwin::getAddress(pass, runtime->passPtrField))
+                                   : nullptr;
+    if (!wanted)
+        return nullptr;
+    // The pass's address is only compared: it may have been freed (a removed pass goes at the next frame).
+    auto* material = static_cast<Ogre::Material*>(ResourceLinks::resourceOf(
+        intptr_t(ManagedTwin::getAddress(pass, runtime->passOwnerLinkField))));
+    if (material)
+        for (Ogre::Technique* technique : material->getTechniques())
+            for (Ogre::Pass* held : technique->getPasses())
+                if (held == wanted)
+                    return held;
+    reportGone(callName, "pass");
+    return nullptr;
 }
 
 Ogre::MovableObject* movableOf(MonoObject* attachedObject)
@@ -195,30 +295,40 @@ Ogre::SubEntity* subEntityOf(MonoObject* subEntity)
 
 namespace
 {
-MonoObject* newWrapper(MonoClass* wrapperClass, MonoClassField* field, const void* resource)
+MonoObject* newWrapper(MonoClass* wrapperClass)
 {
-    if (!resource || !scriptDomain || !wrapperClass || !field)
-        return nullptr;
-    MonoObject* wrapper = mono_object_new(scriptDomain, wrapperClass);
-    if (!wrapper)
+    if (!scriptDomain || !wrapperClass)
         return nullptr;
     // The constructors of Material, Shader and Pass are internal calls bound to InternalCalls::ignoreConstructor:
     // invoking one would only cost a method lookup and a managed invocation.
-    ManagedTwin::setAddress(wrapper, field, resource);
+    return mono_object_new(scriptDomain, wrapperClass);
+}
+}
+
+MonoObject* newAsset(MonoClass* assetClass, const Ogre::ResourcePtr& resource)
+{
+    ScriptRuntime* runtime = engine.scriptRuntime;
+    if (!runtime || !resource || !runtime->assetPtrField)
+        return nullptr;
+    MonoObject* wrapper = newWrapper(assetClass);
+    if (wrapper)
+        ManagedTwin::setAddress(wrapper, runtime->assetPtrField,
+                                reinterpret_cast<const void*>(ResourceLinks::linkOf(resource)));
     return wrapper;
 }
-}
 
-MonoObject* newAsset(MonoClass* assetClass, const void* resource)
+MonoObject* newPass(intptr_t materialLink, Ogre::Pass* pass)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    return runtime ? newWrapper(assetClass, runtime->assetPtrField, resource) : nullptr;
-}
-
-MonoObject* newPass(Ogre::Pass* pass)
-{
-    ScriptRuntime* runtime = engine.scriptRuntime;
-    return runtime ? newWrapper(runtime->passClass, runtime->passPtrField, pass) : nullptr;
+    if (!runtime || !pass || !materialLink || !runtime->passPtrField || !runtime->passOwnerLinkField)
+        return nullptr;
+    MonoObject* wrapper = newWrapper(runtime->passClass);
+    if (wrapper)
+    {
+        ManagedTwin::setAddress(wrapper, runtime->passPtrField, pass);
+        ManagedTwin::setAddress(wrapper, runtime->passOwnerLinkField, reinterpret_cast<const void*>(materialLink));
+    }
+    return wrapper;
 }
 
 namespace

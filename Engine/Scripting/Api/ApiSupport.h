@@ -3,8 +3,10 @@
 #include "Engine/OgreExtensions/GameObject.h"
 
 #include <OgreQuaternion.h>
+#include <OgreResource.h>
 #include <OgreVector.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -102,6 +104,18 @@ template <class Body> void guarded(const char* callName, Body&& body) noexcept
     }
 }
 
+// Checks at the boundary: OGRE keeps its assertions on and Bullet carries NaN into every body it touches, so a
+// value from a script that neither can take is refused here with one console error that names the call and the
+// value, and the call changes nothing. Each returns true when it refused.
+bool refuseNonFinite(const char* callName, const Vector3& value);
+bool refuseNonFinite(const char* callName, const char* what, float value);
+// A zero or non-finite quaternion cannot be normalised into a rotation.
+bool refuseNonRotation(const char* callName, const Quaternion& value);
+// A size (radius, height, factor) must be finite and not negative.
+bool refuseNonSize(const char* callName, const char* what, float value);
+// An index that OGRE asserts on: refused outside [0, count).
+bool refuseIndex(const char* callName, const char* what, int index, size_t count);
+
 // The native objects behind the link fields; null for a null object or a cleared field.
 GameObject* nodeOfGameObject(MonoObject* gameObject); // GameObject.native_ptr
 GameObject* nodeOfTransform(MonoObject* transform);   // Transform.native_ptr
@@ -135,16 +149,24 @@ bool isOfClass(MonoObject* object, MonoClass* managedClass);
 // console error naming the call.
 std::string confinedScriptPath(const char* callName, const std::string& path, const std::string& extension);
 
-// The resources behind the wrappers: Asset.asset_ptr (an Ogre::Material or an Ogre::GpuProgram), Pass.pass_ptr,
-// AttachedObject.object_ptr (a camera or an entity) and SubEntity.subentity_ptr; null for a null object.
-void* assetOf(MonoObject* asset);
-Ogre::Pass* passOf(MonoObject* pass);
+// The resources behind the wrappers. Asset.asset_ptr holds the resource's link (ResourceLinks.h): an OGRE material
+// or GPU program. Pass.pass_ptr holds the pass and owner_link its material's link; the pass is looked up in the
+// material at every call. A wrapper whose resource or pass is gone reads null, and, given a call name, the call says
+// so in one console error. AttachedObject.object_ptr (a camera or an entity) and SubEntity.subentity_ptr are twins'
+// fields, cleared when their objects go. All read null for a null object.
+Ogre::Resource* assetOf(MonoObject* asset, const char* callName = nullptr);
+Ogre::Pass* passOf(MonoObject* pass, const char* callName = nullptr);
 Ogre::MovableObject* movableOf(MonoObject* attachedObject);
 Ogre::SubEntity* subEntityOf(MonoObject* subEntity);
+// The link field's resource, or null as assetOf; for the wrappers with link fields of their own.
+Ogre::Resource* linkedResource(MonoObject* wrapper, MonoClassField* field, const char* callName = nullptr);
 // A new, unpinned wrapper of the class (Material, Shader or Pass, whose constructors do nothing) with its link
-// field set; null without a resource or a script domain.
-MonoObject* newAsset(MonoClass* assetClass, const void* resource);
-MonoObject* newPass(Ogre::Pass* pass);
+// fields set; null without a resource or a script domain.
+MonoObject* newAsset(MonoClass* assetClass, const Ogre::ResourcePtr& resource);
+MonoObject* newPass(intptr_t materialLink, Ogre::Pass* pass);
+// One console error for a wrapper whose native object is gone: "<call>: the <what> of this object no longer
+// exists".
+void reportGone(const char* callName, const char* what);
 
 // A managed matrix structure (floats column by column) from and to an OGRE matrix.
 template <class Matrix, int Size> void toColumns(const Matrix& matrix, float* columns)

@@ -3,8 +3,8 @@ using System.Runtime.CompilerServices;
 
 namespace OrvikEngine
 {
-    // Base of the wrappers of engine resources; asset_ptr holds the native resource, which the wrapper
-    // does not own.
+    // Base of the wrappers of engine resources; asset_ptr holds the engine's link to the native resource, which the
+    // wrapper does not own and which reads as gone once the resource is freed.
     public class Asset : Object
     {
         internal IntPtr asset_ptr;

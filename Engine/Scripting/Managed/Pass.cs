@@ -7,6 +7,8 @@ namespace OrvikEngine
     public class Pass : Object
     {
         internal IntPtr pass_ptr;
+        // The link of the material that holds the pass, through which the engine finds out whether it still does.
+        internal IntPtr owner_link;
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Pass();

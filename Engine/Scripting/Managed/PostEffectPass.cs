@@ -7,6 +7,8 @@ namespace OrvikEngine
     public class PostEffectPass : Object
     {
         internal IntPtr pass_ptr;
+        // The link of the compositor that holds the pass.
+        internal IntPtr owner_link;
 
         public enum PassType
         {

@@ -7,6 +7,8 @@ namespace OrvikEngine
     public class PostEffectTargetPass : Object
     {
         internal IntPtr pass_ptr;
+        // The link of the compositor that holds the target pass.
+        internal IntPtr owner_link;
 
         public enum InputMode
         {

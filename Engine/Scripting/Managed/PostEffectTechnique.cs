@@ -7,6 +7,9 @@ namespace OrvikEngine
     public class PostEffectTechnique : Object
     {
         internal IntPtr technique_ptr;
+        // The link of the compositor that holds the technique, through which the engine finds out whether it still
+        // does.
+        internal IntPtr owner_link;
         public PostEffectTargetPass finalPass;
 
         // A new target pass that starts from nothing (input mode None).

@@ -8,6 +8,8 @@ namespace OrvikEngine
     public class PostEffectTexture : Object
     {
         internal IntPtr texture_ptr;
+        // The link of the compositor that holds the texture definition.
+        internal IntPtr owner_link;
 
         public extern int width
         {

@@ -1,5 +1,7 @@
 #include "ScriptApiTestSupport.h"
 
+#include "Engine/Scripting/Api/API_Texture2D.h"
+
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/GUI/UIImage.h"
@@ -100,11 +102,10 @@ protected:
     std::pair<void*, std::string> wrapped(MonoObject* wrapper)
     {
         MonoClass* texture2D = runtime->texture2DClass;
-        void* address = nullptr;
-        mono_field_get_value(wrapper, mono_class_get_field_from_name(texture2D, "_texPtr"), &address);
+        void* texture = API_Texture2D::textureOf(wrapper);
         MonoObject* path = nullptr;
         mono_field_get_value(wrapper, mono_class_get_field_from_name(texture2D, "_file_path"), &path);
-        return {address, text(path)};
+        return {texture, text(path)};
     }
 
     struct Attached
