@@ -39,6 +39,9 @@ namespace
 {
 std::string describe(float value)
 {
+    // C#'s NaN has its sign bit set, which the stream would print as "-nan".
+    if (std::isnan(value))
+        return "nan";
     std::ostringstream text;
     text << value;
     return text.str();
