@@ -3,6 +3,7 @@
 #include "Engine/Components/BoxCollider.h"
 #include "Engine/Components/PhysicsManager.h"
 #include "Engine/Components/RigidBody.h"
+#include "Engine/Components/SphereCollider.h"
 #include "Engine/Scripting/Api/API_Physics.h"
 #include "Engine/Scripting/Api/API_Rigidbody.h"
 
@@ -11,6 +12,7 @@
 #include <mono/metadata/object.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -220,4 +222,93 @@ TEST_F(PhysicsCalls, inTheEditorBodiesKeepTheirSettingsAndTheQueriesFindNothing)
     float radius = 5;
     EXPECT_EQ(describe(bodies("Overlap", {&centre, &radius})), "Collider:");
     EXPECT_TRUE(log.lines.empty()) << log.all();
+}
+
+TEST_F(PhysicsCalls, aBodyTakesFinitePosesAndPushesThroughMonoAndRefusesOthersSoItNeverReadsNan)
+{
+    engine.runMode = Engine::RuntimeMode;
+    RigidBody* crate = boxBody("Crate", {0, 0, 0}, 0.5f);
+    ASSERT_NE(crate->body, nullptr);
+    GameObject* owner = asGameObject(crate->parent);
+    MonoObject* twin = callStatic("CoreApi.Boundary", "BodyOf", {owner->gameObjectTwin});
+    ASSERT_EQ(twin, crate->managedObject) << "GetComponent<Rigidbody> finds the body";
+    auto boundary = [&](const char* method, std::vector<void*> arguments) {
+        return callStatic("CoreApi.Boundary", method, std::move(arguments));
+    };
+
+    API::Vector3 place{1, 2, 3}, spin{0, 2, 0}, twist{0, 30, 0};
+    API::Quaternion turn = API::fromOgre(Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Y));
+    boundary("SetBodyPosition", {twin, &place});
+    boundary("SetBodyRotation", {twin, &turn});
+    boundary("SetAngularVelocity", {twin, &spin});
+    EXPECT_TRUE(near(unboxed<API::Vector3>(boundary("BodyPosition", {twin})), {1, 2, 3}));
+    EXPECT_TRUE(API::toOgre(unboxed<API::Quaternion>(boundary("BodyRotation", {twin})))
+                    .equals(API::toOgre(turn), Ogre::Radian(1e-3f)));
+    EXPECT_TRUE(near(unboxed<API::Vector3>(boundary("AngularVelocity", {twin})), {0, 2, 0}));
+    boundary("Twist", {twin, &twist});
+    step(1);
+    EXPECT_GT(unboxed<API::Vector3>(boundary("AngularVelocity", {twin})).y, 2.1f)
+        << "the torque turns the box faster about y";
+    ASSERT_TRUE(log.lines.empty()) << log.all();
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* method;
+        const char* call;
+    } setters[] = {
+        {"SetBodyPosition", "Rigidbody::INTERNAL_set_position"},
+        {"SetVelocity", "Rigidbody::INTERNAL_set_linear_velocity"},
+        {"SetAngularVelocity", "Rigidbody::INTERNAL_set_angular_velocity"},
+        {"Push", "Rigidbody::INTERNAL_add_force"},
+        {"Twist", "Rigidbody::INTERNAL_add_torque"},
+    };
+    for (const auto& setter : setters)
+        for (API::Vector3 value : {API::Vector3{nan, 0, 0}, API::Vector3{0, inf, 0}, API::Vector3{0, 0, -inf}})
+        {
+            log.lines.clear();
+            boundary(setter.method, {twin, &value});
+            EXPECT_TRUE(log.contains(std::string(setter.call) + ": the vector is not finite", ScriptRuntime::LogError))
+                << log.all();
+        }
+    for (API::Quaternion value : {API::Quaternion{0, 0, 0, 0}, API::Quaternion{nan, 0, 0, 1}})
+    {
+        log.lines.clear();
+        boundary("SetBodyRotation", {twin, &value});
+        EXPECT_TRUE(log.contains("Rigidbody::INTERNAL_set_rotation: the quaternion is not a rotation")) << log.all();
+    }
+    for (float mass : {nan, -1.0f, inf})
+    {
+        log.lines.clear();
+        boundary("SetMass", {twin, &mass});
+        EXPECT_TRUE(log.contains("Rigidbody::INTERNAL_set_mass: the mass is not a finite size")) << log.all();
+    }
+    EXPECT_FLOAT_EQ(crate->getMass(), 1.0f);
+
+    // The collider's shape and place refuse what would make the body NaN after a few steps.
+    auto* sphere = new SphereCollider(owner);
+    owner->addComponent(sphere);
+    sphere->setRadius(0.5f);
+    MonoObject* sphereTwin = callStatic("CoreApi.Boundary", "SphereOf", {owner->gameObjectTwin});
+    ASSERT_NE(sphereTwin, nullptr);
+    API::Quaternion zero{0, 0, 0, 0};
+    API::Vector3 offset{nan, 0, 0};
+    float radius = nan, negative = -1.0f;
+    log.lines.clear();
+    boundary("SetColliderRotation", {sphereTwin, &zero});
+    boundary("SetColliderOffset", {sphereTwin, &offset});
+    boundary("SetSphereRadius", {sphereTwin, &radius});
+    boundary("SetSphereRadius", {sphereTwin, &negative});
+    EXPECT_EQ(log.countOfType(ScriptRuntime::LogError), 4) << log.all();
+    EXPECT_FLOAT_EQ(sphere->radius, 0.5f);
+    EXPECT_EQ(sphere->rotation, Ogre::Quaternion::IDENTITY);
+    EXPECT_EQ(sphere->offset, Ogre::Vector3::ZERO);
+
+    step(10);
+    const Ogre::Vector3 position = crate->getPosition();
+    const Ogre::Quaternion rotation = crate->getRotation();
+    EXPECT_TRUE(std::isfinite(position.x + position.y + position.z)) << position;
+    EXPECT_TRUE(std::isfinite(rotation.Norm())) << rotation;
+    const API::Vector3 seen = unboxed<API::Vector3>(callStatic("CoreApi.Transforms", "Position", {owner->transformTwin}));
+    EXPECT_TRUE(std::isfinite(seen.x + seen.y + seen.z));
 }

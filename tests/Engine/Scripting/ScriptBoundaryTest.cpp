@@ -333,3 +333,37 @@ TEST_F(ScriptBoundary, aPostEffectConstructorCannotHandTheCompositorAUnitOrQueue
             << call << "\n"
             << log.all();
 }
+
+TEST_F(ScriptBoundary, aPrefabPlacedAfterAnotherScriptsDestroyInTheSameFrameIsReturnedAndStartedAtAFreedAddress)
+{
+    engine.runMode = Engine::RuntimeMode;
+    GameObject* victim = node("Victim");
+    victim->attachObject(engine.sceneManager->createMovableObject("VictimObject", EmptyObjectFactory::FACTORY_TYPE_NAME));
+    ScriptApiTest::script(victim, "VictimStart");
+    SceneSerializer().SavePrefab(victim, engine.assetsPath + "Victim.prefab");
+    // One node's scripts run in order, each call's destroys flushed before the next script runs.
+    GameObject* frameScripts = node("Frame");
+    script(frameScripts, "VictimDestroyer");
+    script(frameScripts, "VictimSpawner");
+
+    bool reused = false;
+    int frames = 0;
+    for (; frames < 200 && !reused; ++frames)
+    {
+        std::set<const Ogre::Node*> freed; // in this frame
+        for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
+            if (asGameObject(child)->alias == "Victim")
+                freed.insert(child);
+        runtime->callMethodInAllScripts("Update", nullptr, "");
+        // Found in the scene, not through the call's result, which a fault makes null.
+        for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
+            reused = reused || (asGameObject(child)->alias == "Victim" && freed.count(child) != 0);
+
+    }
+    ASSERT_TRUE(reused) << "no node destroyed in a frame gave its address to one made in it, in " << frames
+                        << " frames";
+    EXPECT_EQ(asInt(callStatic("CoreApi.VictimSpawner", "Nulls")), 0);
+    EXPECT_EQ(asInt(callStatic("CoreApi.VictimSpawner", "Made")), frames);
+    EXPECT_EQ(asInt(callStatic("CoreApi.VictimStart", "Starts")), frames) << "each placed object's script started";
+    EXPECT_FALSE(log.contains("", ScriptRuntime::LogError)) << log.all();
+}

@@ -11,7 +11,8 @@ namespace CoreApi
         public static void SetTimeScale(float scale) { Time.timeScale = scale; }
         public static float TimeScale() { return Time.timeScale; }
         public static GameObject ByUniqueName(string name) { return GameObject.FindByUniqueName(name); }
-        public static Rigidbody BodyOf(GameObject g) { return g.rigidbody; }
+        public static Rigidbody BodyOf(GameObject g) { return g.GetComponent<Rigidbody>(); }
+        public static SphereCollider SphereOf(GameObject g) { return g.GetComponent<SphereCollider>(); }
         public static void SetBodyPosition(Rigidbody b, Vector3 v) { b.position = v; }
         public static void SetBodyRotation(Rigidbody b, Quaternion q) { b.rotation = q; }
         public static void SetVelocity(Rigidbody b, Vector3 v) { b.velocity = v; }
@@ -171,5 +172,49 @@ namespace CoreApi
                    keptTexture.targetHeightScaled + " " + (keptPass.materialName == null ? "null" : "name") + " " +
                    (int)keptPass.passType + " '" + keptTarget.output + "'";
         }
+    }
+}
+
+namespace CoreApi
+{
+    // In one frame's Update: the first destroys the object that the second placed the frame before, and the second
+    // places a new one from a prefab.
+    public class VictimDestroyer : MonoBehaviour
+    {
+        void Update()
+        {
+            GameObject victim = GameObject.Find("Victim");
+            if (victim != null)
+                Destroy(victim);
+        }
+    }
+
+    public class VictimSpawner : MonoBehaviour
+    {
+        public static int made, nulls;
+        public static GameObject last;
+
+        public static int Made() { return made; }
+        public static int Nulls() { return nulls; }
+        public static GameObject Last() { return last; }
+
+        void Update()
+        {
+            last = Prefab.Instantiate("Victim.prefab", new Vector3(0, 0, 0), Quaternion.identity);
+            if (last == null)
+                ++nulls;
+            else
+                ++made;
+        }
+    }
+
+    // The prefab's script.
+    public class VictimStart : MonoBehaviour
+    {
+        public static int starts;
+
+        public static int Starts() { return starts; }
+
+        void Start() { ++starts; }
     }
 }
