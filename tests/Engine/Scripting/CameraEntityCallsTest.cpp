@@ -15,6 +15,7 @@
 #include <OgreViewport.h>
 #include <mono/metadata/object.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace
@@ -239,4 +240,32 @@ TEST_F(CameraEntityCalls, quitOnlyRaisesTheEnginesFlag)
     views("Quit");
     EXPECT_TRUE(engine.quitRequested);
     engine.quitRequested = false;
+}
+
+TEST_F(CameraEntityCalls, screenPointsOffTheMiddleLinesHaveYUpwardToTheScreenAndDownwardFromIt)
+{
+    // The eye's vertical field is 45 degrees: at distance 10 the view is 2 tan(22.5°) 10 high and 1.6 times as wide.
+    const float halfHeight = 10.0f * std::tan(Ogre::Degree(22.5f).valueRadians());
+    const struct
+    {
+        Ogre::Vector3 world;
+    } points[] = {{{2, 1, -10}}, {{-3, -2, -10}}, {{1, -3, -10}}, {{-4, 2.5f, -10}}};
+    for (const auto& p : points)
+    {
+        API::Vector3 world = API::fromOgre(p.world);
+        const auto screen = *static_cast<API::Vector3*>(
+            mono_object_unbox(callStatic("CoreApi.Boundary", "ToScreen", {managed("Eye"), &world})));
+        const float wantX = (p.world.x / (halfHeight * 1.6f) * 0.5f + 0.5f) * 320.0f;
+        const float wantY = (p.world.y / halfHeight * 0.5f + 0.5f) * 200.0f;
+        EXPECT_NEAR(screen.x, wantX, 0.01f) << p.world;
+        EXPECT_NEAR(screen.y, wantY, 0.01f) << p.world << ": y grows from the bottom edge";
+
+        // Back from the screen, whose y grows from the top: the point at its distance along the ray.
+        API::Vector3 back{screen.x, 200.0f - screen.y, 0.0f};
+        const Ogre::Ray ray = eye->getCameraToViewportRay(back.x / 320.0f, back.y / 200.0f);
+        back.z = (p.world - ray.getOrigin()).length();
+        const auto again = *static_cast<API::Vector3*>(
+            mono_object_unbox(callStatic("CoreApi.Boundary", "ToWorld", {managed("Eye"), &back})));
+        EXPECT_TRUE(API::toOgre(again).positionEquals(p.world, 0.01f)) << p.world << " came back as " << API::toOgre(again);
+    }
 }

@@ -310,3 +310,31 @@ TEST_F(GuiCalls, aScriptDrawsAWindowInOnGuiAndALeakyScriptDoesNotDisturbTheNextF
     window->removeListener(&capture);
     window->removeViewport(50);
 }
+
+TEST_F(GuiCalls, imguisOwnWindowFlagsEmptyLabelsAndNonFinitePlacesFromAScriptNeverReachItsAssertions)
+{
+    inScriptPass([&] { callStatic("CoreApi.GuiCases", "InternalFlagsWindow"); });
+    ImGuiWindow* flagged = ImGui::FindWindowByName("Flagged");
+    ASSERT_NE(flagged, nullptr);
+    EXPECT_EQ(flagged->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal), 0);
+    EXPECT_NE(flagged->Flags & ImGuiWindowFlags_NoTitleBar, 0) << "the public flag stays";
+
+    ImguiState before, after;
+    inScriptPass([&] {
+        before = imguiState();
+        callStatic("CoreApi.GuiCases", "UnlabelledButtons");
+        after = imguiState();
+    });
+    EXPECT_GT(after.vertices, before.vertices) << "the unlabelled button at the pass's root is drawn";
+    ImGuiWindow* unlabelled = ImGui::FindWindowByName("Unlabelled");
+    ASSERT_NE(unlabelled, nullptr);
+    EXPECT_GT(unlabelled->DrawList->VtxBuffer.Size, 0);
+    EXPECT_TRUE(log.lines.empty()) << log.all();
+
+    inScriptPass([&] { callStatic("CoreApi.GuiCases", "NotFinitePlaces"); });
+    EXPECT_EQ(ImGui::FindWindowByName("Huge"), nullptr);
+    for (const char* call : {"GUI::INTERNAL_gui_button: the vector is not finite: (nan, 4, 0)",
+                             "GUI::INTERNAL_gui_label: the vector is not finite: (4, inf, 0)",
+                             "GUI::INTERNAL_gui_begin_window: the vector is not finite: (inf, 60, 0)"})
+        EXPECT_TRUE(log.contains(call, ScriptRuntime::LogError)) << call << "\n" << log.all();
+}

@@ -291,3 +291,17 @@ TEST_F(MaterialPassCalls, aRunningScriptRepaintsWhatTheCameraSees)
     EXPECT_TRUE(log.all().empty()) << log.all();
     Ogre::TextureManager::getSingleton().remove(frame);
 }
+
+TEST_F(MaterialPassCalls, aShaderOfTheOtherStageIsRefusedAndThePassKeepsItsPrograms)
+{
+    MonoObject* first = pass(material(), 0);
+    MonoObject* vertex = looks("FindShader", {API::toManagedText("Looks/VP")});
+    MonoObject* fragment = looks("FindShader", {API::toManagedText("Looks/TintFP")});
+    looks("SetVertexShader", {first, fragment});
+    looks("SetFragmentShader", {first, vertex});
+    Ogre::Pass* native = plain->getTechnique(0)->getPass(0);
+    EXPECT_EQ(native->getVertexProgramName(), "Looks/VP");
+    EXPECT_EQ(native->getFragmentProgramName(), "Looks/TintFP");
+    EXPECT_EQ(log.all(), "3: Pass::set_vertexShader: 'Looks/TintFP' is a fragment program; nothing is changed\n"
+                         "3: Pass::set_fragmentShader: 'Looks/VP' is a vertex program; nothing is changed\n");
+}

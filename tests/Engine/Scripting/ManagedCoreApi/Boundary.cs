@@ -34,6 +34,15 @@ namespace CoreApi
         }
         public static void SetBoxSize(BoxCollider c, Vector3 size) { c.size = size; }
 
+        public static Vector3 ToScreen(string camera, Vector3 world)
+        {
+            return ((Camera)GameObject.Find(camera).attachedObject).WorldToScreenPoint(world);
+        }
+        public static Vector3 ToWorld(string camera, Vector3 screen)
+        {
+            return ((Camera)GameObject.Find(camera).attachedObject).ScreenToWorldPoint(screen);
+        }
+
         public static string Clip(string camera, float near, float far)
         {
             Camera c = (Camera)GameObject.Find(camera).attachedObject;

@@ -25,6 +25,32 @@ namespace CoreApi
 
         public static void Button() { GUI.Button("Go", new Vector2(4, 4), new Vector2(40, 20)); }
 
+        // ImGui's own window flags (child window, popup, modal) beside a public one.
+        public static void InternalFlagsWindow()
+        {
+            GUI.BeginWindow("Flagged", new Vector2(10, 10), new Vector2(100, 60), 1.0f, true,
+                            (1 << 24) | (1 << 26) | (1 << 27) | 1);
+            GUI.EndWindow();
+        }
+
+        // Buttons without a label, at the root of a window and of the pass.
+        public static void UnlabelledButtons()
+        {
+            GUI.Button("", new Vector2(4, 4), new Vector2(20, 20));
+            GUI.BeginWindow("Unlabelled", new Vector2(10, 10), new Vector2(100, 60));
+            GUI.Button("", new Vector2(4, 4), new Vector2(20, 20));
+            GUI.Button("", new Vector2(30, 4), new Vector2(20, 20));
+            GUI.EndWindow();
+        }
+
+        public static void NotFinitePlaces()
+        {
+            GUI.Button("Nan", new Vector2(float.NaN, 4), new Vector2(20, 20));
+            GUI.Label("Far", new Vector2(4, float.PositiveInfinity), new Color(1, 1, 1, 1));
+            GUI.BeginWindow("Huge", new Vector2(10, 10), new Vector2(float.PositiveInfinity, 60));
+            GUI.EndWindow();
+        }
+
         public static void WindowAndEnd()
         {
             GUI.BeginWindow("Case", new Vector2(10, 10), new Vector2(100, 60));
