@@ -1,5 +1,6 @@
 #include "Editor/Assets/AssetNames.h"
 
+#include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Scene/AssetPaths.h"
 
 #include <algorithm>
@@ -71,6 +72,11 @@ std::string checkScriptClassName(const std::string& className)
         return "a script needs a class name";
     if (std::find(std::begin(csharpKeywords), std::end(csharpKeywords), className) != std::end(csharpKeywords))
         return "\"" + className + "\" is a C# keyword and cannot name a class";
+    // Every script derives from MonoBehaviour and opens the namespaces OrvikEngine and System: a class of one of
+    // these names breaks the compile of every script.
+    for (const char* taken : {"MonoBehaviour", "OrvikEngine", "System"})
+        if (className == taken)
+            return "\"" + className + "\" is a name every script uses and cannot name a class";
     const unsigned char first = static_cast<unsigned char>(className[0]);
     if (first >= '0' && first <= '9')
         return "a class name cannot start with a digit (\"" + className + "\")";
@@ -83,5 +89,16 @@ std::string checkScriptClassName(const std::string& className)
                    std::string(1, c) + "\")";
     }
     return "";
+}
+
+std::string scriptOfClass(const std::string& assetsFolder, const std::string& className)
+{
+    std::string found;
+    FileSystemHelpers::listFiles(assetsFolder, true, {}, [&](const std::string& parent, const std::string& name) {
+        if (found.empty() && FileSystemHelpers::getExtension(name) == "cs" &&
+            name.compare(0, name.size() - 3, className) == 0 && name.size() == className.size() + 3)
+            found = (parent + name).substr(assetsFolder.size());
+    });
+    return found;
 }
 }

@@ -15,6 +15,11 @@ std::string checkName(const std::string& name, bool isFolder);
 // the path does not stay below that folder.
 std::string checkRelativePath(const std::string& relativePath, bool isFolder);
 // "" when `className` (a script's name with its blanks removed) can name a C# class, else the reason for the
-// console: without it one bad script name stops the whole project compiling.
+// console: without it one bad script name stops the whole project compiling. Refused besides C#'s own rules:
+// "MonoBehaviour", "OrvikEngine" and "System", which every script names.
 std::string checkScriptClassName(const std::string& className);
+// The path, relative to `assetsFolder`, of a script (any ".cs" file below it, as the compile takes them) whose file
+// name, and so the class its template writes, is `className`; "" when there is none. A new script of that class in
+// another folder would stop the compile.
+std::string scriptOfClass(const std::string& assetsFolder, const std::string& className);
 }

@@ -264,6 +264,18 @@ bool AssetsWindow::onNewScriptNamed(TreeNode* row, const std::string&)
         refuseNewRow(fault);
         return true;
     }
+    // The compile takes every script of the assets folder: two classes of one name stop it.
+    const std::string clash = AssetNames::scriptOfClass(assetsPath, className);
+    if (!clash.empty())
+    {
+        if (consoleWindow)
+            consoleWindow->log("The script \"" + row->name + "\" cannot be created: the class \"" +
+                                   CodePageHelpers::acpToUtf8(className) + "\" is already the script \"" +
+                                   CodePageHelpers::acpToUtf8(clash) + "\"",
+                               ConsoleWindow::Error);
+        refuseNewRow("Incorrect file name!");
+        return true;
+    }
     AssetFileWriter::createScript(name, folderOf(*this, row));
     if (!FileSystemHelpers::fileExists(assetsPath + relative))
     {

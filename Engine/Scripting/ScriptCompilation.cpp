@@ -6,18 +6,54 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
 namespace
 {
+// The real path of a folder, ending in "/"; "" when it cannot be resolved.
+std::string realFolder(const std::string& folder)
+{
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string path(resolved);
+    std::free(resolved);
+    return path.back() == '/' ? path : path + "/";
+}
+
+// A regular file, or a link to one inside the project: an editor's lock file (a dangling ".#Mover.cs" link) or a
+// folder named like a script would stop every compile, and a link out of the project would compile a file the
+// project does not hold.
+bool isScriptFile(const std::string& path, const std::string& projectFolder)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return false;
+    if (S_ISREG(status.st_mode))
+        return true;
+    if (!S_ISLNK(status.st_mode) || projectFolder.empty() || ::stat(path.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return false;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    const bool inside = std::string(resolved).compare(0, projectFolder.size(), projectFolder) == 0;
+    std::free(resolved);
+    return inside;
+}
+
 void collectScripts(const std::string& folder, std::vector<std::string>& scripts)
 {
     if (!FileSystemHelpers::isDirectory(folder))
         return;
+    // The assets folder's parent is the project.
+    const std::string projectFolder = realFolder(folder + "..");
     // getExtension folds the case, so "Enemy.CS" is a script too.
     FileSystemHelpers::listFiles(folder, true, {}, [&](const std::string& parent, const std::string& name) {
-        if (FileSystemHelpers::getExtension(name) == "cs")
+        if (FileSystemHelpers::getExtension(name) == "cs" && isScriptFile(parent + name, projectFolder))
             scripts.push_back(parent + name);
     });
 }

@@ -83,6 +83,10 @@ TEST(AssetNames, aScriptNameMustBeACSharpClassName)
         {"class", "\"class\" is a C# keyword and cannot name a class"},
         {"while", "\"while\" is a C# keyword and cannot name a class"},
         {"Class", ""},
+        {"MonoBehaviour", "\"MonoBehaviour\" is a name every script uses and cannot name a class"},
+        {"OrvikEngine", "\"OrvikEngine\" is a name every script uses and cannot name a class"},
+        {"System", "\"System\" is a name every script uses and cannot name a class"},
+        {"Systems", ""},
         {"", "a script needs a class name"},
     };
     for (const auto& c : cases)

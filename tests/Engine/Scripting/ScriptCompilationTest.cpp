@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -247,4 +248,25 @@ TEST_F(RealCompilerTest, aCompileErrorKeepsTheEarlierAssemblyAndSaysSo)
     ASSERT_TRUE(runtime->loadAssemblies()) << log.all();
     EXPECT_NE(runtime->findScriptClass("Mover"), nullptr);
     EXPECT_EQ(runtime->findScriptClass("Broken"), nullptr);
+}
+
+TEST_F(RealCompilerTest, onlyRegularFilesAndLinksToFilesInsideTheProjectAreCompiled)
+{
+    folder.writeFile("Assets/Scripts/Mover.cs", moverScript);
+    // An editor's lock file: a link that leads nowhere.
+    std::filesystem::create_symlink("user@host.1234:1700000000", folder.filePath("Assets/Scripts/.#Mover.cs"));
+    // A folder named like a script.
+    std::filesystem::create_directories(folder.filePath("Assets/Folder.cs"));
+    // A link to a script kept elsewhere in the project, and one to a file outside it.
+    folder.writeFile("Shared/Helper.cs", "public class Helper : OrvikEngine.MonoBehaviour {}\n");
+    std::filesystem::create_symlink("../Shared/Helper.cs", folder.filePath("Assets/Helper.cs"));
+    TempFolder outside{"orvik-mcs-outside"};
+    outside.writeFile("Stranger.cs", "public class Stranger : OrvikEngine.MonoBehaviour { broken }\n");
+    std::filesystem::create_symlink(outside.filePath("Stranger.cs"), folder.filePath("Assets/Stranger.cs"));
+
+    ASSERT_TRUE(runtime->compileScripts(0, false)) << runtime->compileOutput << log.all();
+    ASSERT_TRUE(runtime->loadAssemblies()) << log.all();
+    EXPECT_NE(runtime->findScriptClass("Mover"), nullptr);
+    EXPECT_NE(runtime->findScriptClass("Helper"), nullptr) << "a link inside the project is followed";
+    EXPECT_EQ(runtime->findScriptClass("Stranger"), nullptr) << "a link out of the project is not";
 }
