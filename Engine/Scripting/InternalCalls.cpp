@@ -133,5 +133,5 @@ void registerAll()
     registerPostEffectInternalCalls();
 }
 
-void ignoreConstructor(void*) {}
+void ignoreConstructor(MonoObject*) {}
 }

@@ -1,13 +1,24 @@
 #pragma once
 
+#include "Engine/Scripting/InternalCallSignature.h"
+
 #include <string>
 #include <vector>
 
-// One internal call of the script API, bound under "OrvikEngine." + class + "::" + method.
+// One internal call of the script API, bound under "OrvikEngine." + class + "::" + method, with the kinds its
+// function takes and gives.
 struct InternalCall
 {
+    template <class Result, class... Arguments>
+    InternalCall(const char* method_, Result (*function_)(Arguments...))
+        : method(method_), function(reinterpret_cast<const void*>(function_)),
+          signature(CallSignature::of(function_))
+    {
+    }
+
     const char* method;
     const void* function;
+    CallSignature signature;
 };
 
 // The script classes of the API and their native classes (API_<Class>, in Engine/Scripting/Api/), in the order
@@ -28,5 +39,5 @@ std::vector<std::string> registeredNames();
 // load may do it.
 void registerAll();
 // The binding of the constructors of the objects that the native side creates and binds itself.
-void ignoreConstructor(void* object);
+void ignoreConstructor(MonoObject* object);
 }

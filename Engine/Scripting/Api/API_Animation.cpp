@@ -36,13 +36,13 @@ std::vector<std::string> clipNames(const AnimationList& list)
 std::vector<InternalCall> API_Animation::calls()
 {
     return {
-        {"INTERNAL_play", reinterpret_cast<const void*>(&INTERNAL_play)},
-        {"INTERNAL_crossFade", reinterpret_cast<const void*>(&INTERNAL_crossFade)},
-        {"INTERNAL_stop", reinterpret_cast<const void*>(&INTERNAL_stop)},
-        {"get_isPlaying", reinterpret_cast<const void*>(&get_isPlaying)},
-        {"INTERNAL_isPlaying", reinterpret_cast<const void*>(&INTERNAL_isPlaying)},
-        {"INTERNAL_getLoop", reinterpret_cast<const void*>(&INTERNAL_getLoop)},
-        {"INTERNAL_setLoop", reinterpret_cast<const void*>(&INTERNAL_setLoop)},
+        {"INTERNAL_play", &INTERNAL_play},
+        {"INTERNAL_crossFade", &INTERNAL_crossFade},
+        {"INTERNAL_stop", &INTERNAL_stop},
+        {"get_isPlaying", &get_isPlaying},
+        {"INTERNAL_isPlaying", &INTERNAL_isPlaying},
+        {"INTERNAL_getLoop", &INTERNAL_getLoop},
+        {"INTERNAL_setLoop", &INTERNAL_setLoop},
     };
 }
 

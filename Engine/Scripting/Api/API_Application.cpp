@@ -6,8 +6,8 @@
 std::vector<InternalCall> API_Application::calls()
 {
     return {
-        {"get_assetsPath", reinterpret_cast<const void*>(&get_assetsPath)},
-        {"INTERNAL_quit", reinterpret_cast<const void*>(&INTERNAL_quit)},
+        {"get_assetsPath", &get_assetsPath},
+        {"INTERNAL_quit", &INTERNAL_quit},
     };
 }
 

@@ -10,7 +10,7 @@
 
 std::vector<InternalCall> API_Asset::calls()
 {
-    return {{"INTERNAL_exists", reinterpret_cast<const void*>(&INTERNAL_exists)}};
+    return {{"INTERNAL_exists", &INTERNAL_exists}};
 }
 
 MonoBoolean API_Asset::INTERNAL_exists(MonoString* path)

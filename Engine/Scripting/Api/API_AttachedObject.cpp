@@ -6,7 +6,7 @@
 
 std::vector<InternalCall> API_AttachedObject::calls()
 {
-    return {{"get_gameObject", reinterpret_cast<const void*>(&get_gameObject)}};
+    return {{"get_gameObject", &get_gameObject}};
 }
 
 MonoObject* API_AttachedObject::get_gameObject(MonoObject* self)

@@ -6,10 +6,10 @@
 std::vector<InternalCall> API_AudioListener::calls()
 {
     return {
-        {"get_volume", reinterpret_cast<const void*>(&get_volume)},
-        {"set_volume", reinterpret_cast<const void*>(&set_volume)},
-        {"get_paused", reinterpret_cast<const void*>(&get_paused)},
-        {"set_paused", reinterpret_cast<const void*>(&set_paused)},
+        {"get_volume", &get_volume},
+        {"set_volume", &set_volume},
+        {"get_paused", &get_paused},
+        {"set_paused", &set_paused},
     };
 }
 

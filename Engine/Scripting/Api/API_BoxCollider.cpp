@@ -6,8 +6,8 @@
 std::vector<InternalCall> API_BoxCollider::calls()
 {
     return {
-        {"INTERNAL_get_size", reinterpret_cast<const void*>(&INTERNAL_get_size)},
-        {"INTERNAL_set_size", reinterpret_cast<const void*>(&INTERNAL_set_size)},
+        {"INTERNAL_get_size", &INTERNAL_get_size},
+        {"INTERNAL_set_size", &INTERNAL_set_size},
     };
 }
 

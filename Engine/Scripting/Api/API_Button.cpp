@@ -6,11 +6,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 UIButton* buttonOf(MonoObject* self)
 {
     return API_UIElement::elementOf<UIButton>(self);
@@ -51,24 +46,24 @@ MonoObject* stateImage(const char* callName, MonoObject* self, Ogre::TexturePtr 
 std::vector<InternalCall> API_Button::calls()
 {
     return {
-        {"get_normalStateColor", call(&get_normalStateColor)},
-        {"set_normalStateColor", call(&set_normalStateColor)},
-        {"get_hoverStateColor", call(&get_hoverStateColor)},
-        {"set_hoverStateColor", call(&set_hoverStateColor)},
-        {"get_pressedStateColor", call(&get_pressedStateColor)},
-        {"set_pressedStateColor", call(&set_pressedStateColor)},
-        {"get_disabledStateColor", call(&get_disabledStateColor)},
-        {"set_disabledStateColor", call(&set_disabledStateColor)},
-        {"get_normalStateImage", call(&get_normalStateImage)},
-        {"set_normalStateImage", call(&set_normalStateImage)},
-        {"get_hoverStateImage", call(&get_hoverStateImage)},
-        {"set_hoverStateImage", call(&set_hoverStateImage)},
-        {"get_pressedStateImage", call(&get_pressedStateImage)},
-        {"set_pressedStateImage", call(&set_pressedStateImage)},
-        {"get_disabledStateImage", call(&get_disabledStateImage)},
-        {"set_disabledStateImage", call(&set_disabledStateImage)},
-        {"get_interactable", call(&get_interactable)},
-        {"set_interactable", call(&set_interactable)},
+        {"get_normalStateColor", &get_normalStateColor},
+        {"set_normalStateColor", &set_normalStateColor},
+        {"get_hoverStateColor", &get_hoverStateColor},
+        {"set_hoverStateColor", &set_hoverStateColor},
+        {"get_pressedStateColor", &get_pressedStateColor},
+        {"set_pressedStateColor", &set_pressedStateColor},
+        {"get_disabledStateColor", &get_disabledStateColor},
+        {"set_disabledStateColor", &set_disabledStateColor},
+        {"get_normalStateImage", &get_normalStateImage},
+        {"set_normalStateImage", &set_normalStateImage},
+        {"get_hoverStateImage", &get_hoverStateImage},
+        {"set_hoverStateImage", &set_hoverStateImage},
+        {"get_pressedStateImage", &get_pressedStateImage},
+        {"set_pressedStateImage", &set_pressedStateImage},
+        {"get_disabledStateImage", &get_disabledStateImage},
+        {"set_disabledStateImage", &set_disabledStateImage},
+        {"get_interactable", &get_interactable},
+        {"set_interactable", &set_interactable},
     };
 }
 

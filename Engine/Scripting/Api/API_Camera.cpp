@@ -9,11 +9,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Ogre::Camera* cameraOf(MonoObject* self)
 {
     // A Camera twin holds its EngineCamera; anything else behind object_ptr is no camera.
@@ -37,18 +32,18 @@ bool viewportSize(const Ogre::Camera& camera, float& width, float& height)
 std::vector<InternalCall> API_Camera::calls()
 {
     return {
-        {"get_nearClipDistance", call(&get_nearClipDistance)},
-        {"get_farClipDistance", call(&get_farClipDistance)},
-        {"set_nearClipDistance", call(&set_nearClipDistance)},
-        {"set_farClipDistance", call(&set_farClipDistance)},
-        {"get_main", call(&get_main)},
-        {"set_main", call(&set_main)},
-        {"INTERNAL_getProjectionMatrixWithRSDepth", call(&INTERNAL_getProjectionMatrixWithRSDepth)},
-        {"INTERNAL_getViewMatrix", call(&INTERNAL_getViewMatrix)},
-        {"INTERNAL_getWorldSpaceCorners", call(&INTERNAL_getWorldSpaceCorners)},
-        {"INTERNAL_isObjectVisible", call(&INTERNAL_isObjectVisible)},
-        {"INTERNAL_screenToWorldPoint", call(&INTERNAL_screenToWorldPoint)},
-        {"INTERNAL_worldToScreenPoint", call(&INTERNAL_worldToScreenPoint)},
+        {"get_nearClipDistance", &get_nearClipDistance},
+        {"get_farClipDistance", &get_farClipDistance},
+        {"set_nearClipDistance", &set_nearClipDistance},
+        {"set_farClipDistance", &set_farClipDistance},
+        {"get_main", &get_main},
+        {"set_main", &set_main},
+        {"INTERNAL_getProjectionMatrixWithRSDepth", &INTERNAL_getProjectionMatrixWithRSDepth},
+        {"INTERNAL_getViewMatrix", &INTERNAL_getViewMatrix},
+        {"INTERNAL_getWorldSpaceCorners", &INTERNAL_getWorldSpaceCorners},
+        {"INTERNAL_isObjectVisible", &INTERNAL_isObjectVisible},
+        {"INTERNAL_screenToWorldPoint", &INTERNAL_screenToWorldPoint},
+        {"INTERNAL_worldToScreenPoint", &INTERNAL_worldToScreenPoint},
     };
 }
 

@@ -6,10 +6,10 @@
 std::vector<InternalCall> API_CapsuleCollider::calls()
 {
     return {
-        {"get_radius", reinterpret_cast<const void*>(&get_radius)},
-        {"set_radius", reinterpret_cast<const void*>(&set_radius)},
-        {"get_height", reinterpret_cast<const void*>(&get_height)},
-        {"set_height", reinterpret_cast<const void*>(&set_height)},
+        {"get_radius", &get_radius},
+        {"set_radius", &set_radius},
+        {"get_height", &get_height},
+        {"set_height", &set_height},
     };
 }
 

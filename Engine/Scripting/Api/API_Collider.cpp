@@ -6,10 +6,10 @@
 std::vector<InternalCall> API_Collider::calls()
 {
     return {
-        {"INTERNAL_get_offset", reinterpret_cast<const void*>(&INTERNAL_get_offset)},
-        {"INTERNAL_set_offset", reinterpret_cast<const void*>(&INTERNAL_set_offset)},
-        {"INTERNAL_get_rotation", reinterpret_cast<const void*>(&INTERNAL_get_rotation)},
-        {"INTERNAL_set_rotation", reinterpret_cast<const void*>(&INTERNAL_set_rotation)},
+        {"INTERNAL_get_offset", &INTERNAL_get_offset},
+        {"INTERNAL_set_offset", &INTERNAL_set_offset},
+        {"INTERNAL_get_rotation", &INTERNAL_get_rotation},
+        {"INTERNAL_set_rotation", &INTERNAL_set_rotation},
     };
 }
 

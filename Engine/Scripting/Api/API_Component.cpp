@@ -6,9 +6,9 @@
 std::vector<InternalCall> API_Component::calls()
 {
     return {
-        {"get_enabled", reinterpret_cast<const void*>(&get_enabled)},
-        {"set_enabled", reinterpret_cast<const void*>(&set_enabled)},
-        {"get_gameObject", reinterpret_cast<const void*>(&get_gameObject)},
+        {"get_enabled", &get_enabled},
+        {"set_enabled", &set_enabled},
+        {"get_gameObject", &get_gameObject},
     };
 }
 

@@ -18,10 +18,10 @@ bool actsOnSdl()
 std::vector<InternalCall> API_Cursor::calls()
 {
     return {
-        {"get_locked", reinterpret_cast<const void*>(&get_locked)},
-        {"set_locked", reinterpret_cast<const void*>(&set_locked)},
-        {"get_visible", reinterpret_cast<const void*>(&get_visible)},
-        {"set_visible", reinterpret_cast<const void*>(&set_visible)},
+        {"get_locked", &get_locked},
+        {"set_locked", &set_locked},
+        {"get_visible", &get_visible},
+        {"set_visible", &set_visible},
     };
 }
 

@@ -8,7 +8,7 @@
 
 std::vector<InternalCall> API_Debug::calls()
 {
-    return {{"INTERNAL_log", reinterpret_cast<const void*>(&INTERNAL_log)}};
+    return {{"INTERNAL_log", &INTERNAL_log}};
 }
 
 void API_Debug::INTERNAL_log(MonoString* message)

@@ -14,8 +14,8 @@ Ogre::Entity* entityOf(MonoObject* self)
 std::vector<InternalCall> API_Entity::calls()
 {
     return {
-        {"get_subEntitiesCount", reinterpret_cast<const void*>(&get_subEntitiesCount)},
-        {"INTERNAL_getSubEntity", reinterpret_cast<const void*>(&INTERNAL_getSubEntity)},
+        {"get_subEntitiesCount", &get_subEntitiesCount},
+        {"INTERNAL_getSubEntity", &INTERNAL_getSubEntity},
     };
 }
 

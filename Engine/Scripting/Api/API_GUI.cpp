@@ -53,11 +53,6 @@ bool refuseVector(const char* callName, const API::Vector2* v)
     return v && API::refuseNonFinite(callName, API::Vector3{v->x, v->y, 0.0f});
 }
 
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 ImVec2 toImVec(const API::Vector2* v)
 {
     return v ? ImVec2(v->x, v->y) : ImVec2(0, 0);
@@ -78,14 +73,14 @@ std::string utf8(MonoString* text)
 std::vector<InternalCall> API_GUI::calls()
 {
     return {
-        {"INTERNAL_add_font", call(&INTERNAL_add_font)},
-        {"INTERNAL_set_font", call(&INTERNAL_set_font)},
-        {"INTERNAL_unset_font", call(&INTERNAL_unset_font)},
-        {"INTERNAL_gui_begin_window", call(&INTERNAL_gui_begin_window)},
-        {"INTERNAL_gui_end_window", call(&INTERNAL_gui_end_window)},
-        {"INTERNAL_gui_button", call(&INTERNAL_gui_button)},
-        {"INTERNAL_gui_image", call(&INTERNAL_gui_image)},
-        {"INTERNAL_gui_label", call(&INTERNAL_gui_label)},
+        {"INTERNAL_add_font", &INTERNAL_add_font},
+        {"INTERNAL_set_font", &INTERNAL_set_font},
+        {"INTERNAL_unset_font", &INTERNAL_unset_font},
+        {"INTERNAL_gui_begin_window", &INTERNAL_gui_begin_window},
+        {"INTERNAL_gui_end_window", &INTERNAL_gui_end_window},
+        {"INTERNAL_gui_button", &INTERNAL_gui_button},
+        {"INTERNAL_gui_image", &INTERNAL_gui_image},
+        {"INTERNAL_gui_label", &INTERNAL_gui_label},
     };
 }
 

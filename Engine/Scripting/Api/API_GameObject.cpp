@@ -20,11 +20,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 GameObject* selfNode(MonoObject* self)
 {
     return API::nodeOfGameObject(self);
@@ -48,26 +43,26 @@ int indexOf(const std::vector<std::string>& names, const std::string& name)
 std::vector<InternalCall> API_GameObject::calls()
 {
     return {
-        {".ctor", call(&InternalCalls::ignoreConstructor)},
-        {"INTERNAL_find", call(&INTERNAL_find)},
-        {"INTERNAL_getByUniqueName", call(&INTERNAL_getByUniqueName)},
-        {"get_name", call(&get_name)},
-        {"get_uniqueName", call(&get_uniqueName)},
-        {"get_transform", call(&get_transform)},
-        {"get_enabled", call(&get_enabled)},
-        {"set_enabled", call(&set_enabled)},
-        {"get_tag", call(&get_tag)},
-        {"set_tag", call(&set_tag)},
-        {"get_layer", call(&get_layer)},
-        {"set_layer", call(&set_layer)},
-        {"get_attachedObject", call(&get_attachedObject)},
-        {"get_animation", call(&get_animation)},
-        {"get_audioSource", call(&get_audioSource)},
-        {"get_navMeshAgent", call(&get_navMeshAgent)},
-        {"get_rigidbody", call(&get_rigidbody)},
-        {"INTERNAL_get_component_t", call(&INTERNAL_get_component_t)},
-        {"INTERNAL_get_mono_behaviour", call(&INTERNAL_get_mono_behaviour)},
-        {"INTERNAL_get_mono_behaviour_t", call(&INTERNAL_get_mono_behaviour_t)},
+        {".ctor", &InternalCalls::ignoreConstructor},
+        {"INTERNAL_find", &INTERNAL_find},
+        {"INTERNAL_getByUniqueName", &INTERNAL_getByUniqueName},
+        {"get_name", &get_name},
+        {"get_uniqueName", &get_uniqueName},
+        {"get_transform", &get_transform},
+        {"get_enabled", &get_enabled},
+        {"set_enabled", &set_enabled},
+        {"get_tag", &get_tag},
+        {"set_tag", &set_tag},
+        {"get_layer", &get_layer},
+        {"set_layer", &set_layer},
+        {"get_attachedObject", &get_attachedObject},
+        {"get_animation", &get_animation},
+        {"get_audioSource", &get_audioSource},
+        {"get_navMeshAgent", &get_navMeshAgent},
+        {"get_rigidbody", &get_rigidbody},
+        {"INTERNAL_get_component_t", &INTERNAL_get_component_t},
+        {"INTERNAL_get_mono_behaviour", &INTERNAL_get_mono_behaviour},
+        {"INTERNAL_get_mono_behaviour_t", &INTERNAL_get_mono_behaviour_t},
     };
 }
 

@@ -12,11 +12,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 MonoClassField* textureField(const char* name)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
@@ -27,8 +22,8 @@ MonoClassField* textureField(const char* name)
 std::vector<InternalCall> API_Image::calls()
 {
     return {
-        {"get_image", call(&get_image)},
-        {"set_image", call(&set_image)},
+        {"get_image", &get_image},
+        {"set_image", &set_image},
     };
 }
 

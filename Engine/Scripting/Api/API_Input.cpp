@@ -27,17 +27,17 @@ uint8_t readState(const char* call, int32_t code, bool (*read)(int32_t))
 std::vector<InternalCall> API_Input::calls()
 {
     return {
-        {"INTERNAL_get_key", reinterpret_cast<const void*>(&INTERNAL_get_key)},
-        {"INTERNAL_get_key_down", reinterpret_cast<const void*>(&INTERNAL_get_key_down)},
-        {"INTERNAL_get_key_up", reinterpret_cast<const void*>(&INTERNAL_get_key_up)},
-        {"INTERNAL_get_mouse_button", reinterpret_cast<const void*>(&INTERNAL_get_mouse_button)},
-        {"INTERNAL_get_mouse_button_down", reinterpret_cast<const void*>(&INTERNAL_get_mouse_button_down)},
-        {"INTERNAL_get_mouse_button_up", reinterpret_cast<const void*>(&INTERNAL_get_mouse_button_up)},
-        {"INTERNAL_get_cursor_position", reinterpret_cast<const void*>(&INTERNAL_get_cursor_position)},
+        {"INTERNAL_get_key", &INTERNAL_get_key},
+        {"INTERNAL_get_key_down", &INTERNAL_get_key_down},
+        {"INTERNAL_get_key_up", &INTERNAL_get_key_up},
+        {"INTERNAL_get_mouse_button", &INTERNAL_get_mouse_button},
+        {"INTERNAL_get_mouse_button_down", &INTERNAL_get_mouse_button_down},
+        {"INTERNAL_get_mouse_button_up", &INTERNAL_get_mouse_button_up},
+        {"INTERNAL_get_cursor_position", &INTERNAL_get_cursor_position},
         {"INTERNAL_get_cursor_relative_position",
-         reinterpret_cast<const void*>(&INTERNAL_get_cursor_relative_position)},
-        {"INTERNAL_get_cursor_direction", reinterpret_cast<const void*>(&INTERNAL_get_cursor_direction)},
-        {"INTERNAL_get_mouse_wheel", reinterpret_cast<const void*>(&INTERNAL_get_mouse_wheel)},
+         &INTERNAL_get_cursor_relative_position},
+        {"INTERNAL_get_cursor_direction", &INTERNAL_get_cursor_direction},
+        {"INTERNAL_get_mouse_wheel", &INTERNAL_get_mouse_wheel},
     };
 }
 

@@ -11,11 +11,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Ogre::Material* materialOf(MonoObject* self, const char* callName)
 {
     return static_cast<Ogre::Material*>(API::assetOf(self, callName));
@@ -104,31 +99,31 @@ int32_t autoConstantPosition(int autoConstantType)
 std::vector<InternalCall> API_Material::calls()
 {
     return {
-        {".ctor", call(&InternalCalls::ignoreConstructor)},
-        {"INTERNAL_find", call(&INTERNAL_find)},
-        {"get_name", call(&get_name)},
-        {"INTERNAL_getRenderingType", call(&INTERNAL_getRenderingType)},
-        {"INTERNAL_setRenderingType", call(&INTERNAL_setRenderingType)},
-        {"get_passCount", call(&get_passCount)},
-        {"INTERNAL_getPass", call(&INTERNAL_getPass)},
-        {"INTERNAL_addPass", call(&INTERNAL_addPass)},
-        {"INTERNAL_removePass", call(&INTERNAL_removePass)},
-        {"INTERNAL_getParameterInt", call(&INTERNAL_getParameterInt)},
-        {"INTERNAL_getParameterFloat", call(&INTERNAL_getParameterFloat)},
-        {"INTERNAL_getParameterVec2", call(&INTERNAL_getParameterVec2)},
-        {"INTERNAL_getParameterVec3", call(&INTERNAL_getParameterVec3)},
-        {"INTERNAL_getParameterVec4", call(&INTERNAL_getParameterVec4)},
-        {"INTERNAL_getParameterMat3", call(&INTERNAL_getParameterMat3)},
-        {"INTERNAL_getParameterMat4", call(&INTERNAL_getParameterMat4)},
-        {"INTERNAL_getParameterAuto", call(&INTERNAL_getParameterAuto)},
-        {"INTERNAL_setParameterInt", call(&INTERNAL_setParameterInt)},
-        {"INTERNAL_setParameterFloat", call(&INTERNAL_setParameterFloat)},
-        {"INTERNAL_setParameterVec2", call(&INTERNAL_setParameterVec2)},
-        {"INTERNAL_setParameterVec3", call(&INTERNAL_setParameterVec3)},
-        {"INTERNAL_setParameterVec4", call(&INTERNAL_setParameterVec4)},
-        {"INTERNAL_setParameterMat3", call(&INTERNAL_setParameterMat3)},
-        {"INTERNAL_setParameterMat4", call(&INTERNAL_setParameterMat4)},
-        {"INTERNAL_setParameterAuto", call(&INTERNAL_setParameterAuto)},
+        {".ctor", &InternalCalls::ignoreConstructor},
+        {"INTERNAL_find", &INTERNAL_find},
+        {"get_name", &get_name},
+        {"INTERNAL_getRenderingType", &INTERNAL_getRenderingType},
+        {"INTERNAL_setRenderingType", &INTERNAL_setRenderingType},
+        {"get_passCount", &get_passCount},
+        {"INTERNAL_getPass", &INTERNAL_getPass},
+        {"INTERNAL_addPass", &INTERNAL_addPass},
+        {"INTERNAL_removePass", &INTERNAL_removePass},
+        {"INTERNAL_getParameterInt", &INTERNAL_getParameterInt},
+        {"INTERNAL_getParameterFloat", &INTERNAL_getParameterFloat},
+        {"INTERNAL_getParameterVec2", &INTERNAL_getParameterVec2},
+        {"INTERNAL_getParameterVec3", &INTERNAL_getParameterVec3},
+        {"INTERNAL_getParameterVec4", &INTERNAL_getParameterVec4},
+        {"INTERNAL_getParameterMat3", &INTERNAL_getParameterMat3},
+        {"INTERNAL_getParameterMat4", &INTERNAL_getParameterMat4},
+        {"INTERNAL_getParameterAuto", &INTERNAL_getParameterAuto},
+        {"INTERNAL_setParameterInt", &INTERNAL_setParameterInt},
+        {"INTERNAL_setParameterFloat", &INTERNAL_setParameterFloat},
+        {"INTERNAL_setParameterVec2", &INTERNAL_setParameterVec2},
+        {"INTERNAL_setParameterVec3", &INTERNAL_setParameterVec3},
+        {"INTERNAL_setParameterVec4", &INTERNAL_setParameterVec4},
+        {"INTERNAL_setParameterMat3", &INTERNAL_setParameterMat3},
+        {"INTERNAL_setParameterMat4", &INTERNAL_setParameterMat4},
+        {"INTERNAL_setParameterAuto", &INTERNAL_setParameterAuto},
     };
 }
 

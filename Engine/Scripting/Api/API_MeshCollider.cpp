@@ -6,8 +6,8 @@
 std::vector<InternalCall> API_MeshCollider::calls()
 {
     return {
-        {"get_convex", reinterpret_cast<const void*>(&get_convex)},
-        {"set_convex", reinterpret_cast<const void*>(&set_convex)},
+        {"get_convex", &get_convex},
+        {"set_convex", &set_convex},
     };
 }
 

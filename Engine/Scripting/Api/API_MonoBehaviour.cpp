@@ -21,11 +21,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 // A node and the first matching component twin and script object it holds, for the scene-wide searches.
 struct Match
 {
@@ -87,25 +82,25 @@ GameObject* scriptNode(MonoObject* self)
 std::vector<InternalCall> API_MonoBehaviour::calls()
 {
     return {
-        {".ctor", call(&InternalCalls::ignoreConstructor)},
-        {"get_gameObject", call(&get_gameObject)},
-        {"get_transform", call(&get_transform)},
-        {"get_name", call(&get_name)},
-        {"get_uniqueName", call(&get_uniqueName)},
-        {"get_enabled", call(&get_enabled)},
-        {"set_enabled", call(&set_enabled)},
-        {"get_animation", call(&get_animation)},
-        {"get_audioSource", call(&get_audioSource)},
-        {"get_navMeshAgent", call(&get_navMeshAgent)},
-        {"get_rigidbody", call(&get_rigidbody)},
-        {"INTERNAL_get_component_t", call(&INTERNAL_get_component_t)},
-        {"INTERNAL_get_mono_behaviour", call(&INTERNAL_get_mono_behaviour)},
-        {"INTERNAL_get_mono_behaviour_t", call(&INTERNAL_get_mono_behaviour_t)},
-        {"INTERNAL_find_object_of_type_t", call(&INTERNAL_find_object_of_type_t)},
-        {"INTERNAL_find_objects_of_type_t", call(&INTERNAL_find_objects_of_type_t)},
-        {"INTERNAL_destroy", call(&INTERNAL_destroy)},
-        {"INTERNAL_destroy_component", call(&INTERNAL_destroy_component)},
-        {"INTERNAL_destroy_game_object", call(&INTERNAL_destroy_game_object)},
+        {".ctor", &InternalCalls::ignoreConstructor},
+        {"get_gameObject", &get_gameObject},
+        {"get_transform", &get_transform},
+        {"get_name", &get_name},
+        {"get_uniqueName", &get_uniqueName},
+        {"get_enabled", &get_enabled},
+        {"set_enabled", &set_enabled},
+        {"get_animation", &get_animation},
+        {"get_audioSource", &get_audioSource},
+        {"get_navMeshAgent", &get_navMeshAgent},
+        {"get_rigidbody", &get_rigidbody},
+        {"INTERNAL_get_component_t", &INTERNAL_get_component_t},
+        {"INTERNAL_get_mono_behaviour", &INTERNAL_get_mono_behaviour},
+        {"INTERNAL_get_mono_behaviour_t", &INTERNAL_get_mono_behaviour_t},
+        {"INTERNAL_find_object_of_type_t", &INTERNAL_find_object_of_type_t},
+        {"INTERNAL_find_objects_of_type_t", &INTERNAL_find_objects_of_type_t},
+        {"INTERNAL_destroy", &INTERNAL_destroy},
+        {"INTERNAL_destroy_component", &INTERNAL_destroy_component},
+        {"INTERNAL_destroy_game_object", &INTERNAL_destroy_game_object},
     };
 }
 

@@ -19,16 +19,16 @@ template <class Act> void withAgent(const char* call, MonoObject* self, Act&& ac
 std::vector<InternalCall> API_NavMeshAgent::calls()
 {
     return {
-        {"get_radius", reinterpret_cast<const void*>(&get_radius)},
-        {"set_radius", reinterpret_cast<const void*>(&set_radius)},
-        {"get_height", reinterpret_cast<const void*>(&get_height)},
-        {"set_height", reinterpret_cast<const void*>(&set_height)},
-        {"get_speed", reinterpret_cast<const void*>(&get_speed)},
-        {"set_speed", reinterpret_cast<const void*>(&set_speed)},
-        {"get_acceleration", reinterpret_cast<const void*>(&get_acceleration)},
-        {"set_acceleration", reinterpret_cast<const void*>(&set_acceleration)},
-        {"INTERNAL_getTargetPosition", reinterpret_cast<const void*>(&INTERNAL_getTargetPosition)},
-        {"INTERNAL_setTargetPosition", reinterpret_cast<const void*>(&INTERNAL_setTargetPosition)},
+        {"get_radius", &get_radius},
+        {"set_radius", &set_radius},
+        {"get_height", &get_height},
+        {"set_height", &set_height},
+        {"get_speed", &get_speed},
+        {"set_speed", &set_speed},
+        {"get_acceleration", &get_acceleration},
+        {"set_acceleration", &set_acceleration},
+        {"INTERNAL_getTargetPosition", &INTERNAL_getTargetPosition},
+        {"INTERNAL_setTargetPosition", &INTERNAL_setTargetPosition},
     };
 }
 

@@ -9,11 +9,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 MonoObject* shaderOf(const Ogre::GpuProgramPtr& program)
 {
     if (!program || !engine.scriptRuntime)
@@ -48,15 +43,15 @@ bool programNameOf(const char* callName, MonoObject* shader, Ogre::GpuProgramTyp
 std::vector<InternalCall> API_Pass::calls()
 {
     return {
-        {".ctor", call(&InternalCalls::ignoreConstructor)},
-        {"INTERNAL_getBlendingMode", call(&INTERNAL_getBlendingMode)},
-        {"INTERNAL_setBlendingMode", call(&INTERNAL_setBlendingMode)},
-        {"INTERNAL_getIterationType", call(&INTERNAL_getIterationType)},
-        {"INTERNAL_setIterationType", call(&INTERNAL_setIterationType)},
-        {"get_vertexShader", call(&get_vertexShader)},
-        {"set_vertexShader", call(&set_vertexShader)},
-        {"get_fragmentShader", call(&get_fragmentShader)},
-        {"set_fragmentShader", call(&set_fragmentShader)},
+        {".ctor", &InternalCalls::ignoreConstructor},
+        {"INTERNAL_getBlendingMode", &INTERNAL_getBlendingMode},
+        {"INTERNAL_setBlendingMode", &INTERNAL_setBlendingMode},
+        {"INTERNAL_getIterationType", &INTERNAL_getIterationType},
+        {"INTERNAL_setIterationType", &INTERNAL_setIterationType},
+        {"get_vertexShader", &get_vertexShader},
+        {"set_vertexShader", &set_vertexShader},
+        {"get_fragmentShader", &get_fragmentShader},
+        {"set_fragmentShader", &set_fragmentShader},
     };
 }
 

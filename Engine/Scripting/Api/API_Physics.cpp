@@ -75,8 +75,8 @@ struct TempCallback : btCollisionWorld::ContactResultCallback
 std::vector<InternalCall> API_Physics::calls()
 {
     return {
-        {"INTERNAL_raycast", reinterpret_cast<const void*>(&raycast)},
-        {"INTERNAL_overlapSphere", reinterpret_cast<const void*>(&overlapSphere)},
+        {"INTERNAL_raycast", &raycast},
+        {"INTERNAL_overlapSphere", &overlapSphere},
     };
 }
 

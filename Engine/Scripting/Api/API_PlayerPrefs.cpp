@@ -10,16 +10,16 @@ using API::toEngineText;
 std::vector<InternalCall> API_PlayerPrefs::calls()
 {
     return {
-        {"TrySetInt", reinterpret_cast<const void*>(&TrySetInt)},
-        {"TrySetFloat", reinterpret_cast<const void*>(&TrySetFloat)},
-        {"TrySetString", reinterpret_cast<const void*>(&TrySetString)},
-        {"GetInt", reinterpret_cast<const void*>(&GetInt)},
-        {"GetFloat", reinterpret_cast<const void*>(&GetFloat)},
-        {"GetString", reinterpret_cast<const void*>(&GetString)},
-        {"HasKey", reinterpret_cast<const void*>(&HasKey)},
-        {"DeleteKey", reinterpret_cast<const void*>(&DeleteKey)},
-        {"DeleteAll", reinterpret_cast<const void*>(&DeleteAll)},
-        {"Save", reinterpret_cast<const void*>(&Save)},
+        {"TrySetInt", &TrySetInt},
+        {"TrySetFloat", &TrySetFloat},
+        {"TrySetString", &TrySetString},
+        {"GetInt", &GetInt},
+        {"GetFloat", &GetFloat},
+        {"GetString", &GetString},
+        {"HasKey", &HasKey},
+        {"DeleteKey", &DeleteKey},
+        {"DeleteAll", &DeleteAll},
+        {"Save", &Save},
     };
 }
 

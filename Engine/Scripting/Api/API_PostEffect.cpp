@@ -28,11 +28,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 struct Fields
 {
     intptr_t compositorLink = 0; // posteffect_ptr: the compositor's link (ResourceLinks.h)
@@ -102,12 +97,12 @@ void PostEffectListener::notifyMaterialRender(Ogre::uint32 passId, Ogre::Materia
 std::vector<InternalCall> API_PostEffect::calls()
 {
     return {
-        {".ctor", call(&InternalCalls::ignoreConstructor)},
-        {"INTERNAL_create", call(&INTERNAL_create)},
-        {"INTERNAL_createTechnique", call(&INTERNAL_createTechnique)},
-        {"get_enabled", call(&get_enabled)},
-        {"set_enabled", call(&set_enabled)},
-        {"get_camera", call(&get_camera)},
+        {".ctor", &InternalCalls::ignoreConstructor},
+        {"INTERNAL_create", &INTERNAL_create},
+        {"INTERNAL_createTechnique", &INTERNAL_createTechnique},
+        {"get_enabled", &get_enabled},
+        {"set_enabled", &set_enabled},
+        {"get_camera", &get_camera},
     };
 }
 

@@ -13,11 +13,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Ogre::CompositionPass* passOf(MonoObject* self, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
@@ -30,15 +25,15 @@ Ogre::CompositionPass* passOf(MonoObject* self, const char* callName)
 std::vector<InternalCall> API_PostEffectPass::calls()
 {
     return {
-        {"INTERNAL_getPassType", call(&INTERNAL_getPassType)},
-        {"INTERNAL_setPassType", call(&INTERNAL_setPassType)},
-        {"get_identifier", call(&get_identifier)},
-        {"set_identifier", call(&set_identifier)},
-        {"get_materialName", call(&get_materialName)},
-        {"set_materialName", call(&set_materialName)},
-        {"INTERNAL_setInput", call(&INTERNAL_setInput)},
-        {"INTERNAL_setFirstRenderQueue", call(&INTERNAL_setFirstRenderQueue)},
-        {"INTERNAL_setLastRenderQueue", call(&INTERNAL_setLastRenderQueue)},
+        {"INTERNAL_getPassType", &INTERNAL_getPassType},
+        {"INTERNAL_setPassType", &INTERNAL_setPassType},
+        {"get_identifier", &get_identifier},
+        {"set_identifier", &set_identifier},
+        {"get_materialName", &get_materialName},
+        {"set_materialName", &set_materialName},
+        {"INTERNAL_setInput", &INTERNAL_setInput},
+        {"INTERNAL_setFirstRenderQueue", &INTERNAL_setFirstRenderQueue},
+        {"INTERNAL_setLastRenderQueue", &INTERNAL_setLastRenderQueue},
     };
 }
 

@@ -11,11 +11,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Ogre::CompositionTargetPass* targetPassOf(MonoObject* self, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
@@ -29,13 +24,13 @@ Ogre::CompositionTargetPass* targetPassOf(MonoObject* self, const char* callName
 std::vector<InternalCall> API_PostEffectTargetPass::calls()
 {
     return {
-        {"INTERNAL_createPass", call(&INTERNAL_createPass)},
-        {"INTERNAL_getInputMode", call(&INTERNAL_getInputMode)},
-        {"INTERNAL_setInputMode", call(&INTERNAL_setInputMode)},
-        {"get_onlyInitial", call(&get_onlyInitial)},
-        {"set_onlyInitial", call(&set_onlyInitial)},
-        {"get_output", call(&get_output)},
-        {"set_output", call(&set_output)},
+        {"INTERNAL_createPass", &INTERNAL_createPass},
+        {"INTERNAL_getInputMode", &INTERNAL_getInputMode},
+        {"INTERNAL_setInputMode", &INTERNAL_setInputMode},
+        {"get_onlyInitial", &get_onlyInitial},
+        {"set_onlyInitial", &set_onlyInitial},
+        {"get_output", &get_output},
+        {"set_output", &set_output},
     };
 }
 

@@ -30,8 +30,8 @@ intptr_t ownerOf(MonoObject* self)
 std::vector<InternalCall> API_PostEffectTechnique::calls()
 {
     return {
-        {"INTERNAL_createTargetPass", reinterpret_cast<const void*>(&INTERNAL_createTargetPass)},
-        {"INTERNAL_createTexture", reinterpret_cast<const void*>(&INTERNAL_createTexture)},
+        {"INTERNAL_createTargetPass", &INTERNAL_createTargetPass},
+        {"INTERNAL_createTexture", &INTERNAL_createTexture},
     };
 }
 

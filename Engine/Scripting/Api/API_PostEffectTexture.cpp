@@ -12,11 +12,6 @@ namespace
 {
 using Definition = Ogre::CompositionTechnique::TextureDefinition;
 
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Definition* definitionOf(MonoObject* self, const char* callName)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
@@ -29,18 +24,18 @@ Definition* definitionOf(MonoObject* self, const char* callName)
 std::vector<InternalCall> API_PostEffectTexture::calls()
 {
     return {
-        {"get_width", call(&get_width)},
-        {"set_width", call(&set_width)},
-        {"get_height", call(&get_height)},
-        {"set_height", call(&set_height)},
-        {"get_targetWidthScaled", call(&get_targetWidthScaled)},
-        {"set_targetWidthScaled", call(&set_targetWidthScaled)},
-        {"get_targetHeightScaled", call(&get_targetHeightScaled)},
-        {"set_targetHeightScaled", call(&set_targetHeightScaled)},
-        {"get_referenceTarget", call(&get_referenceTarget)},
-        {"set_referenceTarget", call(&set_referenceTarget)},
-        {"get_referenceName", call(&get_referenceName)},
-        {"set_referenceName", call(&set_referenceName)},
+        {"get_width", &get_width},
+        {"set_width", &set_width},
+        {"get_height", &get_height},
+        {"set_height", &set_height},
+        {"get_targetWidthScaled", &get_targetWidthScaled},
+        {"set_targetWidthScaled", &set_targetWidthScaled},
+        {"get_targetHeightScaled", &get_targetHeightScaled},
+        {"set_targetHeightScaled", &set_targetHeightScaled},
+        {"get_referenceTarget", &get_referenceTarget},
+        {"set_referenceTarget", &set_referenceTarget},
+        {"get_referenceName", &get_referenceName},
+        {"set_referenceName", &set_referenceName},
     };
 }
 

@@ -7,7 +7,7 @@
 
 std::vector<InternalCall> API_Prefab::calls()
 {
-    return {{"INTERNAL_instantiate", reinterpret_cast<const void*>(&INTERNAL_instantiate)}};
+    return {{"INTERNAL_instantiate", &INTERNAL_instantiate}};
 }
 
 MonoObject* API_Prefab::INTERNAL_instantiate(MonoString* path, API::Vector3* position, API::Quaternion* rotation)

@@ -6,22 +6,14 @@
 
 #include <cmath>
 
-namespace
-{
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-}
-
 std::vector<InternalCall> API_Quaternion::calls()
 {
     return {
-        {"INTERNAL_AngleAxis", call(&INTERNAL_AngleAxis)},
-        {"INTERNAL_Euler", call(&INTERNAL_Euler)},
-        {"INTERNAL_EulerAngles", call(&INTERNAL_EulerAngles)},
-        {"INTERNAL_LookRotation", call(&INTERNAL_LookRotation)},
-        {"INTERNAL_Slerp", call(&INTERNAL_Slerp)},
+        {"INTERNAL_AngleAxis", &INTERNAL_AngleAxis},
+        {"INTERNAL_Euler", &INTERNAL_Euler},
+        {"INTERNAL_EulerAngles", &INTERNAL_EulerAngles},
+        {"INTERNAL_LookRotation", &INTERNAL_LookRotation},
+        {"INTERNAL_Slerp", &INTERNAL_Slerp},
     };
 }
 

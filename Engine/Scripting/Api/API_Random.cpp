@@ -4,7 +4,7 @@
 
 std::vector<InternalCall> API_Random::calls()
 {
-    return {{"Range", reinterpret_cast<const void*>(&Range)}};
+    return {{"Range", &Range}};
 }
 
 float API_Random::Range(float min, float max)

@@ -5,11 +5,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 RigidBody* bodyOf(MonoObject* self)
 {
     return API::componentOf<RigidBody>(self);
@@ -28,20 +23,20 @@ template <class Apply> void withBody(const char* callName, MonoObject* self, con
 std::vector<InternalCall> API_Rigidbody::calls()
 {
     return {
-        {"INTERNAL_add_force", call(&INTERNAL_add_force)},
-        {"INTERNAL_add_torque", call(&INTERNAL_add_torque)},
-        {"INTERNAL_get_linear_velocity", call(&INTERNAL_get_linear_velocity)},
-        {"INTERNAL_set_linear_velocity", call(&INTERNAL_set_linear_velocity)},
-        {"INTERNAL_get_angular_velocity", call(&INTERNAL_get_angular_velocity)},
-        {"INTERNAL_set_angular_velocity", call(&INTERNAL_set_angular_velocity)},
-        {"INTERNAL_get_mass", call(&INTERNAL_get_mass)},
-        {"INTERNAL_set_mass", call(&INTERNAL_set_mass)},
-        {"INTERNAL_get_is_kinematic", call(&INTERNAL_get_is_kinematic)},
-        {"INTERNAL_set_is_kinematic", call(&INTERNAL_set_is_kinematic)},
-        {"INTERNAL_get_position", call(&INTERNAL_get_position)},
-        {"INTERNAL_set_position", call(&INTERNAL_set_position)},
-        {"INTERNAL_get_rotation", call(&INTERNAL_get_rotation)},
-        {"INTERNAL_set_rotation", call(&INTERNAL_set_rotation)},
+        {"INTERNAL_add_force", &INTERNAL_add_force},
+        {"INTERNAL_add_torque", &INTERNAL_add_torque},
+        {"INTERNAL_get_linear_velocity", &INTERNAL_get_linear_velocity},
+        {"INTERNAL_set_linear_velocity", &INTERNAL_set_linear_velocity},
+        {"INTERNAL_get_angular_velocity", &INTERNAL_get_angular_velocity},
+        {"INTERNAL_set_angular_velocity", &INTERNAL_set_angular_velocity},
+        {"INTERNAL_get_mass", &INTERNAL_get_mass},
+        {"INTERNAL_set_mass", &INTERNAL_set_mass},
+        {"INTERNAL_get_is_kinematic", &INTERNAL_get_is_kinematic},
+        {"INTERNAL_set_is_kinematic", &INTERNAL_set_is_kinematic},
+        {"INTERNAL_get_position", &INTERNAL_get_position},
+        {"INTERNAL_set_position", &INTERNAL_set_position},
+        {"INTERNAL_get_rotation", &INTERNAL_get_rotation},
+        {"INTERNAL_set_rotation", &INTERNAL_set_rotation},
     };
 }
 

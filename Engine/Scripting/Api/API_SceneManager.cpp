@@ -8,8 +8,8 @@
 std::vector<InternalCall> API_SceneManager::calls()
 {
     return {
-        {"get_loadedScene", reinterpret_cast<const void*>(&get_loadedScene)},
-        {"INTERNAL_load_scene", reinterpret_cast<const void*>(&INTERNAL_load_scene)},
+        {"get_loadedScene", &get_loadedScene},
+        {"INTERNAL_load_scene", &INTERNAL_load_scene},
     };
 }
 

@@ -6,8 +6,8 @@
 std::vector<InternalCall> API_Screen::calls()
 {
     return {
-        {"get_width", reinterpret_cast<const void*>(&get_width)},
-        {"get_height", reinterpret_cast<const void*>(&get_height)},
+        {"get_width", &get_width},
+        {"get_height", &get_height},
     };
 }
 

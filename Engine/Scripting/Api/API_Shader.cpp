@@ -8,11 +8,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Ogre::GpuProgram* programOf(MonoObject* self, const char* callName)
 {
     return static_cast<Ogre::GpuProgram*>(API::assetOf(self, callName));
@@ -22,10 +17,10 @@ Ogre::GpuProgram* programOf(MonoObject* self, const char* callName)
 std::vector<InternalCall> API_Shader::calls()
 {
     return {
-        {".ctor", call(&InternalCalls::ignoreConstructor)},
-        {"INTERNAL_find", call(&INTERNAL_find)},
-        {"get_name", call(&get_name)},
-        {"INTERNAL_getType", call(&INTERNAL_getType)},
+        {".ctor", &InternalCalls::ignoreConstructor},
+        {"INTERNAL_find", &INTERNAL_find},
+        {"get_name", &get_name},
+        {"INTERNAL_getType", &INTERNAL_getType},
     };
 }
 

@@ -6,8 +6,8 @@
 std::vector<InternalCall> API_SphereCollider::calls()
 {
     return {
-        {"get_radius", reinterpret_cast<const void*>(&get_radius)},
-        {"set_radius", reinterpret_cast<const void*>(&set_radius)},
+        {"get_radius", &get_radius},
+        {"set_radius", &set_radius},
     };
 }
 

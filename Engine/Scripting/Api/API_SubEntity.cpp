@@ -13,11 +13,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 Ogre::SubEntity* preparedSubEntity(MonoObject* self)
 {
     Ogre::SubEntity* subEntity = API::subEntityOf(self);
@@ -49,10 +44,10 @@ Ogre::MaterialPtr managedHandle(MonoObject* material, const char* callName)
 std::vector<InternalCall> API_SubEntity::calls()
 {
     return {
-        {"get_material", call(&get_material)},
-        {"set_material", call(&set_material)},
-        {"get_sharedMaterial", call(&get_sharedMaterial)},
-        {"set_sharedMaterial", call(&set_sharedMaterial)},
+        {"get_material", &get_material},
+        {"set_material", &set_material},
+        {"get_sharedMaterial", &get_sharedMaterial},
+        {"set_sharedMaterial", &set_sharedMaterial},
     };
 }
 

@@ -9,11 +9,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 UIText* textOf(MonoObject* self)
 {
     return API_UIElement::elementOf<UIText>(self);
@@ -43,16 +38,16 @@ template <class Result, class Read> Result readText(const char* callName, MonoOb
 std::vector<InternalCall> API_Text::calls()
 {
     return {
-        {"get_text", call(&get_text)},
-        {"set_text", call(&set_text)},
-        {"get_font", call(&get_font)},
-        {"set_font", call(&set_font)},
-        {"get_fontSize", call(&get_fontSize)},
-        {"set_fontSize", call(&set_fontSize)},
-        {"INTERNAL_get_horizontalAlignment", call(&INTERNAL_get_horizontalAlignment)},
-        {"INTERNAL_set_horizontalAlignment", call(&INTERNAL_set_horizontalAlignment)},
-        {"INTERNAL_get_verticalAlignment", call(&INTERNAL_get_verticalAlignment)},
-        {"INTERNAL_set_verticalAlignment", call(&INTERNAL_set_verticalAlignment)},
+        {"get_text", &get_text},
+        {"set_text", &set_text},
+        {"get_font", &get_font},
+        {"set_font", &set_font},
+        {"get_fontSize", &get_fontSize},
+        {"set_fontSize", &set_fontSize},
+        {"INTERNAL_get_horizontalAlignment", &INTERNAL_get_horizontalAlignment},
+        {"INTERNAL_set_horizontalAlignment", &INTERNAL_set_horizontalAlignment},
+        {"INTERNAL_get_verticalAlignment", &INTERNAL_get_verticalAlignment},
+        {"INTERNAL_set_verticalAlignment", &INTERNAL_set_verticalAlignment},
     };
 }
 

@@ -11,9 +11,9 @@
 std::vector<InternalCall> API_Texture2D::calls()
 {
     return {
-        {"INTERNAL_loadFromFile", reinterpret_cast<const void*>(&INTERNAL_loadFromFile)},
-        {"get_width", reinterpret_cast<const void*>(&get_width)},
-        {"get_height", reinterpret_cast<const void*>(&get_height)},
+        {"INTERNAL_loadFromFile", &INTERNAL_loadFromFile},
+        {"get_width", &get_width},
+        {"get_height", &get_height},
     };
 }
 

@@ -8,10 +8,10 @@
 std::vector<InternalCall> API_Time::calls()
 {
     return {
-        {"get_deltaTime", reinterpret_cast<const void*>(&get_deltaTime)},
-        {"get_frameRate", reinterpret_cast<const void*>(&get_frameRate)},
-        {"get_timeScale", reinterpret_cast<const void*>(&get_timeScale)},
-        {"set_timeScale", reinterpret_cast<const void*>(&set_timeScale)},
+        {"get_deltaTime", &get_deltaTime},
+        {"get_frameRate", &get_frameRate},
+        {"get_timeScale", &get_timeScale},
+        {"set_timeScale", &set_timeScale},
     };
 }
 

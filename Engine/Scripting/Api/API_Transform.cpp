@@ -10,11 +10,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 GameObject* selfNode(MonoObject* self)
 {
     return API::nodeOfTransform(self);
@@ -29,22 +24,22 @@ RigidBody* bodyOf(GameObject* node)
 std::vector<InternalCall> API_Transform::calls()
 {
     return {
-        {"INTERNAL_get_position", call(&INTERNAL_get_position)},
-        {"INTERNAL_set_position", call(&INTERNAL_set_position)},
-        {"INTERNAL_get_rotation", call(&INTERNAL_get_rotation)},
-        {"INTERNAL_set_rotation", call(&INTERNAL_set_rotation)},
-        {"INTERNAL_get_local_position", call(&INTERNAL_get_local_position)},
-        {"INTERNAL_set_local_position", call(&INTERNAL_set_local_position)},
-        {"INTERNAL_get_local_rotation", call(&INTERNAL_get_local_rotation)},
-        {"INTERNAL_set_local_rotation", call(&INTERNAL_set_local_rotation)},
-        {"INTERNAL_get_scale", call(&INTERNAL_get_scale)},
-        {"INTERNAL_set_scale", call(&INTERNAL_set_scale)},
-        {"get_parent", call(&get_parent)},
-        {"set_parent", call(&set_parent)},
-        {"get_childCount", call(&get_childCount)},
-        {"INTERNAL_get_child", call(&INTERNAL_get_child)},
-        {"INTERNAL_find_child", call(&INTERNAL_find_child)},
-        {"get_gameObject", call(&get_gameObject)},
+        {"INTERNAL_get_position", &INTERNAL_get_position},
+        {"INTERNAL_set_position", &INTERNAL_set_position},
+        {"INTERNAL_get_rotation", &INTERNAL_get_rotation},
+        {"INTERNAL_set_rotation", &INTERNAL_set_rotation},
+        {"INTERNAL_get_local_position", &INTERNAL_get_local_position},
+        {"INTERNAL_set_local_position", &INTERNAL_set_local_position},
+        {"INTERNAL_get_local_rotation", &INTERNAL_get_local_rotation},
+        {"INTERNAL_set_local_rotation", &INTERNAL_set_local_rotation},
+        {"INTERNAL_get_scale", &INTERNAL_get_scale},
+        {"INTERNAL_set_scale", &INTERNAL_set_scale},
+        {"get_parent", &get_parent},
+        {"set_parent", &set_parent},
+        {"get_childCount", &get_childCount},
+        {"INTERNAL_get_child", &INTERNAL_get_child},
+        {"INTERNAL_find_child", &INTERNAL_find_child},
+        {"get_gameObject", &get_gameObject},
     };
 }
 

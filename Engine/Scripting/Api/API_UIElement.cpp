@@ -10,11 +10,6 @@
 
 namespace
 {
-template <class F> const void* call(F function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
 // One world unit is this many reference pixels.
 constexpr float PIXELS_PER_UNIT = 50.0f;
 
@@ -50,16 +45,16 @@ Ogre::MovableObject* API_UIElement::attachedOf(MonoObject* self)
 std::vector<InternalCall> API_UIElement::calls()
 {
     return {
-        {"INTERNAL_getAlignment", call(&INTERNAL_getAlignment)},
-        {"INTERNAL_setAlignment", call(&INTERNAL_setAlignment)},
-        {"INTERNAL_getAnchor", call(&INTERNAL_getAnchor)},
-        {"INTERNAL_setAnchor", call(&INTERNAL_setAnchor)},
-        {"INTERNAL_getSize", call(&INTERNAL_getSize)},
-        {"INTERNAL_setSize", call(&INTERNAL_setSize)},
-        {"INTERNAL_getColor", call(&INTERNAL_getColor)},
-        {"INTERNAL_setColor", call(&INTERNAL_setColor)},
-        {"INTERNAL_getPosition", call(&INTERNAL_getPosition)},
-        {"INTERNAL_setPosition", call(&INTERNAL_setPosition)},
+        {"INTERNAL_getAlignment", &INTERNAL_getAlignment},
+        {"INTERNAL_setAlignment", &INTERNAL_setAlignment},
+        {"INTERNAL_getAnchor", &INTERNAL_getAnchor},
+        {"INTERNAL_setAnchor", &INTERNAL_setAnchor},
+        {"INTERNAL_getSize", &INTERNAL_getSize},
+        {"INTERNAL_setSize", &INTERNAL_setSize},
+        {"INTERNAL_getColor", &INTERNAL_getColor},
+        {"INTERNAL_setColor", &INTERNAL_setColor},
+        {"INTERNAL_getPosition", &INTERNAL_getPosition},
+        {"INTERNAL_setPosition", &INTERNAL_setPosition},
     };
 }
 

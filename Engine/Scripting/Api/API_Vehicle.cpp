@@ -24,11 +24,11 @@ btRaycastVehicle* drivenWheel(Vehicle& vehicle, int32_t wheel)
 std::vector<InternalCall> API_Vehicle::calls()
 {
     return {
-        {"get_numWheels", reinterpret_cast<const void*>(&get_numWheels)},
-        {"INTERNAL_applyEngineForce", reinterpret_cast<const void*>(&INTERNAL_applyEngineForce)},
-        {"INTERNAL_setBreak", reinterpret_cast<const void*>(&INTERNAL_setBreak)},
-        {"INTERNAL_setSteering", reinterpret_cast<const void*>(&INTERNAL_setSteering)},
-        {"INTERNAL_getSteering", reinterpret_cast<const void*>(&INTERNAL_getSteering)},
+        {"get_numWheels", &get_numWheels},
+        {"INTERNAL_applyEngineForce", &INTERNAL_applyEngineForce},
+        {"INTERNAL_setBreak", &INTERNAL_setBreak},
+        {"INTERNAL_setSteering", &INTERNAL_setSteering},
+        {"INTERNAL_getSteering", &INTERNAL_getSteering},
     };
 }
 
