@@ -59,6 +59,9 @@ void API_Animation::INTERNAL_play(MonoObject* self, MonoString* clip)
 void API_Animation::INTERNAL_crossFade(MonoObject* self, MonoString* clip, float time, int32_t mode1, int32_t mode2,
                                        int32_t mode3)
 {
+    // A NaN fade time would weigh every bone of the pose by NaN.
+    if (API::refuseNonSize("OrvikEngine.Animation::INTERNAL_crossFade", "fade time", time))
+        return;
     API::guarded("OrvikEngine.Animation::INTERNAL_crossFade",
                  [&]()
                  {

@@ -1,5 +1,6 @@
 #include "ScriptApiTestSupport.h"
 
+#include "Engine/Components/AnimationList.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
 #include "Engine/Scene/SceneSerializer.h"
@@ -366,4 +367,22 @@ TEST_F(ScriptBoundary, aPrefabPlacedAfterAnotherScriptsDestroyInTheSameFrameIsRe
     EXPECT_EQ(asInt(callStatic("CoreApi.VictimSpawner", "Made")), frames);
     EXPECT_EQ(asInt(callStatic("CoreApi.VictimStart", "Starts")), frames) << "each placed object's script started";
     EXPECT_FALSE(log.contains("", ScriptRuntime::LogError)) << log.all();
+}
+
+TEST_F(ScriptBoundary, aCrossFadeOfNoFiniteLengthIsRefusedBeforeItWeighsAnyBone)
+{
+    GameObject* walker = node("Walker");
+    auto* clips = new AnimationList(walker);
+    walker->addComponent(clips);
+    clips->addAnimation("Walk", "Models/hero.fbx", 0, 29, false, 1.0f);
+    for (float time : {notANumber, infinite, -1.0f})
+    {
+        log.lines.clear();
+        boundary("CrossFade", {walker->gameObjectTwin, API::toManagedText("Walk"), &time});
+        EXPECT_TRUE(log.contains("OrvikEngine.Animation::INTERNAL_crossFade: the fade time is not a finite size",
+                                 ScriptRuntime::LogError))
+            << time << "\n"
+            << log.all();
+        EXPECT_FALSE(clips->crossfadeTimeLeft > 0.0f || std::isnan(clips->crossfadeTimeLeft));
+    }
 }

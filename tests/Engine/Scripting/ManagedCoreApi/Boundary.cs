@@ -24,6 +24,7 @@ namespace CoreApi
         public static Quaternion BodyRotation(Rigidbody b) { return b.rotation; }
         public static Vector3 AngularVelocity(Rigidbody b) { return b.angularVelocity; }
 
+        public static void CrossFade(GameObject g, string clip, float time) { g.animation.CrossFade(clip, time); }
         public static void SetColliderRotation(Collider c, Quaternion q) { c.rotation = q; }
         public static void SetColliderOffset(Collider c, Vector3 v) { c.offset = v; }
         public static void SetSphereRadius(SphereCollider c, float r) { c.radius = r; }
