@@ -3,8 +3,12 @@
 #include "Engine/Scripting/ManagedCalls.h"
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
+
+#include <cassert>
 
 MonoDomain* scriptDomain = nullptr;
 MonoClass* gameObjectClass = nullptr;
@@ -56,21 +60,30 @@ MonoObject* create(MonoClass* managedClass, uint32_t& handle)
     return twin;
 }
 
+namespace
+{
+// The IntPtr fields hold no managed reference, so they are read and written in place, at the field's offset in the
+// object: Mono's accessors switch the thread into the runtime's own mode and back on every access, which cost as
+// much as the rest of a script call that reads one.
+void** slotOf(MonoObject* twin, MonoClassField* field)
+{
+    assert(mono_type_get_type(mono_field_get_type(field)) == MONO_TYPE_I);
+    return reinterpret_cast<void**>(reinterpret_cast<char*>(twin) + mono_field_get_offset(field));
+}
+}
+
 void setAddress(MonoObject* twin, MonoClassField* field, const void* address)
 {
     if (!twin || !field)
         return;
-    void* value = const_cast<void*>(address);
-    mono_field_set_value(twin, field, &value);
+    *slotOf(twin, field) = const_cast<void*>(address);
 }
 
 void* getAddress(MonoObject* twin, MonoClassField* field)
 {
     if (!twin || !field)
         return nullptr;
-    void* value = nullptr;
-    mono_field_get_value(twin, field, &value);
-    return value;
+    return *slotOf(twin, field);
 }
 
 void release(MonoObject*& twin, uint32_t& handle, MonoClassField* field1, MonoClassField* field2)
