@@ -9,8 +9,8 @@
 #include <OgreCompositionTechnique.h>
 #include <OgreCompositor.h>
 
-void CompositorParts::link(MonoObject* wrapper, MonoClassField* partField, MonoClassField* ownerField,
-                           const void* part, intptr_t compositorLink)
+void CompositorParts::link(MonoObject* wrapper, MonoClassField* partField, MonoClassField* ownerField, const void* part,
+                           intptr_t compositorLink)
 {
     if (!wrapper || !partField || !ownerField)
         return;
@@ -47,7 +47,8 @@ bool CompositorParts::holds(Ogre::Compositor& compositor, const void* part)
         for (const auto* texture : technique->getTextureDefinitions())
             if (texture == part)
                 return true;
-        auto holdsTarget = [part](const Ogre::CompositionTargetPass* target) {
+        auto holdsTarget = [part](const Ogre::CompositionTargetPass* target)
+        {
             if (target == part)
                 return true;
             for (const auto* pass : target->getPasses())

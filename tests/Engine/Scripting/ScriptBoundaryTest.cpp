@@ -60,7 +60,8 @@ protected:
         crate->setMaterialName("Boundary/Crate", "Assets");
         node("Crate")->attachObject(crate);
         GameObject* saved = node("Saved");
-        saved->attachObject(engine.sceneManager->createMovableObject("SavedObject", EmptyObjectFactory::FACTORY_TYPE_NAME));
+        saved->attachObject(
+            engine.sceneManager->createMovableObject("SavedObject", EmptyObjectFactory::FACTORY_TYPE_NAME));
         SceneSerializer().SavePrefab(saved, engine.assetsPath + "Crate.prefab");
         engine.destroySceneNode(saved);
     }
@@ -172,8 +173,8 @@ TEST_F(ScriptBoundary, eachTransformSetterRefusesANonFiniteVectorThroughMonoAndT
         log.lines.clear();
         callStatic("CoreApi.Transforms", "SetRotation", {child->transformTwin, &refused});
         EXPECT_TRUE(child->getOrientation().equals(turned, Ogre::Radian(1e-4f)));
-        EXPECT_TRUE(log.contains("Transform::INTERNAL_set_rotation: the quaternion is not a rotation",
-                                 ScriptRuntime::LogError))
+        EXPECT_TRUE(
+            log.contains("Transform::INTERNAL_set_rotation: the quaternion is not a rotation", ScriptRuntime::LogError))
             << log.all();
     }
 }
@@ -213,16 +214,15 @@ TEST_F(ScriptBoundary, theTimeScaleRefusesNanAndInfinityAndStoresANegativeOneAsZ
     {
         float given, reads;
         bool refused;
-    } cases[] = {{0.5f, 0.5f, false}, {notANumber, 0.5f, true}, {infinite, 0.5f, true}, {-infinite, 0.5f, true},
-                 {-1.0f, 0.0f, false}, {2.0f, 2.0f, false}};
+    } cases[] = {{0.5f, 0.5f, false},     {notANumber, 0.5f, true}, {infinite, 0.5f, true},
+                 {-infinite, 0.5f, true}, {-1.0f, 0.0f, false},     {2.0f, 2.0f, false}};
     for (const auto& c : cases)
     {
         log.lines.clear();
         float given = c.given;
         boundary("SetTimeScale", {&given});
         EXPECT_EQ(asFloat(boundary("TimeScale")), c.reads) << c.given;
-        EXPECT_EQ(log.contains("Time::set_timeScale: the time scale is not finite", ScriptRuntime::LogError),
-                  c.refused)
+        EXPECT_EQ(log.contains("Time::set_timeScale: the time scale is not finite", ScriptRuntime::LogError), c.refused)
             << c.given;
     }
     engine.timeScale = 1.0f;
@@ -248,8 +248,8 @@ TEST_F(ScriptBoundary, aMaterialKeptAfterItsObjectIsDestroyedAnswersNeutrallyWit
                              "Material::INTERNAL_removePass", "Material::get_name", "Material::get_passCount",
                              "Material::INTERNAL_getParameterFloat", "Material::INTERNAL_getPass",
                              "Material::INTERNAL_addPass", "Material::INTERNAL_getRenderingType"})
-        EXPECT_TRUE(log.contains(std::string(call) + ": the resource of this object no longer exists",
-                                 ScriptRuntime::LogError))
+        EXPECT_TRUE(
+            log.contains(std::string(call) + ": the resource of this object no longer exists", ScriptRuntime::LogError))
             << call << "\n"
             << log.all();
 
@@ -262,7 +262,7 @@ TEST_F(ScriptBoundary, aMaterialKeptAfterItsObjectIsDestroyedAnswersNeutrallyWit
 
     // A shader removed from its manager.
     auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram("Boundary/VP", "Assets", "glsl",
-                                                                                    Ogre::GPT_VERTEX_PROGRAM);
+                                                                                  Ogre::GPT_VERTEX_PROGRAM);
     boundary("KeepShader", {API::toManagedText("Boundary/VP")});
     Ogre::HighLevelGpuProgramManager::getSingleton().remove(program);
     program.reset();
@@ -339,7 +339,8 @@ TEST_F(ScriptBoundary, aPrefabPlacedAfterAnotherScriptsDestroyInTheSameFrameIsRe
 {
     engine.runMode = Engine::RuntimeMode;
     GameObject* victim = node("Victim");
-    victim->attachObject(engine.sceneManager->createMovableObject("VictimObject", EmptyObjectFactory::FACTORY_TYPE_NAME));
+    victim->attachObject(
+        engine.sceneManager->createMovableObject("VictimObject", EmptyObjectFactory::FACTORY_TYPE_NAME));
     ScriptApiTest::script(victim, "VictimStart");
     SceneSerializer().SavePrefab(victim, engine.assetsPath + "Victim.prefab");
     // One node's scripts run in order, each call's destroys flushed before the next script runs.
@@ -359,7 +360,6 @@ TEST_F(ScriptBoundary, aPrefabPlacedAfterAnotherScriptsDestroyInTheSameFrameIsRe
         // Found in the scene, not through the call's result, which a fault makes null.
         for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
             reused = reused || (asGameObject(child)->alias == "Victim" && freed.count(child) != 0);
-
     }
     ASSERT_TRUE(reused) << "no node destroyed in a frame gave its address to one made in it, in " << frames
                         << " frames";
