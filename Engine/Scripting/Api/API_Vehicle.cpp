@@ -40,6 +40,9 @@ int32_t API_Vehicle::get_numWheels(MonoObject* self)
 
 void API_Vehicle::INTERNAL_applyEngineForce(MonoObject* self, float force, int32_t wheel)
 {
+    // Bullet carries NaN from one wheel into the whole body.
+    if (API::refuseNonFinite("OrvikEngine.Vehicle::INTERNAL_applyEngineForce", "engine force", force))
+        return;
     API::actOnComponent<Vehicle>("OrvikEngine.Vehicle::INTERNAL_applyEngineForce", self,
                                  [&](Vehicle& v)
                                  {
@@ -50,6 +53,9 @@ void API_Vehicle::INTERNAL_applyEngineForce(MonoObject* self, float force, int32
 
 void API_Vehicle::INTERNAL_setBreak(MonoObject* self, float brake, int32_t wheel)
 {
+    // Bullet carries NaN from one wheel into the whole body.
+    if (API::refuseNonFinite("OrvikEngine.Vehicle::INTERNAL_setBreak", "brake", brake))
+        return;
     API::actOnComponent<Vehicle>("OrvikEngine.Vehicle::INTERNAL_setBreak", self,
                                  [&](Vehicle& v)
                                  {
@@ -60,6 +66,9 @@ void API_Vehicle::INTERNAL_setBreak(MonoObject* self, float brake, int32_t wheel
 
 void API_Vehicle::INTERNAL_setSteering(MonoObject* self, float degrees, int32_t wheel)
 {
+    // Bullet carries NaN from one wheel into the whole body.
+    if (API::refuseNonFinite("OrvikEngine.Vehicle::INTERNAL_setSteering", "steering", degrees))
+        return;
     API::actOnComponent<Vehicle>("OrvikEngine.Vehicle::INTERNAL_setSteering", self,
                                  [&](Vehicle& v)
                                  {

@@ -386,3 +386,14 @@ TEST_F(ScriptBoundary, aCrossFadeOfNoFiniteLengthIsRefusedBeforeItWeighsAnyBone)
         EXPECT_FALSE(clips->crossfadeTimeLeft > 0.0f || std::isnan(clips->crossfadeTimeLeft));
     }
 }
+
+TEST_F(ScriptBoundary, aVehicleRefusesAForceABrakeOrASteeringThatIsNotFinite)
+{
+    float force = notANumber, brake = infinite, degrees = -infinite;
+    boundary("Drive", {&force, &brake, &degrees});
+    EXPECT_EQ(log.all(), "3: OrvikEngine.Vehicle::INTERNAL_applyEngineForce: the engine force is not finite: nan; "
+                         "nothing is changed\n"
+                         "3: OrvikEngine.Vehicle::INTERNAL_setBreak: the brake is not finite: inf; nothing is changed\n"
+                         "3: OrvikEngine.Vehicle::INTERNAL_setSteering: the steering is not finite: -inf; nothing is "
+                         "changed\n");
+}

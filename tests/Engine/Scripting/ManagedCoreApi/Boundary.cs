@@ -25,6 +25,14 @@ namespace CoreApi
         public static Vector3 AngularVelocity(Rigidbody b) { return b.angularVelocity; }
 
         public static void CrossFade(GameObject g, string clip, float time) { g.animation.CrossFade(clip, time); }
+        // A vehicle twin of no component: the refusal comes before the component is looked for.
+        public static void Drive(float force, float brake, float degrees)
+        {
+            Vehicle v = new Vehicle();
+            v.ApplyEngineForce(force, 0);
+            v.SetBrake(brake, 0);
+            v.SetSteering(degrees, 0);
+        }
         public static void SetColliderRotation(Collider c, Quaternion q) { c.rotation = q; }
         public static void SetColliderOffset(Collider c, Vector3 v) { c.offset = v; }
         public static void SetSphereRadius(SphereCollider c, float r) { c.radius = r; }
