@@ -361,12 +361,17 @@ TEST_F(ScriptBoundary, aPrefabPlacedAfterAnotherScriptsDestroyInTheSameFrameIsRe
         for (Ogre::Node* child : engine.sceneManager->getRootSceneNode()->getChildren())
             reused = reused || (asGameObject(child)->alias == "Victim" && freed.count(child) != 0);
     }
-    ASSERT_TRUE(reused) << "no node destroyed in a frame gave its address to one made in it, in " << frames
-                        << " frames";
     EXPECT_EQ(asInt(callStatic("CoreApi.VictimSpawner", "Nulls")), 0);
     EXPECT_EQ(asInt(callStatic("CoreApi.VictimSpawner", "Made")), frames);
     EXPECT_EQ(asInt(callStatic("CoreApi.VictimStart", "Starts")), frames) << "each placed object's script started";
     EXPECT_FALSE(log.contains("", ScriptRuntime::LogError)) << log.all();
+    if (!reused)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer keeps freed memory out of reuse, so no address came back";
+#endif
+        FAIL() << "no node destroyed in a frame gave its address to one made in it, in " << frames << " frames";
+    }
 }
 
 TEST_F(ScriptBoundary, aCrossFadeOfNoFiniteLengthIsRefusedBeforeItWeighsAnyBone)
