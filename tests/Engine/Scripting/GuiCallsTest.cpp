@@ -338,3 +338,24 @@ TEST_F(GuiCalls, imguisOwnWindowFlagsEmptyLabelsAndNonFinitePlacesFromAScriptNev
                              "GUI::INTERNAL_gui_begin_window: the vector is not finite: (inf, 60, 0)"})
         EXPECT_TRUE(log.contains(call, ScriptRuntime::LogError)) << call << "\n" << log.all();
 }
+
+TEST_F(GuiCalls, aTextureKeptAfterItsResourceWasRemovedReadsAsNoTextureAndDrawsNothing)
+{
+    writeImage("Pics/Gone.png", 32, 16);
+    addAssetsLocation();
+    MonoObject* kept = callStatic("CoreApi.GuiCases", "Load", {managed("Pics/Gone.png")});
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(asInt(callStatic("CoreApi.GuiCases", "Width", {kept})), 32);
+    // As a reload of the assets folder drops it.
+    Ogre::TextureManager::getSingleton().remove("Pics/Gone.png", "Assets");
+    EXPECT_EQ(API_Texture2D::textureOf(kept), nullptr);
+    EXPECT_EQ(asInt(callStatic("CoreApi.GuiCases", "Width", {kept})), 0);
+    EXPECT_EQ(asInt(callStatic("CoreApi.GuiCases", "Height", {kept})), 0);
+    ImguiState before, after;
+    inScriptPass([&] {
+        before = imguiState();
+        API_GUI::INTERNAL_gui_image(kept, nullptr, nullptr, nullptr);
+        after = imguiState();
+    });
+    EXPECT_EQ(after, before);
+}
