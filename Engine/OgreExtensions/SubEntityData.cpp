@@ -5,10 +5,7 @@
 
 namespace
 {
-// Scene clearing reads the original material under this key as well; both sides must agree on it and on the
-// stored type (Ogre::MaterialPtr).
-// Strings made once: each frame's material set-up reads both of every sub-entity.
-const Ogre::String ORIGINAL_MATERIAL_KEY = "mOriginalMaterial";
+// A string made once: each frame's material set-up reads it for every sub-entity.
 const Ogre::String LIGHTMAP_TEXTURE_KEY = "mLightmapTexture";
 
 template <typename Pointer> Pointer readBinding(const Ogre::SubEntity* subEntity, const Ogre::String& key)
@@ -33,14 +30,34 @@ void writeBinding(Ogre::SubEntity* subEntity, const Ogre::String& key, const Poi
 }
 }
 
+// The original material is the sub-entity's keyless user object, which OGRE keeps apart for fast access: every
+// frame's material set-up and every script's SubEntity.material ask for it, and a keyed entry is a lookup by name.
+namespace
+{
+const Ogre::Any& originalBinding(const Ogre::SubEntity* subEntity)
+{
+    return const_cast<Ogre::SubEntity*>(subEntity)->getUserObjectBindings().getUserAny();
+}
+}
+
 Ogre::MaterialPtr SubEntityData::getOriginalMaterial(const Ogre::SubEntity* subEntity)
 {
-    return readBinding<Ogre::MaterialPtr>(subEntity, ORIGINAL_MATERIAL_KEY);
+    const Ogre::Any& value = originalBinding(subEntity);
+    if (value.has_value() && value.type() == typeid(Ogre::MaterialPtr))
+        return Ogre::any_cast<Ogre::MaterialPtr>(value);
+    return Ogre::MaterialPtr();
+}
+
+bool SubEntityData::hasOriginalMaterial(const Ogre::SubEntity* subEntity)
+{
+    const Ogre::MaterialPtr* material = Ogre::any_cast<Ogre::MaterialPtr>(&originalBinding(subEntity));
+    return material && *material;
 }
 
 void SubEntityData::setOriginalMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& material)
 {
-    writeBinding(subEntity, ORIGINAL_MATERIAL_KEY, material);
+    ++writeCount;
+    subEntity->getUserObjectBindings().setUserAny(material ? Ogre::Any(material) : Ogre::Any());
 }
 
 Ogre::TexturePtr SubEntityData::getLightmapTexture(const Ogre::SubEntity* subEntity)

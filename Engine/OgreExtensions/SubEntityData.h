@@ -9,6 +9,8 @@ class SubEntityData
 public:
     // Empty when the sub-entity has no instance material (yet).
     static Ogre::MaterialPtr getOriginalMaterial(const Ogre::SubEntity* subEntity);
+    // The same question without taking a share of the material.
+    static bool hasOriginalMaterial(const Ogre::SubEntity* subEntity);
     // An empty pointer forgets the entry.
     static void setOriginalMaterial(Ogre::SubEntity* subEntity, const Ogre::MaterialPtr& material);
 

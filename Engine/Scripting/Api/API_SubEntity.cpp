@@ -16,7 +16,7 @@ namespace
 Ogre::SubEntity* preparedSubEntity(MonoObject* self)
 {
     Ogre::SubEntity* subEntity = API::subEntityOf(self);
-    if (subEntity && !SubEntityData::getOriginalMaterial(subEntity))
+    if (subEntity && !SubEntityData::hasOriginalMaterial(subEntity))
         engine.setupEntityMaterials(subEntity->getParent());
     return subEntity;
 }
