@@ -19,6 +19,10 @@ struct Table
     std::vector<Entry> entries;
     std::vector<uint32_t> freeEntries;
     std::unordered_map<const Ogre::Resource*, uint32_t> byAddress;
+    // The entry of the resource linked last: a script that wraps one material in a loop (a sub-entity's material
+    // every frame) skips the lookup.
+    uint32_t last = 0;
+    bool hasLast = false;
     // The table is swept for freed resources when it has grown to twice its size after the last sweep, so the sweeps
     // cost O(1) a link made.
     size_t sweepAt = 64;
@@ -62,13 +66,23 @@ intptr_t ResourceLinks::linkOf(const Ogre::ResourcePtr& resource)
     if (!resource)
         return 0;
     Table& t = table();
+    if (t.hasLast)
+    {
+        const Entry& entry = t.entries[t.last];
+        if (entry.resource == resource.get() && !entry.weak.expired())
+            return makeLink(t.last, entry.generation);
+    }
     auto found = t.byAddress.find(resource.get());
     if (found != t.byAddress.end())
     {
         Entry& entry = t.entries[found->second];
         // The same address and a live entry is the same resource: two live resources never share an address.
         if (!entry.weak.expired())
+        {
+            t.last = found->second;
+            t.hasLast = true;
             return makeLink(found->second, entry.generation);
+        }
         // A freed resource's address, given to this one: the old entry dies with its links.
         entry.resource = nullptr;
         entry.weak.reset();
@@ -93,6 +107,8 @@ intptr_t ResourceLinks::linkOf(const Ogre::ResourcePtr& resource)
     entry.weak = resource;
     entry.resource = resource.get();
     t.byAddress[resource.get()] = index;
+    t.last = index;
+    t.hasLast = true;
     return makeLink(index, entry.generation);
 }
 
