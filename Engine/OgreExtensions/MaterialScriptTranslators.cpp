@@ -225,6 +225,9 @@ std::string duplicateDeclaration(Ogre::ScriptCompiler* compiler, const Ogre::Obj
         return what + " is declared twice in " + object.file + ", at lines " + std::to_string(earlier->second) +
                " and " + std::to_string(object.line) + "; the one at line " + std::to_string(earlier->second) +
                " is used";
+    // The engine makes its default material after the scripts are read, and would find its name taken.
+    if (material && object.name == Engine::DEFAULT_MATERIAL && compiler->getResourceGroup() == "Assets")
+        return what + " of " + object.file + " is declared already in the engine; the one in the engine is used";
     Ogre::ResourcePtr existing =
         material ? Ogre::ResourcePtr(Ogre::MaterialManager::getSingleton().getByName(object.name,
                                                                                       compiler->getResourceGroup()))

@@ -11,6 +11,7 @@
 #include <OgreParticleEmitter.h>
 #include <OgreParticleSystem.h>
 #include <OgreParticleSystemManager.h>
+#include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgrePass.h>
@@ -42,6 +43,8 @@ std::ostream& operator<<(std::ostream& out, const BadScript& bad)
 
 const char* const unclosed = "n{s{e $r}";
 
+const char* const whiteScript = "material BaseWhite\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tlighting on\n"
+                                "\t\t}\n\t}\n}\nmaterial Kept\n{\n}\n";
 const char* const ringScript = "particle_system Ring\n{\n\temitter Ring\n\t{\n"
                                "\t\tinner_width 0\n\t\tinner_width 2\n\t\tinner_height nan\n\t\tinner_height 0.25\n"
                                "\t}\n\temitter HollowEllipsoid\n\t{\n\t\tinner_depth 1\n\t\tinner_width abc\n\t}\n}\n";
@@ -99,6 +102,10 @@ const BadScript badScripts[] = {
       "and 5; the one at line 1 is used"}},
     {"aVariableWithoutAName", {{"set.material", "material Set\n{\n\tset foo bar\n}\n"}},
      {"The script set.material cannot be read and is left out: expected variable name at line 3"}},
+    {"theEnginesDefaultMaterialName", {{"white.material", whiteScript}},
+     {"The script white.material, line 1: the material \"BaseWhite\" of white.material is declared already in the "
+      "engine; the one in the engine is used"},
+     {"Kept"}},
     // Values that OGRE's particle plug-in asserts on: the line goes, the plug-in's default stays.
     {"particleInnerSizes", {{"ring.particle", ringScript}},
      {"The script ring.particle, line 5: \"inner_width\" needs a number between 0 and 1 (both excluded); the line is "
@@ -278,4 +285,25 @@ TEST_F(ScriptStartUpPairTest, aScriptCompileThatThrowsAnyExceptionIsLeftOutWhole
     EXPECT_EQ(Ogre::ParticleSystemManager::getSingleton().getTemplate("HalfMade"), nullptr);
     const std::string line = "The script half.particle cannot be read and is left out: std::bad_cast";
     EXPECT_NE(std::find(console.begin(), console.end(), line), console.end()) << consoleText();
+}
+
+// A particle template that names the engine's default material finds it made as the project opens, and a project
+// material of that name is left out: either way the engine's own default stands.
+TEST_F(ScriptStartUpPairTest, theEnginesDefaultMaterialStandsWhateverTheProjectsScriptsCallBaseWhite)
+{
+    start({{"white.material", whiteScript},
+           {"smoke.particle", "particle_system Smoke\n{\n\tmaterial BaseWhite\n\temitter Point\n\t{\n\t}\n}\n"}});
+    Ogre::MaterialPtr white = Ogre::MaterialManager::getSingleton().getByName("BaseWhite", "Assets");
+    ASSERT_TRUE(white) << consoleText();
+    EXPECT_EQ(white->getOrigin(), "");
+    ASSERT_EQ(white->getNumTechniques(), 1);
+    EXPECT_EQ(white->getTechnique(0)->getSchemeName(), "Deferred");
+    ASSERT_EQ(white->getTechnique(0)->getNumPasses(), 1);
+    EXPECT_FALSE(white->getTechnique(0)->getPass(0)->getLightingEnabled());
+    Ogre::ParticleSystem* smoke = Ogre::ParticleSystemManager::getSingleton().getTemplate("Smoke");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->getMaterialName(), "BaseWhite");
+    Ogre::ParticleSystem* live = engine.sceneManager->createParticleSystem("LiveSmoke", "Smoke");
+    engine.sceneManager->getRootSceneNode()->attachObject(live);
+    host.renderFrame();
 }
