@@ -147,7 +147,7 @@ public:
         return false;
     }
 
-private:
+    // Always false, after the console line that names the object, the part and the value.
     bool refuse(const std::string& part, const char* field, const std::string& value, const std::string& reason) const
     {
         engine.report(Engine::ReportWarning, "The particle system \"" + record.name + "\": " + part + " " + field +
@@ -155,6 +155,7 @@ private:
         return false;
     }
 
+private:
     const SParticleSystem& record;
 };
 
@@ -269,7 +270,17 @@ Ogre::ParticleSystem* createParticleSystem(const SParticleSystem& record, Ogre::
         if (check.accepts("its", "speed factor", record.speedFactor))
             system->setSpeedFactor(record.speedFactor);
         if (Ogre::ParticleSystemRenderer* renderer = system->getRenderer())
-            renderer->setParameter("billboard_type", record.billboardType);
+        {
+            // OGRE throws for a word it does not know, which would end the whole scene's load.
+            try
+            {
+                renderer->setParameter("billboard_type", record.billboardType);
+            }
+            catch (const Ogre::InvalidParametersException&)
+            {
+                check.refuse("its", "billboard type", "\"" + record.billboardType + "\"", "OGRE knows no such type");
+            }
+        }
 
         // Parts are named by their place among the record's emitters or affectors, counted from 1.
         for (size_t index = 0; index < record.emitters.size(); ++index)

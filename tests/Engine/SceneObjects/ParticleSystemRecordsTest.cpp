@@ -283,6 +283,9 @@ const RefusedValue refusedValues[] = {
     {"infiniteSpeedFactor", [](SParticleSystem& r) { r.speedFactor = infinity; },
      "The particle system \"Smoke\": its speed factor inf is refused (it is not a finite number); it keeps its "
      "default"},
+    {"unknownBillboardType", [](SParticleSystem& r) { r.billboardType = "sideways"; },
+     "The particle system \"Smoke\": its billboard type \"sideways\" is refused (OGRE knows no such type); it keeps "
+     "its default"},
     {"ringInnerWidthZero", [](SParticleSystem& r) { withEmitter(r, "Ring", {{"inner_width", "0"}}); },
      "The particle system \"Smoke\": emitter 2 (Ring) \"inner_width\" 0 is refused (\"inner_width\" needs a number "
      "between 0 and 1 (both excluded)); it keeps its default"},
