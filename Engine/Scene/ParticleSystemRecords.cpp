@@ -90,10 +90,10 @@ public:
 
     bool accepts(const std::string& part, const char* field, const Ogre::Vector3& value) const
     {
-        return value.isNaN() || !ParticleParameterCheck::isFinite(value.x) ||
-                       !ParticleParameterCheck::isFinite(value.y) || !ParticleParameterCheck::isFinite(value.z)
-                   ? refuse(part, field, Ogre::StringConverter::toString(value), "it is not finite")
-                   : true;
+        for (float axis : {value.x, value.y, value.z})
+            if (!ParticleParameterCheck::isFinite(axis))
+                return refuse(part, field, Ogre::StringConverter::toString(value), "it is not finite");
+        return true;
     }
 
     bool accepts(const std::string& part, const char* field, const Ogre::ColourValue& value) const
