@@ -47,7 +47,7 @@ void MaterialEditor2::saveMaterial(const Ogre::MaterialPtr& material)
         return;
     }
     std::string error;
-    if (!MaterialScriptWriter::saveMaterialInto(material, path, "", error))
+    if (!MaterialScriptWriter::saveMaterialReadingBack(material, path, error))
         logNotSaved("The material " + material->getName() + " was not saved: " + error);
 }
 

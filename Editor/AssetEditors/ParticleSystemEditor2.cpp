@@ -6,6 +6,7 @@
 #include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Engine/OgreExtensions/ParticleParameterCheck.h"
 
 #include <OgreMath.h>
 #include <OgreParticleAffector.h>
@@ -15,7 +16,10 @@
 #include <OgreSceneNode.h>
 #include <OgreStringConverter.h>
 
+#include <algorithm>
 #include <any>
+#include <cctype>
+#include <initializer_list>
 
 const std::vector<std::string> ParticleSystemEditor2::emitterTypes = {"Point",     "Box",
                                                                       "Cylinder",  "Ellipsoid",
@@ -44,6 +48,33 @@ int indexTag(const TreeNode* row)
 std::string realText(float value)
 {
     return Ogre::StringConverter::toString(Ogre::Real(value), 6, 0, ' ');
+}
+
+// OGRE's particle system and its plug-in end the program on a number that is not finite and on a negative particle
+// size or time to live: such a typed value is not set, and the console says why.
+bool acceptsTyped(const std::string& label, std::initializer_list<float> values, bool notNegative = false)
+{
+    std::string shown;
+    bool finite = true, negative = false;
+    for (float value : values)
+    {
+        shown += (shown.empty() ? "" : " ") + realText(value);
+        finite = finite && ParticleParameterCheck::isFinite(value);
+        negative = negative || value < 0.0f;
+    }
+    const char* reason = !finite ? "it must be a finite number" : notNegative && negative ? "it cannot be negative" : nullptr;
+    if (reason && consoleWindow)
+    {
+        std::string name = label;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        consoleWindow->log("The " + name + " " + shown + " is not set: " + reason, ConsoleWindow::Warning);
+    }
+    return !reason;
+}
+
+bool acceptsTyped(const std::string& label, const Ogre::ColourValue& colour)
+{
+    return acceptsTyped(label, {colour.r, colour.g, colour.b, colour.a});
 }
 
 Property* group(PropertyEditor* editor, const std::string& name, int index = -1)
@@ -225,13 +256,19 @@ Property* ParticleSystemEditor2::buildSystemRows(Ogre::ParticleSystem* reference
 
     auto* speed = new PropFloat(this, "Speed", reference->getSpeedFactor());
     speed->setOnChangeCallback(
-        [this](Property*, float value) { forEachSystem([&](Ogre::ParticleSystem* s) { s->setSpeedFactor(value); }); });
+        [this](Property*, float value)
+        {
+            if (acceptsTyped("Speed", {value}))
+                forEachSystem([&](Ogre::ParticleSystem* s) { s->setSpeedFactor(value); });
+        });
     system->addChild(speed);
 
     auto* size = new PropVector2(this, "Size", Ogre::Vector2(reference->getDefaultWidth(), reference->getDefaultHeight()));
     size->setOnChangeCallback(
         [this](Property*, const Ogre::Vector2& value)
         {
+            if (!acceptsTyped("Size", {value.x, value.y}, true))
+                return;
             forEachSystem(
                 [&](Ogre::ParticleSystem* s)
                 {
@@ -249,12 +286,14 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
     // A (minimum, maximum) pair row; the handler sets the minimum first, as the pair was typed.
     auto range = [this, group](const std::string& label, float min, float max,
                                void (Ogre::ParticleEmitter::*setMin)(Ogre::Real),
-                               void (Ogre::ParticleEmitter::*setMax)(Ogre::Real))
+                               void (Ogre::ParticleEmitter::*setMax)(Ogre::Real), bool notNegative = false)
     {
         auto* row = new PropVector2(this, label, Ogre::Vector2(min, max));
         row->setOnChangeCallback(
-            [this, setMin, setMax](Property* changed, const Ogre::Vector2& value)
+            [this, label, setMin, setMax, notNegative](Property* changed, const Ogre::Vector2& value)
             {
+                if (!acceptsTyped(label, {value.x, value.y}, notNegative))
+                    return;
                 forEachEmitter(indexTag(changed),
                                [&](Ogre::ParticleEmitter* e)
                                {
@@ -275,6 +314,8 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
     angle->setOnChangeCallback(
         [this](Property* changed, float degrees)
         {
+            if (!acceptsTyped("Max angle", {degrees}))
+                return;
             forEachEmitter(indexTag(changed),
                            [&](Ogre::ParticleEmitter* e) { e->setAngle(Ogre::Radian(Ogre::Degree(degrees))); });
         });
@@ -283,19 +324,28 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
     auto* rate = new PropFloat(this, "Emission rate", emitter->getEmissionRate());
     rate->setOnChangeCallback(
         [this](Property* changed, float value)
-        { forEachEmitter(indexTag(changed), [&](Ogre::ParticleEmitter* e) { e->setEmissionRate(value); }); });
+        {
+            if (acceptsTyped("Emission rate", {value}))
+                forEachEmitter(indexTag(changed), [&](Ogre::ParticleEmitter* e) { e->setEmissionRate(value); });
+        });
     group->addChild(rate);
 
     auto* colour = new PropColorPicker(this, "Start color", emitter->getColour());
     colour->setOnChangeCallback(
         [this](Property* changed, const Ogre::ColourValue& value)
-        { forEachEmitter(indexTag(changed), [&](Ogre::ParticleEmitter* e) { e->setColour(value); }); });
+        {
+            if (acceptsTyped("Start color", value))
+                forEachEmitter(indexTag(changed), [&](Ogre::ParticleEmitter* e) { e->setColour(value); });
+        });
     group->addChild(colour);
 
     auto* direction = new PropVector3(this, "Direction", emitter->getDirection());
     direction->setOnChangeCallback(
         [this](Property* changed, const Ogre::Vector3& value)
-        { forEachEmitter(indexTag(changed), [&](Ogre::ParticleEmitter* e) { e->setDirection(value); }); });
+        {
+            if (acceptsTyped("Direction", {value.x, value.y, value.z}))
+                forEachEmitter(indexTag(changed), [&](Ogre::ParticleEmitter* e) { e->setDirection(value); });
+        });
     group->addChild(direction);
 
     range("Duration", emitter->getMinDuration(), emitter->getMaxDuration(), &Ogre::ParticleEmitter::setMinDuration,
@@ -305,7 +355,7 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
     range("Repeat delay", emitter->getMinRepeatDelay(), emitter->getMaxRepeatDelay(),
           &Ogre::ParticleEmitter::setMinRepeatDelay, &Ogre::ParticleEmitter::setMaxRepeatDelay);
     range("Life time", emitter->getMinTimeToLive(), emitter->getMaxTimeToLive(),
-          &Ogre::ParticleEmitter::setMinTimeToLive, &Ogre::ParticleEmitter::setMaxTimeToLive);
+          &Ogre::ParticleEmitter::setMinTimeToLive, &Ogre::ParticleEmitter::setMaxTimeToLive, true);
 
     // The outer size of hollow shapes has no rows: the sub-group follows the exact type.
     const std::string type = emitter->getType();
@@ -323,7 +373,7 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
     {
         auto* row = new PropFloat(this, label, Ogre::StringConverter::parseReal(emitter->getParameter(parameter), 0));
         row->setOnChangeCallback(
-            [this, parameter = parameter](Property* changed, float value)
+            [this, label = label, parameter = parameter](Property* changed, float value)
             {
                 const std::string text = realText(value);
                 // ParticleFX aborts the program on an inner size outside the open range (0, 1).
@@ -335,6 +385,8 @@ void ParticleSystemEditor2::buildEmitterRows(Property* group, Ogre::ParticleEmit
                                            ConsoleWindow::Warning);
                     return;
                 }
+                if (!acceptsTyped(label, {value}))
+                    return;
                 forEachEmitter(indexTag(changed),
                                [&](Ogre::ParticleEmitter* e) { e->setParameter(parameter, text); });
             });
@@ -351,8 +403,12 @@ void ParticleSystemEditor2::buildAffectorRows(Property* group, Ogre::ParticleAff
     auto real = [this, affector, write](Property* parent, const std::string& label, const std::string& parameter)
     {
         auto* row = new PropFloat(this, label, Ogre::StringConverter::parseReal(affector->getParameter(parameter), 0));
-        row->setOnChangeCallback([write, parameter](Property* changed, float value)
-                                 { write(changed, parameter, realText(value)); });
+        row->setOnChangeCallback(
+            [write, label, parameter](Property* changed, float value)
+            {
+                if (acceptsTyped(label, {value}))
+                    write(changed, parameter, realText(value));
+            });
         parent->addChild(row);
     };
     auto colourState = [&](Property* parent, const std::string& suffix)
@@ -374,8 +430,12 @@ void ParticleSystemEditor2::buildAffectorRows(Property* group, Ogre::ParticleAff
         auto* force = new PropVector3(
             this, "Force vector",
             Ogre::StringConverter::parseVector3(affector->getParameter("force_vector"), Ogre::Vector3::ZERO));
-        force->setOnChangeCallback([write](Property* changed, const Ogre::Vector3& value)
-                                   { write(changed, "force_vector", Ogre::StringConverter::toString(value)); });
+        force->setOnChangeCallback(
+            [write](Property* changed, const Ogre::Vector3& value)
+            {
+                if (acceptsTyped("Force vector", {value.x, value.y, value.z}))
+                    write(changed, "force_vector", Ogre::StringConverter::toString(value));
+            });
         group->addChild(force);
     }
     else if (type == "ColourFader")
@@ -410,8 +470,12 @@ void ParticleSystemEditor2::buildAffectorRows(Property* group, Ogre::ParticleAff
                 this, "Color " + number,
                 Ogre::StringConverter::parseColourValue(affector->getParameter("colour" + slot), Ogre::ColourValue::Black));
             colour->setOnChangeCallback(
-                [write, parameter = "colour" + slot](Property* changed, const Ogre::ColourValue& value)
-                { write(changed, parameter, Ogre::StringConverter::toString(value)); });
+                [write, label = "Color " + number, parameter = "colour" + slot](Property* changed,
+                                                                               const Ogre::ColourValue& value)
+                {
+                    if (acceptsTyped(label, value))
+                        write(changed, parameter, Ogre::StringConverter::toString(value));
+                });
             sub->addChild(colour);
             group->addChild(sub);
         }

@@ -1,6 +1,7 @@
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 
 #include "Engine/OgreExtensions/MaterialExtensions.h"
+#include "Engine/OgreExtensions/ParticleScriptCheck.h"
 #include "Engine/OgreExtensions/ScriptTextCheck.h"
 #include "Engine/Services/Engine.h"
 
@@ -224,6 +225,9 @@ std::string duplicateDeclaration(Ogre::ScriptCompiler* compiler, const Ogre::Obj
         return what + " is declared twice in " + object.file + ", at lines " + std::to_string(earlier->second) +
                " and " + std::to_string(object.line) + "; the one at line " + std::to_string(earlier->second) +
                " is used";
+    // The engine makes its default material after the scripts are read, and would find its name taken.
+    if (material && object.name == Engine::DEFAULT_MATERIAL && compiler->getResourceGroup() == "Assets")
+        return what + " of " + object.file + " is declared already in the engine; the one in the engine is used";
     Ogre::ResourcePtr existing =
         material ? Ogre::ResourcePtr(Ogre::MaterialManager::getSingleton().getByName(object.name,
                                                                                       compiler->getResourceGroup()))
@@ -269,6 +273,7 @@ public:
     bool postConversion(Ogre::ScriptCompiler* compiler, const Ogre::AbstractNodeListPtr& nodes) override
     {
         dropUnsafeProperties(compiler, *nodes);
+        dropUnsafeParticleNodes(compiler, *nodes);
         // What this script declares, by kind and name: a second declaration would throw out of the group's
         // initialisation and stop the project from opening, so the first stands.
         std::map<std::pair<Ogre::uint32, Ogre::String>, int> declared;
@@ -402,6 +407,15 @@ void removeResourcesFrom(const Ogre::String& file, const Ogre::String& group)
         for (const Ogre::ResourcePtr& resource : made)
             manager->remove(resource);
     }
+    if (Ogre::ParticleSystemManager* particles = Ogre::ParticleSystemManager::getSingletonPtr())
+    {
+        std::vector<Ogre::String> made;
+        for (const auto& entry : particles->getTemplateIterator())
+            if (entry.second->getOrigin() == file && entry.second->getResourceGroupName() == group)
+                made.push_back(entry.first);
+        for (const Ogre::String& name : made)
+            particles->removeTemplate(name);
+    }
 }
 
 EngineTranslatorManager* translatorManager = nullptr;
@@ -435,6 +449,14 @@ bool compileCheckedScript(Ogre::DataStreamPtr& stream, const Ogre::String& group
         removeResourcesFrom(name, group);
         engine.report(Engine::ReportError,
                       "The script " + name + " cannot be read and is left out: " + error.getDescription());
+        return false;
+    }
+    catch (const std::exception& error)
+    {
+        // OGRE's translators throw more than its own exceptions (std::bad_cast of a block in the wrong place);
+        // none of them may end the start.
+        removeResourcesFrom(name, group);
+        engine.report(Engine::ReportError, "The script " + name + " cannot be read and is left out: " + error.what());
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
 #include <OgreMaterialSerializer.h>
+#include <OgreScriptCompiler.h>
 #include <OgrePass.h>
 #include <OgreTechnique.h>
 #include <OgreTextureManager.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -416,6 +418,54 @@ bool isBrace(const std::string& text, size_t begin, const std::string& word, cha
 }
 }
 
+namespace
+{
+// One material's block as the files hold it. Empty techniques that the engine adds for a scheme at run time are
+// left out.
+std::string materialBlock(const Ogre::MaterialPtr& material)
+{
+    // A technique named after its scheme and without passes is the stand-in the scheme handler made.
+    const auto isStandIn = [](const Ogre::Technique* technique) {
+        return technique->getNumPasses() == 0 && !technique->getName().empty() &&
+               technique->getName() == technique->getSchemeName();
+    };
+    std::string block;
+    const auto& techniques = material->getTechniques();
+    if (std::none_of(techniques.begin(), techniques.end(), isStandIn))
+        block = MaterialScriptWriter::write(material);
+    else
+    {
+        Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+        std::string temporaryName;
+        for (unsigned number = 0; temporaryName.empty() || materials.resourceExists(temporaryName, material->getGroup());
+             ++number)
+            temporaryName = material->getName() + "_temp_" + std::to_string(number);
+        Ogre::MaterialPtr copy = MaterialExtensions::cloneMaterial(material, temporaryName);
+        for (unsigned short index = copy->getNumTechniques(); index-- > 0;)
+            if (isStandIn(copy->getTechnique(index)))
+                copy->removeTechnique(index);
+        try
+        {
+            block = MaterialScriptWriter::write(copy);
+        }
+        catch (...)
+        {
+            MaterialExtensions::forgetMaterial(temporaryName);
+            materials.remove(copy);
+            throw;
+        }
+        MaterialExtensions::forgetMaterial(temporaryName);
+        materials.remove(copy);
+        // The copy's script names the copy: its header gets the material's own name back.
+        MaterialScriptWriter::ScriptBlock header;
+        if (MaterialScriptWriter::findBlock(block, "material", temporaryName, header))
+            block.replace(header.nameBegin, header.nameEnd - header.nameBegin,
+                          MaterialScriptWriter::quoteWord(material->getName()));
+    }
+    return block;
+}
+}
+
 bool MaterialScriptWriter::findBlock(const std::string& text, const std::string& keyword, const std::string& name,
                                      ScriptBlock& block)
 {
@@ -486,43 +536,7 @@ bool MaterialScriptWriter::saveMaterialInto(const Ogre::MaterialPtr& material, c
                 bad + "\" in it would not read back as it is";
         return false;
     }
-    // A technique named after its scheme and without passes is the stand-in the scheme handler made.
-    const auto isStandIn = [](const Ogre::Technique* technique) {
-        return technique->getNumPasses() == 0 && !technique->getName().empty() &&
-               technique->getName() == technique->getSchemeName();
-    };
-    std::string block;
-    const auto& techniques = material->getTechniques();
-    if (std::none_of(techniques.begin(), techniques.end(), isStandIn))
-        block = write(material);
-    else
-    {
-        Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-        std::string temporaryName;
-        for (unsigned number = 0; temporaryName.empty() || materials.resourceExists(temporaryName, material->getGroup());
-             ++number)
-            temporaryName = material->getName() + "_temp_" + std::to_string(number);
-        Ogre::MaterialPtr copy = MaterialExtensions::cloneMaterial(material, temporaryName);
-        for (unsigned short index = copy->getNumTechniques(); index-- > 0;)
-            if (isStandIn(copy->getTechnique(index)))
-                copy->removeTechnique(index);
-        try
-        {
-            block = write(copy);
-        }
-        catch (...)
-        {
-            MaterialExtensions::forgetMaterial(temporaryName);
-            materials.remove(copy);
-            throw;
-        }
-        MaterialExtensions::forgetMaterial(temporaryName);
-        materials.remove(copy);
-        // The copy's script names the copy: its header gets the material's own name back.
-        ScriptBlock header;
-        if (findBlock(block, "material", temporaryName, header))
-            block.replace(header.nameBegin, header.nameEnd - header.nameBegin, quoteWord(material->getName()));
-    }
+    const std::string block = materialBlock(material);
     std::string text;
     {
         std::ifstream file(path, std::ios::binary);
@@ -531,5 +545,146 @@ bool MaterialScriptWriter::saveMaterialInto(const Ogre::MaterialPtr& material, c
     }
     MaterialScriptWriter writer;
     writer.text = spliceMaterial(text, oldName.empty() ? material->getName() : oldName, block);
+    return writer.save(path, error);
+}
+
+namespace
+{
+// What the material's block in the script text holds that a written block cannot: the parent it inherits from
+// and the script variables it reads or sets. Empty when there is none (or the text has no such block).
+std::string scriptOnlyParts(const std::string& text, const std::string& name)
+{
+    MaterialScriptWriter::ScriptBlock block;
+    if (!MaterialScriptWriter::findBlock(text, "material", name, block))
+        return {};
+    ScriptScanner scanner{text};
+    scanner.at = block.nameEnd;
+    size_t begin = 0;
+    std::string word;
+    std::string parents;
+    while (scanner.next(begin, word) && !isBrace(text, begin, word, '{'))
+        if (word != ":")
+            parents += (parents.empty() ? "" : ", ") + word;
+    std::vector<std::string> variables;
+    while (scanner.at < block.end && scanner.next(begin, word))
+        if (word.size() > 1 && word[0] == '$' && text[begin] == '$' &&
+            std::find(variables.begin(), variables.end(), word) == variables.end())
+            variables.push_back(word);
+    std::string parts;
+    if (!parents.empty())
+        parts = "inherits from " + parents;
+    if (!variables.empty())
+    {
+        parts += parts.empty() ? "uses the script variables " : " and uses the script variables ";
+        for (size_t index = 0; index < variables.size(); ++index)
+            parts += (index ? ", " : "") + variables[index];
+    }
+    return parts;
+}
+
+// The first line at which two texts differ, counted from 1, with both lines.
+std::string firstDifference(const std::string& expected, const std::string& found)
+{
+    std::istringstream a(expected), b(found);
+    std::string lineA, lineB;
+    for (int number = 1;; ++number)
+    {
+        const bool moreA = bool(std::getline(a, lineA)), moreB = bool(std::getline(b, lineB));
+        if (!moreA && !moreB)
+            return {};
+        if (!moreA || !moreB || lineA != lineB)
+            return "line " + std::to_string(number) + " of its block reads back as \"" + (moreB ? lineB : "") +
+                   "\" where \"" + (moreA ? lineA : "") + "\" was written";
+    }
+}
+
+// The block compiled under a name of its own in the material's group and written again: empty when that gives
+// the block back, else where it does not. What the compile made goes again.
+std::string readBackDifference(const Ogre::MaterialPtr& material, const std::string& block)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    const std::string group = material->getGroup();
+    std::string temporaryName;
+    for (unsigned number = 0; temporaryName.empty() || materials.resourceExists(temporaryName, group); ++number)
+        temporaryName = material->getName() + "_read_back_" + std::to_string(number);
+    std::string script = block;
+    MaterialScriptWriter::ScriptBlock header;
+    if (!MaterialScriptWriter::findBlock(script, "material", material->getName(), header))
+        return "its block has no header that names it";
+    script.replace(header.nameBegin, header.nameEnd - header.nameBegin, MaterialScriptWriter::quoteWord(temporaryName));
+    // An origin of its own, so that nothing of the material's real file is taken for what this compile made.
+    const std::string origin = material->getOrigin() + " (read back)";
+    std::string difference;
+    try
+    {
+        Ogre::DataStreamPtr stream(
+            new Ogre::MemoryDataStream(origin, const_cast<char*>(script.data()), script.size(), false, true));
+        Ogre::ScriptCompilerManager::getSingleton().parseScript(stream, group);
+        Ogre::MaterialPtr readBack = materials.getByName(temporaryName, group);
+        if (!readBack)
+            difference = "its block does not read back as a material";
+        else
+        {
+            std::string written = materialBlock(readBack);
+            if (MaterialScriptWriter::findBlock(written, "material", temporaryName, header))
+                written.replace(header.nameBegin, header.nameEnd - header.nameBegin,
+                                MaterialScriptWriter::quoteWord(material->getName()));
+            difference = firstDifference(block, written);
+        }
+    }
+    catch (const std::exception& error)
+    {
+        difference = std::string("its block cannot be read back: ") + error.what();
+    }
+    std::vector<Ogre::ResourcePtr> made;
+    for (const auto& entry : materials.getResourceIterator())
+        if (entry.second->getOrigin() == origin && entry.second->getGroup() == group)
+            made.push_back(entry.second);
+    for (const Ogre::ResourcePtr& resource : made)
+    {
+        MaterialExtensions::forgetMaterial(resource->getName());
+        materials.remove(resource);
+    }
+    return difference;
+}
+}
+
+bool MaterialScriptWriter::saveMaterialReadingBack(const Ogre::MaterialPtr& material, const std::string& path,
+                                                   std::string& error)
+{
+    const std::string bad = unwritableName(material);
+    if (!bad.empty() || material->getName().empty())
+    {
+        error = "MaterialScriptWriter: the material \"" + material->getName() + "\" is not written: the name \"" +
+                bad + "\" in it would not read back as it is";
+        return false;
+    }
+    std::string text;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+        {
+            error = "MaterialScriptWriter: cannot read \"" + path + "\"";
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // Written out whole, the block would lose them, and a variable it set would leave its parent reading nothing:
+    // the script check then leaves the whole file out at the next start. The rest of the file stays as it is.
+    const std::string kept = scriptOnlyParts(text, material->getName());
+    if (!kept.empty())
+    {
+        error = "its block in " + path + " " + kept + ", which a save cannot keep; the change stays in memory";
+        return false;
+    }
+    const std::string block = materialBlock(material);
+    MaterialScriptWriter writer;
+    writer.text = spliceMaterial(text, material->getName(), block);
+    const std::string difference = readBackDifference(material, block);
+    if (!difference.empty())
+    {
+        error = "it would not read back the same: " + difference + "; the change stays in memory";
+        return false;
+    }
     return writer.save(path, error);
 }

@@ -57,6 +57,11 @@ public:
     // Empty techniques that the engine adds for a scheme at run time are left out.
     static bool saveMaterialInto(const Ogre::MaterialPtr& material, const std::string& path,
                                  const std::string& oldName, std::string& error);
+    // The material editor's save into the material's existing file: refused (false, `error` in the user's words)
+    // when it would not read back as the material is: its block inherits from another or uses script variables,
+    // which a written block cannot keep, or the written block, compiled again, is written otherwise.
+    static bool saveMaterialReadingBack(const Ogre::MaterialPtr& material, const std::string& path,
+                                        std::string& error);
 
 private:
     std::string text;

@@ -1,7 +1,10 @@
 #include "Engine/Scene/ParticleSystemRecords.h"
 
 #include "Engine/Assets/ResourceMap.h"
+#include "Engine/OgreExtensions/ParticleParameterCheck.h"
+#include "Engine/Services/Engine.h"
 
+#include <OgreImage.h>
 #include <OgreMaterialManager.h>
 #include <OgreParticleAffector.h>
 #include <OgreParticleEmitter.h>
@@ -9,6 +12,7 @@
 #include <OgreParticleSystemRenderer.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
+#include <OgreStringConverter.h>
 
 #include <map>
 
@@ -67,12 +71,93 @@ float toDegrees(float radians)
     return float(double(radians) * degreesPerRadian);
 }
 
-void setParameters(Ogre::StringInterface& target, const std::vector<SParticleSystemParameter>& parameters)
+// The values of a record that OGRE's particle system and its plug-in would assert on are refused one by one: each
+// keeps the plug-in's default, and the console names the object, the part and the value.
+class RecordCheck
 {
-    // The parameter interface ignores names it does not have, as a file of another plug-in version may hold.
-    for (const SParticleSystemParameter& parameter : parameters)
-        target.setParameter(parameter.name, parameter.value);
-}
+public:
+    explicit RecordCheck(const SParticleSystem& record) : record(record) {}
+
+    // False, with a console line, when `value` is not a finite number (or, with `notNegative`, is below 0).
+    bool accepts(const std::string& part, const char* field, float value, bool notNegative = false) const
+    {
+        if (!ParticleParameterCheck::isFinite(value))
+            return refuse(part, field, Ogre::StringConverter::toString(value), "it is not a finite number");
+        if (notNegative && value < 0.0f)
+            return refuse(part, field, Ogre::StringConverter::toString(value), "it cannot be negative");
+        return true;
+    }
+
+    bool accepts(const std::string& part, const char* field, const Ogre::Vector3& value) const
+    {
+        for (float axis : {value.x, value.y, value.z})
+            if (!ParticleParameterCheck::isFinite(axis))
+                return refuse(part, field, Ogre::StringConverter::toString(value), "it is not finite");
+        return true;
+    }
+
+    bool accepts(const std::string& part, const char* field, const Ogre::ColourValue& value) const
+    {
+        for (float channel : {value.r, value.g, value.b, value.a})
+            if (!ParticleParameterCheck::isFinite(channel))
+                return refuse(part, field, Ogre::StringConverter::toString(value), "it is not finite");
+        return true;
+    }
+
+    // Sets the parameters that the check lets through; the parameter interface ignores names it does not have, as
+    // a file of another plug-in version may hold.
+    void setParameters(Ogre::StringInterface& target, ParticleParameterCheck::Owner owner, const std::string& part,
+                       const std::vector<SParticleSystemParameter>& parameters) const
+    {
+        for (const SParticleSystemParameter& parameter : parameters)
+        {
+            const std::string reason = ParticleParameterCheck::refusal(owner, parameter.name, parameter.value);
+            if (!reason.empty())
+            {
+                refuse(part, ("\"" + parameter.name + "\"").c_str(), parameter.value, reason);
+                continue;
+            }
+            target.setParameter(parameter.name, parameter.value);
+        }
+    }
+
+    // The colour-image affector reads its image only at its first particle and throws out of that frame when it
+    // has none or cannot read it, so such an affector is left out (false, with a console line).
+    bool acceptsAffector(const SParticleAffector& affector, const std::string& part, const std::string& group) const
+    {
+        if (affector.type != "ColourImage")
+            return true;
+        std::string image;
+        for (const SParticleSystemParameter& parameter : affector.parameters)
+            if (parameter.name == "image")
+                image = parameter.value;
+        if (!image.empty() && Ogre::ResourceGroupManager::getSingleton().resourceExists(group, image))
+        {
+            try
+            {
+                Ogre::Image().load(image, group);
+                return true;
+            }
+            catch (const Ogre::Exception&)
+            {
+            }
+        }
+        engine.report(Engine::ReportWarning, "The particle system \"" + record.name + "\": " + part +
+                                                 " is left out: its image \"" + image + "\" is missing or unreadable");
+        return false;
+    }
+
+    // Always false, after the console line that names the object, the part and the value.
+    bool refuse(const std::string& part, const char* field, const std::string& value, const std::string& reason) const
+    {
+        engine.report(Engine::ReportWarning, "The particle system \"" + record.name + "\": " + part + " " + field +
+                                                 " " + value + " is refused (" + reason + "); it keeps its default");
+        return false;
+    }
+
+private:
+    const SParticleSystem& record;
+};
 
 std::vector<SParticleSystemParameter> getParameters(const Ogre::StringInterface& source,
                                                     const std::vector<std::string>& names)
@@ -83,23 +168,38 @@ std::vector<SParticleSystemParameter> getParameters(const Ogre::StringInterface&
     return parameters;
 }
 
-void addEmitter(Ogre::ParticleSystem* system, const SParticleEmitter& record)
+void addEmitter(Ogre::ParticleSystem* system, const SParticleEmitter& record, const RecordCheck& check,
+                const std::string& part)
 {
     Ogre::ParticleEmitter* emitter = system->addEmitter(record.type);
-    emitter->setAngle(Ogre::Radian(toRadians(record.angle)));
-    emitter->setColour(Ogre::ColourValue(record.color.r, record.color.g, record.color.b, record.color.a));
-    emitter->setDirection(Ogre::Vector3(record.direction.x, record.direction.y, record.direction.z));
-    emitter->setEmissionRate(record.emissionRate);
+    if (check.accepts(part, "angle", record.angle))
+        emitter->setAngle(Ogre::Radian(toRadians(record.angle)));
+    const Ogre::ColourValue colour(record.color.r, record.color.g, record.color.b, record.color.a);
+    if (check.accepts(part, "colour", colour))
+        emitter->setColour(colour);
+    const Ogre::Vector3 direction(record.direction.x, record.direction.y, record.direction.z);
+    if (check.accepts(part, "direction", direction))
+        emitter->setDirection(direction);
+    if (check.accepts(part, "emission rate", record.emissionRate))
+        emitter->setEmissionRate(record.emissionRate);
     emitter->setEnabled(record.enabled);
-    emitter->setMinDuration(record.minDuration);
-    emitter->setMinParticleVelocity(record.minVelocity);
-    emitter->setMinRepeatDelay(record.minRepeatDelay);
-    emitter->setMinTimeToLive(record.minTimeToLive);
-    emitter->setMaxDuration(record.maxDuration);
-    emitter->setMaxParticleVelocity(record.maxVelocity);
-    emitter->setMaxRepeatDelay(record.maxRepeatDelay);
-    emitter->setMaxTimeToLive(record.maxTimeToLive);
-    setParameters(*emitter, record.parameters);
+    if (check.accepts(part, "minimum duration", record.minDuration))
+        emitter->setMinDuration(record.minDuration);
+    if (check.accepts(part, "minimum velocity", record.minVelocity))
+        emitter->setMinParticleVelocity(record.minVelocity);
+    if (check.accepts(part, "minimum repeat delay", record.minRepeatDelay))
+        emitter->setMinRepeatDelay(record.minRepeatDelay);
+    if (check.accepts(part, "minimum time to live", record.minTimeToLive, true))
+        emitter->setMinTimeToLive(record.minTimeToLive);
+    if (check.accepts(part, "maximum duration", record.maxDuration))
+        emitter->setMaxDuration(record.maxDuration);
+    if (check.accepts(part, "maximum velocity", record.maxVelocity))
+        emitter->setMaxParticleVelocity(record.maxVelocity);
+    if (check.accepts(part, "maximum repeat delay", record.maxRepeatDelay))
+        emitter->setMaxRepeatDelay(record.maxRepeatDelay);
+    if (check.accepts(part, "maximum time to live", record.maxTimeToLive, true))
+        emitter->setMaxTimeToLive(record.maxTimeToLive);
+    check.setParameters(*emitter, ParticleParameterCheck::Owner::Emitter, part, record.parameters);
 }
 
 SParticleEmitter captureEmitter(const Ogre::ParticleEmitter& emitter)
@@ -162,20 +262,40 @@ Ogre::ParticleSystem* createParticleSystem(const SParticleSystem& record, Ogre::
         system->setKeepParticlesInLocalSpace(record.localSpace);
         if (!material.empty())
             system->setMaterialName(material, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-        system->setDefaultDimensions(record.size.x, record.size.y);
-        system->setSpeedFactor(record.speedFactor);
+        const RecordCheck check(record);
+        if (check.accepts("its", "particle width", record.size.x, true))
+            system->setDefaultWidth(record.size.x);
+        if (check.accepts("its", "particle height", record.size.y, true))
+            system->setDefaultHeight(record.size.y);
+        if (check.accepts("its", "speed factor", record.speedFactor))
+            system->setSpeedFactor(record.speedFactor);
         if (Ogre::ParticleSystemRenderer* renderer = system->getRenderer())
-            renderer->setParameter("billboard_type", record.billboardType);
-
-        for (const SParticleEmitter& emitter : record.emitters)
         {
-            if (!emitter.type.empty())
-                addEmitter(system, emitter);
+            // OGRE throws for a word it does not know, which would end the whole scene's load.
+            try
+            {
+                renderer->setParameter("billboard_type", record.billboardType);
+            }
+            catch (const Ogre::InvalidParametersException&)
+            {
+                check.refuse("its", "billboard type", "\"" + record.billboardType + "\"", "OGRE knows no such type");
+            }
         }
-        for (const SParticleAffector& affector : record.affectors)
+
+        // Parts are named by their place among the record's emitters or affectors, counted from 1.
+        for (size_t index = 0; index < record.emitters.size(); ++index)
         {
-            if (!affector.type.empty())
-                setParameters(*system->addAffector(affector.type), affector.parameters);
+            const SParticleEmitter& emitter = record.emitters[index];
+            if (!emitter.type.empty())
+                addEmitter(system, emitter, check, "emitter " + std::to_string(index + 1) + " (" + emitter.type + ")");
+        }
+        for (size_t index = 0; index < record.affectors.size(); ++index)
+        {
+            const SParticleAffector& affector = record.affectors[index];
+            const std::string part = "affector " + std::to_string(index + 1) + " (" + affector.type + ")";
+            if (!affector.type.empty() && check.acceptsAffector(affector, part, system->getResourceGroupName()))
+                check.setParameters(*system->addAffector(affector.type), ParticleParameterCheck::Owner::Affector,
+                                    part, affector.parameters);
         }
     }
     catch (...)

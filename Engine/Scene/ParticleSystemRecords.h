@@ -13,8 +13,10 @@ class SceneManager;
 
 // Builds the particle system `name` from its record: quota 10000 in group "Assets", the system's settings, then
 // its emitters and affectors in record order (records with an empty type are skipped). The system is not attached
-// to a node; the caller creates the node and applies the node-level fields. Unknown emitter or affector types
-// raise OGRE's exception, which ends the load; the half-built system is destroyed first.
+// to a node; the caller creates the node and applies the node-level fields. A value that OGRE or its particle
+// plug-in would assert on is not set (the default stays) and a colour-image affector without a readable image is
+// left out, each with a console line naming the object. Unknown emitter or affector types raise OGRE's exception,
+// which ends the load; the half-built system is destroyed first.
 Ogre::ParticleSystem* createParticleSystem(const SParticleSystem& record, Ogre::SceneManager* sceneManager,
                                            const std::string& name);
 

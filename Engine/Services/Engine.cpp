@@ -29,6 +29,7 @@
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
 #include <OgreNameGenerator.h>
+#include <OgreParticleSystemManager.h>
 #include <OgreRenderWindow.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
@@ -352,6 +353,10 @@ void Engine::shutdown()
             root->destroyRenderTarget(renderWindow);
         setRenderWindow(nullptr);
         deleteAndClear(fontManager);
+        // A template's emitters and affectors are destroyed through the factories of the particle plug-in, which
+        // its unloading deletes; the root would remove the templates only after that.
+        if (Ogre::ParticleSystemManager* particles = Ogre::ParticleSystemManager::getSingletonPtr())
+            particles->removeAllTemplates();
         for (auto plugin = loadedPlugins.rbegin(); plugin != loadedPlugins.rend(); ++plugin)
         {
             if (*plugin != IMAGE_CODEC_PLUGIN && *plugin != GL_RENDER_SYSTEM_PLUGIN)

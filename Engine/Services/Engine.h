@@ -262,6 +262,9 @@ public:
     // log and given to `reportSink`, the editor's console. `type` is the console's: 1 a warning, 3 an error.
     static constexpr int ReportWarning = 1;
     static constexpr int ReportError = 3;
+    // The engine's default material of the group "Assets", made after the project's scripts are read: no script
+    // of the project may declare it.
+    static constexpr const char* DEFAULT_MATERIAL = "BaseWhite";
     void report(int type, const std::string& text);
     std::function<void(int type, const std::string& text)> reportSink;
     // Why the project settings could not be read, in the user's words; empty when they were read. The engine

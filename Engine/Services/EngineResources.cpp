@@ -306,7 +306,13 @@ void Engine::loadFonts(bool unpacked)
 
 void Engine::createDefaultMaterial()
 {
-    Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().create("BaseWhite", ASSETS_GROUP);
+    // A particle template that names it makes an empty one of that name as the scripts are read; the template
+    // keeps that one, so it becomes the default.
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    Ogre::MaterialPtr material = materials.getByName(DEFAULT_MATERIAL, ASSETS_GROUP);
+    const bool madeAlready = bool(material);
+    if (!madeAlready)
+        material = materials.create(DEFAULT_MATERIAL, ASSETS_GROUP);
     material->removeAllTechniques();
     Ogre::Technique* technique = material->createTechnique();
     technique->setSchemeName("Deferred");
@@ -333,4 +339,6 @@ void Engine::createDefaultMaterial()
     setSharedParameter(material.get(), "cEmissionFactor", 0.0f);
     setSharedParameter(material.get(), "cMetalness", 0.5f);
     setSharedParameter(material.get(), "cReflectance", 0.25f);
+    if (madeAlready && material->isLoaded())
+        MaterialExtensions::compileMaterial(material.get());
 }

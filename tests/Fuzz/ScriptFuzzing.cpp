@@ -9,6 +9,8 @@
 #include <OgreException.h>
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
+#include <OgreParticleSystem.h>
+#include <OgreParticleSystemManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreScriptCompiler.h>
 
@@ -33,6 +35,14 @@ std::size_t resourcesInGroup(Ogre::ResourceManager& manager)
     std::size_t count = 0;
     for (const auto& entry : manager.getResourceIterator())
         count += entry.second->getGroup() == GROUP ? 1 : 0;
+    return count;
+}
+
+std::size_t templatesInGroup()
+{
+    std::size_t count = 0;
+    for (const auto& entry : Ogre::ParticleSystemManager::getSingleton().getTemplateIterator())
+        count += entry.second->getResourceGroupName() == GROUP ? 1 : 0;
     return count;
 }
 }
@@ -71,14 +81,15 @@ bool compileScript(const std::string& fileName, const std::string& bytes)
     }
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
     CubemapManager& cubemaps = CubemapManager::getSingleton();
-    const std::size_t before = resourcesInGroup(materials) + resourcesInGroup(cubemaps);
+    const std::size_t before = resourcesInGroup(materials) + resourcesInGroup(cubemaps) + templatesInGroup();
     // As the resource groups read a project's scripts: checked first, left out when OGRE throws. Nothing may
     // escape it, so an exception here is a finding.
     Ogre::DataStreamPtr stream(
         new Ogre::MemoryDataStream(fileName, const_cast<char*>(bytes.data()), bytes.size(), false, true));
     compileCheckedScript(stream, GROUP);
-    const bool made = resourcesInGroup(materials) + resourcesInGroup(cubemaps) > before;
+    const bool made = resourcesInGroup(materials) + resourcesInGroup(cubemaps) + templatesInGroup() > before;
     Ogre::ResourceGroupManager::getSingleton().clearResourceGroup(GROUP);
+    Ogre::ParticleSystemManager::getSingleton().removeTemplatesByResourceGroup(GROUP);
     return made;
 }
 
@@ -88,7 +99,11 @@ const char* const blockWords[] = {"material",     "technique",       "pass",
                                   "texture_unit", "cubemap",         "vertex_program_ref",
                                   "fragment_program_ref", "preprocessor_defines", "program_shared_parameters",
                                   "vertex_program", "fragment_program", "default_params",
-                                  "shadow_caster_vertex_program_ref", "abstract material", "import * from"};
+                                  "shadow_caster_vertex_program_ref", "abstract material", "import * from",
+                                  // particle scripts: the type follows an emitter's or affector's word
+                                  "particle_system", "emitter Ring", "emitter HollowEllipsoid", "emitter Point",
+                                  "emitter Box", "affector LinearForce", "affector ColourImage", "affector Scaler",
+                                  "affector ColourInterpolator"};
 const char* const propertyWords[] = {
     // texture units
     "texture", "anim_texture", "cubic_texture", "tex_coord_set", "tex_address_mode", "tex_border_colour", "filtering",
@@ -108,12 +123,20 @@ const char* const propertyWords[] = {
     "set_texture_alias", "scheme", "lod_index", "shadow_caster_material", "gpu_vendor_rule", "source", "syntax",
     "param_named", "param_named_auto", "param_indexed", "define", "cDiffuseColor",
     // cubemaps
-    "texture_front", "texture_back", "texture_left", "texture_right", "texture_up", "texture_down", "uv_type"};
+    "texture_front", "texture_back", "texture_left", "texture_right", "texture_up", "texture_down", "uv_type",
+    // particle systems, their renderer, emitters and affectors
+    "quota", "particle_width", "particle_height", "cull_each", "sorted", "local_space", "iteration_interval",
+    "nonvisible_update_timeout", "billboard_type", "common_direction", "common_up_vector", "texture_sheet_size",
+    "inner_width", "inner_height", "inner_depth", "width", "height", "depth", "angle", "colour", "direction",
+    "position", "emission_rate", "velocity", "velocity_min", "velocity_max", "time_to_live", "time_to_live_min",
+    "time_to_live_max", "duration", "repeat_delay", "emit_emitter", "force_vector", "rate", "time0", "colour0",
+    "image", "randomness", "rotation_speed_range_start"};
 const char* const valueWords[] = {"1", "0", "-1", "0.5", "2147483647", "4294967296", "-2147483648", "1e30", "nan",
                                   "inf", "\"\"", "\"a b\"", "on", "off", "a.png", "Sky.cubemap", "scroll_x", "sine",
                                   "src_manual", "blend_manual", "src_current", "add", "modulate", "once_per_light",
                                   "per_n_lights", "point", "linear", "custom", "float", "vec4", "mat3", "int",
-                                  "auto", "samplerCube", "separateUV", "combinedUVW", "$v", "glsl", "2d", "none"};
+                                  "auto", "samplerCube", "separateUV", "combinedUVW", "$v", "glsl", "2d", "none",
+                                  "2", "1e39", "-0.5", "abc", "oriented_common", "missing.png"};
 
 std::size_t below(std::mt19937_64& random, std::size_t limit)
 {
@@ -286,5 +309,9 @@ std::vector<std::string> scriptFaultSeeds()
         "cubemap Outer\n{\n\ttexture_front front.png\n\tcubemap Inner\n\t{\n\t}\n\ttexture_back back.png\n}\n",
         std::string(importingUnset1, sizeof(importingUnset1) - 1),
         std::string(importingUnset2, sizeof(importingUnset2) - 1),
+        // OGRE's particle plug-in asserted on these values and threw std::bad_cast for the affector in an emitter.
+        "particle_system R\n{\n\temitter Ring\n\t{\n\t\tinner_width 0\n\t}\n}\n",
+        "particle_system W\n{\n\tparticle_width -1\n}\n",
+        "particle_system N\n{\n\temitter Point\n\t{\n\t\taffector LinearForce\n\t\t{\n\t\t}\n\t}\n}\n",
     };
 }

@@ -347,6 +347,32 @@ TEST_F(MaterialRows, aSaveRewritesOnlyTheEditedBlockAndReadsBackAfterReopening)
     EXPECT_TRUE(Ogre::MaterialManager::getSingleton().getByName("Materials/Green", "Assets"));
 }
 
+// Written out whole, the block would lose its parent and the variable its parent reads, and the script check would
+// then leave the whole file out at the next start.
+TEST_F(MaterialRows, aMaterialThatInheritsAndSetsVariablesIsNotSavedAndTheFileStaysWhole)
+{
+    const std::string inheriting =
+        "abstract material Materials/Base\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tdiffuse $colour\n\t\t}\n"
+        "\t}\n}\nmaterial Materials/Red : Materials/Base\n{\n\tset $colour \"1 0 0 1\"\n}\n";
+    editor.folder.writeFile(FILE_PATH, HEAD + inheriting + TAIL);
+    reopen();
+    EXPECT_EQ(pass(0)->getDiffuse(), Ogre::ColourValue(1, 0, 0, 1));
+    auto* lighting = dynamic_cast<PropBool*>(findRow(*panel, {"Passes", "Pass 0", "Lighting"}));
+    ASSERT_NE(lighting, nullptr);
+    lighting->onChangeCallback(lighting, !lighting->value);
+    editor.turns(2);
+    ASSERT_FALSE(consoleWindow->messages.empty());
+    EXPECT_EQ(consoleWindow->messages.back().text,
+              "The material Materials/Red was not saved: its block in " + filePath() +
+                  " inherits from Materials/Base and uses the script variables $colour, which a save cannot keep; the "
+                  "change stays in memory");
+    EXPECT_EQ(readFile(filePath()), HEAD + inheriting + TAIL);
+
+    reopen();
+    EXPECT_EQ(pass(0)->getDiffuse(), Ogre::ColourValue(1, 0, 0, 1));
+    EXPECT_TRUE(Ogre::MaterialManager::getSingleton().getByName("Materials/Green", "Assets"));
+}
+
 TEST_F(MaterialRows, everyTechniqueIsKept)
 {
     Ogre::Technique* second = red->createTechnique();

@@ -30,6 +30,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -449,6 +451,100 @@ TEST_F(ParticleEditor, anInnerSizeOutsideTheOpenUnitRangeIsRefused)
     EXPECT_EQ(consoleWindow->messages.back().type, ConsoleWindow::Warning);
     EXPECT_EQ(consoleWindow->messages.back().text,
               "The inner size nan is not set: it is a fraction of the outer size, above 0 and below 1");
+}
+
+// OGRE's particle system and its plug-in end the program on these values; each is refused with a console line and
+// the system keeps what it had.
+TEST_F(ParticleEditor, valuesThatOgreAssertsOnAreRefusedRowByRow)
+{
+    Ogre::SceneNode* node = particles("Guarded");
+    Ogre::ParticleSystem* system = systemOf(node);
+    system->addEmitter("Box");
+    system->addAffector("LinearForce");
+    system->addAffector("Scaler");
+    select({node});
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    TreeNode* box = member("Emitters", 0);
+    TreeNode* force = member("Affectors", 0);
+    TreeNode* scaler = member("Affectors", 1);
+    const auto snapshot = [&] {
+        const Ogre::ParticleEmitter* e = system->getEmitter(0);
+        return Ogre::StringConverter::toString(system->getSpeedFactor()) + "|" +
+               Ogre::StringConverter::toString(system->getDefaultWidth()) + " " +
+               Ogre::StringConverter::toString(system->getDefaultHeight()) + "|" + e->getParameter("angle") + "|" +
+               e->getParameter("emission_rate") + "|" + e->getParameter("colour") + "|" + e->getParameter("direction") +
+               "|" + e->getParameter("velocity_min") + " " + e->getParameter("velocity_max") + "|" +
+               e->getParameter("time_to_live_min") + " " + e->getParameter("time_to_live_max") + "|" +
+               e->getParameter("width") + "|" + system->getAffector(0)->getParameter("force_vector") + "|" +
+               system->getAffector(1)->getParameter("rate");
+    };
+    const std::string before = snapshot();
+    const struct
+    {
+        std::function<void()> type;
+        const char* line;
+    } cases[] = {
+        {[&] { change<PropFloat>(row("Speed"), inf); }, "The speed inf is not set: it must be a finite number"},
+        {[&] { change<PropVector2>(row("Size"), Ogre::Vector2(-1, 2)); }, "The size -1 2 is not set: it cannot be negative"},
+        {[&] { change<PropVector2>(row("Size"), Ogre::Vector2(1, nan)); }, "The size 1 nan is not set: it must be a finite number"},
+        {[&] { change<PropFloat>(child(box, "Max angle"), nan); }, "The max angle nan is not set: it must be a finite number"},
+        {[&] { change<PropFloat>(child(box, "Emission rate"), inf); },
+         "The emission rate inf is not set: it must be a finite number"},
+        {[&] { change<PropColorPicker>(child(box, "Start color"), Ogre::ColourValue(nan, 0, 0, 1)); },
+         "The start color nan 0 0 1 is not set: it must be a finite number"},
+        {[&] { change<PropVector3>(child(box, "Direction"), Ogre::Vector3(0, nan, 0)); },
+         "The direction 0 nan 0 is not set: it must be a finite number"},
+        {[&] { change<PropVector2>(child(box, "Velocity"), Ogre::Vector2(nan, 3)); },
+         "The velocity nan 3 is not set: it must be a finite number"},
+        {[&] { change<PropVector2>(child(box, "Life time"), Ogre::Vector2(-1, 3)); },
+         "The life time -1 3 is not set: it cannot be negative"},
+        {[&] { change<PropFloat>(child(child(box, "Box"), "Width"), inf); },
+         "The width inf is not set: it must be a finite number"},
+        {[&] { change<PropVector3>(child(force, "Force vector"), Ogre::Vector3(nan, 0, 0)); },
+         "The force vector nan 0 0 is not set: it must be a finite number"},
+        {[&] { change<PropFloat>(child(scaler, "Scale rate"), -inf); },
+         "The scale rate -inf is not set: it must be a finite number"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const size_t logged = consoleWindow->messages.size();
+        c.type();
+        ASSERT_EQ(consoleWindow->messages.size(), logged + 1);
+        EXPECT_EQ(consoleWindow->messages.back().text, c.line);
+        EXPECT_EQ(consoleWindow->messages.back().type, ConsoleWindow::Warning);
+        EXPECT_EQ(snapshot(), before);
+    }
+    // A negative velocity is a direction of its own, and a size of 0 hides the particles: both are set.
+    change<PropVector2>(child(box, "Velocity"), Ogre::Vector2(-2, 3));
+    change<PropVector2>(row("Size"), Ogre::Vector2(0, 2));
+    EXPECT_EQ(system->getEmitter(0)->getMinParticleVelocity(), -2.0f);
+    EXPECT_EQ(system->getDefaultWidth(), 0.0f);
+}
+
+// As the user types it, keystroke by keystroke, into the Size row's first field.
+TEST_F(ParticleEditor, aNegativeSizeTypedIntoItsFieldIsRefusedAndTheEditorGoesOn)
+{
+    Ogre::SceneNode* node = particles("Typed");
+    Ogre::ParticleSystem* system = systemOf(node);
+    system->setDefaultDimensions(3, 4);
+    select({node});
+    TreeNode* size = row("Size");
+    const int y = rowLine(size);
+    ASSERT_GE(y, 0) << "the Size row is not shown";
+    const std::vector<int> fields = itemsOn(size, y, int(inspector()->Pos.x + inspector()->Size.x / 2));
+    ASSERT_FALSE(fields.empty());
+    click(fields.front(), y);
+    pressKey(SDL_SCANCODE_BACKSPACE);
+    for (const char* key : {"-", "1"})
+        typeText(key);
+    pressKey(SDL_SCANCODE_RETURN);
+    editor.turns(2);
+    EXPECT_EQ(system->getDefaultWidth(), 3.0f);
+    EXPECT_EQ(system->getDefaultHeight(), 4.0f);
+    ASSERT_FALSE(consoleWindow->messages.empty());
+    EXPECT_EQ(consoleWindow->messages.back().text, "The size -1 4 is not set: it cannot be negative");
 }
 
 TEST_F(ParticleEditor, emittersOfOneTypeEditTheirOwnAndRemovalRenumbers)

@@ -4,6 +4,7 @@
 #include "Engine/OgreExtensions/MaterialExtensions.h"
 #include "Engine/OgreExtensions/MaterialScriptTranslators.h"
 #include "Engine/OgreExtensions/MaterialScriptWriter.h"
+#include "Engine/OgreExtensions/ScriptTextCheck.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
@@ -550,3 +551,82 @@ TEST_F(MaterialScriptTest, savingAMaterialReplacesOnlyItsBlockAndKeepsEveryTechn
     EXPECT_EQ("// only a comment\n\nmaterial Other\n{\n}\n",
               MaterialScriptWriter::spliceMaterial("// only a comment", "Missing", "\nmaterial Other\n{\n}\n\n"));
 }
+
+namespace
+{
+// A file whose material Red a save must write so that it reads back as it is, or refuse.
+struct ReadBackCase
+{
+    const char* name;
+    const char* file;
+    const char* error; // the start of the refusal; empty when the save goes through
+};
+
+const ReadBackCase readBackCases[] = {
+    {"inheritanceAndVariables",
+     "abstract material Base\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tdiffuse $colour\n\t\t}\n\t}\n}\n"
+     "material Red : Base\n{\n\tset $colour \"1 0 0 1\"\n}\n",
+     "its block in FILE inherits from Base and uses the script variables $colour, which a save cannot keep"},
+    {"inheritanceAlone",
+     "abstract material Base\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tlighting off\n\t\t}\n\t}\n}\n"
+     "material Red : Base\n{\n}\n",
+     "its block in FILE inherits from Base, which a save cannot keep"},
+    {"aVariableOfItsOwn",
+     "material Red\n{\n\tset $c \"0 1 0 1\"\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tdiffuse $c\n\t\t}\n\t}\n}\n",
+     "its block in FILE uses the script variables $c, which a save cannot keep"},
+    // OGRE's serializer writes the four factors as three words, which read back as none.
+    {"aLineTheSerializerWritesOtherwise",
+     "material Red\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tseparate_scene_blend one zero one one\n\t\t}\n"
+     "\t}\n}\n",
+     "it would not read back the same: line 12 of its block reads back as \"\t\t\tdepth_write off\" where "
+     "\"\t\t\tseparate_scene_blend one zero add\" was written"},
+    // The block a child inherits from is written whole; the child still reads it.
+    {"theParentOfAnother",
+     "material Red\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tlighting off\n\t\t}\n\t}\n}\n"
+     "material Pink : Red\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tdiffuse 1 0.5 0.5 1\n\t\t}\n\t}\n}\n",
+     ""},
+    {"aPlainMaterialBesideAnInheritingOne",
+     "abstract material Base\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tdiffuse $colour\n\t\t}\n\t}\n}\n"
+     "material Blue : Base\n{\n\tset $colour \"0 0 1 1\"\n}\n"
+     "material Red\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tdiffuse 1 0 0 1\n\t\t}\n\t}\n}\n",
+     ""},
+};
+
+class MaterialReadBackSave : public MaterialScriptTest, public ::testing::WithParamInterface<ReadBackCase>
+{
+};
+}
+
+TEST_P(MaterialReadBackSave, aSaveReadsBackAsTheMaterialIsOrIsRefusedNamingWhatItCannotKeep)
+{
+    const ReadBackCase& c = GetParam();
+    writeAsset("red.material", c.file);
+    initialiseAssets();
+    Ogre::MaterialPtr red = material("Red");
+    ASSERT_TRUE(red) << log.text;
+    red->getTechnique(0)->getPass(0)->setDepthWriteEnabled(false);
+    const std::string path = project.path() + "Assets/red.material";
+    std::string error;
+    const bool saved = MaterialScriptWriter::saveMaterialReadingBack(red, path, error);
+    std::string expected = c.error;
+    const size_t file = expected.find("FILE");
+    if (file != std::string::npos)
+        expected.replace(file, 4, path);
+    for (const auto& entry : Ogre::MaterialManager::getSingleton().getResourceIterator())
+        EXPECT_EQ(std::string::npos, entry.second->getName().find("_read_back_")) << entry.second->getName();
+    const std::string text = project.readFile("Assets/red.material");
+    if (expected.empty())
+    {
+        ASSERT_TRUE(saved) << error;
+        EXPECT_NE(text.find("depth_write off"), std::string::npos) << text;
+        EXPECT_TRUE(findScriptTextFault(text).what.empty()) << text;
+        return;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+    EXPECT_EQ(text, c.file) << "a refused save leaves the file as it was";
+    EXPECT_FALSE(red->getTechnique(0)->getPass(0)->getDepthWriteEnabled()) << "the change stays in memory";
+}
+
+INSTANTIATE_TEST_SUITE_P(, MaterialReadBackSave, ::testing::ValuesIn(readBackCases),
+                         [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });

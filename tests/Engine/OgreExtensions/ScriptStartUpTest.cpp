@@ -5,7 +5,15 @@
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
+#include "Engine/OgreExtensions/MaterialScriptTranslators.h"
+
 #include <OgreMaterialManager.h>
+#include <OgreParticleEmitter.h>
+#include <OgreParticleSystem.h>
+#include <OgreParticleSystemManager.h>
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 #include <OgrePass.h>
 #include <OgreTechnique.h>
 
@@ -13,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -33,6 +42,19 @@ std::ostream& operator<<(std::ostream& out, const BadScript& bad)
 }
 
 const char* const unclosed = "n{s{e $r}";
+
+const char* const whiteScript = "material BaseWhite\n{\n\ttechnique\n\t{\n\t\tpass\n\t\t{\n\t\t\tlighting on\n"
+                                "\t\t}\n\t}\n}\nmaterial Kept\n{\n}\n";
+const char* const ringScript = "particle_system Ring\n{\n\temitter Ring\n\t{\n"
+                               "\t\tinner_width 0\n\t\tinner_width 2\n\t\tinner_height nan\n\t\tinner_height 0.25\n"
+                               "\t}\n\temitter HollowEllipsoid\n\t{\n\t\tinner_depth 1\n\t\tinner_width abc\n\t}\n}\n";
+const char* const sizesScript = "particle_system Sizes\n{\n\tparticle_width -1\n\tparticle_height -1\n"
+                                "\tparticle_width 2\n\temitter Point\n\t{\n\t\ttime_to_live -1\n"
+                                "\t\ttime_to_live_min -0.5\n\t\tvelocity 1e39\n\t\tvelocity_max nan\n"
+                                "\t\tdirection 0 inf 0\n\t\tvelocity_min -3\n\t}\n}\n";
+const char* const nestedScript = "particle_system Nested\n{\n\temitter Point\n\t{\n\t\taffector LinearForce\n"
+                                 "\t\t{\n\t\t}\n\t\temitter Point\n\t\t{\n\t\t}\n\t}\n\taffector Scaler\n\t{\n"
+                                 "\t\taffector Scaler\n\t\t{\n\t\t}\n\t}\n}\n";
 
 const BadScript badScripts[] = {
     {"unclosedMaterial", {{"broken.material", unclosed}},
@@ -80,6 +102,37 @@ const BadScript badScripts[] = {
       "and 5; the one at line 1 is used"}},
     {"aVariableWithoutAName", {{"set.material", "material Set\n{\n\tset foo bar\n}\n"}},
      {"The script set.material cannot be read and is left out: expected variable name at line 3"}},
+    {"theEnginesDefaultMaterialName", {{"white.material", whiteScript}},
+     {"The script white.material, line 1: the material \"BaseWhite\" of white.material is declared already in the "
+      "engine; the one in the engine is used"},
+     {"Kept"}},
+    // Values that OGRE's particle plug-in asserts on: the line goes, the plug-in's default stays.
+    {"particleInnerSizes", {{"ring.particle", ringScript}},
+     {"The script ring.particle, line 5: \"inner_width\" needs a number between 0 and 1 (both excluded); the line is "
+      "skipped",
+      "The script ring.particle, line 6: \"inner_width\" needs a number between 0 and 1 (both excluded); the line is "
+      "skipped",
+      "The script ring.particle, line 7: \"inner_height\" needs finite numbers; the line is skipped",
+      "The script ring.particle, line 12: \"inner_depth\" needs a number between 0 and 1 (both excluded); the line is "
+      "skipped",
+      "The script ring.particle, line 13: \"inner_width\" needs a number between 0 and 1 (both excluded); the line "
+      "is skipped"}},
+    {"particleSizesTimesAndNumbers", {{"sizes.particle", sizesScript}},
+     {"The script sizes.particle, line 3: \"particle_width\" cannot be negative; the line is skipped",
+      "The script sizes.particle, line 4: \"particle_height\" cannot be negative; the line is skipped",
+      "The script sizes.particle, line 8: \"time_to_live\" cannot be negative; the line is skipped",
+      "The script sizes.particle, line 9: \"time_to_live_min\" cannot be negative; the line is skipped",
+      "The script sizes.particle, line 10: \"velocity\" needs finite numbers; the line is skipped",
+      "The script sizes.particle, line 11: \"velocity_max\" needs finite numbers; the line is skipped",
+      "The script sizes.particle, line 12: \"direction\" needs finite numbers; the line is skipped"}},
+    // OGRE's translator casts the enclosing block to a particle system and throws std::bad_cast.
+    {"particleBlocksInTheWrongPlace", {{"nested.particle", nestedScript}},
+     {"The script nested.particle, line 5: an \"affector\" block belongs directly inside a \"particle_system\" "
+      "block; the block is skipped",
+      "The script nested.particle, line 8: an \"emitter\" block belongs directly inside a \"particle_system\" "
+      "block; the block is skipped",
+      "The script nested.particle, line 14: an \"affector\" block belongs directly inside a \"particle_system\" "
+      "block; the block is skipped"}},
 };
 
 class ScriptStartUpTest : public ::testing::TestWithParam<BadScript>
@@ -171,4 +224,86 @@ TEST_F(ScriptStartUpPairTest, aCubemapInsideACubemapIsAnErrorAndTheOuterKeepsIts
         "The script sky.cubemap, line 4: a cubemap block cannot stand inside the cubemap \"Outer\"; the inner block "
         "is skipped";
     EXPECT_NE(std::find(console.begin(), console.end(), line), console.end()) << consoleText();
+}
+
+TEST_F(ScriptStartUpPairTest, particleTemplatesKeepTheirGoodLinesAndThePluginsDefaultsForTheRefusedOnes)
+{
+    start({{"ring.particle", ringScript}, {"sizes.particle", sizesScript}, {"nested.particle", nestedScript}});
+    Ogre::ParticleSystemManager& particles = Ogre::ParticleSystemManager::getSingleton();
+    Ogre::ParticleSystem* ring = particles.getTemplate("Ring");
+    ASSERT_NE(ring, nullptr) << consoleText();
+    ASSERT_EQ(ring->getNumEmitters(), 2);
+    EXPECT_EQ(ring->getEmitter(0)->getParameter("inner_width"), "0.5");
+    EXPECT_EQ(ring->getEmitter(0)->getParameter("inner_height"), "0.25");
+    EXPECT_EQ(ring->getEmitter(1)->getParameter("inner_depth"), "0.5");
+
+    Ogre::ParticleSystem* sizes = particles.getTemplate("Sizes");
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->getDefaultWidth(), 2.0f);
+    EXPECT_EQ(sizes->getDefaultHeight(), 100.0f);
+    ASSERT_EQ(sizes->getNumEmitters(), 1);
+    const Ogre::ParticleEmitter* point = sizes->getEmitter(0);
+    EXPECT_EQ(point->getMinParticleVelocity(), -3.0f);
+    EXPECT_EQ(point->getMaxParticleVelocity(), 1.0f);
+    EXPECT_EQ(point->getMinTimeToLive(), 5.0f);
+    EXPECT_TRUE(point->getDirection().isNaN() == false && point->getDirection() == Ogre::Vector3::UNIT_X);
+
+    Ogre::ParticleSystem* nested = particles.getTemplate("Nested");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->getNumEmitters(), 1);
+    EXPECT_EQ(nested->getNumAffectors(), 1);
+
+    // A system made from each template renders: nothing the plug-in asserts on reached it.
+    for (const char* name : {"Ring", "Sizes", "Nested"})
+        engine.sceneManager->getRootSceneNode()->attachObject(
+            engine.sceneManager->createParticleSystem(std::string("Live") + name, name));
+    for (int frame = 0; frame < 3; ++frame)
+        host.renderFrame();
+}
+
+// What OGRE throws out of a script compile that is not one of its own exceptions must not end the start either,
+// and what the script made before the throw goes with it.
+TEST_F(ScriptStartUpPairTest, aScriptCompileThatThrowsAnyExceptionIsLeftOutWhole)
+{
+    start({});
+    struct ThrowingLoader : public Ogre::ScriptLoader
+    {
+        Ogre::StringVector patterns{"*.particle"};
+        const Ogre::StringVector& getScriptPatterns() const override { return patterns; }
+        void parseScript(Ogre::DataStreamPtr& stream, const Ogre::String& group) override
+        {
+            Ogre::ParticleSystemManager::getSingleton().createTemplate("HalfMade", group)->_notifyOrigin(
+                stream->getName());
+            throw std::bad_cast();
+        }
+        Ogre::Real getLoadingOrder() const override { return 1.0f; }
+    } loader;
+    const std::string text = "particle_system HalfMade\n{\n}\n";
+    Ogre::DataStreamPtr stream(new Ogre::MemoryDataStream("half.particle", const_cast<char*>(text.data()),
+                                                          text.size(), false, true));
+    EXPECT_FALSE(compileCheckedScript(stream, "Assets", &loader));
+    EXPECT_EQ(Ogre::ParticleSystemManager::getSingleton().getTemplate("HalfMade"), nullptr);
+    const std::string line = "The script half.particle cannot be read and is left out: std::bad_cast";
+    EXPECT_NE(std::find(console.begin(), console.end(), line), console.end()) << consoleText();
+}
+
+// A particle template that names the engine's default material finds it made as the project opens, and a project
+// material of that name is left out: either way the engine's own default stands.
+TEST_F(ScriptStartUpPairTest, theEnginesDefaultMaterialStandsWhateverTheProjectsScriptsCallBaseWhite)
+{
+    start({{"white.material", whiteScript},
+           {"smoke.particle", "particle_system Smoke\n{\n\tmaterial BaseWhite\n\temitter Point\n\t{\n\t}\n}\n"}});
+    Ogre::MaterialPtr white = Ogre::MaterialManager::getSingleton().getByName("BaseWhite", "Assets");
+    ASSERT_TRUE(white) << consoleText();
+    EXPECT_EQ(white->getOrigin(), "");
+    ASSERT_EQ(white->getNumTechniques(), 1);
+    EXPECT_EQ(white->getTechnique(0)->getSchemeName(), "Deferred");
+    ASSERT_EQ(white->getTechnique(0)->getNumPasses(), 1);
+    EXPECT_FALSE(white->getTechnique(0)->getPass(0)->getLightingEnabled());
+    Ogre::ParticleSystem* smoke = Ogre::ParticleSystemManager::getSingleton().getTemplate("Smoke");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->getMaterialName(), "BaseWhite");
+    Ogre::ParticleSystem* live = engine.sceneManager->createParticleSystem("LiveSmoke", "Smoke");
+    engine.sceneManager->getRootSceneNode()->attachObject(live);
+    host.renderFrame();
 }

@@ -5,16 +5,27 @@
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
+#include <OgreCamera.h>
+#include <OgreImage.h>
 #include <OgreMaterialManager.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreRenderWindow.h>
 #include <OgreParticleAffector.h>
 #include <OgreParticleEmitter.h>
 #include <OgreParticleSystem.h>
 #include <OgreParticleSystemRenderer.h>
+#include <OgreRoot.h>
 #include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -233,4 +244,157 @@ TEST_F(ParticleSystemRecords, theMaterialIsTakenFromItsGuidBeforeTheStoredName)
     record.materialGuid = "7d3c1c4e-1111-4a2b-9c3d-0000000000ff";
     record.material = "Particles/Moved";
     EXPECT_EQ(createParticleSystem(record, sceneManager, "ByName")->getMaterialName(), "Particles/Moved");
+}
+
+namespace
+{
+// A value of a scene record that OGRE's particle system or its plug-in asserts on, and the console line that
+// refuses it.
+struct RefusedValue
+{
+    const char* name;
+    std::function<void(SParticleSystem&)> spoil;
+    const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedValue& value)
+{
+    return out << value.name;
+}
+
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
+
+SParticleSystem& withEmitter(SParticleSystem& record, const std::string& type,
+                             std::vector<SParticleSystemParameter> parameters = {})
+{
+    record.emitters.push_back(emitterOfType(type, true));
+    record.emitters.back().emissionRate = 200.0f;
+    record.emitters.back().parameters = std::move(parameters);
+    return record;
+}
+
+const RefusedValue refusedValues[] = {
+    {"negativeWidth", [](SParticleSystem& r) { r.size.x = -1.0f; },
+     "The particle system \"Smoke\": its particle width -1 is refused (it cannot be negative); it keeps its default"},
+    {"heightNotANumber", [](SParticleSystem& r) { r.size.y = notANumber; },
+     "The particle system \"Smoke\": its particle height nan is refused (it is not a finite number); it keeps its "
+     "default"},
+    {"infiniteSpeedFactor", [](SParticleSystem& r) { r.speedFactor = infinity; },
+     "The particle system \"Smoke\": its speed factor inf is refused (it is not a finite number); it keeps its "
+     "default"},
+    {"unknownBillboardType", [](SParticleSystem& r) { r.billboardType = "sideways"; },
+     "The particle system \"Smoke\": its billboard type \"sideways\" is refused (OGRE knows no such type); it keeps "
+     "its default"},
+    {"ringInnerWidthZero", [](SParticleSystem& r) { withEmitter(r, "Ring", {{"inner_width", "0"}}); },
+     "The particle system \"Smoke\": emitter 2 (Ring) \"inner_width\" 0 is refused (\"inner_width\" needs a number "
+     "between 0 and 1 (both excluded)); it keeps its default"},
+    {"ringInnerHeightTwo", [](SParticleSystem& r) { withEmitter(r, "Ring", {{"inner_height", "2"}}); },
+     "The particle system \"Smoke\": emitter 2 (Ring) \"inner_height\" 2 is refused (\"inner_height\" needs a number "
+     "between 0 and 1 (both excluded)); it keeps its default"},
+    {"hollowInnerDepthOne", [](SParticleSystem& r) { withEmitter(r, "HollowEllipsoid", {{"inner_depth", "1"}}); },
+     "The particle system \"Smoke\": emitter 2 (HollowEllipsoid) \"inner_depth\" 1 is refused (\"inner_depth\" needs "
+     "a number between 0 and 1 (both excluded)); it keeps its default"},
+    {"velocityNotANumber", [](SParticleSystem& r) { withEmitter(r, "Point").emitters.back().minVelocity = notANumber; },
+     "The particle system \"Smoke\": emitter 2 (Point) minimum velocity nan is refused (it is not a finite number); it "
+     "keeps its default"},
+    {"infiniteVelocity", [](SParticleSystem& r) { withEmitter(r, "Point").emitters.back().maxVelocity = infinity; },
+     "The particle system \"Smoke\": emitter 2 (Point) maximum velocity inf is refused (it is not a finite number); "
+     "it keeps its default"},
+    {"negativeTimeToLive", [](SParticleSystem& r) { withEmitter(r, "Point").emitters.back().minTimeToLive = -1.0f; },
+     "The particle system \"Smoke\": emitter 2 (Point) minimum time to live -1 is refused (it cannot be negative); "
+     "it keeps its default"},
+    {"directionNotANumber",
+     [](SParticleSystem& r) { withEmitter(r, "Point").emitters.back().direction = {notANumber, 1.0f, 0.0f}; },
+     "The particle system \"Smoke\": emitter 2 (Point) direction nan 1 0 is refused (it is not finite); it keeps its "
+     "default"},
+    {"forceNotANumber",
+     [](SParticleSystem& r) {
+         SParticleAffector force;
+         force.type = "LinearForce";
+         force.parameters = {{"force_vector", "0 nan 0"}};
+         r.affectors.push_back(force);
+     },
+     "The particle system \"Smoke\": affector 1 (LinearForce) \"force_vector\" 0 nan 0 is refused (\"force_vector\" "
+     "needs finite numbers); it keeps its default"},
+    {"missingColourImage",
+     [](SParticleSystem& r) {
+         SParticleAffector image;
+         image.type = "ColourImage";
+         image.parameters = {{"image", "Missing/Gradient.png"}};
+         r.affectors.push_back(image);
+     },
+     "The particle system \"Smoke\": affector 1 (ColourImage) is left out: its image \"Missing/Gradient.png\" is "
+     "missing or unreadable"},
+    {"colourImageWithoutAnImage",
+     [](SParticleSystem& r) {
+         r.affectors.resize(2);
+         r.affectors.back().type = "ColourImage";
+     },
+     "The particle system \"Smoke\": affector 2 (ColourImage) is left out: its image \"\" is missing or unreadable"},
+};
+
+class ParticleSystemRecordValues : public ParticleSystemRecords, public ::testing::WithParamInterface<RefusedValue>
+{
+};
+}
+
+// Each refused value keeps the plug-in's default, and the system then emits and renders frames.
+TEST_P(ParticleSystemRecordValues, aValueThePluginAssertsOnIsRefusedWithALineNamingTheObject)
+{
+    std::vector<std::string> console;
+    engine.reportSink = [&console](int, const std::string& text) { console.push_back(text); };
+    SParticleSystem record;
+    record.name = "Smoke";
+    record.size = {2.0f, 3.0f};
+    withEmitter(record, "Point");
+    GetParam().spoil(record);
+    Ogre::ParticleSystem* system = createParticleSystem(record, sceneManager, "Smoke");
+    engine.reportSink = nullptr;
+    ASSERT_EQ(console, std::vector<std::string>{GetParam().line});
+
+    Ogre::ParticleSystem* fresh = sceneManager->createParticleSystem("Fresh", 10, "Assets");
+    Ogre::ParticleEmitter* freshEmitter = fresh->addEmitter("Ring");
+    EXPECT_TRUE(std::isfinite(system->getDefaultWidth()) && system->getDefaultWidth() >= 0.0f);
+    EXPECT_TRUE(std::isfinite(system->getDefaultHeight()) && system->getDefaultHeight() >= 0.0f);
+    EXPECT_TRUE(std::isfinite(system->getSpeedFactor()));
+    for (unsigned short index = 0; index < system->getNumEmitters(); ++index)
+    {
+        const Ogre::ParticleEmitter* emitter = system->getEmitter(index);
+        EXPECT_TRUE(std::isfinite(emitter->getMinParticleVelocity()) &&
+                    std::isfinite(emitter->getMaxParticleVelocity()));
+        EXPECT_GE(emitter->getMinTimeToLive(), 0.0f);
+        EXPECT_FALSE(emitter->getDirection().isNaN());
+        if (emitter->getType() == "Ring")
+            EXPECT_EQ(emitter->getParameter("inner_width") + " " + emitter->getParameter("inner_height"),
+                      freshEmitter->getParameter("inner_width") + " " + freshEmitter->getParameter("inner_height"));
+    }
+
+    // OGRE steps particle systems only while a viewport renders the scene.
+    Ogre::Camera* camera = sceneManager->createCamera("Watching");
+    sceneManager->getRootSceneNode()->createChildSceneNode(Ogre::Vector3(0.0f, 0.0f, 50.0f))->attachObject(camera);
+    engine.renderWindow->addViewport(camera);
+    sceneManager->getRootSceneNode()->attachObject(system);
+    for (int frame = 0; frame < 10; ++frame)
+        engine.root->renderOneFrame(0.05f);
+    EXPECT_GT(system->getNumParticles(), 0u) << "the frames emitted nothing, so they tested nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(, ParticleSystemRecordValues, ::testing::ValuesIn(refusedValues),
+                         [](const ::testing::TestParamInfo<RefusedValue>& info) { return info.param.name; });
+
+TEST_F(ParticleSystemRecords, aColourImageAffectorWhoseImageReadsIsKept)
+{
+    Ogre::Image gradient(Ogre::PF_BYTE_RGBA, 4, 1);
+    gradient.setTo(Ogre::ColourValue::Red);
+    gradient.save(project.path() + "Assets/Gradient.png");
+    Ogre::ResourceGroupManager::getSingleton().addResourceLocation(project.path() + "Assets", "FileSystem", "Assets");
+    SParticleSystem record;
+    SParticleAffector image;
+    image.type = "ColourImage";
+    image.parameters = {{"image", "Gradient.png"}};
+    record.affectors = {image};
+    Ogre::ParticleSystem* system = createParticleSystem(record, sceneManager, "Coloured");
+    ASSERT_EQ(system->getNumAffectors(), 1);
+    EXPECT_EQ(system->getAffector(0)->getParameter("image"), "Gradient.png");
 }

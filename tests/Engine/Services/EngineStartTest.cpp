@@ -6,6 +6,8 @@
 
 #include <OgreFontManager.h>
 #include <OgreHighLevelGpuProgramManager.h>
+#include <OgreParticleSystem.h>
+#include <OgreParticleSystemManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
@@ -100,6 +102,27 @@ TEST_F(EngineStart, shutsDownCleanlyAfterRenderingAndOnlyOnce)
     EXPECT_EQ(Ogre::Root::getSingletonPtr(), nullptr);
     EXPECT_FALSE(engine.initialised);
     engine.shutdown();
+    // Reaching the end of the process without a crash is the rest of this test.
+}
+
+// The plug-in that made a template's emitters and affectors must still be there when the template goes.
+TEST_F(EngineStart, aProjectWithParticleTemplatesOfEmittersAndAffectorsShutsDownCleanly)
+{
+    project.writeFile("Assets/Smoke.particle", "particle_system Smoke\n{\n"
+                                               "\temitter Point\n\t{\n\t\temission_rate 10\n\t}\n"
+                                               "\temitter Ring\n\t{\n\t\tinner_width 0.5\n\t}\n"
+                                               "\taffector LinearForce\n\t{\n\t}\n"
+                                               "\taffector ColourFader\n\t{\n\t}\n}\n");
+    ASSERT_TRUE(host.startWithResources()) << host.error;
+    Ogre::ParticleSystem* smoke = Ogre::ParticleSystemManager::getSingleton().getTemplate("Smoke");
+    ASSERT_NE(smoke, nullptr) << log();
+    EXPECT_EQ(smoke->getNumEmitters(), 2);
+    EXPECT_EQ(smoke->getNumAffectors(), 2);
+    Ogre::ParticleSystem* live = engine.sceneManager->createParticleSystem("Live", "Smoke");
+    engine.sceneManager->getRootSceneNode()->attachObject(live);
+    host.renderFrame();
+    host.shutdown();
+    EXPECT_EQ(Ogre::Root::getSingletonPtr(), nullptr);
     // Reaching the end of the process without a crash is the rest of this test.
 }
 
