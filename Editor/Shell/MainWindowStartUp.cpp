@@ -24,6 +24,7 @@
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/SdlRenderWindow.h"
@@ -166,6 +167,8 @@ void MainWindow::initEngine()
     engineStarted = true;
     if (!engine.settingsError.empty())
         Platform::MessageBox::show("Error", engine.settingsError);
+    for (const std::string& refused : projectSettings->refused)
+        consoleWindow->log(refused, ConsoleWindow::Error);
 
     engine.reportSink = [](int type, const std::string& text)
     {

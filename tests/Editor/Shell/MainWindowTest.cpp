@@ -13,7 +13,9 @@
 #include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/SceneSerializer.h"
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -380,4 +382,36 @@ TEST(MainWindow, takesItsWindowsWithItWhenItGoes)
     EXPECT_EQ(inspectorWindow, nullptr);
     EXPECT_EQ(assetsWindow, nullptr);
     EXPECT_EQ(lightingWindow, nullptr);
+}
+
+TEST(MainWindow, shadowResolutionsTheDriverCannotMakeStartOnTheDefaultsWithShadowsDrawn)
+{
+    EditorSession editor;
+    {
+        ProjectSettings settings;
+        settings.directionalShadowResolution = 65536;
+        settings.pointShadowResolution = 2147483647;
+        settings.tags = {"Kept"};
+        settings.save(editor.project + "Settings/Main.settings");
+    }
+    ASSERT_TRUE(editor.start());
+    editor.buildLitScene();
+    for (const char* name : {"Sun", "Lamp"})
+        engine.sceneManager->getLight(name)->setCastShadows(true);
+    editor.turns(3);
+
+    EXPECT_EQ(1024, DeferredShadingSystem::directionalShadowResolution);
+    EXPECT_EQ(512, DeferredShadingSystem::pointShadowResolution);
+    EXPECT_EQ(std::vector<std::string>{"Kept"}, projectSettings->tags) << "the rest of the file stands";
+    const std::string path = editor.project + "Settings/Main.settings";
+    std::vector<std::string> lines;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        if (message.text.find("The project settings") == 0)
+            lines.push_back(std::to_string(message.type) + " " + message.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "3 The project settings \"" + path + "\" hold a directional shadow resolution of 65536, "
+                         "which is not one of 128, 256, 512, 1024 or 2048; it takes 1024",
+                         "3 The project settings \"" + path + "\" hold a point shadow resolution of 2147483647, "
+                         "which is not one of 128, 256, 512, 1024 or 2048; it takes 512"}));
+    EXPECT_TRUE(editor.messageBoxes.empty());
 }
