@@ -415,3 +415,40 @@ TEST(MainWindow, shadowResolutionsTheDriverCannotMakeStartOnTheDefaultsWithShado
                          "which is not one of 128, 256, 512, 1024 or 2048; it takes 512"}));
     EXPECT_TRUE(editor.messageBoxes.empty());
 }
+
+TEST(MainWindow, aLastSceneOutsideTheAssetsFolderIsNotOpened)
+{
+    EditorSession editor;
+    // A scene beside the project, which a saved scene must never overwrite.
+    ASSERT_TRUE(editor.start());
+    engine.sceneManager->getRootSceneNode()->createChildSceneNode("Outsider")->setPosition(1, 2, 3);
+    editor.folder.writeFile("Outside/.keep", "");
+    SceneSerializer().SaveScene(engine.sceneManager, editor.folder.path() + "Outside/Level.scene");
+    editor.stop();
+    ASSERT_TRUE(std::ifstream(editor.folder.path() + "Outside/Level.scene").good());
+    const std::string outside = editor.folder.readFile("Outside/Level.scene");
+    for (const std::string& lastScene :
+         {std::string("../../Outside/Level.scene"), std::string("Levels/../../../Outside/Level.scene"),
+          editor.folder.path() + "Outside/Level.scene"})
+    {
+        SCOPED_TRACE(lastScene);
+        {
+            EditorSettings settings;
+            settings.lastScene = lastScene;
+            ASSERT_TRUE(settings.save(editor.project + "Settings/Editor.settings"));
+        }
+        ASSERT_TRUE(editor.start());
+        editor.turns(1);
+        EXPECT_TRUE(openScenePath.empty());
+        EXPECT_FALSE(engine.sceneManager->hasSceneNode("Outsider"));
+        bool told = false;
+        for (const ConsoleMessage& message : consoleWindow->messages)
+            told = told || (message.type == ConsoleWindow::Error &&
+                            message.text == "The last scene \"" + lastScene + "\" of \"" + editor.project +
+                                                "Settings/Editor.settings\" is not inside the assets folder; it is "
+                                                "not opened");
+        EXPECT_TRUE(told);
+        editor.stop();
+        EXPECT_EQ(outside, editor.folder.readFile("Outside/Level.scene"));
+    }
+}
