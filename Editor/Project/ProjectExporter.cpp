@@ -32,6 +32,7 @@ std::unique_ptr<ProgressDialog> buildDialogKept;
 struct BuildReport
 {
     int failures = 0;
+    bool partlyInstalled = false; // some entries of the build replaced the earlier build's
 
     void fail(const std::string& text)
     {
@@ -238,6 +239,7 @@ void logZipError(const std::string& text, zip_error_t* reason)
 {
     consoleWindow->log("ProjectExporter: " + text + ": " + zip_error_strerror(reason), ConsoleWindow::Error);
 }
+
 // The build is made in a folder of this name in the output folder, on the same file system, so that each of its
 // entries can replace the earlier build's by a rename.
 const char* const STAGING_PREFIX = ".orvik-build-";
@@ -265,7 +267,9 @@ void finish(const BuildReport& report, const std::string& folder)
         consoleWindow->log("Building done!", ConsoleWindow::Success);
     else
         consoleWindow->log("Building is not complete: " + std::to_string(report.failures) +
-                               " step(s) failed, see above; nothing in \"" + folder + "\" was changed",
+                               " step(s) failed, see above; " +
+                               (report.partlyInstalled ? "\"" + folder + "\" holds a part of this build"
+                                                       : "nothing in \"" + folder + "\" was changed"),
                            ConsoleWindow::Error);
 }
 
@@ -325,6 +329,8 @@ void install(const std::string& staging, const std::string& folder, const std::s
             result = std::rename(earlier.c_str(), (staging + ".earlier-" + entry).c_str());
         if (result != 0)
             report.fail("cannot put \"" + entry + "\" into \"" + folder + "\": " + std::strerror(errno));
+        else
+            report.partlyInstalled = true;
     }
 }
 }

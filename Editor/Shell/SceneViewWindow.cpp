@@ -268,7 +268,8 @@ bool SceneViewWindow::acceptField(bool valid, const char* what, const std::strin
         return true;
     }
     // Every keystroke that keeps the field's text a refused number reports again; one line tells it.
-    const std::string line = "Scene toolbar: the " + std::string(what) + " " + value + " is refused: it must be " + rule;
+    const std::string line =
+        "Scene toolbar: the " + std::string(what) + " " + value + " is refused: it must be " + rule;
     if (line != lastRefusal)
         consoleWindow->log(line, ConsoleWindow::Error);
     lastRefusal = line;

@@ -548,7 +548,8 @@ TEST_F(ProjectExporterTest, aBuildKilledAtAnyMomentLeavesEachEntryTheEarlierBuil
     int mixed = 0; // kills that left some entries of each build: they landed while the entries were put in place
     // Half the kills anywhere in a build, half near its end, where its entries replace the earlier ones.
     std::uniform_int_distribution<long> anywhere(0, long(buildTime.count() * 12 / 10));
-    std::uniform_int_distribution<long> nearTheEnd(long(buildTime.count() * 85 / 100), long(buildTime.count() * 115 / 100));
+    std::uniform_int_distribution<long> nearTheEnd(long(buildTime.count() * 85 / 100),
+                                                   long(buildTime.count() * 115 / 100));
     for (int kill = 0; kill < kills; ++kill)
     {
         const pid_t child = fork();

@@ -437,9 +437,11 @@ TEST(EditorSettings, ACameraValueTheCameraCannotTakeGetsItsDefaultWithOneConsole
         const EditorSettings defaults;
         if (!(damaged.farClipDistance == expected.farClipDistance))
             expected.farClipDistance = defaults.farClipDistance;
-        if (!(damaged.cameraPosition.x == expected.cameraPosition.x && damaged.cameraPosition.y == expected.cameraPosition.y))
+        if (!(damaged.cameraPosition.x == expected.cameraPosition.x &&
+              damaged.cameraPosition.y == expected.cameraPosition.y))
             expected.cameraPosition = defaults.cameraPosition;
-        if (!(damaged.cameraRotation.x == expected.cameraRotation.x && damaged.cameraRotation.w == expected.cameraRotation.w))
+        if (!(damaged.cameraRotation.x == expected.cameraRotation.x &&
+              damaged.cameraRotation.w == expected.cameraRotation.w))
             expected.cameraRotation = defaults.cameraRotation;
         if (!(damaged.cameraSpeed1 == expected.cameraSpeed1))
             expected.cameraSpeed1 = defaults.cameraSpeed1;
@@ -450,7 +452,8 @@ TEST(EditorSettings, ACameraValueTheCameraCannotTakeGetsItsDefaultWithOneConsole
         if (!(damaged.snapStep == expected.snapStep))
             expected.snapStep = defaults.snapStep;
         expectSame(loaded, expected);
-        EXPECT_EQ(console.lines(), std::vector<std::string>{"3 The editor settings \"" + path + "\" hold " + item.line});
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"3 The editor settings \"" + path + "\" hold " + item.line});
         EXPECT_TRUE(boxes.shown.empty());
 
         // Start-up reads the file several times: told once, and again only once a save has written the default.
