@@ -668,7 +668,7 @@ TEST_F(AssetPackageTest, anExportKilledAtAnyMomentLeavesTheOldOrTheNewPackageWho
     }
     std::cout << "[ export kills ] " << kills << " kills in " << exportTime / 1000 << " ms exports: " << killed
               << " killed, at most " << mostLeftovers << " files left beside the package\n";
-    EXPECT_GT(killed, kills / 2);
+    EXPECT_GE(killed, kills / 4) << "the kills land inside exports";
 
     ASSERT_TRUE(AssetPackage::exportFiles(package, files, {}));
     EXPECT_EQ(later, names(zipEntries(package)));

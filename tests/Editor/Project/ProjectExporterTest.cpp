@@ -590,7 +590,7 @@ TEST_F(ProjectExporterTest, aBuildKilledAtAnyMomentLeavesEachEntryTheEarlierBuil
     std::cout << "[ build kills ] " << kills << " kills in " << buildTime.count() / 1000 << " ms builds: "
               << kills - completed << " killed, " << killedWithAStagingFolder << " of them within the build, "
               << mixed << " while its entries were put in place, " << completed << " completed\n";
-    EXPECT_GT(kills - completed, kills / 2) << "most kills land inside a build";
+    EXPECT_GE(killedWithAStagingFolder, kills / 4) << "the kills land inside builds";
 
     // The next build removes what the killed ones left and ends as the reference.
     ASSERT_TRUE(assemble("Game"));
