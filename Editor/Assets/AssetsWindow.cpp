@@ -408,7 +408,11 @@ void AssetsWindow::updateSolution(std::vector<std::string> paths)
     if (paths.empty())
         getNodePaths(treeView->root, paths);
     SolutionGenerator generator;
-    generator.generate(projectPath + "Project/", projectName, SolutionGenerator::sourceIncludes(paths));
+    if (!generator.generate(projectPath + "Project/", projectName, SolutionGenerator::sourceIncludes(paths)) &&
+        consoleWindow)
+        consoleWindow->log("The C# solution is not written: the project name \"" + projectName +
+                               "\" cannot be a file name",
+                           ConsoleWindow::Error);
 }
 
 void AssetsWindow::clearSelection()

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -394,7 +395,8 @@ bool AssetPackage::exportFiles(const std::string& packagePath, const std::vector
         logLine("Error exporting package. " + why, ConsoleWindow::Error);
         return false;
     };
-    // What an earlier export left would otherwise end up in this package.
+    // What an earlier export left would otherwise end up in this package, or stay for ever beside it.
+    removeZipLeftovers(temporary);
     std::error_code removeError;
     std::filesystem::remove(temporary, removeError);
     if (removeError)
@@ -438,6 +440,25 @@ bool AssetPackage::exportFiles(const std::string& packagePath, const std::vector
         return fail("Can not replace \"" + packagePath + "\": " + std::strerror(errno), nullptr);
     logLine("Assets successfully exported!", ConsoleWindow::Success);
     return true;
+}
+
+void AssetPackage::removeZipLeftovers(const std::string& archivePath)
+{
+    const std::filesystem::path archive(archivePath);
+    const std::string prefix = archive.filename().string() + ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(archive.parent_path(), error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        const std::string name = entry->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + long(prefix.size()), name.end(),
+                         [](char character) { return std::isalnum(static_cast<unsigned char>(character)) != 0; }))
+            continue;
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored))
+            std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 AssetPackage::Listing AssetPackage::list(const std::string& packagePath)

@@ -54,6 +54,9 @@ public:
     // Reads a package's map from its bytes; false with the reason when they are not a sound map (the record
     // archive's refusal; nothing else is thrown).
     static bool readMap(const std::string& bytes, ResourceMapTemp& map, std::string& error);
+    // libzip writes an archive to "<archivePath>.XXXXXX" (six letters and digits) and renames that over the
+    // archive when it closes it: a write that was killed leaves the file. Removes those beside `archivePath`.
+    static void removeZipLeftovers(const std::string& archivePath);
     // The progress line of step `done` of `count`: "<what>" + percent + "%% (done/count)"; 100 % when `count` is 0.
     static std::string progressLine(const std::string& what, int done, int count, float& fraction);
 };

@@ -8,10 +8,14 @@
 #include "Engine/Scripting/ScriptRuntime.h"
 #include "Engine/Services/Engine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -28,6 +32,7 @@ std::unique_ptr<ProgressDialog> buildDialogKept;
 struct BuildReport
 {
     int failures = 0;
+    bool partlyInstalled = false; // some entries of the build replaced the earlier build's
 
     void fail(const std::string& text)
     {
@@ -91,27 +96,10 @@ bool isInside(const fs::path& path, const fs::path& folder)
     return !relative.empty() && *relative.begin() != "..";
 }
 
-enum class EntryKind
-{
-    Folder,
-    File,
-    Link
-};
-
-// Makes room at `path` for an entry of `kind`: whatever else an earlier build left there goes, so that nothing is
-// written through a link of that build.
-void makeRoom(const fs::path& path, EntryKind kind)
-{
-    const fs::file_status status = fs::symlink_status(path);
-    if (!fs::exists(status) || (kind == EntryKind::Folder && fs::is_directory(status)) ||
-        (kind == EntryKind::File && fs::is_regular_file(status)))
-        return;
-    fs::remove_all(path);
-}
-
-// Copies one of Mono's folders. Mono's class libraries are links into its global assembly cache ("4.5/x.dll" to
-// "../gac/..."): a relative link that resolves inside one of `keptLinkTargets` (folders copied beside this one) is
-// copied as the same link, so that it resolves inside the build; any other link is copied as what it points to.
+// Copies one of Mono's folders into the build's new folder. Mono's class libraries are links into its global
+// assembly cache ("4.5/x.dll" to "../gac/..."): a relative link that resolves inside one of `keptLinkTargets`
+// (folders copied beside this one) is copied as the same link, so that it resolves inside the build; any other
+// link is copied as what it points to.
 void copyMonoFolder(const std::string& fromText, const std::string& toText,
                     const std::vector<fs::path>& keptLinkTargets, BuildReport& report)
 {
@@ -124,7 +112,6 @@ void copyMonoFolder(const std::string& fromText, const std::string& toText,
             report.fail("the Mono folder \"" + fromText + "\" is missing; it is not in the build");
             return;
         }
-        makeRoom(to, EntryKind::Folder);
         fs::create_directories(to);
         for (fs::recursive_directory_iterator entry(from), end; entry != end; ++entry)
         {
@@ -142,14 +129,12 @@ void copyMonoFolder(const std::string& fromText, const std::string& toText,
                 }
                 if (keep)
                 {
-                    makeRoom(destination, EntryKind::Link);
                     fs::create_symlink(target, destination);
                     continue;
                 }
             }
             if (entry->is_directory())
             {
-                makeRoom(destination, EntryKind::Folder);
                 if (entry->is_symlink())
                     fs::copy(entry->path(), destination,
                              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -157,10 +142,7 @@ void copyMonoFolder(const std::string& fromText, const std::string& toText,
                     fs::create_directories(destination);
             }
             else
-            {
-                makeRoom(destination, EntryKind::File);
-                fs::copy_file(entry->path(), destination, fs::copy_options::overwrite_existing);
-            }
+                fs::copy_file(entry->path(), destination);
         }
     }
     catch (const fs::filesystem_error& error)
@@ -219,7 +201,7 @@ bool compileReleaseAssembly(const std::string& assembly, BuildReport& report)
 {
     if (!engine.scriptRuntime)
     {
-        report.fail("the script host is not running; the scripts are not compiled");
+        report.fail("the script host is not running; the scripts are not compiled and the game is not built");
         return false;
     }
     const FileStamp before(assembly);
@@ -227,8 +209,8 @@ bool compileReleaseAssembly(const std::string& assembly, BuildReport& report)
     const FileStamp after(assembly);
     if (compiled && after.exists && !(after == before))
         return true;
-    report.fail(compiled ? "the compile wrote no \"" + assembly + "\"; the game assembly is not in the build"
-                         : "the scripts did not compile; the game assembly is not in the build");
+    report.fail(compiled ? "the compile wrote no \"" + assembly + "\"; the game is not built"
+                         : "the scripts did not compile; the game is not built");
     return false;
 }
 
@@ -257,9 +239,12 @@ void logZipError(const std::string& text, zip_error_t* reason)
 {
     consoleWindow->log("ProjectExporter: " + text + ": " + zip_error_strerror(reason), ConsoleWindow::Error);
 }
-}
 
-void ProjectExporter::Build(std::string name, std::string folder)
+// The build is made in a folder of this name in the output folder, on the same file system, so that each of its
+// entries can replace the earlier build's by a rename.
+const char* const STAGING_PREFIX = ".orvik-build-";
+
+void showBuildDialog()
 {
     if (!buildProgressDialog)
     {
@@ -268,50 +253,166 @@ void ProjectExporter::Build(std::string name, std::string folder)
         buildProgressDialog->setTitle("Building project");
     }
     buildProgressDialog->show();
-    BuildReport report;
-    const std::string player = mainWindow ? mainWindow->playerProgram() : getExeDirectory() + "Player";
-    const std::string releaseAssembly = projectPath + "Project/bin/Release/MainAssembly.dll";
+}
 
-    step("Compiling scripts...", 0.25f);
-    const bool compiled = compileReleaseAssembly(releaseAssembly, report);
+void refuseName(const std::string& name, BuildReport& report)
+{
+    report.fail("the project name \"" + name + "\" cannot be the game program's file name; nothing is built");
+}
 
-    step("Copying player...", 0.45f);
-    copyPlayer(player, folder + name, report);
-    consoleWindow->log("The game player uses the system's libraries from Debian's packages; no library files are "
-                       "copied into the build",
-                       ConsoleWindow::Information);
-
-    step("Copying mono...", 0.55f);
-    copyMono(folder, report);
-
-    step("Packing builtin resources...", 0.7f);
-    if (!PackFiles(builtinResourcesPath, folder + "BuiltinResources.resources"))
-        ++report.failures;
-    copyFolder(libraryPath, folder + "Library/", report);
-
-    step("Packing assets...", 0.8f);
-    if (!PackFiles(assetsPath, folder + "Assets.resources", projectPath))
-        ++report.failures;
-    buildProgressDialog->setProgress(0.9f);
-    // A project that never cached anything has no cache folder, and needs none.
-    if (FileSystemHelpers::isDirectory(assetsPath + "Cache/"))
-        copyFolder(assetsPath + "Cache/", folder + "Cache/", report);
-
-    step("Copying C# assemblies...", 0.95f);
-    if (compiled)
-        copyOneFile(releaseAssembly, folder + "MainAssembly.dll", report);
-    copyOneFile(projectPath + "Project/OrvikEngine.dll", folder + "OrvikEngine.dll", report);
-
-    step("Copying settings...", 1.0f);
-    copyFolder(settingsPath, folder + "Settings/", report);
-
+void finish(const BuildReport& report, const std::string& folder)
+{
     buildProgressDialog->hide();
     if (report.failures == 0)
         consoleWindow->log("Building done!", ConsoleWindow::Success);
     else
         consoleWindow->log("Building is not complete: " + std::to_string(report.failures) +
-                               " step(s) failed, see above",
+                               " step(s) failed, see above; " +
+                               (report.partlyInstalled ? "\"" + folder + "\" holds a part of this build"
+                                                       : "nothing in \"" + folder + "\" was changed"),
                            ConsoleWindow::Error);
+}
+
+// What a build that was killed left: its folder, whole or in part.
+void removeUnfinishedBuilds(const std::string& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, std::strlen(STAGING_PREFIX), STAGING_PREFIX) == 0 && entry->is_directory() &&
+            !entry->is_symlink())
+        {
+            std::error_code ignored;
+            fs::remove_all(entry->path(), ignored);
+        }
+    }
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Puts each entry of the finished build in `staging` into `folder` by one rename, the game program last, so that a
+// kill at any moment leaves every entry the earlier build's or this build's, whole. An earlier entry of that name
+// (a link, too: the build never writes through one) moves into `staging`, which its caller then removes, as does
+// an earlier entry that this build has not.
+void install(const std::string& staging, const std::string& folder, const std::string& name, BuildReport& report)
+{
+    for (const std::string& entry : {std::string("Mono"), std::string("BuiltinResources.resources"),
+                                     std::string("Library"), std::string("Assets.resources"), std::string("Cache"),
+                                     std::string("MainAssembly.dll"), std::string("OrvikEngine.dll"),
+                                     std::string("Settings"), name})
+    {
+        const std::string built = staging + entry;
+        const std::string earlier = folder + entry;
+        const bool isBuilt = pathExists(built);
+        const bool wasBuilt = pathExists(earlier);
+        int result = 0;
+        if (isBuilt && !wasBuilt)
+            result = std::rename(built.c_str(), earlier.c_str());
+        else if (isBuilt)
+        {
+            result = ::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, earlier.c_str(), RENAME_EXCHANGE);
+            // A file system that cannot swap: the earlier entry steps aside first.
+            if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            {
+                const std::string aside = staging + ".earlier-" + entry;
+                result = std::rename(earlier.c_str(), aside.c_str());
+                if (result == 0)
+                    result = std::rename(built.c_str(), earlier.c_str());
+            }
+        }
+        else if (wasBuilt)
+            result = std::rename(earlier.c_str(), (staging + ".earlier-" + entry).c_str());
+        if (result != 0)
+            report.fail("cannot put \"" + entry + "\" into \"" + folder + "\": " + std::strerror(errno));
+        else
+            report.partlyInstalled = true;
+    }
+}
+}
+
+void ProjectExporter::Build(std::string name, std::string folder)
+{
+    showBuildDialog();
+    if (!isPlainProjectName(name))
+    {
+        BuildReport report;
+        refuseName(name, report);
+        finish(report, folder);
+        return;
+    }
+    const std::string releaseAssembly = projectPath + "Project/bin/Release/MainAssembly.dll";
+    step("Compiling scripts...", 0.25f);
+    BuildReport report;
+    // Without the game's scripts nothing else is worth building: the earlier build stays as it was.
+    if (!compileReleaseAssembly(releaseAssembly, report))
+    {
+        finish(report, folder);
+        return;
+    }
+    Assemble(name, folder, releaseAssembly);
+}
+
+bool ProjectExporter::Assemble(const std::string& name, const std::string& folder, const std::string& gameAssembly)
+{
+    showBuildDialog();
+    BuildReport report;
+    if (!isPlainProjectName(name))
+    {
+        refuseName(name, report);
+        finish(report, folder);
+        return false;
+    }
+    removeUnfinishedBuilds(folder);
+    std::string staging = folder + STAGING_PREFIX + "XXXXXX";
+    if (!::mkdtemp(staging.data()))
+    {
+        report.fail("cannot make a folder in \"" + folder + "\": " + std::strerror(errno));
+        finish(report, folder);
+        return false;
+    }
+    staging += "/";
+
+    const std::string player = mainWindow ? mainWindow->playerProgram() : getExeDirectory() + "Player";
+    step("Copying player...", 0.45f);
+    copyPlayer(player, staging + name, report);
+    consoleWindow->log("The game player uses the system's libraries from Debian's packages; no library files are "
+                       "copied into the build",
+                       ConsoleWindow::Information);
+
+    step("Copying mono...", 0.55f);
+    copyMono(staging, report);
+
+    step("Packing builtin resources...", 0.7f);
+    if (!PackFiles(builtinResourcesPath, staging + "BuiltinResources.resources"))
+        ++report.failures;
+    copyFolder(libraryPath, staging + "Library/", report);
+
+    step("Packing assets...", 0.8f);
+    if (!PackFiles(assetsPath, staging + "Assets.resources", projectPath))
+        ++report.failures;
+    buildProgressDialog->setProgress(0.9f);
+    // A project that never cached anything has no cache folder, and needs none.
+    if (FileSystemHelpers::isDirectory(assetsPath + "Cache/"))
+        copyFolder(assetsPath + "Cache/", staging + "Cache/", report);
+
+    step("Copying C# assemblies...", 0.95f);
+    copyOneFile(gameAssembly, staging + "MainAssembly.dll", report);
+    copyOneFile(projectPath + "Project/OrvikEngine.dll", staging + "OrvikEngine.dll", report);
+
+    step("Copying settings...", 1.0f);
+    copyFolder(settingsPath, staging + "Settings/", report);
+
+    if (report.failures == 0)
+        install(staging, folder, name, report);
+    std::error_code ignored;
+    fs::remove_all(withoutTrailingSlash(staging), ignored);
+    finish(report, folder);
+    return report.failures == 0;
 }
 
 void ProjectExporter::Update()

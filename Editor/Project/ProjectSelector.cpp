@@ -2,6 +2,7 @@
 
 #include "Editor/Project/ProjectSelectorWindow.h"
 #include "Editor/Project/SolutionGenerator.h"
+#include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/RecordArchive.h"
@@ -30,6 +31,17 @@ std::string getExeDirectory()
     return Platform::programFolder();
 }
 
+bool isPlainProjectName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char character : name)
+        if (character == '/' || character == '\\' || static_cast<unsigned char>(character) < 0x20 ||
+            character == 0x7F)
+            return false;
+    return true;
+}
+
 namespace
 {
 const char* const INVALID_PROJECT = "Error creating project. Project name or path is not valid!";
@@ -47,12 +59,6 @@ std::string asFolder(std::string path)
     if (!path.empty() && path.back() != '/')
         path += '/';
     return path;
-}
-
-// The name becomes one folder: a separator or a dot folder would put the project somewhere else.
-bool isFolderName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 void showError(const std::string& text)
@@ -86,7 +92,8 @@ int ProjectSelector::createProject(const std::string& name, const std::string& l
     record.name = name;
     record.version = "1.0";
     record.path = newProjectPath(name, location);
-    if (!isFolderName(name) || record.path.empty())
+    // The name becomes one folder: a separator or a dot folder would put the project somewhere else.
+    if (!isPlainProjectName(name) || record.path.empty())
     {
         showError(INVALID_PROJECT);
         return -1;
@@ -156,6 +163,12 @@ int ProjectSelector::openProjectFolder()
     record.name = FileSystemHelpers::getFileName(folder.substr(0, folder.size() - 1));
     record.path = folder;
     record.version = "1.0";
+    if (!isPlainProjectName(record.name))
+    {
+        showError("Error opening project. The folder's name cannot be a project name (it names the solution and "
+                  "the game program)!");
+        return -1;
+    }
     prepareProject(record.path, record.name);
     setProjectName(record.name);
     setProjectPath(record.path);
@@ -174,6 +187,11 @@ int ProjectSelector::openProjectFolder()
 int ProjectSelector::openProject(const SProject& listedEntry)
 {
     const SProject entry = listedEntry; // the list is reordered below
+    if (!isPlainProjectName(entry.name))
+    {
+        std::printf("Error opening project. Project name is not valid!\n");
+        return 1;
+    }
     if (!FileSystemHelpers::pathExists(entry.path))
     {
         std::printf("Error opening project. Project does not exist!\n");
@@ -219,10 +237,22 @@ void ProjectSelector::loadProjects()
         project.path = withoutDoubleSlashes(project.path);
     const std::size_t listed = loaded.projects.size();
     auto& projects = loaded.projects;
+    // The name becomes file names in the project's folder and in the game build's: one that leaves them is
+    // nothing this program wrote.
+    std::string refused;
+    for (const SProject& project : projects)
+        if (!isPlainProjectName(project.name))
+            refused += (refused.empty() ? "\"" : ", \"") + CodePageHelpers::acpToUtf8(project.name) + "\"";
     projects.erase(std::remove_if(projects.begin(), projects.end(),
-                                  [](const SProject& project) { return !FileSystemHelpers::pathExists(project.path); }),
+                                  [](const SProject& project) {
+                                      return !isPlainProjectName(project.name) ||
+                                             !FileSystemHelpers::pathExists(project.path);
+                                  }),
                    projects.end());
     projectInfo = std::move(loaded);
+    if (!refused.empty())
+        showError("The project list \"" + path + "\" holds project names that are no plain names (" + refused +
+                  "); those entries are left out.");
     if (projectInfo.projects.size() != listed)
         saveProjects();
 }

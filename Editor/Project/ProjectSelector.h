@@ -12,6 +12,9 @@ void setProjectPath(std::string path);
 void setProjectName(std::string name);
 // The editor's own folder, "/" separators, ending in "/".
 std::string getExeDirectory();
+// True when `name` can be a project's name, which becomes a folder and the names of its solution and its game
+// program: not empty, not "." or "..", without "/", "\\", NUL or other control characters.
+bool isPlainProjectName(const std::string& name);
 
 // Every run of the editor begins here: the list of recent projects ("Projects.bin" in the per-user data folder),
 // opening a listed project or a project folder, and creating a new project. The operations do the file work; the
@@ -29,13 +32,15 @@ public:
     // Makes the project folder (its parent must exist) with its subfolders, C# solution and default
     // "Settings/Main.settings", lists it and sets the globals. 0 on success; -1 with a message box on failure.
     int createProject(const std::string& name, const std::string& location);
-    // Asks for a folder through folderPicker and opens it as a project. 0 on success; -1 when cancelled or when
-    // the folder has no "Assets/" (with a message box).
+    // Asks for a folder through folderPicker and opens it as a project. 0 on success; -1 when cancelled or, with a
+    // message box, when the folder has no "Assets/" or its own name is not a plain project name.
     int openProjectFolder();
-    // Opens a listed project and moves it to the front. 0 on success; 1 when its folder or "Assets/" is gone.
+    // Opens a listed project and moves it to the front. 0 on success; 1 when its folder or "Assets/" is gone or its
+    // name is not a plain project name.
     int openProject(const SProject& entry);
-    // Reads "Projects.bin", joins doubled slashes and drops entries whose folder is gone (saving the list
-    // then). A missing file leaves the list as it is; an unreadable one gives an empty list and a message box.
+    // Reads "Projects.bin", joins doubled slashes and drops entries whose folder is gone or whose name is not a
+    // plain project name (saving the list then; the second with a message box). A missing file leaves the list as
+    // it is; an unreadable one gives an empty list and a message box.
     void loadProjects();
     // Writes the list to "Projects.bin"; a failure is told in a message box.
     void saveProjects();

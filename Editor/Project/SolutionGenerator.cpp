@@ -1,5 +1,7 @@
 #include "Editor/Project/SolutionGenerator.h"
 
+#include "Editor/Project/ProjectSelector.h"
+
 #include "Engine/Core/CodePageHelpers.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Platform/ProgramPaths.h"
@@ -164,9 +166,11 @@ SolutionGenerator::SolutionGenerator()
 {
 }
 
-void SolutionGenerator::generate(const std::string& dir, const std::string& name,
+bool SolutionGenerator::generate(const std::string& dir, const std::string& name,
                                  const std::vector<std::string>& sources)
 {
+    if (!isPlainProjectName(name))
+        return false;
     FileSystemHelpers::copyFile(engineAssemblyPath, dir + "OrvikEngine.dll");
 
     std::string sourceText;
@@ -194,14 +198,15 @@ void SolutionGenerator::generate(const std::string& dir, const std::string& name
     if (FileSystemHelpers::fileExists(projectPath))
     {
         if (sources.empty())
-            return;
+            return true;
         // The identifier is new at every generation; the file is unchanged when only that would differ.
         const std::string stored = FileSystemHelpers::readTextFile(projectPath);
         if (stored == projectText(storedProjectGuid(stored)) + "\n")
-            return;
+            return true;
     }
     if (FileSystemHelpers::writeTextFile(projectPath, withCrLf(projectText(guid))) && onProjectFileWritten)
         onProjectFileWritten();
+    return true;
 }
 
 std::vector<std::string> SolutionGenerator::sourceIncludes(const std::vector<std::string>& assetPaths)

@@ -16,7 +16,8 @@ public:
     // sourceIncludes), possibly empty. The engine assembly is copied every time; "Main.cs" and the solution are
     // written only when missing; the C# project is written when missing, or with a non-empty list when its
     // entries changed, and then `onProjectFileWritten` runs. Files that cannot be written are left as they were.
-    void generate(const std::string& dir, const std::string& name, const std::vector<std::string>& sources);
+    // A name that is no plain project name (isPlainProjectName) would name files elsewhere: false, nothing written.
+    bool generate(const std::string& dir, const std::string& name, const std::vector<std::string>& sources);
 
     // The include values of the C# scripts among the asset paths (relative to "Assets/", "/" separators), in
     // their order: "Scripts/Player.cs" gives "..\Assets\Scripts\\Player.cs".

@@ -36,7 +36,8 @@ public:
     EditorSettings();
 
     // A missing file leaves the object unchanged. A file that cannot be read is reported once per run in a
-    // message box, leaves the object holding the defaults and gives false; nothing is thrown.
+    // message box, leaves the object holding the defaults and gives false; nothing is thrown. A camera value the
+    // camera cannot take (see the checks below) takes its default with a console line, once until a save.
     bool load(std::string path);
     // Writes class version 6 through a temporary file, so a failed save keeps the previous file; a failure is
     // reported in a message box and gives false.
@@ -44,6 +45,15 @@ public:
 
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
+
+    // What the editor camera takes, from the file and from the scene toolbar's fields alike: OGRE asserts on a far
+    // clip at or inside the near clip, on a position that is not finite and on a rotation without length.
+    static constexpr float NEAR_CLIP_DISTANCE = 0.5f; // world units, the editor camera's
+    static constexpr float MIN_CAMERA_SPEED = 0.05f;  // scene units per loop turn
+    static bool isValidFarClip(float distance);
+    static bool isValidCameraSpeed(float speed);
+    static bool isValidCameraPosition(float x, float y, float z);
+    static bool isValidCameraRotation(float x, float y, float z, float w);
 
     // Members in declaration order; the file order is in serialize.
     std::string lastScene; // relative to the project's "Assets/" folder

@@ -100,7 +100,7 @@ void MainWindow::initSceneView()
     {
         camera->setAspectRatio(1.6f);
         camera->setAutoAspectRatio(true);
-        camera->setNearClipDistance(0.5f);
+        camera->setNearClipDistance(EditorSettings::NEAR_CLIP_DISTANCE);
         camera->setFarClipDistance(5500.0f);
         camera->setFOVy(Ogre::Degree(60.0f));
     }

@@ -24,6 +24,8 @@
 #include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Components/NavigationManager.h"
 #include "Engine/Core/CodePageHelpers.h"
+#include "Engine/Scene/AssetPaths.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Core/SdlRenderWindow.h"
@@ -166,6 +168,8 @@ void MainWindow::initEngine()
     engineStarted = true;
     if (!engine.settingsError.empty())
         Platform::MessageBox::show("Error", engine.settingsError);
+    for (const std::string& refused : projectSettings->refused)
+        consoleWindow->log(refused, ConsoleWindow::Error);
 
     engine.reportSink = [](int type, const std::string& text)
     {
@@ -237,12 +241,18 @@ void MainWindow::openLastScene()
 {
     EditorSettings settings;
     settings.load(settingsPath + "Editor.settings");
-    if (settings.lastScene.empty() || !FileSystemHelpers::fileExists(assetsPath + settings.lastScene))
+    // The settings file is outside input: a scene opened from beyond the assets folder would be saved there too.
+    const std::string path = resolveAssetPath(settings.lastScene, assetsPath);
+    if (path.empty() && !settings.lastScene.empty())
+        consoleWindow->log("The last scene \"" + settings.lastScene + "\" of \"" + settingsPath +
+                               "Editor.settings\" is not inside the assets folder; it is not opened",
+                           ConsoleWindow::Error);
+    if (path.empty() || !FileSystemHelpers::fileExists(path))
     {
         refreshSceneSettingsWindows();
         return;
     }
-    openScene(assetsPath + settings.lastScene);
+    openScene(path);
 }
 
 void MainWindow::refreshSceneSettingsWindows()

@@ -22,13 +22,25 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 
 SceneViewWindow* sceneViewWindow = nullptr;
 
 namespace
 {
-const float MIN_CAMERA_SPEED = 0.05f; // scene units per loop turn
+std::string formatNumber(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+std::string formatVector(const Ogre::Vector3& value)
+{
+    return "(" + formatNumber(value.x) + ", " + formatNumber(value.y) + ", " + formatNumber(value.z) + ")";
+}
 
 void delayedTooltip(const char* text)
 {
@@ -248,8 +260,27 @@ void SceneViewWindow::dropAsset(const std::string& path, float x, float y)
     }
 }
 
+bool SceneViewWindow::acceptField(bool valid, const char* what, const std::string& value, const std::string& rule)
+{
+    if (valid)
+    {
+        lastRefusal.clear();
+        return true;
+    }
+    // Every keystroke that keeps the field's text a refused number reports again; one line tells it.
+    const std::string line =
+        "Scene toolbar: the " + std::string(what) + " " + value + " is refused: it must be " + rule;
+    if (line != lastRefusal)
+        consoleWindow->log(line, ConsoleWindow::Error);
+    lastRefusal = line;
+    return false;
+}
+
 void SceneViewWindow::updateToolbar()
 {
+    // A new edit of a field tells its refusals anew.
+    if (ImGui::GetActiveID() == 0)
+        lastRefusal.clear();
     ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_ChildBg];
     background.w = 0.8f;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, background);
@@ -285,9 +316,10 @@ void SceneViewWindow::updateToolbar()
         ImGui::SameLine();
         ImGui::SetNextItemWidth(128);
         float speed = cameraNormalSpeed;
-        if (ImGui::InputFloat("##CameraSpeed", &speed, 0.25f, 0.5f, "%.3f"))
+        if (ImGui::InputFloat("##CameraSpeed", &speed, 0.25f, 0.5f, "%.3f") &&
+            acceptField(std::isfinite(speed), "camera speed", formatNumber(speed), "a number"))
         {
-            speed = std::max(speed, MIN_CAMERA_SPEED);
+            speed = std::max(speed, EditorSettings::MIN_CAMERA_SPEED);
             cameraNormalSpeed = speed;
             cameraFastSpeed = 2.0f * speed;
             cameraSpeed = speed;
@@ -312,7 +344,8 @@ void SceneViewWindow::updateToolbar()
             ImGui::SetNextItemWidth(64);
             moved |= ImGui::InputFloat(axisIds[axis], &position[axis], 0.0f, 0.0f, "%.3f");
         }
-        if (moved)
+        if (moved && acceptField(EditorSettings::isValidCameraPosition(position.x, position.y, position.z),
+                                 "camera position", formatVector(position), "finite"))
             cameraNode->setPosition(position);
 
         ImGui::SameLine();
@@ -321,7 +354,9 @@ void SceneViewWindow::updateToolbar()
         ImGui::TextUnformatted("FCP: ");
         ImGui::SameLine(0, 0);
         ImGui::SetNextItemWidth(64);
-        if (ImGui::InputFloat("##CameraFarClipPlane", &farClip, 0.0f, 0.0f, "%.3f"))
+        if (ImGui::InputFloat("##CameraFarClipPlane", &farClip, 0.0f, 0.0f, "%.3f") &&
+            acceptField(EditorSettings::isValidFarClip(farClip), "far clip distance", formatNumber(farClip),
+                        "a number above the near clip of " + formatNumber(EditorSettings::NEAR_CLIP_DISTANCE)))
         {
             editorCamera->setFarClipDistance(farClip);
             saveCameraSettings();

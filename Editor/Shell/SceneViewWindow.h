@@ -38,6 +38,9 @@ public:
 
 private:
     void updateToolbar();
+    // True for a valid typed value; else tells the refusal in the console (once while the same text is typed on)
+    // and gives false, so that the camera keeps its value.
+    bool acceptField(bool valid, const char* what, const std::string& value, const std::string& rule);
     void choosePreset(int index);
     float& presetSpeed(int index);
 
@@ -46,6 +49,7 @@ private:
     bool imageHovered = false;
     int imageFrame = -1; // ImGui's frame count when the image was last drawn
     Ogre::TexturePtr cameraIcon, gridIcon, navMeshIcon, shadowsIcon;
+    std::string lastRefusal; // the console line of the last value a toolbar field refused in this edit
 };
 
 extern SceneViewWindow* sceneViewWindow;

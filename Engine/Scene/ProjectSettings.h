@@ -19,7 +19,8 @@ public:
 
     // Reads the file into this object. A missing file (or folder) leaves the object unchanged. The file is read
     // into a fresh record and copied over this one only when it was read whole, so a damaged file changes
-    // nothing either; its boost::archive::archive_exception reaches the caller.
+    // nothing either; its boost::archive::archive_exception reaches the caller. A shadow resolution that the
+    // settings window does not offer takes its default and is told in `refused`; the rest of the file stands.
     void load(const std::string& path);
     // Writes the object with class version 7 through a temporary file beside `path`, so a failed save keeps the
     // previous file; the archive_exception reaches the caller.
@@ -43,6 +44,13 @@ public:
     bool shadowsEnabled = true;               // 6
     std::vector<std::string> tags;            // 7: a game object's tag indexes this list
     std::vector<std::string> layers;          // 7: a game object's layer indexes this list
+
+    // The shadow map sizes the settings window offers, in texels along one edge: a larger one may be more than the
+    // GL driver can make, which ends the render with "Framebuffer incomplete".
+    static bool isOfferedShadowResolution(int resolution);
+
+    // What the last `load` refused, one line each in the user's words; not saved.
+    std::vector<std::string> refused;
 
     // When set, `load` ends by replacing `startupScene` with the path of `startupSceneGuid`; an empty or
     // unknown GUID keeps the stored path. Empty until the asset database (ResourceMap) exists; the stored path is

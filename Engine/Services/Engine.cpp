@@ -174,6 +174,8 @@ bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitl
     logManager->createLog(runMode == EditorMode ? "Editor.log" : "Engine.log", true, false, false);
     if (!settingsError.empty())
         logManager->logError(settingsError + " (" + settingsErrorDetail + ")");
+    for (const std::string& refused : projectSettings->refused)
+        logManager->logError(refused);
 
     inputManager = new InputManager();
 

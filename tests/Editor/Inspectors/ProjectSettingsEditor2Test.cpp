@@ -277,7 +277,9 @@ TEST(ProjectSettingsPanel, aSaveThatFailsIsAConsoleErrorAndTheEditStaysInThePane
 {
     EditorSession editor;
     ProjectSettings stored;
-    stored.directionalShadowResolution = 4096; // written by another tool
+    // Written by another tool: a shadow map size the window does not offer takes its default as the file is read.
+    stored.directionalShadowResolution = 4096;
+    stored.samplesCount = 8;
     stored.tags = {"Player"};
     stored.save(editor.project + "Settings/Main.settings");
     const std::string before = editor.folder.readFile("Project/Settings/Main.settings");
@@ -286,11 +288,15 @@ TEST(ProjectSettingsPanel, aSaveThatFailsIsAConsoleErrorAndTheEditStaysInThePane
     ProjectSettingsEditor2* panel = openPanel(editor);
     ASSERT_NE(nullptr, panel);
 
-    // A number that no item names is shown as it is, and stays until an item is picked.
+    // Any other number that no item names is shown as it is, and stays until an item is picked.
+    auto* samples = row<PropComboBox>(*panel, "Shadows/Samples count");
+    ASSERT_NE(nullptr, samples);
+    EXPECT_EQ(-1, samples->currentItem);
+    EXPECT_EQ("8", samples->outsidePreview);
     auto* directional = row<PropComboBox>(*panel, "Shadows/Directional resolution");
     ASSERT_NE(nullptr, directional);
-    EXPECT_EQ(-1, directional->currentItem);
-    EXPECT_EQ("4096", directional->outsidePreview);
+    ASSERT_GE(directional->currentItem, 0);
+    EXPECT_EQ("1024", directional->items[size_t(directional->currentItem)]);
     editor.turns(1);
     editor.saveWindow(screenshotFolder() + "ProjectSettingsUnlistedNumber.png");
 
@@ -320,7 +326,8 @@ TEST(ProjectSettingsPanel, aSaveThatFailsIsAConsoleErrorAndTheEditStaysInThePane
     EXPECT_EQ("Hero", row<PropString>(*panel, "Tags/0")->value);
     EXPECT_EQ((std::vector<std::string>{"Hero"}), panel->settings.tags);
     EXPECT_EQ(128, panel->settings.spotShadowResolution);
-    EXPECT_EQ(4096, panel->settings.directionalShadowResolution);
+    EXPECT_EQ(1024, panel->settings.directionalShadowResolution);
+    EXPECT_EQ(8, panel->settings.samplesCount);
     editor.turns(1);
     ASSERT_EQ(inspectorWindow->currentEditor, panel) << "the panel is still shown";
 
@@ -329,7 +336,7 @@ TEST(ProjectSettingsPanel, aSaveThatFailsIsAConsoleErrorAndTheEditStaysInThePane
     const ProjectSettings saved = fileSettings(editor.project);
     EXPECT_EQ((std::vector<std::string>{"Hero"}), saved.tags);
     EXPECT_EQ(128, saved.spotShadowResolution);
-    EXPECT_EQ(4096, saved.directionalShadowResolution);
+    EXPECT_EQ(1024, saved.directionalShadowResolution);
     EXPECT_EQ(2, saved.samplesCount);
 
     // For the eye: the item sits between "Open Project..." and "Build".

@@ -12,10 +12,17 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <random>
+#include <thread>
 
 namespace
 {
@@ -588,4 +595,97 @@ TEST_F(AssetPackageTest, anAssetsFolderWithoutWriteAccessWritesNothingAndSaysSoP
         ::testing::ExitedWithCode(0), "");
     chmod(assetsPath.c_str(), 0755);
     EXPECT_TRUE(filesBelow(assetsPath).empty());
+}
+
+TEST_F(AssetPackageTest, anExportKilledAtAnyMomentLeavesTheOldOrTheNewPackageWholeAndTheNextRemovesItsLeftovers)
+{
+    use("A");
+    std::mt19937 random(std::random_device{}());
+    const auto noise = [&](size_t size) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = char(random());
+        return bytes;
+    };
+    std::vector<std::string> files;
+    for (int index = 0; index < 4; ++index)
+    {
+        files.push_back("Big" + std::to_string(index) + ".bin");
+        folder.writeFile("A/Assets/" + files.back(), noise(1 << 20));
+    }
+    const std::string package = folder.path() + "Out/Pack.package";
+    fs::create_directories(folder.path() + "Out");
+    const auto exportInChild = [&](const std::string& path) {
+        const pid_t child = fork();
+        if (child == 0)
+            std::_Exit(AssetPackage::exportFiles(path, files, {}) ? 0 : 1);
+        return child;
+    };
+    const auto names = [](const std::vector<ZipEntry>& entries) {
+        std::vector<std::pair<std::string, std::string>> contents;
+        for (const ZipEntry& entry : entries)
+            contents.emplace_back(entry.name, entry.bytes);
+        return contents;
+    };
+    ASSERT_TRUE(AssetPackage::exportFiles(package, files, {}));
+    const auto earlier = names(zipEntries(package));
+    folder.writeFile("A/Assets/Big0.bin", noise(1 << 20));
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t timed = exportInChild(folder.path() + "Reference.package");
+    ASSERT_NE(-1, timed);
+    int status = 0;
+    ASSERT_EQ(timed, waitpid(timed, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const long exportTime =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    const auto later = names(zipEntries(folder.path() + "Reference.package"));
+    ASSERT_NE(earlier, later);
+
+    std::uniform_int_distribution<long> moment(0, exportTime * 12 / 10);
+    int killed = 0;
+    size_t mostLeftovers = 0;
+    const int kills = 60;
+    for (int kill = 0; kill < kills; ++kill)
+    {
+        const pid_t child = exportInChild(package);
+        ASSERT_NE(-1, child);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        killed += WIFSIGNALED(status) ? 1 : 0;
+        const auto now = names(zipEntries(package));
+        ASSERT_TRUE(now == earlier || now == later) << "after kill " << kill;
+        // What this kill left; each export removes what the one before it left.
+        size_t leftovers = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path() + "Out"))
+            if (entry.path().filename() != "Pack.package")
+            {
+                ++leftovers;
+                ASSERT_EQ(0u, entry.path().filename().string().find("Pack.package_tmp")) << entry.path();
+            }
+        ASSERT_LE(leftovers, 2u) << "the package's temporary archive and libzip's file for it, after kill " << kill;
+        mostLeftovers = std::max(mostLeftovers, leftovers);
+    }
+    std::cout << "[ export kills ] " << kills << " kills in " << exportTime / 1000 << " ms exports: " << killed
+              << " killed, at most " << mostLeftovers << " files left beside the package\n";
+    EXPECT_GE(killed, kills / 4) << "the kills land inside exports";
+
+    ASSERT_TRUE(AssetPackage::exportFiles(package, files, {}));
+    EXPECT_EQ(later, names(zipEntries(package)));
+    EXPECT_EQ(std::vector<std::string>{"Pack.package"}, filesBelow(folder.path() + "Out"));
+}
+
+TEST_F(AssetPackageTest, onlyLibzipsOwnTemporaryNamesAreRemovedBesideAnArchive)
+{
+    const std::string archive = folder.path() + "Out/Pack.package_tmp";
+    for (const char* name : {"Pack.package_tmp.a1B2c3", "Pack.package_tmp.ZZZZZZ", "Pack.package_tmp.abc",
+                             "Pack.package_tmp.abcdefg", "Pack.package_tmp.ab-def", "Other.package_tmp.a1B2c3",
+                             "Pack.package_tmp"})
+        folder.writeFile(std::string("Out/") + name, "x");
+    fs::create_directories(folder.path() + "Out/Pack.package_tmp.Folder");
+    AssetPackage::removeZipLeftovers(archive);
+    EXPECT_EQ((std::vector<std::string>{"Other.package_tmp.a1B2c3", "Pack.package_tmp", "Pack.package_tmp.ab-def",
+                                        "Pack.package_tmp.abc", "Pack.package_tmp.abcdefg"}),
+              filesBelow(folder.path() + "Out"));
+    EXPECT_TRUE(fs::is_directory(folder.path() + "Out/Pack.package_tmp.Folder"));
 }

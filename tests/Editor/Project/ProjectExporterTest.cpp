@@ -1,6 +1,7 @@
-// The game build without the engine (so without a script host to compile with): the build folder's layout, the
-// archives, Mono's copy, links that leave the project, a second build and an output folder it cannot write.
-// The whole build with its compile and its status texts is driven through the editor's Build command in
+// The game build without the engine (so without a script host to compile with): its steps after the compile
+// (ProjectExporter::Assemble) with the layout of the build folder, the archives, Mono's copy, links that leave the
+// project, a second build, a build that fails or is killed and an output folder it cannot write. The whole build
+// with its compile and its status texts is driven through the editor's Build command in
 // tests/Editor/Shell/MainWindowBuildTest.cpp.
 #include "Editor/Project/ProgressDialog.h"
 #include "Editor/Project/ProjectExporter.h"
@@ -15,11 +16,18 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <random>
+#include <thread>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -136,23 +144,52 @@ protected:
         return lines;
     }
 
+    // The steps after the compile, with the assembly an earlier compile left.
+    bool assemble(const std::string& name) { return ProjectExporter::Assemble(name, out, releaseAssembly()); }
+    std::string releaseAssembly() const { return projectPath + "Project/bin/Release/MainAssembly.dll"; }
+
     TempFolder folder{"orvik-build"};
     std::string out = folder.path() + "Out/";
     MainWindow window; // the window objects and the editor's folder; the editor is not started
 };
 
+// A folder's tree as it lies on disk, links not followed: relative path to "file:<size>:<hash of the bytes>",
+// "link:<target>" or "folder".
+std::map<std::string, std::string> snapshot(const std::string& path)
+{
+    std::map<std::string, std::string> tree;
+    const fs::path root(path);
+    const auto describe = [](const fs::path& entry) {
+        const fs::file_status status = fs::symlink_status(entry);
+        if (fs::is_symlink(status))
+            return "link:" + fs::read_symlink(entry).string();
+        if (fs::is_directory(status))
+            return std::string("folder");
+        const std::string bytes = FileSystemHelpers::readTextFile(entry.string());
+        return "file:" + std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>()(bytes));
+    };
+    if (!fs::exists(fs::symlink_status(root)))
+        return tree;
+    tree[""] = describe(root);
+    if (fs::is_directory(fs::symlink_status(root)))
+        for (auto entry = fs::recursive_directory_iterator(root); entry != fs::recursive_directory_iterator(); ++entry)
+            tree[entry->path().lexically_relative(root).string()] = describe(entry->path());
+    return tree;
+}
+
 const std::vector<std::string> packedAssets = {"a.png",           "Models/Cache/b.png", "Modèles/tête.png",
                                                "MyCache/c.png",   "Scripts/Readme.txt", "Sub/b.txt"};
 }
 
-TEST_F(ProjectExporterTest, theBuildFolderHoldsTheLinuxLayoutAndSaysWhatFailed)
+TEST_F(ProjectExporterTest, theBuildFolderHoldsTheLinuxLayout)
 {
-    ProjectExporter::Build("Space Game", out);
+    EXPECT_TRUE(assemble("Space Game"));
 
-    // No player libraries: the player takes the system's. No game assembly: nothing compiled it.
+    // No player libraries: the player takes the system's. Nothing is left of the folder the build was made in.
     EXPECT_EQ(folderEntries(out),
               (std::vector<std::string>{".keep", "Assets.resources", "BuiltinResources.resources", "Cache", "Library",
-                                        "Mono", "OrvikEngine.dll", "Settings", "Space Game"}));
+                                        "MainAssembly.dll", "Mono", "OrvikEngine.dll", "Settings", "Space Game"}));
+    EXPECT_EQ("scripts of an earlier compile", folder.readFile("Out/MainAssembly.dll"));
     EXPECT_EQ(folder.readFile("Editor/Player"), folder.readFile("Out/Space Game"));
     EXPECT_NE(fs::perms::none, fs::status(out + "Space Game").permissions() & fs::perms::owner_exec);
     EXPECT_EQ("map", folder.readFile("Out/Library/ResourceMap.bin"));
@@ -162,10 +199,9 @@ TEST_F(ProjectExporterTest, theBuildFolderHoldsTheLinuxLayoutAndSaysWhatFailed)
     EXPECT_EQ("settings", folder.readFile("Out/Settings/Main.settings"));
 
     const std::vector<std::string> expected = {
-        "3 ProjectExporter: the script host is not running; the scripts are not compiled",
         "0 The game player uses the system's libraries from Debian's packages; no library files are copied into the "
         "build",
-        "3 Building is not complete: 1 step(s) failed, see above"};
+        "2 Building done!"};
     EXPECT_EQ(expected, consoleLines());
 
     ASSERT_NE(nullptr, buildProgressDialog);
@@ -177,7 +213,7 @@ TEST_F(ProjectExporterTest, theBuildFolderHoldsTheLinuxLayoutAndSaysWhatFailed)
 
 TEST_F(ProjectExporterTest, theArchivesHoldTheFilesByTheirUtf8NamesWithoutScriptsAndTheTopLevelCache)
 {
-    ProjectExporter::Build("Game", out);
+    ASSERT_TRUE(assemble("Game"));
 
     const std::vector<std::pair<std::string, std::string>> builtin = {{"Shaders/Base.glslf", "shader"}};
     EXPECT_EQ(builtin, zipEntries(out + "BuiltinResources.resources"));
@@ -201,7 +237,7 @@ TEST_F(ProjectExporterTest, theArchivesHoldTheFilesByTheirUtf8NamesWithoutScript
 
 TEST_F(ProjectExporterTest, monoIsCopiedWithItsLibraryLinksResolvingInsideTheBuild)
 {
-    ProjectExporter::Build("Game", out);
+    ASSERT_TRUE(assemble("Game"));
 
     EXPECT_EQ(folderEntries(out + "Mono"), (std::vector<std::string>{"etc", "lib"}));
     EXPECT_EQ(folderEntries(out + "Mono/lib/mono"), (std::vector<std::string>{"4.5", "4.5-api", "gac"}));
@@ -232,34 +268,112 @@ TEST_F(ProjectExporterTest, monoIsCopiedWithItsLibraryLinksResolvingInsideTheBui
     EXPECT_GT(links, 100u) << "Debian's Mono links its class libraries into the assembly cache";
 }
 
-TEST_F(ProjectExporterTest, missingInputsAreReportedAndNeverBecomeEmptyFiles)
+TEST_F(ProjectExporterTest, missingInputsAreReportedAndTheFolderIsLeftAsItWas)
 {
     fs::remove(folder.path() + "Editor/Player");
     fs::remove_all(libraryPath);
     fs::remove_all(builtinResourcesPath);
-    ProjectExporter::Build("Game", out);
+    EXPECT_FALSE(assemble("Game"));
 
-    EXPECT_FALSE(fs::exists(out + "Game"));
-    EXPECT_FALSE(fs::exists(out + "Library"));
+    EXPECT_EQ(folderEntries(out), std::vector<std::string>{".keep"});
     const std::vector<std::string> lines = consoleLines();
     const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("3 ProjectExporter: the game player \"" + folder.path() +
                     "Editor/Player\" is missing; the build has no game program"));
     EXPECT_TRUE(has("3 ProjectExporter: the folder \"" + libraryPath + "\" is missing; it is not in the build"));
+    EXPECT_EQ("3 Building is not complete: 2 step(s) failed, see above; nothing in \"" + out + "\" was changed",
+              lines.back());
+
     // Nothing to pack is still an archive: the player opens it.
+    folder.writeFile("Editor/Player", "#!/bin/sh\n");
+    fs::create_directories(builtinResourcesPath);
+    folder.writeFile("Game/Library/ResourceMap.bin", "map");
+    EXPECT_TRUE(assemble("Game"));
     EXPECT_EQ(22u, fs::file_size(out + "BuiltinResources.resources"));
-    EXPECT_EQ("3 Building is not complete: 3 step(s) failed, see above", lines.back());
 }
 
-TEST_F(ProjectExporterTest, aSecondBuildReplacesBothArchivesAndCopiesOverTheFirst)
+TEST_F(ProjectExporterTest, aBuildThatFailsKeepsTheEarlierBuildWholeWithItsAssembly)
 {
+    ASSERT_TRUE(assemble("Game"));
+    const auto earlier = snapshot(out);
+    folder.writeFile("Game/Assets/New.txt", "new");
+    folder.writeFile("Game/Settings/Main.settings", "new settings");
+
+    // A compile that cannot run: the earlier build's assembly must not stand beside a new build's assets.
+    consoleWindow->clear();
     ProjectExporter::Build("Game", out);
+    EXPECT_EQ(consoleLines(),
+              (std::vector<std::string>{"3 ProjectExporter: the script host is not running; the scripts are not "
+                                        "compiled and the game is not built",
+                                        "3 Building is not complete: 1 step(s) failed, see above; nothing in \"" +
+                                            out + "\" was changed"}));
+    EXPECT_EQ(earlier, snapshot(out));
+
+    // A step after the compile that fails: the rest was built, and is thrown away.
+    fs::remove(projectPath + "Project/OrvikEngine.dll");
+    consoleWindow->clear();
+    EXPECT_FALSE(assemble("Game"));
+    EXPECT_EQ(earlier, snapshot(out));
+    EXPECT_EQ(ConsoleWindow::Error, consoleWindow->messages.back().type);
+}
+
+TEST_F(ProjectExporterTest, aNameThatIsNoPlainNameBuildsNothing)
+{
+    for (const std::string& name : {std::string("../../Escaped"), std::string("Sub/Game"), std::string(".."),
+                                    std::string()})
+    {
+        SCOPED_TRACE(name);
+        consoleWindow->clear();
+        EXPECT_FALSE(assemble(name));
+        ProjectExporter::Build(name, out);
+        EXPECT_EQ(folderEntries(out), std::vector<std::string>{".keep"});
+        EXPECT_FALSE(fs::exists(folder.path() + "Escaped"));
+        ASSERT_EQ(4u, consoleWindow->messages.size());
+        EXPECT_EQ("ProjectExporter: the project name \"" + name +
+                      "\" cannot be the game program's file name; nothing is built",
+                  consoleWindow->messages[2].text);
+    }
+}
+
+TEST_F(ProjectExporterTest, linksInTheOutputFolderAreReplacedAndNeverWrittenThrough)
+{
+    TempFolder outside("orvik-outside");
+    outside.writeFile("Settings/Main.settings", "someone else's settings");
+    outside.writeFile("Library/ResourceMap.bin", "someone else's map");
+    outside.writeFile("program", "someone else's program");
+    outside.writeFile("Mono/etc/keep", "someone else's");
+    const auto before = snapshot(outside.path());
+    fs::create_directory_symlink(outside.path() + "Settings", out + "Settings");
+    fs::create_directory_symlink(outside.path() + "Library", out + "Library");
+    fs::create_symlink(outside.path() + "program", out + "Game");
+    fs::create_directory_symlink(outside.path() + "Mono", out + "Mono");
+    fs::create_symlink(outside.path() + "nothing", out + "MainAssembly.dll");
+
+    ASSERT_TRUE(assemble("Game"));
+    EXPECT_EQ(before, snapshot(outside.path()));
+    for (const char* entry : {"Settings", "Library", "Game", "Mono", "MainAssembly.dll"})
+        EXPECT_FALSE(fs::is_symlink(out + entry)) << entry;
+    EXPECT_EQ("settings", folder.readFile("Out/Settings/Main.settings"));
+    EXPECT_EQ("map", folder.readFile("Out/Library/ResourceMap.bin"));
+    EXPECT_EQ(folder.readFile("Editor/Player"), folder.readFile("Out/Game"));
+    EXPECT_EQ("scripts of an earlier compile", folder.readFile("Out/MainAssembly.dll"));
+}
+
+TEST_F(ProjectExporterTest, aSecondBuildReplacesTheFirstWhole)
+{
+    ASSERT_TRUE(assemble("Game"));
     fs::remove(assetsPath + "a.png");
     folder.writeFile("Game/Assets/Sub/b.txt", "changed");
     folder.writeFile("Editor/BuiltinResources/Shaders/Other.glslf", "other");
-    folder.writeFile("Game/Settings/Main.settings", "new settings");
+    // A file the project no longer has is not in the new build either.
+    fs::remove(settingsPath + "Main.settings");
+    folder.writeFile("Game/Settings/Other.settings", "new settings");
+    // The project cached nothing since: the first build's cache goes with it.
+    fs::remove_all(assetsPath + "Cache");
+    // What a killed build left.
+    folder.writeFile("Out/.orvik-build-Ab12Cd/Assets.resources.x1Y2z3", "half an archive");
     consoleWindow->clear();
-    ProjectExporter::Build("Game", out);
+    ASSERT_TRUE(assemble("Game"));
 
     std::vector<std::string> assets = packedAssets;
     assets.erase(assets.begin());
@@ -267,10 +381,12 @@ TEST_F(ProjectExporterTest, aSecondBuildReplacesBothArchivesAndCopiesOverTheFirs
     EXPECT_EQ(zipEntries(out + "Assets.resources").back(), std::make_pair(std::string("Sub/b.txt"), std::string("changed")));
     EXPECT_EQ((std::vector<std::string>{"Shaders/Base.glslf", "Shaders/Other.glslf"}),
               entryNames(out + "BuiltinResources.resources"));
-    EXPECT_EQ("new settings", folder.readFile("Out/Settings/Main.settings"));
-    // Mono's links were made again over the first build's.
-    EXPECT_EQ("3 Building is not complete: 1 step(s) failed, see above", consoleLines().back());
-    EXPECT_EQ(3u, consoleLines().size());
+    EXPECT_EQ(folderEntries(out + "Settings"), std::vector<std::string>{"Other.settings"});
+    EXPECT_EQ(folderEntries(out),
+              (std::vector<std::string>{".keep", "Assets.resources", "BuiltinResources.resources", "Game", "Library",
+                                        "MainAssembly.dll", "Mono", "OrvikEngine.dll", "Settings"}));
+    EXPECT_EQ("2 Building done!", consoleLines().back());
+    EXPECT_EQ(2u, consoleLines().size());
     ASSERT_NE(nullptr, buildProgressDialog);
     EXPECT_EQ("Building project", buildProgressDialog->title);
 }
@@ -339,9 +455,8 @@ TEST_F(ProjectExporterTest, temporaryFilesOfInterruptedSavesAreNotPacked)
 
 TEST_F(ProjectExporterTest, anOutputFolderWithoutWriteAccessKeepsTheOldBuildAndIsNotDone)
 {
-    ProjectExporter::Build("Game", out);
-    const std::string oldAssets = folder.readFile("Out/Assets.resources");
-    const std::string oldSettings = folder.readFile("Out/Settings/Main.settings");
+    ASSERT_TRUE(assemble("Game"));
+    const auto earlier = snapshot(out);
     folder.writeFile("Game/Assets/New.txt", "new");
     folder.writeFile("Game/Settings/Main.settings", "new settings");
     // Another user may read the project but not write into the old build.
@@ -354,20 +469,135 @@ TEST_F(ProjectExporterTest, anOutputFolderWithoutWriteAccessKeepsTheOldBuildAndI
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                 std::_Exit(3);
             consoleWindow->clear();
-            ProjectExporter::Build("Game", out);
-            bool done = false;
-            bool packError = false;
+            const bool complete = assemble("Game");
+            bool refused = false;
             for (const ConsoleMessage& message : consoleWindow->messages)
-            {
-                done = done || message.text == "Building done!";
-                packError = packError ||
-                            (message.type == ConsoleWindow::Error &&
-                             message.text.find("ProjectExporter: cannot write \"" + out + "Assets.resources\"") == 0);
-            }
+                refused = refused || (message.type == ConsoleWindow::Error &&
+                                      message.text.find("ProjectExporter: cannot make a folder in \"" + out +
+                                                        "\": Permission denied") == 0);
             const std::string last = consoleWindow->messages.back().text;
-            std::_Exit(done ? 4 : !packError ? 5 : last.find("Building is not complete: ") != 0 ? 6 : 0);
+            std::_Exit(complete ? 4 : !refused ? 5 : last.find("Building is not complete: ") != 0 ? 6 : 0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(oldAssets, folder.readFile("Out/Assets.resources"));
-    EXPECT_EQ(oldSettings, folder.readFile("Out/Settings/Main.settings"));
+    EXPECT_EQ(earlier, snapshot(out));
+}
+
+TEST_F(ProjectExporterTest, aBuildKilledAtAnyMomentLeavesEachEntryTheEarlierBuildsOrTheNewOnesWhole)
+{
+    // Assets that take the packing a while, so that kills land in every step.
+    std::mt19937 random(std::random_device{}());
+    const auto noise = [&](size_t size) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = char(random());
+        return bytes;
+    };
+    for (int index = 0; index < 4; ++index)
+        folder.writeFile("Game/Assets/Big" + std::to_string(index) + ".bin", noise(1 << 20));
+    // A small Mono of the test's own, which the next build changes too.
+    monoPath = folder.path() + "Mono/";
+    folder.writeFile("Mono/etc/mono/config", "<configuration/>");
+    folder.writeFile("Mono/lib/mono/gac/System/System.dll", "system");
+    folder.writeFile("Mono/lib/mono/4.5/mscorlib.dll", "corlib");
+    fs::create_symlink("../gac/System/System.dll", monoPath + "lib/mono/4.5/System.dll");
+    folder.writeFile("Mono/lib/mono/4.5-api/mscorlib.dll", "reference corlib");
+    ASSERT_TRUE(assemble("Game"));
+    const auto earlier = snapshot(out);
+
+    // The next build differs in every entry; a build elsewhere shows what it writes, and how long it takes.
+    folder.writeFile("Game/Assets/Big0.bin", noise(1 << 20));
+    folder.writeFile("Game/Settings/Main.settings", "new settings");
+    folder.writeFile("Game/Library/ResourceMap.bin", "new map");
+    folder.writeFile("Game/Assets/Cache/Shaders/a.program", "new program");
+    folder.writeFile("Game/Project/bin/Release/MainAssembly.dll", "new scripts");
+    folder.writeFile("Game/Project/OrvikEngine.dll", "new engine");
+    folder.writeFile("Editor/BuiltinResources/Shaders/Base.glslf", "new shader");
+    folder.writeFile("Editor/Player", "#!/bin/sh\nexit 1\n");
+    folder.writeFile("Mono/lib/mono/4.5/mscorlib.dll", "new corlib");
+    const std::string reference = folder.path() + "Reference/";
+    fs::create_directories(reference);
+    // Timed as the killed builds run: in a child process.
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t timed = fork();
+    ASSERT_NE(-1, timed);
+    if (timed == 0)
+        std::_Exit(ProjectExporter::Assemble("Game", reference, releaseAssembly()) ? 0 : 1);
+    int timedStatus = 0;
+    ASSERT_EQ(timed, waitpid(timed, &timedStatus, 0));
+    const auto buildTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                 started);
+    ASSERT_TRUE(WIFEXITED(timedStatus) && WEXITSTATUS(timedStatus) == 0);
+    const auto later = snapshot(reference);
+
+    // Each entry of a build, and what it holds in each build.
+    const auto entryOf = [](const std::map<std::string, std::string>& tree, const std::string& entry) {
+        std::map<std::string, std::string> part;
+        for (const auto& [path, what] : tree)
+            if (path == entry || path.compare(0, entry.size() + 1, entry + "/") == 0)
+                part.emplace(path, what);
+        return part;
+    };
+    const std::vector<std::string> entries = {"Assets.resources", "BuiltinResources.resources", "Cache", "Game",
+                                              "Library", "MainAssembly.dll", "Mono", "OrvikEngine.dll", "Settings"};
+    for (const std::string& entry : entries)
+        ASSERT_NE(entryOf(earlier, entry), entryOf(later, entry)) << entry << " is the same in both builds";
+
+    const int kills = 60;
+    int completed = 0;
+    int killedWithAStagingFolder = 0;
+    int mixed = 0; // kills that left some entries of each build: they landed while the entries were put in place
+    // Half the kills anywhere in a build, half near its end, where its entries replace the earlier ones.
+    std::uniform_int_distribution<long> anywhere(0, long(buildTime.count() * 12 / 10));
+    std::uniform_int_distribution<long> nearTheEnd(long(buildTime.count() * 85 / 100),
+                                                   long(buildTime.count() * 115 / 100));
+    for (int kill = 0; kill < kills; ++kill)
+    {
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0)
+            std::_Exit(ProjectExporter::Assemble("Game", out, releaseAssembly()) ? 0 : 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(kill % 2 ? nearTheEnd(random) : anywhere(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        if (WIFEXITED(status))
+        {
+            ASSERT_EQ(0, WEXITSTATUS(status)) << "a build that was not killed is complete";
+            ++completed;
+        }
+
+        const auto now = snapshot(out);
+        int fromLater = 0;
+        for (const std::string& entry : entries)
+        {
+            const auto part = entryOf(now, entry);
+            ASSERT_TRUE(part == entryOf(earlier, entry) || part == entryOf(later, entry))
+                << entry << " is neither build's after kill " << kill;
+            fromLater += part == entryOf(later, entry) ? 1 : 0;
+        }
+        mixed += fromLater > 0 && fromLater < int(entries.size()) ? 1 : 0;
+        std::vector<std::string> others;
+        for (const std::string& name : folderEntries(out))
+            if (name != ".keep" && std::find(entries.begin(), entries.end(), name) == entries.end())
+                others.push_back(name);
+        ASSERT_LE(others.size(), 1u) << "only the folder of the killed build";
+        if (!others.empty())
+        {
+            ASSERT_EQ(0u, others[0].find(".orvik-build-")) << others[0];
+            ++killedWithAStagingFolder;
+        }
+    }
+    std::cout << "[ build kills ] " << kills << " kills in " << buildTime.count() / 1000 << " ms builds: "
+              << kills - completed << " killed, " << killedWithAStagingFolder << " of them within the build, "
+              << mixed << " while its entries were put in place, " << completed << " completed\n";
+    EXPECT_GE(killedWithAStagingFolder, kills / 4) << "the kills land inside builds";
+
+    // The next build removes what the killed ones left and ends as the reference.
+    ASSERT_TRUE(assemble("Game"));
+    const auto finished = snapshot(out);
+    for (const std::string& entry : entries)
+        EXPECT_EQ(entryOf(later, entry), entryOf(finished, entry)) << entry;
+    std::vector<std::string> expected = entries;
+    expected.insert(expected.begin(), ".keep");
+    EXPECT_EQ(expected, folderEntries(out));
 }

@@ -207,6 +207,8 @@ TEST_F(ProjectSelectorTest, AnInvalidNameOrLocationCreatesAndListsNothing)
         {"..", root.filePath("Projects")},
         {"../Escaped", root.filePath("Projects")},
         {"Sub/Game", root.filePath("Projects")},
+        {"Sub\\Game", root.filePath("Projects")},
+        {"Line\nBreak", root.filePath("Projects")},
         {"Game", root.filePath("Missing/Parent")},
     };
     for (const auto& item : cases)
@@ -327,4 +329,67 @@ TEST_F(ProjectSelectorTest, AFolderWithoutAssetsOrACancelledDialogOpensNothing)
     EXPECT_FALSE(exists(root.filePath("Plain/Temp")));
     EXPECT_FALSE(exists(listFile()));
     EXPECT_EQ(projectPath, "");
+}
+
+TEST_F(ProjectSelectorTest, ListedNamesThatAreNoPlainNamesAreLeftOutAndNothingIsWrittenOutsideTheProject)
+{
+    // Each entry's folder is a project three levels down, so that "../../../" would leave the root.
+    const std::vector<std::string> refused = {"../../../Escaped", "..", ".", "", "Sub/Game", "Back\\Slash",
+                                              "Tab\tName", std::string("Nul\0Name", 8), "Delete\x7f"};
+    std::vector<SProject> entries;
+    for (std::size_t index = 0; index < refused.size(); ++index)
+        entries.push_back({refused[index], makeProject("A/B/C/P" + std::to_string(index) + "/"), "1.0"});
+    const std::string kept = makeProject("A/B/C/Kept/");
+    entries.push_back({"Kept", kept, "1.0"});
+    root.writeFile("data/OrvikEngine/Projects.bin", projectList(entries));
+
+    selector.loadProjects();
+    EXPECT_EQ(listedPaths(), std::vector<std::string>{kept});
+    EXPECT_EQ(root.readFile("data/OrvikEngine/Projects.bin"), projectList({{"Kept", kept, "1.0"}}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("Error|The project list \"" + listFile() + "\" holds project names that are no "
+                               "plain names (\"../../../Escaped\", \"..\", \".\", \"\", \"Sub/Game\", "),
+              0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find("); those entries are left out."), std::string::npos) << messages[0];
+
+    // An entry that reaches the opening some other way opens nothing either.
+    for (const SProject& entry : entries)
+    {
+        if (entry.name == "Kept")
+            continue;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(selector.openProject(entry), 1) << entry.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening project. Project name is not valid!\n");
+        EXPECT_FALSE(exists(entry.path + "Temp/")) << entry.name;
+    }
+    EXPECT_FALSE(exists(root.filePath("Escaped.sln")));
+    EXPECT_FALSE(exists(root.filePath("Escaped.csproj")));
+    EXPECT_EQ(projectPath, "");
+    EXPECT_EQ(projectName, "");
+}
+
+TEST_F(ProjectSelectorTest, AFolderWhoseOwnNameIsNoPlainNameIsNotOpened)
+{
+    const std::string folder = makeProject("Line\nBreak/");
+    selector.folderPicker = [&](std::string& chosen) {
+        chosen = folder;
+        return true;
+    };
+    EXPECT_EQ(selector.openProjectFolder(), -1);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Error|Error opening project. The folder's name cannot be a project "
+                                                  "name (it names the solution and the game program)!"}));
+    EXPECT_FALSE(exists(folder + "Project/"));
+    EXPECT_FALSE(exists(listFile()));
+}
+
+TEST(ProjectNames, APlainNameIsOneFileNameWithoutControlCharacters)
+{
+    for (const std::string& name : {std::string("Game"), std::string("My Game 2"), std::string("Größe"),
+                                    std::string("..Game"), std::string("v1..2"), std::string(".hidden")})
+        EXPECT_TRUE(isPlainProjectName(name)) << name;
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("../x"),
+                                    std::string("a/b"), std::string("a\\b"), std::string("a\tb"),
+                                    std::string("a\0b", 3), std::string("a\x1b"), std::string("a\x7f")})
+        EXPECT_FALSE(isPlainProjectName(name)) << name;
 }

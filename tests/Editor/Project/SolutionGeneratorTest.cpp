@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -274,4 +276,30 @@ TEST(SolutionGenerator, EveryIdentifierIsNew)
     EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
         << first;
     EXPECT_NE(first, SolutionGenerator::newProjectGuid());
+}
+
+TEST(SolutionGenerator, ANameThatIsNoPlainNameWritesNothingAnywhere)
+{
+    for (const std::string& name : {std::string("../../Escaped"), std::string("Sub/Game"), std::string(".."),
+                                    std::string(""), std::string("Line\nBreak")})
+    {
+        SCOPED_TRACE(name);
+        SolutionFolder project;
+        SolutionGenerator generator;
+        generator.engineAssemblyPath = project.folder.filePath("Program/OrvikEngine.dll");
+        int compiles = 0;
+        generator.onProjectFileWritten = [&] { ++compiles; };
+        EXPECT_FALSE(generator.generate(project.dir(), name, SolutionGenerator::sourceIncludes({"A.cs"})));
+        EXPECT_EQ(0, compiles);
+        // Nothing in the solution's folder, nor beside the project folder, nor above it.
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(project.folder.path()))
+            written.push_back(entry.path().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, (std::vector<std::string>{project.folder.filePath("Program"),
+                                                     project.folder.filePath("Program/OrvikEngine.dll"),
+                                                     project.folder.filePath("Project")}));
+        std::error_code error;
+        EXPECT_FALSE(std::filesystem::exists(project.folder.filePath("../Escaped.sln"), error));
+    }
 }

@@ -1,5 +1,7 @@
 #include "Editor/Shell/EditorSettings.h"
 
+#include "Editor/Shell/ConsoleWindow.h"
+
 #include "Engine/Scene/RecordBytes.h"
 #include "Platform/MessageBox.h"
 #include "Support/TempFolder.h"
@@ -8,8 +10,12 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
+
+extern ConsoleWindow* consoleWindow;
 
 namespace
 {
@@ -350,4 +356,128 @@ TEST(EditorSettings, ASaveThatFailsReportsItAndDoesNotThrow)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("Error|The editor settings \"" + path + "\" cannot be saved (", 0), 0u)
         << boxes.shown[0];
+}
+
+namespace
+{
+// The console of a test without the editor: refused values are told there.
+struct TestConsole
+{
+    TestConsole() { consoleWindow = &console; }
+    ~TestConsole() { consoleWindow = nullptr; }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> texts;
+        for (const ConsoleMessage& message : console.messages)
+            texts.push_back(std::to_string(message.type) + " " + message.text);
+        return texts;
+    }
+    ConsoleWindow console;
+};
+}
+
+TEST(EditorSettings, ACameraValueTheCameraCannotTakeGetsItsDefaultWithOneConsoleLine)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        std::function<void(EditorSettings&)> damage;
+        std::string line; // after "The editor settings "<path>" hold "
+    } cases[] = {
+        {"a far clip of -1", [](EditorSettings& s) { s.farClipDistance = -1; },
+         "the far clip distance -1, which is not a number above the near clip of 0.5; the camera takes 5500"},
+        {"a far clip of 0", [](EditorSettings& s) { s.farClipDistance = 0; },
+         "the far clip distance 0, which is not a number above the near clip of 0.5; the camera takes 5500"},
+        {"a far clip inside the near clip", [](EditorSettings& s) { s.farClipDistance = 0.5f; },
+         "the far clip distance 0.5, which is not a number above the near clip of 0.5; the camera takes 5500"},
+        {"a far clip of NaN", [nan](EditorSettings& s) { s.farClipDistance = nan; },
+         "the far clip distance nan, which is not a number above the near clip of 0.5; the camera takes 5500"},
+        {"an infinite far clip", [infinity](EditorSettings& s) { s.farClipDistance = infinity; },
+         "the far clip distance inf, which is not a number above the near clip of 0.5; the camera takes 5500"},
+        {"a position of NaN", [nan](EditorSettings& s) { s.cameraPosition.y = nan; },
+         "the camera position (1.5, nan, 3.25), which is not finite; the camera takes (0, 10, 20)"},
+        {"an infinite position", [infinity](EditorSettings& s) { s.cameraPosition.x = -infinity; },
+         "the camera position (-inf, -2, 3.25), which is not finite; the camera takes (0, 10, 20)"},
+        {"a zero rotation", [](EditorSettings& s) { s.cameraRotation = {0, 0, 0, 0}; },
+         "the camera rotation (0, 0, 0, 0), which is not a finite rotation; the camera takes no rotation"},
+        {"a rotation too short to normalise", [](EditorSettings& s) { s.cameraRotation = {0, 0, 0, 1e-20f}; },
+         "the camera rotation (0, 0, 0, 1e-20), which is not a finite rotation; the camera takes no rotation"},
+        {"a rotation of NaN", [nan](EditorSettings& s) { s.cameraRotation.w = nan; },
+         "the camera rotation (0.5, -0.5, 0.5, nan), which is not a finite rotation; the camera takes no rotation"},
+        {"a rotation whose length overflows", [](EditorSettings& s) { s.cameraRotation = {0, 0, 0, 1e20f}; },
+         "the camera rotation (0, 0, 0, 1e+20), which is not a finite rotation; the camera takes no rotation"},
+        {"a speed of NaN", [nan](EditorSettings& s) { s.cameraSpeed2 = nan; },
+         "the camera speed 2 of nan, which is not a number of at least 0.05; it takes 2"},
+        {"an infinite speed", [infinity](EditorSettings& s) { s.cameraSpeed3 = infinity; },
+         "the camera speed 3 of inf, which is not a number of at least 0.05; it takes 4"},
+        {"a negative speed", [](EditorSettings& s) { s.cameraSpeed1 = -3; },
+         "the camera speed 1 of -3, which is not a number of at least 0.05; it takes 1"},
+        {"a snap step of NaN", [nan](EditorSettings& s) { s.snapStep = nan; },
+         "the snap step nan, which is not a number above 0; it takes 1"},
+        {"a snap step of 0", [](EditorSettings& s) { s.snapStep = 0; },
+         "the snap step 0, which is not a number above 0; it takes 1"},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.what);
+        TempFolder project("orvik-editor-settings");
+        const std::string path = project.filePath("Editor.settings");
+        EditorSettings damaged = changedSettings();
+        item.damage(damaged);
+        ASSERT_TRUE(damaged.save(path));
+
+        TestConsole console;
+        MessageBoxes boxes;
+        EditorSettings loaded;
+        EXPECT_TRUE(loaded.load(path));
+        // Only the refused value changes: every other field is the file's.
+        EditorSettings expected = changedSettings();
+        const EditorSettings defaults;
+        if (!(damaged.farClipDistance == expected.farClipDistance))
+            expected.farClipDistance = defaults.farClipDistance;
+        if (!(damaged.cameraPosition.x == expected.cameraPosition.x &&
+              damaged.cameraPosition.y == expected.cameraPosition.y))
+            expected.cameraPosition = defaults.cameraPosition;
+        if (!(damaged.cameraRotation.x == expected.cameraRotation.x &&
+              damaged.cameraRotation.w == expected.cameraRotation.w))
+            expected.cameraRotation = defaults.cameraRotation;
+        if (!(damaged.cameraSpeed1 == expected.cameraSpeed1))
+            expected.cameraSpeed1 = defaults.cameraSpeed1;
+        if (!(damaged.cameraSpeed2 == expected.cameraSpeed2))
+            expected.cameraSpeed2 = defaults.cameraSpeed2;
+        if (!(damaged.cameraSpeed3 == expected.cameraSpeed3))
+            expected.cameraSpeed3 = defaults.cameraSpeed3;
+        if (!(damaged.snapStep == expected.snapStep))
+            expected.snapStep = defaults.snapStep;
+        expectSame(loaded, expected);
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"3 The editor settings \"" + path + "\" hold " + item.line});
+        EXPECT_TRUE(boxes.shown.empty());
+
+        // Start-up reads the file several times: told once, and again only once a save has written the default.
+        EditorSettings().load(path);
+        EXPECT_EQ(console.lines().size(), 1u);
+        ASSERT_TRUE(loaded.save(path));
+        EditorSettings mended;
+        mended.load(path);
+        expectSame(mended, expected);
+        EXPECT_EQ(console.lines().size(), 1u);
+        ASSERT_TRUE(damaged.save(path));
+        EditorSettings().load(path);
+        EXPECT_EQ(console.lines().size(), 2u);
+    }
+}
+
+TEST(EditorSettings, TheCameraChecksAcceptWhatTheEditorWrites)
+{
+    EXPECT_TRUE(EditorSettings::isValidFarClip(0.5001f));
+    EXPECT_TRUE(EditorSettings::isValidFarClip(1e30f));
+    EXPECT_TRUE(EditorSettings::isValidCameraSpeed(EditorSettings::MIN_CAMERA_SPEED));
+    EXPECT_TRUE(EditorSettings::isValidCameraPosition(-1e30f, 0, 1e30f));
+    // A turned camera's rotation, as shut-down writes it, is never quite of unit length.
+    EXPECT_TRUE(EditorSettings::isValidCameraRotation(0.7071f, 0, 0.7071f, 0));
+    EXPECT_TRUE(EditorSettings::isValidCameraRotation(0, 0, 0, 0.01f));
+    EXPECT_FALSE(EditorSettings::isValidCameraSpeed(0.049f));
 }

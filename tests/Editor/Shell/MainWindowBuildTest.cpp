@@ -156,14 +156,18 @@ TEST(BuildCommand, aProjectWithoutScriptsBuildsWholeFromTheSolutionsMainFile)
     EXPECT_TRUE(std::filesystem::exists(game.out + "MainAssembly.dll"));
 }
 
-TEST(BuildCommand, aBrokenScriptReportsTheCompileErrorAndLeavesTheStaleAssemblyOut)
+TEST(BuildCommand, aBrokenScriptReportsTheCompileErrorAndLeavesTheEarlierBuildAsItWas)
 {
     GameBuild game;
     ASSERT_TRUE(game.start());
-    const std::string release = game.editor.project + "Project/bin/Release/MainAssembly.dll";
-    ASSERT_TRUE(engine.scriptRuntime->compileScripts(1, false));
-    const std::string stale = readWholeFile(release);
-    ASSERT_FALSE(stale.empty());
+    game.build("Game");
+    ASSERT_EQ("Building done!", consoleWindow->messages.back().text) << consoleText();
+    const std::string built = readWholeFile(game.out + "MainAssembly.dll");
+    const std::string builtAssets = readWholeFile(game.out + "Assets.resources");
+    ASSERT_FALSE(built.empty());
+
+    // A changed asset and a script that no longer compiles: the new assets must not stand beside the old scripts.
+    game.editor.folder.writeFile("Project/Assets/Level.txt", "a new level");
     game.editor.folder.writeFile("Project/Assets/Scripts/Player.cs", "public class Player : {\n");
     consoleWindow->clear();
     game.build("Game");
@@ -174,15 +178,14 @@ TEST(BuildCommand, aBrokenScriptReportsTheCompileErrorAndLeavesTheStaleAssemblyO
                                           message.text.find("Player.cs") != std::string::npos &&
                                           message.text.find("error CS") != std::string::npos);
     EXPECT_TRUE(compilerError) << consoleText();
-    EXPECT_TRUE(consoleHas("ProjectExporter: the scripts did not compile; the game assembly is not in the build"))
-        << consoleText();
+    EXPECT_TRUE(consoleHas("ProjectExporter: the scripts did not compile; the game is not built")) << consoleText();
     EXPECT_FALSE(consoleHas("Building done!"));
-    EXPECT_EQ("Building is not complete: 1 step(s) failed, see above", consoleWindow->messages.back().text);
-    EXPECT_FALSE(std::filesystem::exists(game.out + "MainAssembly.dll"));
-    EXPECT_EQ(stale, readWholeFile(release)) << "the earlier compile's assembly stays where it was";
-    // The rest of the build still ran.
-    EXPECT_TRUE(std::filesystem::exists(game.out + "Assets.resources"));
-    EXPECT_TRUE(std::filesystem::exists(game.out + "Settings/"));
+    EXPECT_EQ("Building is not complete: 1 step(s) failed, see above; nothing in \"" + game.out + "\" was changed",
+              consoleWindow->messages.back().text);
+    EXPECT_EQ(built, readWholeFile(game.out + "MainAssembly.dll"));
+    EXPECT_EQ(builtAssets, readWholeFile(game.out + "Assets.resources"));
+    for (const auto& entry : std::filesystem::directory_iterator(game.out))
+        EXPECT_NE(0u, entry.path().filename().string().find(".orvik-build-")) << "nothing of the failed build stays";
 }
 
 TEST(BuildCommand, aCancelledOrMissingFolderStartsNoBuildButTheConsoleIsEmptied)
@@ -221,10 +224,16 @@ TEST(BuildCommand, aChosenFolderIsBuiltAfterTheFrameWithItsProgressWindowDrawn)
     std::string console;
     for (const ConsoleMessage& message : consoleWindow->messages)
         console += message.text + "\n";
-    EXPECT_TRUE(std::filesystem::exists(editor.folder.path() + "Out/Assets.resources")) << console;
-    EXPECT_TRUE(std::filesystem::exists(editor.folder.path() + "Out/Settings"));
+    // The editor's folder here has no game player: the build is not complete and leaves the folder as it was.
     ASSERT_FALSE(consoleWindow->messages.empty());
-    EXPECT_EQ(0u, consoleWindow->messages.back().text.find("Building is not complete"));
+    EXPECT_EQ(0u, consoleWindow->messages.back().text.find("Building is not complete")) << console;
+    EXPECT_TRUE(consoleHas("ProjectExporter: the game player \"" + editor.window->playerProgram() +
+                           "\" is missing; the build has no game program"))
+        << console;
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(editor.folder.path() + "Out"))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{".keep"}, entries);
     editor.turns(1);
     EXPECT_FALSE(ImGui::FindWindowByName("Building project")->Active);
 }

@@ -13,7 +13,9 @@
 #include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
 #include "Engine/OgreExtensions/GameObject.h"
+#include "Engine/Scene/ProjectSettings.h"
 #include "Engine/Scene/SceneSerializer.h"
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
@@ -380,4 +382,73 @@ TEST(MainWindow, takesItsWindowsWithItWhenItGoes)
     EXPECT_EQ(inspectorWindow, nullptr);
     EXPECT_EQ(assetsWindow, nullptr);
     EXPECT_EQ(lightingWindow, nullptr);
+}
+
+TEST(MainWindow, shadowResolutionsTheDriverCannotMakeStartOnTheDefaultsWithShadowsDrawn)
+{
+    EditorSession editor;
+    {
+        ProjectSettings settings;
+        settings.directionalShadowResolution = 65536;
+        settings.pointShadowResolution = 2147483647;
+        settings.tags = {"Kept"};
+        settings.save(editor.project + "Settings/Main.settings");
+    }
+    ASSERT_TRUE(editor.start());
+    editor.buildLitScene();
+    for (const char* name : {"Sun", "Lamp"})
+        engine.sceneManager->getLight(name)->setCastShadows(true);
+    editor.turns(3);
+
+    EXPECT_EQ(1024, DeferredShadingSystem::directionalShadowResolution);
+    EXPECT_EQ(512, DeferredShadingSystem::pointShadowResolution);
+    EXPECT_EQ(std::vector<std::string>{"Kept"}, projectSettings->tags) << "the rest of the file stands";
+    const std::string path = editor.project + "Settings/Main.settings";
+    std::vector<std::string> lines;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        if (message.text.find("The project settings") == 0)
+            lines.push_back(std::to_string(message.type) + " " + message.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "3 The project settings \"" + path + "\" hold a directional shadow resolution of 65536, "
+                         "which is not one of 128, 256, 512, 1024 or 2048; it takes 1024",
+                         "3 The project settings \"" + path + "\" hold a point shadow resolution of 2147483647, "
+                         "which is not one of 128, 256, 512, 1024 or 2048; it takes 512"}));
+    EXPECT_TRUE(editor.messageBoxes.empty());
+}
+
+TEST(MainWindow, aLastSceneOutsideTheAssetsFolderIsNotOpened)
+{
+    EditorSession editor;
+    // A scene beside the project, which a saved scene must never overwrite.
+    ASSERT_TRUE(editor.start());
+    engine.sceneManager->getRootSceneNode()->createChildSceneNode("Outsider")->setPosition(1, 2, 3);
+    editor.folder.writeFile("Outside/.keep", "");
+    SceneSerializer().SaveScene(engine.sceneManager, editor.folder.path() + "Outside/Level.scene");
+    editor.stop();
+    ASSERT_TRUE(std::ifstream(editor.folder.path() + "Outside/Level.scene").good());
+    const std::string outside = editor.folder.readFile("Outside/Level.scene");
+    for (const std::string& lastScene :
+         {std::string("../../Outside/Level.scene"), std::string("Levels/../../../Outside/Level.scene"),
+          editor.folder.path() + "Outside/Level.scene"})
+    {
+        SCOPED_TRACE(lastScene);
+        {
+            EditorSettings settings;
+            settings.lastScene = lastScene;
+            ASSERT_TRUE(settings.save(editor.project + "Settings/Editor.settings"));
+        }
+        ASSERT_TRUE(editor.start());
+        editor.turns(1);
+        EXPECT_TRUE(openScenePath.empty());
+        EXPECT_FALSE(engine.sceneManager->hasSceneNode("Outsider"));
+        bool told = false;
+        for (const ConsoleMessage& message : consoleWindow->messages)
+            told = told || (message.type == ConsoleWindow::Error &&
+                            message.text == "The last scene \"" + lastScene + "\" of \"" + editor.project +
+                                                "Settings/Editor.settings\" is not inside the assets folder; it is "
+                                                "not opened");
+        EXPECT_TRUE(told);
+        editor.stop();
+        EXPECT_EQ(outside, editor.folder.readFile("Outside/Level.scene"));
+    }
 }

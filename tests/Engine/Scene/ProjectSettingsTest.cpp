@@ -329,3 +329,49 @@ TEST(ProjectSettings, ASaveIntoAReadOnlyFolderKeepsThePreviousFile)
     chmod(folder.filePath("Settings").c_str(), 0755);
     EXPECT_EQ(folder.readFile("Settings/Main.settings"), defaultFile());
 }
+
+TEST(ProjectSettings, AShadowResolutionTheWindowDoesNotOfferTakesItsDefaultAndTheRestOfTheFileStands)
+{
+    int ProjectSettings::*const fields[] = {&ProjectSettings::directionalShadowResolution,
+                                            &ProjectSettings::spotShadowResolution,
+                                            &ProjectSettings::pointShadowResolution};
+    const char* const names[] = {"directional", "spot", "point"};
+    const int defaults[] = {1024, 1024, 512};
+    for (int field = 0; field < 3; ++field)
+        for (int stored : {65536, 2147483647, 4096, 100, 0, -512, int(0x80000000)})
+        {
+            SCOPED_TRACE(std::string(names[field]) + " " + std::to_string(stored));
+            TempFolder folder("orvik-settings");
+            const std::string path = folder.filePath("Main.settings");
+            ProjectSettings written = changedSettings();
+            written.*fields[field] = stored;
+            written.save(path);
+
+            ProjectSettings loaded;
+            loaded.load(path);
+            ProjectSettings expected = changedSettings();
+            expected.*fields[field] = defaults[field];
+            expectSame(loaded, expected);
+            EXPECT_EQ(loaded.refused, std::vector<std::string>{"The project settings \"" + path + "\" hold a " +
+                                                               names[field] + " shadow resolution of " +
+                                                               std::to_string(stored) +
+                                                               ", which is not one of 128, 256, 512, 1024 or 2048; "
+                                                               "it takes " + std::to_string(defaults[field])});
+        }
+    // What the window offers is read as it is, and a load without refusals forgets the earlier ones.
+    TempFolder folder("orvik-settings");
+    const std::string path = folder.filePath("Main.settings");
+    ProjectSettings loaded;
+    loaded.refused = {"an earlier refusal"};
+    for (int offered : {128, 256, 512, 1024, 2048})
+    {
+        ProjectSettings written;
+        written.directionalShadowResolution = written.spotShadowResolution = written.pointShadowResolution = offered;
+        written.save(path);
+        loaded.load(path);
+        EXPECT_EQ(offered, loaded.directionalShadowResolution);
+        EXPECT_EQ(offered, loaded.spotShadowResolution);
+        EXPECT_EQ(offered, loaded.pointShadowResolution);
+        EXPECT_TRUE(loaded.refused.empty()) << offered;
+    }
+}
