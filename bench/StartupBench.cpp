@@ -150,6 +150,7 @@ int measure(const std::string& from)
     }
     if (!editor.start())
         return 1;
+    const double memoryStarted = residentMegabytes();
     SceneViewRenders sceneView;
     engine.sceneManager->addListener(&sceneView);
     const unsigned long before = editor.window->framesDrawn;
@@ -167,9 +168,9 @@ int measure(const std::string& from)
     }
     const size_t lights = engine.sceneManager->getMovableObjects(Ogre::LightFactory::FACTORY_TYPE_NAME).size();
     std::printf("first frame %6.2f s, scene view shown at %6.2f s (%zu scene nodes, %zu lights), resident %6.1f MB "
-                "(load %s)\n",
+                "before it and %6.1f MB after it (load %s)\n",
                 firstFrame, sceneViewShown, engine.sceneManager->getRootSceneNode()->numChildren(), lights,
-                memoryThen, load().c_str());
+                memoryStarted, memoryThen, load().c_str());
     if (editor.settle() < 0)
         std::fprintf(stderr, "The editor still draws after 50 turns.\n");
     std::printf("  idle at %6.2f s, resident %6.1f MB\n", secondsSinceProcessStart(), residentMegabytes());
