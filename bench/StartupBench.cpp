@@ -6,20 +6,20 @@
 //   StartupBench [starts]
 // Needs an X server (DISPLAY), like the editor's tests; "starts" (default 3) is the number of starts of each project.
 
-#include "Support/Editor/EditorSession.h"
-#include "Support/TempFolder.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/Services/Engine.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/FileDialog.h"
 #include "Platform/ProgramPaths.h"
+#include "Support/Editor/EditorSession.h"
+#include "Support/TempFolder.h"
 
 #include <OgreLight.h>
 #include <OgreRenderTarget.h>
-#include <OgreViewport.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreViewport.h>
 
 #include <boost/filesystem.hpp>
 
@@ -117,14 +117,17 @@ int prepare(const std::string& into)
         }
     }
     for (int i = 0; i < 2; ++i)
-        SceneObjectCreator::createLight(scene, Ogre::Light::LT_POINT)->setPosition(float(i) * 20.0f - 10.0f, 4.0f, 0.0f);
+        SceneObjectCreator::createLight(scene, Ogre::Light::LT_POINT)
+            ->setPosition(float(i) * 20.0f - 10.0f, 4.0f, 0.0f);
     const std::string path = editor.project + "Assets/Main.scene";
-    Platform::FileDialog::setAnswerer([&path](const Platform::FileDialog::Request&) {
-        Platform::FileDialog::Result result;
-        result.ok = true;
-        result.path = path;
-        return result;
-    });
+    Platform::FileDialog::setAnswerer(
+        [&path](const Platform::FileDialog::Request&)
+        {
+            Platform::FileDialog::Result result;
+            result.ok = true;
+            result.path = path;
+            return result;
+        });
     editor.window->saveSceneAs();
     Platform::FileDialog::setAnswerer({});
     editor.turns(1);
@@ -196,9 +199,10 @@ int main(int argc, char** argv)
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string self = Platform::programPath();
     TempFolder kept("orvik-startup-bench");
-    const auto run = [&self](const std::vector<std::string>& arguments) {
-        const Platform::ChildProcess::Result result =
-            Platform::ChildProcess::run(self, arguments, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
+    const auto run = [&self](const std::vector<std::string>& arguments)
+    {
+        const Platform::ChildProcess::Result result = Platform::ChildProcess::run(
+            self, arguments, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
         return result.started && result.exitCode == 0;
     };
     if (!run({"--prepare", kept.path()}))

@@ -142,9 +142,9 @@ void MainWindow::setupDeferredShading()
         return;
     // Each viewport gets its deferred buffers once it shows a picture at its own size, and keeps them while it stays:
     // buffers made again would be new memory, and the freed ones are seldom given back to the system.
-    Ogre::Viewport* sceneView = sceneViewSized ? sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0) : nullptr;
-    Ogre::Viewport* preview =
-        previewWindow && previewWindow->rendersScene() ? previewWindow->getViewport() : nullptr;
+    Ogre::Viewport* sceneView =
+        sceneViewSized ? sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0) : nullptr;
+    Ogre::Viewport* preview = previewWindow && previewWindow->rendersScene() ? previewWindow->getViewport() : nullptr;
     std::vector<Ogre::Viewport*> gone;
     for (const auto& entry : deferred->viewports)
         if (entry.first != sceneView && entry.first != preview)

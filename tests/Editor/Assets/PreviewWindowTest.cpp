@@ -14,13 +14,13 @@
 
 #include <OgreCamera.h>
 #include <OgreCompositorManager.h>
-#include <OgreStringConverter.h>
+#include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
 #include <OgreRenderTexture.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
-#include <OgreEntity.h>
+#include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
 #include <OgreTextureManager.h>
 #include <OgreViewport.h>
@@ -427,7 +427,6 @@ TEST_F(PreviewWindowTest, theScaleSliderScalesTheModelEndsTheOrbitAndCarriesOver
     editor.turns(1);
     EXPECT_TRUE(preview().previewNode->getScale().positionEquals(Ogre::Vector3(0.5f))) << "the next model too";
 }
-
 
 // The deferred renderer's buffers (eight full-size targets per viewport) are made only for a picture that is shown,
 // at its size, and kept while it stays: the preview gets them with its first rendered preview, and neither its

@@ -5,8 +5,8 @@
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/ToastNotifications.h"
-#include "Engine/Services/Engine.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/MessageBox.h"
@@ -189,7 +189,8 @@ TEST(FileDialogsInEditor, yesToSaveChangesSavesAndGoesOnWhateverDialogOpensOrClo
             editor.turns(2);
             openScenePath.clear(); // an editor that ran before in this process leaves the scene it saved
             std::vector<std::string> launched;
-            editor.window->launchProgram = [&](const std::string& program, const std::vector<std::string>&) {
+            editor.window->launchProgram = [&](const std::string& program, const std::vector<std::string>&)
+            {
                 launched.push_back(program);
                 Platform::ChildProcess::Result result;
                 result.started = true;
@@ -203,10 +204,12 @@ TEST(FileDialogsInEditor, yesToSaveChangesSavesAndGoesOnWhateverDialogOpensOrClo
                 clickItem(editor, "OK");
             }
             std::vector<std::string> questions;
-            Platform::MessageBox::setAsker([&](const std::string& title, const std::string& text) {
-                questions.push_back(title + ": " + text);
-                return Platform::MessageBox::Answer::Yes;
-            });
+            Platform::MessageBox::setAsker(
+                [&](const std::string& title, const std::string& text)
+                {
+                    questions.push_back(title + ": " + text);
+                    return Platform::MessageBox::Answer::Yes;
+                });
             std::string missing;
             ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}, &missing)) << missing;
             ASSERT_TRUE(editor.window->sceneModified);

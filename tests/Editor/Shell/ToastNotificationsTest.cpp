@@ -134,7 +134,8 @@ TEST_F(ToastNotificationsTest, aToastAppearingAsAModalOpensOrChangesNeitherAsser
         ToastNotifications::init();
         const char* modal = entry.before;
         const char* closing = nullptr;
-        auto draw = [&modal, &closing] {
+        auto draw = [&modal, &closing]
+        {
             ImGui::Begin("Inspector");
             ImGui::End();
             if (closing && ImGui::BeginPopupModal(closing))

@@ -188,7 +188,8 @@ TEST_F(ShadowMaps, spotAndPointLightsGetOneMapEach)
 TEST_F(ShadowMaps, everyLightsShadowUnitsSampleBilinearly)
 {
     light("Sun", Ogre::Light::LT_DIRECTIONAL, EngineLight::Realtime);
-    light("Spot", Ogre::Light::LT_SPOTLIGHT, EngineLight::Realtime)->setSpotlightRange(Ogre::Degree(30), Ogre::Degree(40));
+    light("Spot", Ogre::Light::LT_SPOTLIGHT, EngineLight::Realtime)
+        ->setSpotlightRange(Ogre::Degree(30), Ogre::Degree(40));
     light("Lamp", Ogre::Light::LT_POINT, EngineLight::Realtime);
     host.renderFrame();
     int units = 0;
