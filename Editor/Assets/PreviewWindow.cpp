@@ -158,6 +158,7 @@ void PreviewWindow::release()
     }
     renderTexture.reset();
     viewport = nullptr;
+    sceneRendered = false;
     if (sceneManager)
         Ogre::Root::getSingleton().destroySceneManager(sceneManager);
     sceneManager = nullptr;
@@ -424,8 +425,8 @@ void PreviewWindow::resizeRenderTexture()
     if (viewWidth < 1.0f || viewHeight < 1.0f || !camera)
         return;
     // The compositors hold the old texture's viewport; they let go of it before the texture goes.
-    if (engine.deferredShadingSystem)
-        engine.deferredShadingSystem->removeAllViewports();
+    if (engine.deferredShadingSystem && viewport)
+        engine.deferredShadingSystem->removeViewport(viewport);
     if (renderTexture)
     {
         if (Ogre::ImguiManager* imgui = Ogre::ImguiManager::getSingletonPtr())
@@ -507,6 +508,13 @@ void PreviewWindow::update()
     else if (renderTexture && viewWidth > 0 && viewHeight > 0 && (state != None || grid))
     {
         imageFrame = ImGui::GetFrameCount();
+        if (!sceneRendered)
+        {
+            // The first rendered preview: the deferred renderer joins before the target renders in this frame.
+            sceneRendered = true;
+            if (mainWindow)
+                mainWindow->setupDeferredShading();
+        }
         Ogre::RenderTarget* target = renderTexture->getBuffer()->getRenderTarget();
         if (!target->isActive())
             target->setActive(true);

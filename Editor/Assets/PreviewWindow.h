@@ -81,6 +81,9 @@ public:
     void preRenderTargetUpdate(const Ogre::RenderTargetEvent& event) override;
 
     Ogre::Viewport* getViewport() const { return viewport; }
+    // Whether the window has drawn a rendered preview since the start: only then does its viewport need the
+    // deferred renderer, whose buffers at the texture's size are the largest thing it holds.
+    bool rendersScene() const { return sceneRendered; }
     Ogre::SceneManager* getSceneManager() const { return sceneManager; }
 
 
@@ -109,6 +112,8 @@ public:
     int state = None;
 
 private:
+    bool sceneRendered = false;
+
     void createRenderTexture(unsigned width, unsigned height);
     void resizeRenderTexture();
     void resetCamera();

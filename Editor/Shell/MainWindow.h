@@ -224,6 +224,9 @@ public:
     SDL_Window* sdlWindow = nullptr;
     SDL_GLContext glContext = nullptr;
     Ogre::Viewport* uiViewport = nullptr;
+    // "SceneViewRTT" has the scene image's size: until then its viewport gets no deferred buffers, which at the
+    // start-up size would be made only to be thrown away at the first frame.
+    bool sceneViewSized = false;
     DynamicLines* grid = nullptr;
     DynamicLines* grid2 = nullptr;
     std::string pendingScenePath;

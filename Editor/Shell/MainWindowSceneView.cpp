@@ -28,6 +28,8 @@
 #include <OgreTextureManager.h>
 #include <OgreViewport.h>
 
+#include <vector>
+
 Ogre::Camera* editorCamera = nullptr;
 Ogre::Camera* uiCamera = nullptr;
 Ogre::TexturePtr sceneViewTexture;
@@ -138,10 +140,20 @@ void MainWindow::setupDeferredShading()
     DeferredShadingSystem* deferred = engine.deferredShadingSystem;
     if (!deferred)
         return;
-    deferred->removeAllViewports();
-    deferred->addViewport(sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0));
-    if (previewWindow && previewWindow->getViewport())
-        deferred->addViewport(previewWindow->getViewport());
+    // Each viewport gets its deferred buffers once it shows a picture at its own size, and keeps them while it stays:
+    // buffers made again would be new memory, and the freed ones are seldom given back to the system.
+    Ogre::Viewport* sceneView =
+        sceneViewSized ? sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0) : nullptr;
+    Ogre::Viewport* preview = previewWindow && previewWindow->rendersScene() ? previewWindow->getViewport() : nullptr;
+    std::vector<Ogre::Viewport*> gone;
+    for (const auto& entry : deferred->viewports)
+        if (entry.first != sceneView && entry.first != preview)
+            gone.push_back(entry.first);
+    for (Ogre::Viewport* viewport : gone)
+        deferred->removeViewport(viewport);
+    for (Ogre::Viewport* viewport : {sceneView, preview})
+        if (viewport && !deferred->viewports.count(viewport))
+            deferred->addViewport(viewport);
     deferred->mainCamera = editorCamera;
 }
 
@@ -152,8 +164,8 @@ void MainWindow::resizeSceneViewTexture()
     if (width < 1.0f || height < 1.0f)
         return;
     // The compositors hold the old texture's viewport; they let go of it before the texture goes.
-    if (engine.deferredShadingSystem)
-        engine.deferredShadingSystem->removeAllViewports();
+    if (engine.deferredShadingSystem && sceneViewTexture)
+        engine.deferredShadingSystem->removeViewport(sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0));
     if (sceneViewTexture)
     {
         Ogre::ImguiManager::getSingleton().setTextureOpaque(sceneViewTexture->getHandle(), false);
@@ -162,6 +174,7 @@ void MainWindow::resizeSceneViewTexture()
     }
     sceneViewTexture.reset();
     createSceneViewTexture(unsigned(width), unsigned(height));
+    sceneViewSized = true;
 }
 
 void MainWindow::onSceneViewResized()

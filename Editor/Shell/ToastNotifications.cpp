@@ -99,8 +99,11 @@ void ToastNotifications::update(float frameSeconds, float left, float bottom)
             ImGui::PushStyleVar(ImGuiStyleVar_Alpha, toast.time * 0.2f);
         const std::string name = "##toastMsg_" + std::to_string(i);
         // Sized to fit anew every frame, a toast would mark ImGui's settings changed every frame; it has none to keep.
+        // A toast never takes the focus: a window appearing with the focus would take the keyboard from a field,
+        // and ImGui asserts when it places a focus-taking window behind a modal that opens in the same frame.
         if (ImGui::Begin(name.c_str(), &toast.open,
-                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings))
+                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoFocusOnAppearing))
         {
             const int icon = toast.icon;
             if (icon >= 1 && icon <= 3 && s.icons[icon - 1])

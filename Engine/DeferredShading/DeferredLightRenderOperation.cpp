@@ -67,6 +67,8 @@ Ogre::TextureUnitState* shadowUnit(Ogre::Pass* pass, const Ogre::String& name)
     Ogre::TextureUnitState* unit = pass->createTextureUnitState();
     unit->setName(name);
     unit->setContentType(Ogre::TextureUnitState::CONTENT_SHADOW);
+    // As the first shadow unit: never the engine's anisotropic default, which costs seconds a frame in software.
+    unit->setTextureFiltering(Ogre::TFO_BILINEAR);
     return unit;
 }
 

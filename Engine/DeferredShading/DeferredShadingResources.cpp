@@ -134,6 +134,9 @@ Ogre::MaterialPtr cloneWithShadowMap(const Ogre::MaterialPtr& source, const char
     Ogre::TextureUnitState* shadowMap = firstPass(material)->createTextureUnitState();
     shadowMap->setName("ShadowMap");
     shadowMap->setContentType(Ogre::TextureUnitState::CONTENT_SHADOW);
+    // Not the engine's anisotropic default: a map without mipmaps gains nothing from it, and Mesa's software
+    // sampler then takes many taps per lookup, a point light's filter 64 lookups a pixel (seconds a frame).
+    shadowMap->setTextureFiltering(Ogre::TFO_BILINEAR);
     return material;
 }
 

@@ -189,21 +189,23 @@ void DeferredShadingSystem::updateClearColor()
     }
 }
 
+void DeferredShadingSystem::removeViewport(Ogre::Viewport* viewport)
+{
+    if (!viewports.erase(viewport))
+        return;
+    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
+    if (compositors.hasCompositorChain(viewport))
+    {
+        // Every instance goes, also those that others added, and the chain with them.
+        compositors.getCompositorChain(viewport)->removeAllCompositors();
+        compositors.removeCompositorChain(viewport);
+    }
+}
+
 void DeferredShadingSystem::removeAllViewports()
 {
-    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
-    for (auto& entry : viewports)
-    {
-        Ogre::Viewport* viewport = entry.first;
-        if (compositors.hasCompositorChain(viewport))
-        {
-            // Every instance goes, also those that others added, and the chain with them.
-            compositors.getCompositorChain(viewport)->removeAllCompositors();
-            compositors.removeCompositorChain(viewport);
-        }
-        entry.second.clear();
-    }
-    viewports.clear();
+    while (!viewports.empty())
+        removeViewport(viewports.begin()->first);
 }
 
 void DeferredShadingSystem::updateCascadeSplits()

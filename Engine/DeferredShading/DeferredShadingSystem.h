@@ -33,6 +33,8 @@ public:
     void registerSchemeHandlers();
     // Attaches the G-buffer and lighting compositors; the viewport's camera must be set.
     void addViewport(Ogre::Viewport* viewport);
+    // Detaches the viewport's compositors and frees their buffers; nothing happens for one that is not attached.
+    void removeViewport(Ogre::Viewport* viewport);
     void removeAllViewports();
     // Every lighting compositor clears to its viewport camera's clear colour again, from the next frame on.
     void updateClearColor();

@@ -455,6 +455,9 @@ void TerrainMaterialGeneratorD::SM2Profile::ShaderHelper::generateFpFooter(const
                                                                              const Terrain* terrain, TechniqueType tt,
                                                                              StringStream& out)
 {
+    // A new terrain has no layers until the user adds a texture; a black albedo would read as a broken terrain.
+    if (tt != LOW_LOD && profile->counts(terrain).numLayers == 0)
+        out << "\tdiffuse = vec3(0.75);\n";
     if (tt != LOW_LOD && colourMapOn(profile, terrain))
         out << "\tdiffuse *= texture2D(globalColourMap, uv).rgb;\n";
     if (fogOn(terrain, tt))

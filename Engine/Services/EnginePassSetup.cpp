@@ -158,6 +158,8 @@ void Engine::bindShadowMaps(Ogre::Pass* pass)
             unit = pass->createTextureUnitState();
             unit->setName(name);
             unit->setContentType(Ogre::TextureUnitState::CONTENT_SHADOW);
+            // Shadow maps have no mipmaps; the engine's anisotropic default only multiplies the sampler's taps.
+            unit->setTextureFiltering(Ogre::TFO_BILINEAR);
         }
         if (declares(parameters, name))
             parameters->setNamedConstant(name, static_cast<int>(pass->getTextureUnitStateIndex(unit)));

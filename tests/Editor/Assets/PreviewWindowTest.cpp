@@ -7,21 +7,23 @@
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorLayout.h"
 #include "Editor/Shell/MainWindow.h"
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/CubemapManager.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreCamera.h>
 #include <OgreCompositorManager.h>
-#include <OgreStringConverter.h>
+#include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
 #include <OgreRenderTexture.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
-#include <OgreEntity.h>
+#include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
 #include <OgreTextureManager.h>
+#include <OgreViewport.h>
 #include <Overlay/OgreFontManager.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -425,3 +428,29 @@ TEST_F(PreviewWindowTest, theScaleSliderScalesTheModelEndsTheOrbitAndCarriesOver
     EXPECT_TRUE(preview().previewNode->getScale().positionEquals(Ogre::Vector3(0.5f))) << "the next model too";
 }
 
+// The deferred renderer's buffers (eight full-size targets per viewport) are made only for a picture that is shown,
+// at its size, and kept while it stays: the preview gets them with its first rendered preview, and neither its
+// start nor its resizing makes the scene view's again.
+TEST_F(PreviewWindowTest, deferredBuffersComeWithTheFirstRenderedPreviewAndResizingKeepsTheSceneViews)
+{
+    DeferredShadingSystem& deferred = *engine.deferredShadingSystem;
+    Ogre::Viewport* sceneView = sceneViewTexture->getBuffer()->getRenderTarget()->getViewport(0);
+    ASSERT_EQ(1u, deferred.viewports.size()) << "nothing is previewed yet";
+    ASSERT_EQ(1u, deferred.viewports.count(sceneView));
+    const std::vector<Ogre::CompositorInstance*> sceneViewCompositors = deferred.viewports[sceneView];
+
+    ImGui::SetWindowSize("Preview", ImVec2(WINDOW_WIDTH + 10, WINDOW_HEIGHT));
+    editor.turns(2);
+    EXPECT_EQ(1u, deferred.viewports.size());
+    preview().previewMesh(model("Primitives/Cube.fbx"));
+    editor.turns(2);
+    ASSERT_EQ(2u, deferred.viewports.size());
+    EXPECT_EQ(1u, deferred.viewports.count(preview().getViewport()));
+    EXPECT_NE(renderedAt(0.5f, 0.5f), renderedAt(0.02f, 0.02f)) << "the cube is not drawn";
+
+    ImGui::SetWindowSize("Preview", ImVec2(WINDOW_WIDTH, WINDOW_HEIGHT));
+    editor.turns(2);
+    ASSERT_EQ(2u, deferred.viewports.size());
+    EXPECT_EQ(1u, deferred.viewports.count(preview().getViewport())) << "the resized preview lost its buffers";
+    EXPECT_EQ(sceneViewCompositors, deferred.viewports[sceneView]) << "the scene view's buffers were made again";
+}

@@ -1,18 +1,24 @@
 #include "Support/Editor/EditorSession.h"
 #include "Support/Editor/MenuDriver.h"
 
+#include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/Shell/EditorSettings.h"
 #include "Editor/Shell/MainWindow.h"
-#include "Engine/Services/Engine.h"
+#include "Editor/Shell/ToastNotifications.h"
 #include "Engine/Core/FileSystemHelpers.h"
+#include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
+#include "Platform/ChildProcess.h"
+#include "Platform/MessageBox.h"
 
+#include <OgreSceneNode.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // The editor's own file dialog, answered by real clicks and typing, as a user meets it.
 namespace
@@ -165,4 +171,79 @@ TEST(FileDialogsInEditor, aDoubleClickThatArrivesInOneFrameOpensTheFolder)
     editor.turns(6);
     EXPECT_TRUE(shows(editor, "First.scene")) << "the double click did not open Levels";
     clickItem(editor, "Cancel");
+}
+
+// "Yes" to the question about unsaved changes saves (a toast says so) and goes on to the command, which may open a
+// file dialog in the same frame; an untitled scene first asks where to save through the dialog. Every command
+// that asks, with a scene that has a file and with an untitled one, as the user meets them.
+TEST(FileDialogsInEditor, yesToSaveChangesSavesAndGoesOnWhateverDialogOpensOrClosesWithTheToast)
+{
+    const std::string commands[] = {"Open Scene...", "New Scene", "Open Project...", "Exit"};
+    for (const std::string& command : commands)
+    {
+        for (const bool titled : {true, false})
+        {
+            SCOPED_TRACE(command + (titled ? ", a scene with a file" : ", an untitled scene"));
+            EditorSession editor;
+            ASSERT_TRUE(editor.start());
+            editor.turns(2);
+            openScenePath.clear(); // an editor that ran before in this process leaves the scene it saved
+            std::vector<std::string> launched;
+            editor.window->launchProgram = [&](const std::string& program, const std::vector<std::string>&)
+            {
+                launched.push_back(program);
+                Platform::ChildProcess::Result result;
+                result.started = true;
+                return result;
+            };
+            if (titled)
+            {
+                editor.window->saveSceneAs();
+                editor.turns(3);
+                typeName(editor, "Main");
+                clickItem(editor, "OK");
+            }
+            std::vector<std::string> questions;
+            Platform::MessageBox::setAsker(
+                [&](const std::string& title, const std::string& text)
+                {
+                    questions.push_back(title + ": " + text);
+                    return Platform::MessageBox::Answer::Yes;
+                });
+            std::string missing;
+            ASSERT_TRUE(clickMenu(editor, {"Create Object", "Empty"}, &missing)) << missing;
+            ASSERT_TRUE(editor.window->sceneModified);
+            ASSERT_EQ(1u, selectionManager->getSelectedObjects().size());
+            const std::string created = selectionManager->getSelectedObjects().front()->getName();
+
+            ASSERT_TRUE(clickMenu(editor, {"File", command}, &missing)) << missing;
+            editor.turns(3);
+            if (!titled)
+            {
+                ASSERT_TRUE(shows(editor, "OK")) << "no Save As dialog for the untitled scene";
+                typeName(editor, "Untitled");
+                clickItem(editor, "OK");
+            }
+            editor.turns(2);
+            Platform::MessageBox::setAsker({});
+            ASSERT_EQ(1u, questions.size());
+            EXPECT_EQ(std::string("Save scene: Do you want to save the changes you made to ") +
+                          (titled ? "Main.scene" : "Untitled") + "?",
+                      questions[0]);
+            const std::string saved = editor.project + (titled ? "Assets/Main.scene" : "Assets/Untitled.scene");
+            EXPECT_NE(std::string::npos, contents(saved).find(created)) << saved << " lacks the new object";
+            EXPECT_FALSE(editor.window->sceneModified);
+            const std::vector<Toast>& toasts = ToastNotifications::getToasts();
+            EXPECT_TRUE(toasts.size() > 1 && toasts[1].text == "Scene saved");
+            EXPECT_EQ(command == "Open Scene...", editor.window->fileDialog.isOpen());
+            EXPECT_EQ(command == "Exit" || command == "Open Project...", editor.window->quit);
+            EXPECT_EQ(command == "Open Project..." ? 1u : 0u, launched.size());
+            if (command == "Open Scene...")
+            {
+                ASSERT_TRUE(shows(editor, "Cancel"));
+                clickItem(editor, "Cancel");
+                EXPECT_FALSE(editor.window->fileDialog.isOpen());
+            }
+        }
+    }
 }

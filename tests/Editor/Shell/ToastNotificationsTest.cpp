@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 const float frameSeconds = 1.0f / 60.0f;
@@ -104,4 +106,72 @@ TEST_F(ToastNotificationsTest, textsAreNeverFormats)
     ASSERT_NE(window, nullptr);
     // The window is sized to its text, so its content width is the width of the text as written.
     EXPECT_FLOAT_EQ(window->ContentSize.x, ImGui::CalcTextSize(text.c_str()).x);
+}
+
+// A toast that appears in the frame a modal window opens (the file dialog after a save's toast) or in the frame one
+// modal closes and the next opens must neither end the program in ImGui's modal ordering nor take the keyboard.
+TEST_F(ToastNotificationsTest, aToastAppearingAsAModalOpensOrChangesNeitherAssertsNorTakesTheFocus)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before; // the modal open in the frames before, or null
+        const char* after;  // the modal opened in the toast's frame, or null
+    };
+    const Case cases[] = {
+        {"a modal opens in the toast's frame", nullptr, "Open Scene"},
+        {"one modal closes and another opens", "Save Scene As", "Open Scene"},
+        {"a modal stays open", "Open Scene", "Open Scene"},
+        {"no modal, a focused window", nullptr, nullptr},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        // Each case in a context of its own: ImGui makes a new context current only when none is.
+        ImGuiContext* fixture = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(nullptr);
+        HeadlessImGui local;
+        ToastNotifications::init();
+        const char* modal = entry.before;
+        const char* closing = nullptr;
+        auto draw = [&modal, &closing]
+        {
+            ImGui::Begin("Inspector");
+            ImGui::End();
+            if (closing && ImGui::BeginPopupModal(closing))
+            {
+                ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
+            if (modal)
+            {
+                if (!ImGui::IsPopupOpen(modal))
+                    ImGui::OpenPopup(modal);
+                if (ImGui::BeginPopupModal(modal))
+                    ImGui::EndPopup();
+            }
+            ToastNotifications::update(frameSeconds, 0.0f, 800.0f);
+        };
+        local.frame(draw);
+        local.frame(draw);
+        ImGui::SetWindowFocus(modal ? modal : "Inspector");
+        local.frame(draw);
+        ImGuiWindow* focused = GImGui->NavWindow;
+        ASSERT_NE(nullptr, focused);
+
+        if (entry.before && entry.after && std::string(entry.before) != entry.after)
+            closing = entry.before;
+        modal = entry.after;
+        ToastNotifications::addToast("Scene saved", ToastNotifications::SaveIcon);
+        local.frame(draw);
+        closing = nullptr;
+        local.frame(draw);
+        ImGuiWindow* toast = local.window("##toastMsg_1");
+        ASSERT_NE(nullptr, toast);
+        EXPECT_TRUE(toast->WasActive);
+        ImGuiWindow* expected = entry.after ? local.window(entry.after) : focused;
+        EXPECT_EQ(expected, GImGui->NavWindow) << "the toast took the keyboard from " << expected->Name;
+        ToastNotifications::shutdown();
+        ImGui::SetCurrentContext(fixture);
+    }
 }

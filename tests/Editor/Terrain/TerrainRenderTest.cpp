@@ -164,3 +164,24 @@ TEST_F(TerrainRender, grassAndDetailMeshesShowNearAndAreGonePastTheirDrawDistanc
         EXPECT_TRUE(!page.second->visible || page.second->getInstanceCount() == 0);
     editor.saveSceneView(screenshotFolder() + "TerrainVegetationFar.png");
 }
+
+// A terrain without texture layers is not black: it draws lit, in an even grey, as an untextured mesh does.
+TEST_F(TerrainRender, aNewTerrainWithoutLayersDrawsLitInGrey)
+{
+    ASSERT_EQ(0, terrain()->getLayerCount());
+    editor.turns(3);
+    editor.saveSceneView(screenshotFolder() + "TerrainWithoutLayers.png");
+    for (const float y : {0.3f, 0.5f, 0.7f})
+    {
+        const Rgb lit = pixelAt(0.5f, y);
+        SCOPED_TRACE(std::to_string(lit.r) + ", " + std::to_string(lit.g) + ", " + std::to_string(lit.b));
+        EXPECT_GT(lit.r, 0.2f);
+        EXPECT_NEAR(lit.r, lit.g, 0.02f);
+        EXPECT_NEAR(lit.r, lit.b, 0.02f);
+    }
+    // The grey is the sun's light on it, not a flat colour.
+    const Rgb sunlit = pixelAt(0.5f, 0.5f);
+    engine.sceneManager->getLight("Sun")->setVisible(false);
+    editor.turns(3);
+    EXPECT_LT(pixelAt(0.5f, 0.5f).r, sunlit.r * 0.8f);
+}

@@ -13,11 +13,15 @@
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
+#include <OgreMaterialManager.h>
+#include <OgrePass.h>
 #include <OgreRenderTexture.h>
 #include <OgreRenderWindow.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreTechnique.h>
 #include <OgreTextureManager.h>
+#include <OgreTextureUnitState.h>
 #include <OgreViewport.h>
 
 #include <gtest/gtest.h>
@@ -177,6 +181,39 @@ TEST_F(ShadowMaps, spotAndPointLightsGetOneMapEach)
     EXPECT_FLOAT_EQ(lamp->shadowCamera->getNearClipDistance(), 0.5f);
     EXPECT_TRUE(lamp->shadowCamera->getDerivedPosition().positionEquals(Ogre::Vector3(-5, 0, -30), 1e-3f));
     EXPECT_EQ(lamp->shadowCamera->getDerivedOrientation(), pointShadowFaceOrientation(5));
+}
+
+// The engine's default filtering is anisotropic; on shadow maps, which have no mipmaps, it only multiplies the taps of
+// every lookup, and a point light's 64 lookups a pixel then take seconds a frame on Mesa's software renderer.
+TEST_F(ShadowMaps, everyLightsShadowUnitsSampleBilinearly)
+{
+    light("Sun", Ogre::Light::LT_DIRECTIONAL, EngineLight::Realtime);
+    light("Spot", Ogre::Light::LT_SPOTLIGHT, EngineLight::Realtime)
+        ->setSpotlightRange(Ogre::Degree(30), Ogre::Degree(40));
+    light("Lamp", Ogre::Light::LT_POINT, EngineLight::Realtime);
+    host.renderFrame();
+    int units = 0;
+    auto materials = Ogre::MaterialManager::getSingleton().getResourceIterator();
+    while (materials.hasMoreElements())
+    {
+        const Ogre::MaterialPtr material = Ogre::static_pointer_cast<Ogre::Material>(materials.getNext());
+        for (const Ogre::Technique* technique : material->getTechniques())
+            for (const Ogre::Pass* pass : technique->getPasses())
+                for (const Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
+                {
+                    // Binding a light's own map makes a unit a named one.
+                    if (unit->getContentType() != Ogre::TextureUnitState::CONTENT_SHADOW &&
+                        unit->getName().rfind("ShadowMap", 0) != 0)
+                        continue;
+                    ++units;
+                    SCOPED_TRACE(material->getName() + " " + unit->getName());
+                    EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_LINEAR);
+                    EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MAG), Ogre::FO_LINEAR);
+                    EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MIP), Ogre::FO_POINT);
+                }
+    }
+    // The two templates' units, one in each light's pass and the three more cascades of the sun's.
+    EXPECT_EQ(units, 8);
 }
 
 TEST_F(ShadowMaps, pointShadowFacesLookAlongTheCubesAxes)

@@ -121,6 +121,9 @@ TEST_F(EnginePassSetupTest, shadowMapUnitsAreAddedOnceAndOnlyDeclaredSamplersGet
     {
         EXPECT_EQ(first->getTextureUnitState(i + 2)->getName(), names[i]);
         EXPECT_EQ(first->getTextureUnitState(i + 2)->getContentType(), Ogre::TextureUnitState::CONTENT_SHADOW);
+        // Not the engine's anisotropic default, which makes a software renderer take many taps per lookup.
+        EXPECT_EQ(first->getTextureUnitState(i + 2)->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_LINEAR);
+        EXPECT_EQ(first->getTextureUnitState(i + 2)->getTextureFiltering(Ogre::FT_MIP), Ogre::FO_POINT);
     }
     Ogre::GpuProgramParametersSharedPtr parameters = first->getFragmentProgramParameters();
     EXPECT_EQ(*parameters->getIntPointer(parameters->getConstantDefinition("shadowMap2").physicalIndex), 4);
