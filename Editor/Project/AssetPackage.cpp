@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +162,9 @@ Scan scan(zip_t* archive, const std::string& packagePath)
         const bool folder = name.size() > 1 && name.back() == '/';
         const std::string path = folder ? name.substr(0, name.size() - 1) : name;
         std::string problem = AssetPackage::nameProblem(path);
+        // The file system refuses such a path as it refuses a long name; below the assets folder it may get there.
+        if (problem.empty() && assetsPath.size() + path.size() >= PATH_MAX)
+            problem = "its path in the assets folder is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
         if (problem.empty() && raw.size() == std::size_t(count) && raw[std::size_t(index)].find('\0') != std::string::npos)
             problem = "its name holds a NUL character";
         if (problem.empty() && isSymbolicLinkEntry(archive, zip_uint64_t(index)))
@@ -181,11 +185,12 @@ Scan scan(zip_t* archive, const std::string& packagePath)
     return result;
 }
 
-// Nothing is there, not even a dangling link (a file where a folder of the path should be counts as nothing).
+// Nothing is there, not even a dangling link (a file where a folder of the path should be counts as nothing, and
+// so does a path too long to name a file).
 bool nothingAt(const std::string& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG);
 }
 
 // Makes the folders of `path` below `assetsFolder` without following any link; empty, or why it cannot.
@@ -316,7 +321,11 @@ std::string AssetPackage::nameProblem(const std::string& name)
             return "its name has an empty component";
         if (part == "..")
             return "its name has a \"..\" component";
+        if (part.size() > NAME_MAX)
+            return "its name has a component longer than " + std::to_string(NAME_MAX) + " bytes";
     }
+    if (name.size() >= PATH_MAX)
+        return "its name is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
     return std::string();
 }
 

@@ -184,8 +184,9 @@ void AssetsExporterWindow::openPackage(const std::string& path)
                 if (script)
                     next->checked = false;
                 // What the project has already is never overwritten: nothing to tick.
+                std::error_code linkError;
                 if (FileSystemHelpers::pathExists(assetsPath + walked) ||
-                    std::filesystem::is_symlink(assetsPath + walked))
+                    std::filesystem::is_symlink(assetsPath + walked, linkError))
                     next->showCheckbox = false;
             }
             current = next;
@@ -270,16 +271,8 @@ void AssetsExporterWindow::importPackage()
             for (const ConsoleMessage& line : importLines)
                 consoleWindow->log(line.text, line.type);
         // Files that the package's map did not give a GUID (or whose GUID the project uses already) get one now.
-        try
-        {
-            ResourceMap::rebuild();
-        }
-        catch (const std::exception& error)
-        {
-            consoleWindow->log(std::string("Importing package: the asset database cannot be rebuilt: ") + error.what(),
-                               ConsoleWindow::Error);
+        if (!ResourceMap::rebuild())
             ++failures;
-        }
     }
     if (failures == 0)
         consoleWindow->log("Assets successfully imported!", ConsoleWindow::Success);

@@ -242,6 +242,9 @@ private:
     // Draws a window over its tile (or floating when it is not docked) while its flag is set.
     void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
+    // The turn's last line of defence: an exception that escapes `step` is written to the console with the
+    // action's name and its reason, and the editor goes on.
+    void runGuarded(const std::string& action, const std::function<void()>& step);
     // What moves on its own or is held in this frame, read once before the frame draws.
     struct Motion
     {

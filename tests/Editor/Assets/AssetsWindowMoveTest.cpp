@@ -712,3 +712,48 @@ TEST_F(AssetsWindowMoveTest, theHotReloadDoesNotLoadAgainWhatItsRescanJustLoaded
     Ogre::MaterialPtr ground = Ogre::MaterialManager::getSingleton().getByName("Materials/Ground.material", "Assets");
     EXPECT_EQ(rock, ground->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr());
 }
+
+TEST_F(AssetsWindowMoveTest, aLibraryThatCannotBeWrittenWhileTheEditorRunsIsToldAndEveryChangeStillHappens)
+{
+    const std::string rockGuid = ResourceMap::getGuidByPath("Textures/rock.png");
+    ASSERT_FALSE(rockGuid.empty());
+    LockedFolder lock(editor.project + "Library");
+    if (!lock.refuses())
+        GTEST_SKIP() << "this file system lets the owner write into a read-only folder";
+    consoleWindow->clear();
+
+    // A new file, found when the window gets the focus back.
+    write("Textures/new.png", GREEN_PNG);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = SDL_GetWindowID(editor.window->getSdlWindow());
+    SDL_PushEvent(&focus);
+    editor.turns(3);
+    EXPECT_NE(nullptr, row("Textures/new.png"));
+    const std::string newGuid = ResourceMap::getGuidByPath("Textures/new.png");
+    EXPECT_FALSE(newGuid.empty());
+
+    EXPECT_TRUE(rename("Textures/rock.png", "stone.png"));
+    EXPECT_EQ(RED_PNG, read("Textures/stone.png"));
+    drop({"Materials/Ground.material"}, "Art");
+    EXPECT_TRUE(exists("Art/Ground.material"));
+    EXPECT_NE(nullptr, row("Art/Ground.material"));
+
+    const std::string text = consoleText();
+    EXPECT_NE(std::string::npos, text.find("The asset database " + editor.project + "Library/ResourceMap.bin cannot "
+                                           "be saved: "))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("; the asset database is kept in memory and saved at the next change"));
+    EXPECT_EQ(std::string::npos, text.find("The editor goes on")) << "each failure is met where it happens\n" << text;
+    EXPECT_EQ(rockGuid, ResourceMap::getGuidByPath("Textures/stone.png"));
+
+    // Once the folder can be written again, the next change saves what was kept in memory.
+    lock.unlock();
+    EXPECT_TRUE(rename("notes.txt", "notes2.txt"));
+    ResourceMap::entries().clear();
+    ResourceMap::load();
+    EXPECT_EQ(rockGuid, ResourceMap::getGuidByPath("Textures/stone.png"));
+    EXPECT_EQ(newGuid, ResourceMap::getGuidByPath("Textures/new.png"));
+    EXPECT_FALSE(ResourceMap::getGuidByPath("Art/Ground.material").empty());
+}

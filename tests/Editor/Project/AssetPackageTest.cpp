@@ -399,7 +399,21 @@ TEST_F(AssetPackageTest, hostileEntriesAreRefusedByNameAndTheRestIsImported)
     folder.writeFile("Outside/.keep", "");
     fs::create_symlink(folder.path() + "Outside", assetsPath + "Out");
     const std::string package = folder.path() + "Hostile.package";
+    // Names the file system refuses as too long: a folder of 300 bytes, a name over 4,096 bytes, and a name that
+    // is only too long below this assets folder.
+    const std::string longFolder(300, 'L');
+    std::string longName, longInAssets;
+    for (int index = 0; index < 20; ++index)
+        longName += std::string(250, 'n') + "/";
+    longName += "x.txt";
+    while (longInAssets.size() + 250 < 4095 - 5)
+        longInAssets += std::string(249, 'p') + "/";
+    longInAssets += std::string(4095 - 5 - longInAssets.size(), 'q') + ".txt";
+    ASSERT_LT(longInAssets.size(), 4096u);
     writeZip(package, {{"AssetPackage_ResourceMap.bin", mapBytes({})},
+                       {longFolder + "/deep.txt", "x"},
+                       {longName, "x"},
+                       {longInAssets, "x"},
                        {"/abs.txt", "x"},
                        {"../up.txt", "x"},
                        {"Sub/../../up2.txt", "x"},
@@ -422,7 +436,7 @@ TEST_F(AssetPackageTest, hostileEntriesAreRefusedByNameAndTheRestIsImported)
     ASSERT_EQ(2u, listing.entries.size());
     EXPECT_EQ("Out/through.txt", listing.entries[0].path); // the name is sound; the disk decides at the import
     EXPECT_EQ("Good/ok.txt", listing.entries[1].path);
-    const std::vector<std::string> refused = {
+    std::vector<std::string> refused = {
         "\"/abs.txt\": its name is an absolute path",
         "\"../up.txt\": its name has a \"..\" component",
         "\"Sub/../../up2.txt\": its name has a \"..\" component",
@@ -432,22 +446,28 @@ TEST_F(AssetPackageTest, hostileEntriesAreRefusedByNameAndTheRestIsImported)
         "\"Link.txt\": it is a symbolic link",
         "\"Nul name.txt\": its name holds a NUL character",
     };
+    refused.insert(refused.begin(),
+                   {"\"" + longFolder + "/deep.txt\": its name has a component longer than 255 bytes",
+                    "\"" + longName + "\": its name is longer than 4095 bytes",
+                    "\"" + longInAssets + "\": its path in the assets folder is longer than 4095 bytes"});
     EXPECT_EQ(refused, listing.refused);
 
     // Even when asked for by name, a refused entry is not written.
     int failures = 0;
     const std::set<std::string> written =
-        AssetPackage::importFiles(package, {"Out/through.txt", "Good/ok.txt", "Link.txt", "../up.txt"}, progress,
-                                  &failures);
+        AssetPackage::importFiles(package, {"Out/through.txt", "Good/ok.txt", "Link.txt", "../up.txt",
+                                            longFolder + "/deep.txt"},
+                                  progress, &failures);
     EXPECT_EQ(std::set<std::string>({"Good/ok.txt"}), written);
-    EXPECT_EQ(11, failures);
+    EXPECT_EQ(15, failures);
     std::vector<std::string> errors = console(ConsoleWindow::Error);
-    ASSERT_EQ(11u, errors.size()) << consoleText();
+    ASSERT_EQ(15u, errors.size()) << consoleText();
     for (size_t index = 0; index < refused.size(); ++index)
         EXPECT_EQ("Error extracting package: the entry " + refused[index], errors[index]);
-    EXPECT_EQ("Error extracting package: it goes through the symbolic link \"Out\" (Out/through.txt)", errors[8]);
-    EXPECT_EQ("Error extracting package: the package has no such entry (Link.txt)", errors[9]);
-    EXPECT_EQ("Error extracting package: the package has no such entry (../up.txt)", errors[10]);
+    EXPECT_EQ("Error extracting package: it goes through the symbolic link \"Out\" (Out/through.txt)", errors[11]);
+    EXPECT_EQ("Error extracting package: the package has no such entry (Link.txt)", errors[12]);
+    EXPECT_EQ("Error extracting package: the package has no such entry (../up.txt)", errors[13]);
+    EXPECT_EQ("Error extracting package: the package has no such entry (" + longFolder + "/deep.txt)", errors[14]);
 
     EXPECT_EQ(std::vector<std::string>({".keep"}), filesBelow(folder.path() + "Outside"));
     EXPECT_EQ(std::vector<std::string>({"Good/ok.txt", "Out"}), filesBelow(assetsPath));
