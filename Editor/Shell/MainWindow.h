@@ -149,6 +149,8 @@ public:
     // False when the file could not be written (the console says why); the previous file is kept.
     bool writeSceneFile(const std::string& path);
     void rememberLastScene();
+    // The open scene's file was renamed or moved (full paths): the editor saves it under its new name from now on.
+    void followSceneFile(const std::string& from, const std::string& to);
     // Runs `then` at once for an unchanged scene; otherwise asks whether to save first (Yes saves, then runs it;
     // No runs it; Cancel drops it). New, Open, Exit and the relaunch go through here.
     void confirmSaveModifiedScene(std::function<void()> then);
