@@ -11,8 +11,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -218,17 +220,43 @@ std::string makeFolders(const std::string& assetsFolder, const std::string& path
     return std::string();
 }
 
+std::string mebibytes(zip_uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(1 << 20));
+    return text;
+}
+
+// Why an entry of that stated size is not inflated: far more than its packed bytes and large, or more than the
+// disk holds; empty when it may be.
+std::string sizeProblem(const zip_stat_t& stat, const std::string& assetsFolder)
+{
+    const zip_uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    if (stat.size > AssetPackage::MAX_INFLATED_SIZE &&
+        stat.size / AssetPackage::MAX_INFLATION_RATIO > std::max<zip_uint64_t>(packed, 1))
+        return "it would inflate to " + mebibytes(stat.size) + " from " + mebibytes(packed) + ", more than " +
+               std::to_string(AssetPackage::MAX_INFLATION_RATIO) + " times its packed size and over " +
+               mebibytes(AssetPackage::MAX_INFLATED_SIZE);
+    struct statvfs disk;
+    if (statvfs(assetsFolder.c_str(), &disk) == 0 && stat.size > zip_uint64_t(disk.f_bavail) * disk.f_frsize)
+        return "it would inflate to " + mebibytes(stat.size) + ", more than the " +
+               mebibytes(zip_uint64_t(disk.f_bavail) * disk.f_frsize) + " free on the assets folder's disk";
+    return std::string();
+}
+
 // Writes the entry beside its place under a temporary name and moves it in only when it is whole, never over
 // anything that is there; empty, or why not.
 std::string extract(zip_t* archive, zip_uint64_t index, const std::string& assetsFolder, const std::string& path)
 {
-    std::string problem = makeFolders(assetsFolder, path);
-    if (!problem.empty())
-        return problem;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         return zip_strerror(archive);
+    std::string problem = sizeProblem(stat, assetsFolder);
+    if (problem.empty())
+        problem = makeFolders(assetsFolder, path);
+    if (!problem.empty())
+        return problem;
     const std::string destination = assetsFolder + path;
     static unsigned counter = 0;
     const std::string temporary = FileSystemHelpers::getFilePath(destination) +

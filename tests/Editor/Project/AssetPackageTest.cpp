@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -608,4 +610,88 @@ TEST_F(AssetPackageTest, anAssetsFolderWithoutWriteAccessWritesNothingAndSaysSoP
         ::testing::ExitedWithCode(0), "");
     chmod(assetsPath.c_str(), 0755);
     EXPECT_TRUE(filesBelow(assetsPath).empty());
+}
+
+namespace
+{
+// A libzip source of `size` zero bytes, made as they are read: a package entry that inflates far beyond its
+// packed size without the test holding it in memory.
+zip_source_t* zeroSource(zip_t* archive, zip_uint64_t size)
+{
+    struct Zeros
+    {
+        zip_uint64_t size, done = 0;
+    };
+    auto callback = [](void* data, void* buffer, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        Zeros& zeros = *static_cast<Zeros*>(data);
+        switch (command)
+        {
+        case ZIP_SOURCE_OPEN: zeros.done = 0; return 0;
+        case ZIP_SOURCE_READ:
+        {
+            const zip_uint64_t step = std::min(length, zeros.size - zeros.done);
+            std::memset(buffer, 0, step);
+            zeros.done += step;
+            return zip_int64_t(step);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT:
+        {
+            auto* stat = static_cast<zip_stat_t*>(buffer);
+            zip_stat_init(stat);
+            stat->size = zeros.size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_FREE: delete &zeros; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_FREE, ZIP_SOURCE_ERROR, -1);
+        default: return 0;
+        }
+    };
+    return zip_source_function(archive, callback, new Zeros{size});
+}
+}
+
+TEST_F(AssetPackageTest, anEntryThatWouldInflateFarBeyondItsPackedSizeIsRefusedAndTheImportGoesOn)
+{
+    use("B");
+    const std::string package = folder.path() + "Bomb.package";
+    int error = 0;
+    zip_t* archive = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(nullptr, archive);
+    const std::string map = mapBytes({});
+    const struct
+    {
+        const char* name;
+        zip_uint64_t size;
+    } entries[] = {{"Sub/bomb.bin", 300ull << 20}, {"small.bin", 2ull << 20}};
+    ASSERT_GE(zip_file_add(archive, AssetPackage::MAP_ENTRY, zip_source_buffer(archive, map.data(), map.size(), 0),
+                           ZIP_FL_ENC_UTF_8),
+              0);
+    for (const auto& entry : entries)
+    {
+        const zip_int64_t index = zip_file_add(archive, entry.name, zeroSource(archive, entry.size), ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    ASSERT_EQ(0, zip_close(archive));
+    ASSERT_LT(fs::file_size(package), 3u << 20) << "the package is small";
+
+    int failures = 0;
+    const std::set<std::string> written =
+        AssetPackage::importFiles(package, {"Sub/bomb.bin", "small.bin"}, progress, &failures);
+    // Far beyond its packed size but small: it is written.
+    EXPECT_EQ(std::set<std::string>({"small.bin"}), written);
+    EXPECT_EQ(2ull << 20, fs::file_size(assetsPath + "small.bin"));
+    EXPECT_EQ(1, failures);
+    const std::vector<std::string> errors = console(ConsoleWindow::Error);
+    ASSERT_EQ(1u, errors.size()) << consoleText();
+    EXPECT_EQ(0u, errors[0].find("Error extracting package: it would inflate to 300.0 MiB from ")) << errors[0];
+    EXPECT_NE(std::string::npos,
+              errors[0].find(" MiB, more than 100 times its packed size and over 256.0 MiB (Sub/bomb.bin)"))
+        << errors[0];
+    // Nothing of it was written, not even its folder.
+    EXPECT_EQ(std::vector<std::string>({"small.bin"}), filesBelow(assetsPath));
 }
