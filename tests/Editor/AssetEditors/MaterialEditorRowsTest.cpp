@@ -36,6 +36,7 @@
 #include <OgreSubEntity.h>
 #include <OgreCamera.h>
 #include <OgreTechnique.h>
+#include <OgreResourceGroupManager.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -878,7 +879,21 @@ TEST_F(MaterialTextureRows, unitsAreRenamedAndRemovedAndNamesMustBeScriptWords)
         editor.turns(2);
     }
     EXPECT_NE(readFile(filePath()).find("texture_unit Base\n"), std::string::npos);
+    EXPECT_EQ(readFile(filePath()).find("texture_alias"), std::string::npos)
+        << "the unit's first name does not stay behind as its alias\n" << readFile(filePath());
+    // An alias of its own stays what it was.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    pass(0)->getTextureUnitState(0)->setTextureNameAlias("Diffuse");
+#pragma GCC diagnostic pop
     unit = findRow(*panel, {"Passes", "Pass 0", "Texture units", "Base"});
+    unit->onPopupItem(unit, 0);
+    panel->promptDialog->callback("Main", true);
+    editor.turns(2);
+    EXPECT_NE(readFile(filePath()).find("texture_unit Main\n\t\t\t{\n\t\t\t\ttexture_alias Diffuse\n"),
+              std::string::npos)
+        << readFile(filePath());
+    unit = findRow(*panel, {"Passes", "Pass 0", "Texture units", "Main"});
     ASSERT_NE(unit, nullptr);
     unit->onPopupItem(unit, 1);
     EXPECT_EQ(pass(0)->getNumTextureUnitStates(), 0u);
@@ -1000,6 +1015,31 @@ TEST_F(MaterialParameterRows, aShaderRowShowsItsProgramWhetherOrNotItIsCreatedIn
             findRow(*panel, {"Passes", "Pass 0", "Shaders", c.vertex ? "Vertex shader" : "Fragment shader"}));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->value, c.shown);
+    }
+}
+
+TEST_F(MaterialParameterRows, eachGroupRowDrawsItsInstalledIcon)
+{
+    const struct
+    {
+        std::initializer_list<const char*> row;
+        const char* icon;
+    } groups[] = {{{"Passes"}, "Icons/Inspector/passes.png"},
+                  {{"Passes", "Pass 0"}, "Icons/Inspector/pass.png"},
+                  {{"Passes", "Pass 0", "Shaders"}, "Icons/Inspector/shaders.png"},
+                  {{"Passes", "Pass 0", "Preprocessor defines"}, "Icons/Inspector/preprocessor_defines.png"},
+                  {{"Passes", "Pass 0", "Parameters"}, "Icons/Inspector/shader_params.png"}};
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE(group.icon);
+        Property* row = findRow(*panel, group.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(Ogre::ResourceGroupManager::getSingleton().resourceExists("Editor", group.icon))
+            << "installed with the editor's other icons";
+        ASSERT_TRUE(row->icon);
+        EXPECT_EQ(row->icon->getName(), group.icon);
+        EXPECT_EQ(row->icon->getGroup(), "Editor");
+        EXPECT_GT(row->icon->getWidth(), 0u);
     }
 }
 
