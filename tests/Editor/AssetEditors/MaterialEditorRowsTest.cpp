@@ -37,6 +37,7 @@
 #include <OgreCamera.h>
 #include <OgreTechnique.h>
 #include <OgreResourceGroupManager.h>
+#include <OgreManualObject.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -412,6 +413,13 @@ TEST_F(MaterialRows, aChangeReachesTheEntitiesAndThePreview)
         engine.setupEntityMaterials(entity);
         users.push_back(entity);
     }
+    // A sky box drawn with another material is not set up again, nor given this one.
+    Ogre::MaterialPtr otherSky = Ogre::MaterialManager::getSingleton().getByName("BaseWhite");
+    ASSERT_TRUE(otherSky);
+    engine.sceneManager->setSkyBox(true, "BaseWhite", 900, true, Ogre::Quaternion::IDENTITY,
+                                   otherSky->getGroup());
+    Ogre::SceneNode* skyNode = engine.sceneManager->getSkyBoxNode();
+    const Ogre::MovableObject* skyObject = skyNode->getAttachedObject(0);
     const Ogre::ColourValue before = previewCentre();
     EXPECT_GT(before.r, 0.9f);
     EXPECT_LT(before.g, 0.1f);
@@ -431,7 +439,15 @@ TEST_F(MaterialRows, aChangeReachesTheEntitiesAndThePreview)
         EXPECT_EQ(used->getSourceBlendFactor(), Ogre::SBF_ONE);
         EXPECT_EQ(used->getDestBlendFactor(), Ogre::SBF_ONE);
     }
-    EXPECT_FALSE(engine.sceneManager->isSkyBoxEnabled());
+    ASSERT_TRUE(engine.sceneManager->isSkyBoxEnabled());
+    EXPECT_EQ(engine.sceneManager->getSkyBoxNode(), skyNode);
+    ASSERT_EQ(skyNode->numAttachedObjects(), 1u);
+    EXPECT_EQ(skyNode->getAttachedObject(0), skyObject) << "the sky box was not made again";
+    auto* sky = dynamic_cast<const Ogre::ManualObject*>(skyObject);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->getSections().front()->getMaterial(), otherSky);
+    EXPECT_EQ(engine.sceneManager->getSkyBoxGenParameters().skyBoxDistance, 900);
+    engine.sceneManager->setSkyBox(false, "");
 }
 
 TEST_F(MaterialRows, aGrassLayerOfTheMaterialGetsItAgainAndAnotherLayerIsLeftAlone)
@@ -619,9 +635,12 @@ TEST_F(MaterialRows, shaderRowsShowTheBuiltInPairsAndChooseOneProgramKindAtATime
     ASSERT_EQ(vertex->popupItems.size(), 7u);
     vertex->onPopupItem(vertex, 3);
     EXPECT_EQ(pass(0)->getVertexProgramName(), "Shaders/Skybox.glslv");
-    EXPECT_TRUE(pass(0)->getVertexProgram()->isLoaded() || pass(0)->getVertexProgram()->isLoading() ||
-                !pass(0)->getVertexProgram()->hasCompileError())
-        << "the written sky box program compiles";
+    const Ogre::GpuProgramPtr skyProgram = pass(0)->getVertexProgram();
+    ASSERT_TRUE(skyProgram);
+    skyProgram->load();
+    EXPECT_TRUE(skyProgram->isLoaded()) << "the written sky box program compiles";
+    EXPECT_FALSE(skyProgram->hasCompileError());
+    EXPECT_EQ(skyProgram->getType(), Ogre::GPT_VERTEX_PROGRAM);
     EXPECT_EQ(pass(0)->getFragmentProgramName(), "Shaders/Diffuse.glslf");
     editor.turns(2);
     EXPECT_EQ(dynamic_cast<PropString*>(findRow(*panel, {"Passes", "Pass 0", "Shaders", "Vertex shader"}))->value,
