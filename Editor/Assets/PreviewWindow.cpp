@@ -41,6 +41,7 @@ namespace
 {
 const char* const RENDER_TEXTURE = "PreviewRTT";
 const char* const CUBEMAP_MATERIAL = "Preview/CubemapMaterial";
+const char* const PREVIEW_MATERIAL = "Preview/Material";
 const char* const SPHERE_MODEL = "Primitives/Sphere.fbx";
 const Ogre::Vector3 CAMERA_OFFSET(0.0f, 10.0f, 30.0f); // from the rotation centre
 const Ogre::ColourValue BACKGROUND(0.0f, 0.0f, 0.0f, 1.0f);
@@ -206,6 +207,8 @@ void PreviewWindow::clearPreview()
         Ogre::MaterialManager::getSingleton().remove(cubemapMaterial);
         cubemapMaterial.reset();
     }
+    if (state == Material)
+        engine.removeDrawnCopy(PREVIEW_MATERIAL);
     textContent.clear();
     textPath.clear();
     shownTexture.reset();
@@ -297,8 +300,9 @@ void PreviewWindow::previewMaterial(const Ogre::MaterialPtr& material)
             {
                 entity->setCastShadows(false);
                 radius = entity->getBoundingRadius();
+                // Drawn as the scene view draws it, through a copy made anew for each preview of a change.
                 if (material && entity->getNumSubEntities() > 0)
-                    entity->getSubEntity(0)->setMaterial(material);
+                    entity->getSubEntity(0)->setMaterial(engine.makeDrawnCopy(material, PREVIEW_MATERIAL));
                 break;
             }
         }

@@ -3,6 +3,7 @@
 // driven with the mouse (orbit, pan, zoom, flying) and the "Scale" slider.
 #include "Support/Editor/EditorSession.h"
 
+#include "Editor/AssetEditors/MaterialEditor2.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorLayout.h"
@@ -10,12 +11,15 @@
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/CubemapManager.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Services/MaterialTemplates.h"
 
 #include <OgreCamera.h>
 #include <OgreCompositorManager.h>
 #include <OgreStringConverter.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreRenderTexture.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -425,3 +429,47 @@ TEST_F(PreviewWindowTest, theScaleSliderScalesTheModelEndsTheOrbitAndCarriesOver
     EXPECT_TRUE(preview().previewNode->getScale().positionEquals(Ogre::Vector3(0.5f))) << "the next model too";
 }
 
+
+TEST_F(PreviewWindowTest, aStandardShaderMaterialDrawsInBothPreviewsAsTheSceneViewDrawsIt)
+{
+    // The Create menu's standard forward material ("Standard Diffuse (Forward)") with a red diffuse map.
+    Ogre::MaterialPtr lit = MaterialTemplates::createMaterial("Lit", "Materials/", MaterialTemplates::StandardForward);
+    ASSERT_TRUE(lit);
+    Ogre::Pass* pass = lit->getTechnique(0)->getPass(0);
+    ASSERT_EQ(pass->getVertexProgramName(), "Shaders/Diffuse.glslv");
+    ASSERT_GT(pass->getNumTextureUnitStates(), 0u);
+    pass->getTextureUnitState(0)->setTextureName("Textures/square.ppm");
+    lit->load();
+
+    const auto reddish = [](const Ogre::ColourValue& colour) {
+        return colour.r > 0.2f && colour.r > 2.0f * colour.g && colour.r > 2.0f * colour.b;
+    };
+    // The material panel's picture of it on a box.
+    MaterialEditor2 panel;
+    panel.init(lit, lit, true);
+    ASSERT_TRUE(panel.previewImage);
+    const unsigned size = MaterialEditor2::PREVIEW_SIZE;
+    Ogre::PixelBox pixels(size, size, 1, Ogre::PF_BYTE_RGBA);
+    std::vector<unsigned char> bytes(pixels.getConsecutiveSize());
+    pixels.data = bytes.data();
+    panel.previewImage->getBuffer()->blitToMemory(pixels);
+    const Ogre::ColourValue box = pixels.getColourAt(size / 2, size / 2, 0);
+    EXPECT_TRUE(reddish(box)) << box;
+    const Ogre::ColourValue panelCorner = pixels.getColourAt(1, 1, 0);
+    EXPECT_NEAR(panelCorner.r, 0.2f, 0.02f) << "the panel's grey background around the box";
+
+    // The Preview window's sphere.
+    preview().previewMaterial(lit);
+    editor.turns(2);
+    const Ogre::ColourValue sphere = renderedAt(0.5f, 0.5f);
+    EXPECT_TRUE(reddish(sphere)) << sphere;
+    const Ogre::ColourValue corner = renderedAt(0.02f, 0.02f);
+    EXPECT_LT(corner.r + corner.g + corner.b, 0.05f) << "the black background around the sphere";
+    editor.saveWindow(screenshotFolder() + "preview-standard-material.png");
+
+    // The copies the previews draw with go with them; the material itself is left as its file has it.
+    preview().clearPreview();
+    EXPECT_FALSE(Ogre::MaterialManager::getSingleton().getByName(
+        "Preview/Material", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME));
+    EXPECT_EQ(pass->getVertexProgramName(), "Shaders/Diffuse.glslv") << "no define variant on the asset";
+}
