@@ -473,3 +473,44 @@ TEST_F(PreviewWindowTest, aStandardShaderMaterialDrawsInBothPreviewsAsTheSceneVi
         "Preview/Material", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME));
     EXPECT_EQ(pass->getVertexProgramName(), "Shaders/Diffuse.glslv") << "no define variant on the asset";
 }
+
+TEST_F(PreviewWindowTest, aLongTextFileIsReadOnceAndShowsItsHeadWithWhatIsLeftOut)
+{
+    // 2 MB of lines, with a two-byte character across the place where the head ends.
+    std::string text = "first line\r\n";
+    while (text.size() < PreviewWindow::TEXT_HEAD_BYTES - 1)
+        text += "x";
+    text += "\xc3\xa9"; // "é" from the last byte of the head on
+    while (text.size() < 2u << 20)
+        text += "more text\n";
+    editor.folder.writeFile("Project/Assets/long.txt", text);
+    preview().previewText("long.txt");
+    editor.turns(2);
+    const std::string& shown = preview().textContent;
+    EXPECT_EQ(0u, shown.find("first line\nxxx"));
+    EXPECT_EQ(PreviewWindow::TEXT_HEAD_BYTES - 1 - 1 + 1, long(shown.size())) << "the head, CR dropped, ends in '\\n'";
+    EXPECT_EQ(std::string::npos, shown.find('\xc3')) << "no half character";
+    const long omitted = long(text.size()) - (PreviewWindow::TEXT_HEAD_BYTES - 1);
+    EXPECT_EQ("... " + std::to_string((omitted + 1023) / 1024) + " KB more of the file are not shown",
+              preview().textOmitted);
+    // Scrolled to its end, the long line above the view draws nothing (ImGui would abort past 65,536 vertices).
+    ImGuiWindow* region = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->WasActive && std::string(window->Name).rfind("Preview/##PreviewTextVS", 0) == 0)
+            region = window;
+    ASSERT_NE(region, nullptr);
+    ImGui::SetScrollY(region, region->ScrollMax.y);
+    editor.turns(2);
+    EXPECT_GT(region->Scroll.y, 1000.0f);
+    EXPECT_LT(region->DrawList->VtxBuffer.Size, 20000);
+
+    // The file is read for the selection, not for every frame.
+    editor.folder.writeFile("Project/Assets/long.txt", "changed");
+    editor.turns(3);
+    EXPECT_EQ(0u, preview().textContent.find("first line\nxxx"));
+
+    // A short file shows whole, without the line.
+    preview().previewText("notes.txt");
+    EXPECT_EQ(preview().textContent, "first line\nsecond line\n");
+    EXPECT_TRUE(preview().textOmitted.empty());
+}
