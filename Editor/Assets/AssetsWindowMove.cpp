@@ -473,16 +473,36 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
 
 void AssetsWindow::replaceTextureReferences(const std::string& oldName, const std::string& newName)
 {
+    // While saves are held (a folder's files, a rescan) the references are re-pointed once at the end, in one pass
+    // over the materials for all the textures, instead of one pass per texture.
+    if (saveHold > 0)
+    {
+        for (auto& entry : heldTextureRenames)
+            if (entry.second == oldName)
+                entry.second = newName;
+        heldTextureRenames[oldName] = newName;
+        return;
+    }
+    replaceTextureReferences({{oldName, newName}});
+}
+
+void AssetsWindow::replaceTextureReferences(const std::map<std::string, std::string>& renames)
+{
+    if (renames.empty())
+        return;
     for (const Ogre::MaterialPtr& material : allMaterials())
     {
         bool changed = false;
         forEachPass(material, [&](Ogre::Pass* pass) {
             for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
-                if (unit->getTextureName() == oldName && MaterialExtensions::getTextureUnitCubemapName(unit).empty())
+            {
+                const auto renamed = renames.find(unit->getTextureName());
+                if (renamed != renames.end() && MaterialExtensions::getTextureUnitCubemapName(unit).empty())
                 {
-                    unit->setTexture(textureNamed(newName));
+                    unit->setTexture(textureNamed(renamed->second));
                     changed = true;
                 }
+            }
         });
         if (changed)
         {
@@ -502,9 +522,10 @@ void AssetsWindow::replaceTextureReferences(const std::string& oldName, const st
         CubemapPtr cube = Ogre::static_pointer_cast<Cubemap>(entry.second);
         bool changed = false;
         const auto follow = [&](const std::string& face, void (Cubemap::*setter)(const Ogre::String&)) {
-            if (face == oldName)
+            const auto renamed = renames.find(face);
+            if (renamed != renames.end())
             {
-                (cube.get()->*setter)(newName);
+                (cube.get()->*setter)(renamed->second);
                 changed = true;
             }
         };
@@ -547,6 +568,12 @@ void AssetsWindow::holdMaterialSaves(bool hold)
     }
     if (saveHold == 0 || --saveHold > 0)
         return;
+    // Re-pointing the units holds their compiles and saves in turn: it runs while the hold still counts.
+    std::map<std::string, std::string> renames;
+    renames.swap(heldTextureRenames);
+    ++saveHold;
+    replaceTextureReferences(renames);
+    --saveHold;
     std::map<const Ogre::Material*, Ogre::MaterialPtr> held, compiles;
     held.swap(heldSaves);
     compiles.swap(heldCompiles);
