@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -322,6 +323,15 @@ ChildProcess::Result ChildProcess::start(const std::string& program, const std::
         return result;
     }
     result.started = true;
+    result.processId = child;
+    // Nobody asks how a started program ended, but it must be waited for, or it stays behind as a zombie for as
+    // long as the editor runs.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }).detach();
     return result;
 }
 }

@@ -21,6 +21,7 @@ public:
         // Why the program could not be started or followed to its end, naming it in quotes
         // ("'/x/Player' cannot be started: No such file or directory"); empty on success.
         std::string error;
+        int processId = -1; // `start` only: the started program's process id
     };
 
     // Starts `program` with `arguments` (argv[1...]; argv[0] is the program itself), joins its stdout and
@@ -37,6 +38,7 @@ public:
                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
     // Starts `program` with `arguments` and returns once it runs, without waiting for it: `started` is true only
     // when the program itself was executed. It keeps this process's standard streams; the exit code is not known.
+    // A thread of its own waits for the program's end, so that none is left behind as a zombie.
     static Result start(const std::string& program, const std::vector<std::string>& arguments);
 };
 }

@@ -142,8 +142,11 @@ void MaterialEditor2::updatePreview()
     // A scene of its own, so that nothing of the box reaches the edited scene or outlives the call.
     Ogre::SceneManager* scene = root->createSceneManager();
     Ogre::RenderTexture* target = previewImage->getBuffer()->getRenderTarget();
+    // The box draws the material as an object of the scene would, through a copy that goes with the box.
+    const std::string drawnName = previewImage->getName() + "_Material";
     try
     {
+        const Ogre::MaterialPtr drawn = engine.makeDrawnCopy(material, drawnName);
         scene->setAmbientLight(Ogre::ColourValue(0.5f, 0.5f, 0.5f));
         Ogre::Light* light = scene->createLight();
         light->setType(Ogre::Light::LT_DIRECTIONAL);
@@ -153,7 +156,7 @@ void MaterialEditor2::updatePreview()
 
         const Procedural::Mesh box = Procedural::makeBox();
         Ogre::ManualObject* shape = scene->createManualObject();
-        shape->begin(material, Ogre::RenderOperation::OT_TRIANGLE_LIST);
+        shape->begin(drawn, Ogre::RenderOperation::OT_TRIANGLE_LIST);
         for (size_t i = 0; i < box.positions.size(); ++i)
         {
             shape->position(box.positions[i].x, box.positions[i].y, box.positions[i].z);
@@ -192,6 +195,7 @@ void MaterialEditor2::updatePreview()
     }
     target->removeAllViewports();
     root->destroySceneManager(scene);
+    engine.removeDrawnCopy(drawnName);
 }
 
 void MaterialEditor2::reloadMaterial(Ogre::MaterialPtr edited, Ogre::MaterialPtr changed)

@@ -1,5 +1,6 @@
 // The material panel's "Parameters" group: the named constants of a pass's programs as values the material keeps.
 #include "Editor/AssetEditors/MaterialEditor2.h"
+#include "Editor/Shell/EditorIcons.h"
 
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/PropVectorRows.h"
@@ -11,7 +12,6 @@
 
 #include <OgreGpuProgram.h>
 #include <OgrePass.h>
-#include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 
 #include <cmath>
@@ -79,14 +79,7 @@ bool finite(const float* values, size_t count)
 void MaterialEditor2::addParameterRows(Property* passRow, const MaterialRowData& data, Ogre::Pass* live)
 {
     auto* parameters = new Property(this, "Parameters");
-    try
-    {
-        parameters->icon = Ogre::TextureManager::getSingleton().load("Icons/Inspector/shader_params.png", "Editor",
-                                                                     Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f);
-    }
-    catch (const Ogre::Exception&)
-    {
-    }
+    parameters->icon = EditorIcons::load("Icons/Inspector/shader_params.png");
     passRow->addChild(parameters);
     for (bool vertex : {true, false})
     {

@@ -1,12 +1,12 @@
 // The material panel's own rows: the rendering type, the passes and the render states of each pass.
 #include "Editor/AssetEditors/MaterialEditor2.h"
+#include "Editor/Shell/EditorIcons.h"
 
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/Property.h"
 
 #include <OgrePass.h>
 #include <OgreTechnique.h>
-#include <OgreTextureManager.h>
 
 #include <array>
 
@@ -42,17 +42,6 @@ int blendItemOf(const Ogre::Pass* pass)
     return 0;
 }
 
-Ogre::TexturePtr rowIcon(const std::string& name)
-{
-    try
-    {
-        return Ogre::TextureManager::getSingleton().load(name, "Editor", Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f);
-    }
-    catch (const Ogre::Exception&)
-    {
-        return Ogre::TexturePtr(); // a row without its icon still works
-    }
-}
 
 // Where the pass stands now in its technique: an earlier move may have shifted it since the row was built.
 int passPosition(const MaterialRowData& data)
@@ -101,7 +90,7 @@ void MaterialEditor2::buildMaterialRows()
     addProperty(renderingType);
 
     auto* passes = new Property(this, "Passes");
-    passes->icon = rowIcon("Icons/Inspector/passes.png");
+    passes->icon = EditorIcons::load("Icons/Inspector/passes.png");
     passes->userData = top;
     passes->showPopupButton = true;
     passes->setPopupButtonText("+");
@@ -129,7 +118,7 @@ void MaterialEditor2::addPassRows(Property* passes, int index, Ogre::Pass* edite
     data.pass = edited;
 
     auto* passRow = new Property(this, "Pass " + std::to_string(index));
-    passRow->icon = rowIcon("Icons/Inspector/pass.png");
+    passRow->icon = EditorIcons::load("Icons/Inspector/pass.png");
     passRow->userData = data;
     passRow->setPopupMenu({"Move Up", "Move Down", "-", "Remove"}, [this](TreeNode* row, int item) {
         const MaterialRowData data = rowData(static_cast<Property*>(row));

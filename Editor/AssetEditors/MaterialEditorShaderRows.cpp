@@ -1,5 +1,6 @@
 // The material panel's "Shaders" and "Preprocessor defines" groups of a pass.
 #include "Editor/AssetEditors/MaterialEditor2.h"
+#include "Editor/Shell/EditorIcons.h"
 
 #include "Editor/Inspector/PropValueRows.h"
 #include "Editor/Inspector/Property.h"
@@ -14,7 +15,6 @@
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
 #include <OgreTechnique.h>
-#include <OgreTextureManager.h>
 
 namespace
 {
@@ -140,14 +140,7 @@ void MaterialEditor2::openPrompt(const std::string& title, const std::string& te
 void MaterialEditor2::addShaderRows(Property* passRow, const MaterialRowData& data)
 {
     auto* shaders = new Property(this, "Shaders");
-    try
-    {
-        shaders->icon = Ogre::TextureManager::getSingleton().load("Icons/Inspector/shaders.png", "Editor",
-                                                                  Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f);
-    }
-    catch (const Ogre::Exception&)
-    {
-    }
+    shaders->icon = EditorIcons::load("Icons/Inspector/shaders.png");
     for (bool vertex : {true, false})
     {
         auto* row = new PropString(this, vertex ? "Vertex shader" : "Fragment shader", MaterialEditor2::programLabel(data.pass, vertex));
@@ -221,14 +214,7 @@ void MaterialEditor2::changeDefine(const MaterialRowData& data, const std::strin
 void MaterialEditor2::addDefineRows(Property* passRow, const MaterialRowData& data)
 {
     auto* defines = new Property(this, "Preprocessor defines");
-    try
-    {
-        defines->icon = Ogre::TextureManager::getSingleton().load("Icons/Inspector/preprocessor_defines.png", "Editor",
-                                                                  Ogre::TEX_TYPE_2D, Ogre::MIP_DEFAULT, 1.0f);
-    }
-    catch (const Ogre::Exception&)
-    {
-    }
+    defines->icon = EditorIcons::load("Icons/Inspector/preprocessor_defines.png");
     defines->userData = data;
     defines->showPopupButton = true;
     defines->setPopupButtonText("+");

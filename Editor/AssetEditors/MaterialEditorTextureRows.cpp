@@ -52,6 +52,20 @@ std::string shownTexture(const Ogre::TextureUnitState* unit)
     return std::string();
 }
 
+// The alias is deprecated in OGRE, and its script keyword with it; it is read only to keep it in step.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::string textureAlias(const Ogre::TextureUnitState* unit)
+{
+    return unit->getTextureNameAlias();
+}
+
+void setTextureAlias(Ogre::TextureUnitState* unit, const std::string& alias)
+{
+    unit->setTextureNameAlias(alias);
+}
+#pragma GCC diagnostic pop
+
 bool refusedUnitName(const std::string& name)
 {
     if (MaterialScriptWriter::serializerWritesBack(name))
@@ -101,7 +115,13 @@ void MaterialEditor2::addTextureUnitRow(Property* units, const MaterialRowData& 
             openPrompt("Rename texture unit", data.textureUnit->getName(), [this, data](std::string name) {
                 if (refusedUnitName(name) || data.index >= data.pass->getNumTextureUnitStates())
                     return;
-                data.pass->getTextureUnitState(data.index)->setName(name);
+                Ogre::TextureUnitState* renamed = data.pass->getTextureUnitState(data.index);
+                const std::string oldName = renamed->getName();
+                renamed->setName(name);
+                // OGRE takes a unit's first name as its texture alias too, and a script that names an alias other
+                // than the unit's own is written with "texture_alias": an alias that was only the old name follows.
+                if (textureAlias(renamed) == oldName)
+                    setTextureAlias(renamed, name);
                 applyChange(data);
             });
         }

@@ -63,8 +63,11 @@ public:
     // and carries its engine resource, the references to it in materials and cubemaps and its database entry to
     // the new path. False when nothing was moved.
     bool moveAsset(const std::string& oldPath, const std::string& newPath, bool moving);
-    // Points every material texture unit and cubemap face named `oldName` at `newName` and saves what changed.
+    // Points every material texture unit and cubemap face named `oldName` at `newName` and saves what changed;
+    // while material saves are held, once when the hold ends.
     void replaceTextureReferences(const std::string& oldName, const std::string& newName);
+    // The same for every old name of `renames` (old name to new name) in one pass.
+    void replaceTextureReferences(const std::map<std::string, std::string>& renames);
     // Writes the material into its ".material" file in place of its block there (named `oldName`, its own name
     // when empty); the rest of the file stays.
     void saveMaterial(const Ogre::MaterialPtr& material, const std::string& oldName = std::string());
@@ -159,6 +162,7 @@ private:
     int saveHold = 0;
     std::map<const Ogre::Material*, Ogre::MaterialPtr> heldSaves;
     std::map<const Ogre::Material*, Ogre::MaterialPtr> heldCompiles;
+    std::map<std::string, std::string> heldTextureRenames; // old texture name to new, for the end of the hold
     bool databaseChanged = false;
     // ResourceMap::renameResource, saved at the end of a hold.
     void renameEntry(const std::string& oldPath, const std::string& newPath);

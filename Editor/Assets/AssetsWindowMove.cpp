@@ -212,6 +212,29 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
         if (FileSystemHelpers::fileExists(target))
             renameEntry(oldPath, newPath);
     };
+    // A file without a resource of its name: it moves as a plain file, so that the row always shows the disk.
+    const auto movePlainFile = [&]() {
+        if (FileSystemHelpers::fileExists(source) && !fileStep(source, target, moving))
+            return false;
+        followEntry();
+        if (extension == "scene" && mainWindow && FileSystemHelpers::fileExists(target))
+            mainWindow->followSceneFile(source, target);
+        return true;
+    };
+    // A resource that a script declares under a name of its own and that reads this file: moving the file would
+    // leave the script naming a file that is gone.
+    const auto refuse = [&](const std::string& why) {
+        if (moving)
+            logError(why);
+        else
+            Platform::MessageBox::show("Error", why);
+        return false;
+    };
+    const auto refuseDeclared = [&](const std::string& kind, const std::string& name, const std::string& origin) {
+        return refuse(oldPath + " is the source of the " + kind + " " + name +
+                      (origin.empty() ? std::string() : " declared in " + origin) +
+                      "; it keeps its name until that declaration names another file");
+    };
 
     if (extension == "material")
     {
@@ -222,7 +245,18 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
         if (!material)
             material = materials.getByName(FileSystemHelpers::getFileNameWithoutExtension(oldPath), ASSETS_GROUP);
         if (!material)
+        {
+            // Materials named otherwise keep their names (scenes refer to them by those), and follow their file.
+            std::vector<Ogre::MaterialPtr> declared;
+            for (const Ogre::MaterialPtr& other : allMaterials())
+                if (other->getOrigin() == oldPath)
+                    declared.push_back(other);
+            if (!movePlainFile())
+                return false;
+            for (const Ogre::MaterialPtr& other : declared)
+                other->_notifyOrigin(newPath);
             return true;
+        }
         const std::string origin = material->getOrigin().empty() ? oldPath : material->getOrigin();
         if (!fileStep(assetsPath + origin, target, moving))
             return false;
@@ -295,10 +329,18 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
     {
         Ogre::HighLevelGpuProgramManager& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
         if (programs.getByName(newPath, ASSETS_GROUP))
-            return true;
+            return refuse("A shader program named " + newPath + " is loaded already");
         Ogre::HighLevelGpuProgramPtr program = programs.getByName(oldPath, ASSETS_GROUP);
         if (!program)
-            return true;
+        {
+            for (const auto& entry : programs.getResourceIterator())
+            {
+                auto* declared = static_cast<Ogre::HighLevelGpuProgram*>(entry.second.get());
+                if (declared->getGroup() == ASSETS_GROUP && declared->getSourceFile() == oldPath)
+                    return refuseDeclared("shader program", declared->getName(), declared->getOrigin());
+            }
+            return movePlainFile();
+        }
         if (!fileStep(source, target, moving))
             return false;
         const bool declared = !program->getOrigin().empty();
@@ -347,11 +389,21 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
     if (extension == "ttf" || extension == "otf")
     {
         Ogre::FontManager* fonts = Ogre::FontManager::getSingletonPtr();
-        if (!fonts || fonts->getByName(newPath, ASSETS_GROUP))
-            return true;
+        if (!fonts)
+            return movePlainFile();
+        if (fonts->getByName(newPath, ASSETS_GROUP))
+            return refuse("A font named " + newPath + " is loaded already");
         Ogre::FontPtr font = fonts->getByName(oldPath, ASSETS_GROUP);
         if (!font)
-            return true;
+        {
+            for (const auto& entry : fonts->getResourceIterator())
+            {
+                auto* declared = static_cast<Ogre::Font*>(entry.second.get());
+                if (declared->getGroup() == ASSETS_GROUP && declared->getSource() == oldPath)
+                    return refuseDeclared("font", declared->getName(), declared->getOrigin());
+            }
+            return movePlainFile();
+        }
         if (!fileStep(source, target, moving))
             return false;
         fonts->remove(font);
@@ -368,7 +420,18 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
             return false;
         CubemapPtr cube = cubemaps.getByName(oldPath, ASSETS_GROUP);
         if (!cube)
+        {
+            // As for materials: a cubemap named otherwise keeps its name and follows its file.
+            std::vector<CubemapPtr> declared;
+            for (const auto& entry : cubemaps.getResourceIterator())
+                if (entry.second->getOrigin() == oldPath)
+                    declared.push_back(Ogre::static_pointer_cast<Cubemap>(entry.second));
+            if (!movePlainFile())
+                return false;
+            for (const CubemapPtr& other : declared)
+                other->_notifyOrigin(newPath);
             return true;
+        }
         const std::string origin = cube->getOrigin().empty() ? oldPath : cube->getOrigin();
         if (!fileStep(assetsPath + origin, target, moving))
             return false;
@@ -405,24 +468,41 @@ bool AssetsWindow::moveAsset(const std::string& oldPath, const std::string& newP
         renameEntry(oldPath, newPath);
         return true;
     }
-    if (FileSystemHelpers::fileExists(source) && !fileStep(source, target, moving))
-        return false;
-    followEntry();
-    return true;
+    return movePlainFile();
 }
 
 void AssetsWindow::replaceTextureReferences(const std::string& oldName, const std::string& newName)
 {
+    // While saves are held (a folder's files, a rescan) the references are re-pointed once at the end, in one pass
+    // over the materials for all the textures, instead of one pass per texture.
+    if (saveHold > 0)
+    {
+        for (auto& entry : heldTextureRenames)
+            if (entry.second == oldName)
+                entry.second = newName;
+        heldTextureRenames[oldName] = newName;
+        return;
+    }
+    replaceTextureReferences({{oldName, newName}});
+}
+
+void AssetsWindow::replaceTextureReferences(const std::map<std::string, std::string>& renames)
+{
+    if (renames.empty())
+        return;
     for (const Ogre::MaterialPtr& material : allMaterials())
     {
         bool changed = false;
         forEachPass(material, [&](Ogre::Pass* pass) {
             for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
-                if (unit->getTextureName() == oldName && MaterialExtensions::getTextureUnitCubemapName(unit).empty())
+            {
+                const auto renamed = renames.find(unit->getTextureName());
+                if (renamed != renames.end() && MaterialExtensions::getTextureUnitCubemapName(unit).empty())
                 {
-                    unit->setTexture(textureNamed(newName));
+                    unit->setTexture(textureNamed(renamed->second));
                     changed = true;
                 }
+            }
         });
         if (changed)
         {
@@ -442,9 +522,10 @@ void AssetsWindow::replaceTextureReferences(const std::string& oldName, const st
         CubemapPtr cube = Ogre::static_pointer_cast<Cubemap>(entry.second);
         bool changed = false;
         const auto follow = [&](const std::string& face, void (Cubemap::*setter)(const Ogre::String&)) {
-            if (face == oldName)
+            const auto renamed = renames.find(face);
+            if (renamed != renames.end())
             {
-                (cube.get()->*setter)(newName);
+                (cube.get()->*setter)(renamed->second);
                 changed = true;
             }
         };
@@ -487,6 +568,12 @@ void AssetsWindow::holdMaterialSaves(bool hold)
     }
     if (saveHold == 0 || --saveHold > 0)
         return;
+    // Re-pointing the units holds their compiles and saves in turn: it runs while the hold still counts.
+    std::map<std::string, std::string> renames;
+    renames.swap(heldTextureRenames);
+    ++saveHold;
+    replaceTextureReferences(renames);
+    --saveHold;
     std::map<const Ogre::Material*, Ogre::MaterialPtr> held, compiles;
     held.swap(heldSaves);
     compiles.swap(heldCompiles);

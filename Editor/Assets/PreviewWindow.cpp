@@ -34,6 +34,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <fstream>
 
 PreviewWindow* previewWindow = nullptr;
 
@@ -41,6 +42,7 @@ namespace
 {
 const char* const RENDER_TEXTURE = "PreviewRTT";
 const char* const CUBEMAP_MATERIAL = "Preview/CubemapMaterial";
+const char* const PREVIEW_MATERIAL = "Preview/Material";
 const char* const SPHERE_MODEL = "Primitives/Sphere.fbx";
 const Ogre::Vector3 CAMERA_OFFSET(0.0f, 10.0f, 30.0f); // from the rotation centre
 const Ogre::ColourValue BACKGROUND(0.0f, 0.0f, 0.0f, 1.0f);
@@ -207,7 +209,11 @@ void PreviewWindow::clearPreview()
         Ogre::MaterialManager::getSingleton().remove(cubemapMaterial);
         cubemapMaterial.reset();
     }
+    if (state == Material)
+        engine.removeDrawnCopy(PREVIEW_MATERIAL);
     textContent.clear();
+    textPieces.clear();
+    textOmitted.clear();
     textPath.clear();
     shownTexture.reset();
     previewNode = nullptr;
@@ -298,8 +304,9 @@ void PreviewWindow::previewMaterial(const Ogre::MaterialPtr& material)
             {
                 entity->setCastShadows(false);
                 radius = entity->getBoundingRadius();
+                // Drawn as the scene view draws it, through a copy made anew for each preview of a change.
                 if (material && entity->getNumSubEntities() > 0)
-                    entity->getSubEntity(0)->setMaterial(material);
+                    entity->getSubEntity(0)->setMaterial(engine.makeDrawnCopy(material, PREVIEW_MATERIAL));
                 break;
             }
         }
@@ -416,8 +423,46 @@ void PreviewWindow::previewText(const std::string& path)
 {
     clearPreview();
     state = Text;
-    textContent = FileSystemHelpers::readTextFile(engine.getAssetsPath() + path);
     textPath = path;
+    // Read once here, and only a head of it: ImGui lays the shown text out again every frame.
+    std::ifstream file(engine.getAssetsPath() + path, std::ios::binary);
+    if (!file)
+        return;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    // One byte past the head tells whether the cut falls inside a character.
+    std::string bytes(std::size_t(std::min<std::streamoff>(std::max<std::streamoff>(size, 0), TEXT_HEAD_BYTES + 1)),
+                      '\0');
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(file.gcount()));
+    std::size_t kept = std::min<std::size_t>(bytes.size(), TEXT_HEAD_BYTES);
+    // The cut never splits a character: it backs off the continuation bytes of a UTF-8 sequence.
+    while (kept > 0 && kept < bytes.size() && (static_cast<unsigned char>(bytes[kept]) & 0xC0) == 0x80)
+        --kept;
+    textContent.reserve(kept + 1);
+    for (std::size_t i = 0; i < kept; ++i)
+        if (!(bytes[i] == '\r' && i + 1 < kept && bytes[i + 1] == '\n'))
+            textContent.push_back(bytes[i]);
+    if (!textContent.empty() && textContent.back() != '\n')
+        textContent.push_back('\n');
+    // Lines go in pieces of at most TEXT_PIECE_BYTES: ImGui emits every glyph of a wrapped text it draws, seen or
+    // not, and a drawing holds at most 65,536 vertices.
+    for (std::size_t start = 0; start < textContent.size();)
+    {
+        std::size_t end = textContent.find('\n', start);
+        if (end == std::string::npos)
+            end = textContent.size();
+        std::size_t pieceEnd = std::min(end, start + TEXT_PIECE_BYTES);
+        while (pieceEnd < end && pieceEnd > start + 1 &&
+               (static_cast<unsigned char>(textContent[pieceEnd]) & 0xC0) == 0x80)
+            --pieceEnd;
+        textPieces.push_back({start, pieceEnd - start});
+        start = pieceEnd == end ? end + 1 : pieceEnd;
+    }
+    if (std::streamoff(kept) < size)
+        textOmitted = "... " + std::to_string((size - std::streamoff(kept) + 1023) / 1024) +
+                      " KB more of the file are not shown";
 }
 
 void PreviewWindow::resizeRenderTexture()
@@ -499,7 +544,20 @@ void PreviewWindow::update()
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 10));
         ImGui::BeginChild("##PreviewTextVS", ImVec2(0, 0), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
         ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(textContent.c_str(), textContent.c_str() + textContent.size());
+        // Only the pieces in view are drawn; the others keep their room.
+        const float wrapWidth = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+        for (const TextPiece& piece : textPieces)
+        {
+            const char* begin = textContent.data() + piece.offset;
+            const char* end = begin + piece.length;
+            const float height = ImGui::CalcTextSize(begin, end, false, wrapWidth).y;
+            if (ImGui::IsRectVisible(ImVec2(wrapWidth, height)))
+                ImGui::TextUnformatted(begin, end);
+            else
+                ImGui::Dummy(ImVec2(wrapWidth, height));
+        }
+        if (!textOmitted.empty())
+            ImGui::TextDisabled("%s", textOmitted.c_str());
         ImGui::PopTextWrapPos();
         ImGui::EndChild();
         ImGui::PopStyleVar();

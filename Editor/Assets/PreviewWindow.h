@@ -9,6 +9,7 @@
 #include <OgreTexture.h>
 
 #include <string>
+#include <vector>
 
 class DynamicLines;
 
@@ -32,6 +33,9 @@ class PreviewWindow : public Ogre::RenderTargetListener
 public:
     // Pixels above the image area: the title bar, or the tab strip when that is taller.
     static constexpr float HEADER_HEIGHT = 22.0f;
+    // The most of a text file that the text preview reads and shows, bytes.
+    static constexpr long TEXT_HEAD_BYTES = 64 * 1024;
+    static constexpr std::size_t TEXT_PIECE_BYTES = 2048; // the longest text drawn as one item, bytes
 
     // The kinds of preview, the values of `state`.
     enum Kind
@@ -101,7 +105,13 @@ public:
     Ogre::TexturePtr renderTexture;         // "PreviewRTT"
     std::string textureLabel;
     std::string sizeLabel; // "<width>x<height>" of the shown texture
-    std::string textContent;
+    std::string textContent; // the head of the text file, at most TEXT_HEAD_BYTES of it
+    std::string textOmitted; // the line that says how much of a longer file is left out; empty when none is
+    struct TextPiece
+    {
+        std::size_t offset, length; // bytes of `textContent`: a line, or a part of a long one, without its '\n'
+    };
+    std::vector<TextPiece> textPieces;
     std::string textPath;
     Ogre::SceneManager* sceneManager = nullptr;
     Ogre::Camera* camera = nullptr;

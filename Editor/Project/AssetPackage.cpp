@@ -11,10 +11,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +164,9 @@ Scan scan(zip_t* archive, const std::string& packagePath)
         const bool folder = name.size() > 1 && name.back() == '/';
         const std::string path = folder ? name.substr(0, name.size() - 1) : name;
         std::string problem = AssetPackage::nameProblem(path);
+        // The file system refuses such a path as it refuses a long name; below the assets folder it may get there.
+        if (problem.empty() && assetsPath.size() + path.size() >= PATH_MAX)
+            problem = "its path in the assets folder is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
         if (problem.empty() && raw.size() == std::size_t(count) && raw[std::size_t(index)].find('\0') != std::string::npos)
             problem = "its name holds a NUL character";
         if (problem.empty() && isSymbolicLinkEntry(archive, zip_uint64_t(index)))
@@ -182,11 +187,12 @@ Scan scan(zip_t* archive, const std::string& packagePath)
     return result;
 }
 
-// Nothing is there, not even a dangling link (a file where a folder of the path should be counts as nothing).
+// Nothing is there, not even a dangling link (a file where a folder of the path should be counts as nothing, and
+// so does a path too long to name a file).
 bool nothingAt(const std::string& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG);
 }
 
 // Makes the folders of `path` below `assetsFolder` without following any link; empty, or why it cannot.
@@ -214,17 +220,43 @@ std::string makeFolders(const std::string& assetsFolder, const std::string& path
     return std::string();
 }
 
+std::string mebibytes(zip_uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(1 << 20));
+    return text;
+}
+
+// Why an entry of that stated size is not inflated: far more than its packed bytes and large, or more than the
+// disk holds; empty when it may be.
+std::string sizeProblem(const zip_stat_t& stat, const std::string& assetsFolder)
+{
+    const zip_uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    if (stat.size > AssetPackage::MAX_INFLATED_SIZE &&
+        stat.size / AssetPackage::MAX_INFLATION_RATIO > std::max<zip_uint64_t>(packed, 1))
+        return "it would inflate to " + mebibytes(stat.size) + " from " + mebibytes(packed) + ", more than " +
+               std::to_string(AssetPackage::MAX_INFLATION_RATIO) + " times its packed size and over " +
+               mebibytes(AssetPackage::MAX_INFLATED_SIZE);
+    struct statvfs disk;
+    if (statvfs(assetsFolder.c_str(), &disk) == 0 && stat.size > zip_uint64_t(disk.f_bavail) * disk.f_frsize)
+        return "it would inflate to " + mebibytes(stat.size) + ", more than the " +
+               mebibytes(zip_uint64_t(disk.f_bavail) * disk.f_frsize) + " free on the assets folder's disk";
+    return std::string();
+}
+
 // Writes the entry beside its place under a temporary name and moves it in only when it is whole, never over
 // anything that is there; empty, or why not.
 std::string extract(zip_t* archive, zip_uint64_t index, const std::string& assetsFolder, const std::string& path)
 {
-    std::string problem = makeFolders(assetsFolder, path);
-    if (!problem.empty())
-        return problem;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         return zip_strerror(archive);
+    std::string problem = sizeProblem(stat, assetsFolder);
+    if (problem.empty())
+        problem = makeFolders(assetsFolder, path);
+    if (!problem.empty())
+        return problem;
     const std::string destination = assetsFolder + path;
     static unsigned counter = 0;
     const std::string temporary = FileSystemHelpers::getFilePath(destination) +
@@ -317,7 +349,11 @@ std::string AssetPackage::nameProblem(const std::string& name)
             return "its name has an empty component";
         if (part == "..")
             return "its name has a \"..\" component";
+        if (part.size() > NAME_MAX)
+            return "its name has a component longer than " + std::to_string(NAME_MAX) + " bytes";
     }
+    if (name.size() >= PATH_MAX)
+        return "its name is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
     return std::string();
 }
 

@@ -18,6 +18,10 @@ public:
     static constexpr const char* MAP_ENTRY = "AssetPackage_ResourceMap.bin";
     // The largest map entry that is read, in bytes: far above any real project's map, far below what would hurt.
     static constexpr unsigned long long MAX_MAP_SIZE = 64ull << 20;
+    // An entry is not extracted when it would inflate to more than this many times its packed size and to more
+    // than MAX_INFLATED_SIZE bytes, or to more than the free space of the assets folder's disk.
+    static constexpr unsigned long long MAX_INFLATION_RATIO = 100;
+    static constexpr unsigned long long MAX_INFLATED_SIZE = 256ull << 20;
     // A status line (drawn as a format: "%%" is one "%") and the bar's fraction, 0 to 1.
     using Progress = std::function<void(const std::string& status, float fraction)>;
 
@@ -43,8 +47,9 @@ public:
     static Listing list(const std::string& packagePath);
     // Extracts the files (paths from `list`) that do not exist yet into `assetsPath`, merges the package's GUIDs of
     // the files it wrote into the project's map and saves it. Returns the paths written. Every entry that is
-    // refused or cannot be written is a console line; it leaves no file and the import goes on. `failures` (when
-    // given) counts them, or is -1 when the package cannot be opened ("Filed to open package: " in the console).
+    // refused (by its name, or by its size: see MAX_INFLATION_RATIO) or cannot be written is a console line; it
+    // leaves no file and the import goes on. `failures` (when given) counts them, or is -1 when the package cannot
+    // be opened ("Filed to open package: " in the console).
     static std::set<std::string> importFiles(const std::string& packagePath, const std::vector<std::string>& files,
                                              const Progress& progress, int* failures = nullptr);
 

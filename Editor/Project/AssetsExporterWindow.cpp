@@ -13,11 +13,16 @@
 #include "Engine/Services/Engine.h"
 #include "Platform/MessageBox.h"
 
+#include <OgreRenderSystem.h>
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 AssetsExporterWindow* assetsExporterWindow = nullptr;
 
@@ -28,6 +33,8 @@ const float WINDOW_WIDTH = 300.0f;  // pixels
 const float WINDOW_HEIGHT = 500.0f; // pixels
 const float BELOW_TREE = 95.0f;     // pixels of the window that are not the tree's region
 const auto FRAME_INTERVAL = std::chrono::milliseconds(100);
+// A progress frame is followed by at least this many times its own cost in work before the next one.
+const int WORK_PER_FRAME = 4;
 
 bool isFolderOnDisk(const std::string& path)
 {
@@ -184,8 +191,9 @@ void AssetsExporterWindow::openPackage(const std::string& path)
                 if (script)
                     next->checked = false;
                 // What the project has already is never overwritten: nothing to tick.
+                std::error_code linkError;
                 if (FileSystemHelpers::pathExists(assetsPath + walked) ||
-                    std::filesystem::is_symlink(assetsPath + walked))
+                    std::filesystem::is_symlink(assetsPath + walked, linkError))
                     next->showCheckbox = false;
             }
             current = next;
@@ -194,19 +202,48 @@ void AssetsExporterWindow::openPackage(const std::string& path)
     visible = true;
 }
 
+void AssetsExporterWindow::drawProgressFrame(float fraction)
+{
+    // Packages change no scene: the scene view and the preview keep their pictures, and the frame only draws the
+    // interface, a fraction of a whole frame's cost on software GL.
+    std::vector<Ogre::RenderTarget*> paused;
+    if (Ogre::Root* root = Ogre::Root::getSingletonPtr())
+        if (Ogre::RenderSystem* renderSystem = root->getRenderSystem())
+            for (auto targets = renderSystem->getRenderTargetIterator(); targets.hasMoreElements();)
+            {
+                Ogre::RenderTarget* target = targets.getNext();
+                if (target->isActive() && !dynamic_cast<Ogre::RenderWindow*>(target))
+                {
+                    target->setActive(false);
+                    paused.push_back(target);
+                }
+            }
+    progressDialog->setProgress(fraction);
+    for (Ogre::RenderTarget* target : paused)
+        target->setActive(true);
+}
+
 AssetPackage::Progress AssetsExporterWindow::reportProgress()
 {
     // A frame per file would cost more than the files: the line is kept current and a frame drawn at most every
-    // FRAME_INTERVAL, which still shows the bar moving.
-    auto lastFrame = std::make_shared<std::chrono::steady_clock::time_point>();
-    return [this, lastFrame](const std::string& status, float fraction) {
+    // FRAME_INTERVAL, which still shows the bar moving. A frame costs tens of milliseconds on software GL, so the
+    // wait also grows with what the last one cost: drawing takes at most a fifth of the work's time.
+    struct Pace
+    {
+        std::chrono::steady_clock::time_point lastFrame;
+        std::chrono::steady_clock::duration wait = FRAME_INTERVAL;
+    };
+    auto pace = std::make_shared<Pace>();
+    return [this, pace](const std::string& status, float fraction) {
         progressDialog->setStatusText(status);
         progressDialog->fraction = fraction;
         const auto now = std::chrono::steady_clock::now();
-        if (now - *lastFrame < FRAME_INTERVAL)
+        if (now - pace->lastFrame < pace->wait)
             return;
-        progressDialog->setProgress(fraction);
-        *lastFrame = std::chrono::steady_clock::now();
+        drawProgressFrame(fraction);
+        pace->lastFrame = std::chrono::steady_clock::now();
+        pace->wait = std::max<std::chrono::steady_clock::duration>(FRAME_INTERVAL,
+                                                                    (pace->lastFrame - now) * WORK_PER_FRAME);
     };
 }
 
@@ -270,16 +307,8 @@ void AssetsExporterWindow::importPackage()
             for (const ConsoleMessage& line : importLines)
                 consoleWindow->log(line.text, line.type);
         // Files that the package's map did not give a GUID (or whose GUID the project uses already) get one now.
-        try
-        {
-            ResourceMap::rebuild();
-        }
-        catch (const std::exception& error)
-        {
-            consoleWindow->log(std::string("Importing package: the asset database cannot be rebuilt: ") + error.what(),
-                               ConsoleWindow::Error);
+        if (!ResourceMap::rebuild())
             ++failures;
-        }
     }
     if (failures == 0)
         consoleWindow->log("Assets successfully imported!", ConsoleWindow::Success);

@@ -66,6 +66,8 @@ private:
     void runAfterFrame(std::function<void()> work);
     // Each step sets the dialog's line and renders a frame with it.
     AssetPackage::Progress reportProgress();
+    // One progress frame of the interface alone: the render textures of the 3D views keep their pictures.
+    void drawProgressFrame(float fraction);
 };
 
 extern AssetsExporterWindow* assetsExporterWindow;

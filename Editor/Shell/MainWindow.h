@@ -149,6 +149,8 @@ public:
     // False when the file could not be written (the console says why); the previous file is kept.
     bool writeSceneFile(const std::string& path);
     void rememberLastScene();
+    // The open scene's file was renamed or moved (full paths): the editor saves it under its new name from now on.
+    void followSceneFile(const std::string& from, const std::string& to);
     // Runs `then` at once for an unchanged scene; otherwise asks whether to save first (Yes saves, then runs it;
     // No runs it; Cancel drops it). New, Open, Exit and the relaunch go through here.
     void confirmSaveModifiedScene(std::function<void()> then);
@@ -245,6 +247,9 @@ private:
     // Draws a window over its tile (or floating when it is not docked) while its flag is set.
     void drawDockedWindow(const char* title, bool& visible, const std::function<void()>& update);
     void runDeferredActions();
+    // The turn's last line of defence: an exception that escapes `step` is written to the console with the
+    // action's name and its reason, and the editor goes on.
+    void runGuarded(const std::string& action, const std::function<void()>& step);
     // What moves on its own or is held in this frame, read once before the frame draws.
     struct Motion
     {

@@ -210,14 +210,6 @@ void MainWindow::reloadChangedAssets()
         watcherOverflowed = false;
         folderGone = assetsFolderGone;
     }
-    if (folderGone && !assetsFolderGoneTold)
-    {
-        assetsFolderGoneTold = true;
-        consoleWindow->log("The assets folder " + assetsPath +
-                               " was removed or moved away; changes to assets are no longer seen until the project "
-                               "is opened again",
-                           ConsoleWindow::Error);
-    }
     if (overflowed)
     {
         // What the lost events said is unknown: everything written since the last hot reload counts as changed.
@@ -266,6 +258,15 @@ void MainWindow::reloadChangedAssets()
         compileScripts();
     if (modelChanged)
         addDeferredAction([this]() { reloadSceneFromDump(); });
+    // After the reload's and the recompile's console clears, which would take it away at once.
+    if (folderGone && !assetsFolderGoneTold)
+    {
+        assetsFolderGoneTold = true;
+        consoleWindow->log("The assets folder " + assetsPath +
+                               " was removed or moved away; changes to assets are no longer seen until the project "
+                               "is opened again",
+                           ConsoleWindow::Error);
+    }
 }
 
 void MainWindow::logShaderErrors(const std::string& programName, const std::string& compileLog)

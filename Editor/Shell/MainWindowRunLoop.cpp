@@ -74,6 +74,36 @@ bool isModifier(SDL_Scancode scancode)
 {
     return scancode == SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_LSHIFT;
 }
+
+// What the user did that an event's handling carries out, for the console line of a failure.
+std::string eventActionName(const SDL_Event& event)
+{
+    if (event.type == SDL_WINDOWEVENT &&
+        (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_RESTORED))
+        return "Reloading the changed assets";
+    if (event.type == SDL_KEYDOWN)
+        return std::string("The key ") + SDL_GetKeyName(event.key.keysym.sym);
+    return "Handling the input";
+}
+
+// The innermost editor window that ImGui is drawing (child windows and popups have no name of their own).
+std::string drawnWindowName()
+{
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope)
+        return std::string();
+    for (int at = context->CurrentWindowStack.Size - 1; at >= 0; --at)
+    {
+        const ImGuiWindow* window = context->CurrentWindowStack[at].Window;
+        if (window->IsFallbackWindow || (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup)))
+            continue;
+        const std::string name = window->Name;
+        const std::string shown = name.substr(0, name.find("##"));
+        if (!shown.empty())
+            return shown;
+    }
+    return std::string();
+}
 }
 
 void MainWindow::run()
@@ -182,9 +212,9 @@ void MainWindow::runTurn()
     // With no frame asked for, the turn sleeps until an event arrives or a frame falls due.
     const Uint32 wait = Redraw::waitTime(SDL_GetTicks(), IDLE_WAIT_MS);
     if (wait > 0 && SDL_WaitEventTimeout(&event, int(wait)))
-        handleEvent(event);
+        runGuarded(eventActionName(event), [&] { handleEvent(event); });
     while (SDL_PollEvent(&event))
-        handleEvent(event);
+        runGuarded(eventActionName(event), [&] { handleEvent(event); });
     if (!Redraw::takeFrame(SDL_GetTicks()))
         return;
 
@@ -199,7 +229,7 @@ void MainWindow::runTurn()
     if (engine.navigationManager)
         engine.navigationManager->update();
     const Motion motion = readMotion();
-    renderFrame(motion, navigationWork);
+    runGuarded("Drawing the editor", [&] { renderFrame(motion, navigationWork); });
     ++framesDrawn;
     if (blockMouse)
     {
@@ -217,7 +247,7 @@ void MainWindow::runTurn()
     {
         const std::string path = pendingScenePath;
         pendingScenePath.clear();
-        openScene(path);
+        runGuarded("Opening the scene " + path, [&] { openScene(path); });
     }
     runDeferredActions();
     requestFramesForMotion(motion);
@@ -558,7 +588,43 @@ void MainWindow::runDeferredActions()
     std::vector<std::function<void()>> actions;
     actions.swap(deferredActions);
     for (std::function<void()>& action : actions)
-        action();
+        runGuarded("A command", action);
+}
+
+void MainWindow::runGuarded(const std::string& action, const std::function<void()>& step)
+{
+    std::string reason;
+    try
+    {
+        step();
+        return;
+    }
+    catch (const Ogre::Exception& error)
+    {
+        reason = error.getDescription();
+    }
+    catch (const std::exception& error)
+    {
+        reason = error.what();
+    }
+    catch (...)
+    {
+        reason = "an error of an unknown kind";
+    }
+    // A frame left half drawn: the window it was in names the action, and ImGui's stacks are closed so that the
+    // next frame begins on a sound state. The scene view's texture renders again from the next frame on.
+    const std::string window = drawnWindowName();
+    const std::string name = window.empty() ? action : "The " + window + " window";
+    if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope)
+        ImGui::ErrorCheckEndFrameRecover(nullptr);
+    if (sceneViewTexture)
+        sceneViewTexture->getBuffer()->getRenderTarget()->setActive(true);
+    Redraw::request();
+    const std::string line = name + " failed: " + reason + ". The editor goes on.";
+    if (consoleWindow)
+        consoleWindow->log(line, ConsoleWindow::Error);
+    else
+        engine.report(Engine::ReportError, line);
 }
 
 ImVec2 MainWindow::toSceneViewCoords(float x, float y) const

@@ -266,6 +266,20 @@ bool MainWindow::writeSceneFile(const std::string& path)
     return true;
 }
 
+void MainWindow::followSceneFile(const std::string& from, const std::string& to)
+{
+    if (openScenePath.empty() || openScenePath != from)
+        return;
+    openScenePath = to;
+    openSceneName = FileSystemHelpers::getFileName(to);
+    currentScenePath = to;
+    engine.currentScenePath = to;
+    if (engine.navigationManager)
+        engine.navigationManager->setScenePath(to);
+    updateWindowTitle();
+    rememberLastScene();
+}
+
 void MainWindow::rememberLastScene()
 {
     EditorSettings settings;

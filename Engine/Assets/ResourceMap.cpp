@@ -142,10 +142,20 @@ void ResourceMap::load()
     dropEmptyGuids(entries());
 }
 
-void ResourceMap::save()
+bool ResourceMap::save()
 {
-    FileSystemHelpers::createDirectory(engine.libraryPath, false);
-    writeRecordFile(filePath(), ResourceMap());
+    try
+    {
+        FileSystemHelpers::createDirectory(engine.libraryPath, false);
+        writeRecordFile(filePath(), ResourceMap());
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        engine.report(Engine::ReportError, "The asset database " + filePath() + " cannot be saved: " + error.what() +
+                                               "; the asset database is kept in memory and saved at the next change");
+        return false;
+    }
 }
 
 std::string ResourceMap::damagedFilePath()
@@ -181,9 +191,26 @@ std::string ResourceMap::setAsideDamagedFile()
            "stored paths";
 }
 
-void ResourceMap::rebuild()
+namespace
 {
-    load();
+void loadOrKeep()
+{
+    try
+    {
+        ResourceMap::load();
+    }
+    catch (const std::exception& error)
+    {
+        // The list in memory is this session's truth; the save that follows replaces the unreadable file.
+        engine.report(Engine::ReportError, "The asset database " + ResourceMap::filePath() + " cannot be read: " + error.what() +
+                                               "; the asset database is kept in memory and saved at the next change");
+    }
+}
+}
+
+bool ResourceMap::rebuild()
+{
+    loadOrKeep();
     std::unordered_map<std::string, std::size_t> index;
     const std::vector<ResourceID>& list = entries();
     index.reserve(list.size());
@@ -203,7 +230,7 @@ void ResourceMap::rebuild()
         throw;
     }
     rebuildIndex = nullptr;
-    save();
+    return save();
 }
 
 void ResourceMap::indexFile(const std::string& folder, const std::string& name)
@@ -230,9 +257,9 @@ void ResourceMap::indexFile(const std::string& folder, const std::string& name)
     append({path, guid});
 }
 
-void ResourceMap::validate()
+bool ResourceMap::validate()
 {
-    load();
+    loadOrKeep();
     std::vector<std::string> droppedGuids;
     for (const ResourceID& entry : entries())
     {
@@ -256,7 +283,7 @@ void ResourceMap::validate()
                                   return true;
                               }),
                list.end());
-    save();
+    return save();
 }
 
 void ResourceMap::addResource(const std::string& path, const std::string& guid)
@@ -277,25 +304,15 @@ void ResourceMap::addResources(const std::vector<ResourceID>& resources)
         entries().push_back(resource);
         added = true;
     }
-    if (!added)
-        return;
-    try
-    {
+    if (added)
         save();
-    }
-    catch (const std::exception& error)
-    {
-        engine.report(Engine::ReportError, "The asset database cannot be saved to " + filePath() + " (" +
-                                               error.what() + "); the new entries keep their GUIDs until the editor "
-                                               "ends");
-    }
 }
 
-void ResourceMap::renameResource(const std::string& oldPath, const std::string& newPath)
+bool ResourceMap::renameResource(const std::string& oldPath, const std::string& newPath)
 {
     if (ResourceID* entry = findByPath(oldPath))
         entry->path = newPath;
-    save();
+    return save();
 }
 
 std::string ResourceMap::getGuidByPath(const std::string& path)

@@ -35,19 +35,23 @@ public:
     // Replaces the list with the file's entries (dropping those without GUID); no file leaves it unchanged.
     // A damaged file raises the record archive's error.
     static void load();
-    static void save();
-    // Loads, gives every asset file without an entry a new GUID, saves.
-    static void rebuild();
-    // Loads, drops the entries whose asset is gone, saves.
-    static void validate();
+    // Never throws: a failure (a Library folder that cannot be written, a full disk) is reported with its reason
+    // and the list stays in memory for the next save. False when the file was not written.
+    static bool save();
+    // Loads, gives every asset file without an entry a new GUID, saves. A file that cannot be read is reported
+    // and the list in memory is kept. False when the save failed.
+    static bool rebuild();
+    // Loads, drops the entries whose asset is gone, saves; failures as for `rebuild`.
+    static bool validate();
     // Indexes one file of the assets folder; `folder` ends in "/".
     static void indexFile(const std::string& folder, const std::string& name);
     // Appends the pair unless the GUID is mapped already or the path has a GUID, and saves at once, so that a
-    // later load (every rebuild starts with one) keeps it. A failed save is reported; the entry stays in memory.
+    // later load (every rebuild starts with one) keeps it.
     static void addResource(const std::string& path, const std::string& guid);
     // `addResource` for each pair in order, with one save at the end.
     static void addResources(const std::vector<ResourceID>& resources);
-    static void renameResource(const std::string& oldPath, const std::string& newPath);
+    // The first entry of the old path takes the new one; saves (false when that failed).
+    static bool renameResource(const std::string& oldPath, const std::string& newPath);
     static std::string getGuidByPath(const std::string& path);
     static std::string getPathByGuid(const std::string& guid);
     // A new random (version 4) GUID in text form.

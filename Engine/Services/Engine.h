@@ -93,6 +93,11 @@ public:
     // Gives each sub-entity of a scene entity its own instance material and sets up its lightmap, shadow-map units
     // and uniforms.
     void setupEntityMaterials(Ogre::Entity* entity);
+    // A copy of the material named `name` (an older copy of that name goes first) set up as an object of the
+    // scene draws it: its first technique, its define variants, shadow-map units and automatic uniforms. For
+    // pictures drawn outside the scene (the material previews); `removeDrawnCopy` takes it away again.
+    Ogre::MaterialPtr makeDrawnCopy(const Ogre::MaterialPtr& material, const std::string& name);
+    void removeDrawnCopy(const std::string& name);
     // The same for every geometry bucket of one region of the static geometry, with the bucket's region lightmap.
     void setupRegionMaterials(StaticBatcher::Region* region);
     // Rebuilds the static geometry from the active batching-static entities, then builds (and saves into the

@@ -313,6 +313,25 @@ void Engine::setupEntityMaterials(Ogre::Entity* entity)
     }
 }
 
+Ogre::MaterialPtr Engine::makeDrawnCopy(const Ogre::MaterialPtr& material, const std::string& name)
+{
+    // A copy made before holds the material as it was then.
+    removeDrawnCopy(name);
+    Ogre::MaterialPtr copy = instanceMaterialFor(material, name);
+    setUpPasses(copy, Ogre::TexturePtr(), true);
+    return copy;
+}
+
+void Engine::removeDrawnCopy(const std::string& name)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    Ogre::MaterialPtr copy = materials.getByName(name, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    if (!copy)
+        return;
+    MaterialExtensions::forgetMaterial(name);
+    materials.remove(copy);
+}
+
 void Engine::setupRegionMaterials(StaticBatcher::Region* region)
 {
     for (const auto& lod : region->getLodBuckets())

@@ -205,26 +205,11 @@ void Engine::loadResources(bool unpacked)
     const std::string damage = ResourceMap::setAsideDamagedFile();
     if (!damage.empty())
         report(ReportError, damage);
-    // A save that fails (a Library folder that cannot be written) leaves the old file; the list in memory still
-    // serves this session. Each step runs, and the user is told once.
-    std::string failure;
-    const auto attempt = [&failure](void (*step)()) {
-        try
-        {
-            step();
-        }
-        catch (const std::exception& error)
-        {
-            if (failure.empty())
-                failure = error.what();
-        }
-    };
+    // A save that fails (a Library folder that cannot be written) is reported by the database and leaves the old
+    // file; the list in memory still serves this session.
     if (runMode == EditorMode)
-        attempt(&ResourceMap::validate);
-    attempt(&ResourceMap::rebuild);
-    if (!failure.empty())
-        report(ReportError, "The asset database " + ResourceMap::filePath() + " cannot be updated (" + failure +
-                                "); new assets keep their GUIDs only until the editor ends");
+        ResourceMap::validate();
+    ResourceMap::rebuild();
 
     Ogre::ImguiManager::createSingleton();
     Ogre::ImguiManager::getSingleton().init(sceneManager);

@@ -217,3 +217,22 @@ TEST(ChildProcessTest, StartOfAMissingProgramIsNotStarted)
     EXPECT_FALSE(result.started);
     EXPECT_EQ("'/no/such/program' cannot be started: No such file or directory", result.error);
 }
+
+TEST(ChildProcessTest, AStartedProgramIsWaitedForAndLeavesNoZombie)
+{
+    const ChildProcess::Result result = ChildProcess::start("/bin/true", {});
+    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_GT(result.processId, 0);
+    // A zombie keeps its /proc entry (state "Z") until its parent waits for it.
+    const std::string entry = "/proc/" + std::to_string(result.processId) + "/stat";
+    std::string state = "running";
+    for (int attempt = 0; attempt < 500 && !state.empty(); ++attempt)
+    {
+        std::ifstream stat(entry);
+        std::string line;
+        state = std::getline(stat, line) ? line.substr(line.rfind(')') + 2, 1) : std::string();
+        if (!state.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(state.empty()) << "waited 5 s for /bin/true to be reaped; its state is " << state;
+}

@@ -36,6 +36,8 @@
 #include <OgreSubEntity.h>
 #include <OgreCamera.h>
 #include <OgreTechnique.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreManualObject.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -437,6 +439,13 @@ TEST_F(MaterialRows, aChangeReachesTheEntitiesAndThePreview)
         engine.setupEntityMaterials(entity);
         users.push_back(entity);
     }
+    // A sky box drawn with another material is not set up again, nor given this one.
+    Ogre::MaterialPtr otherSky = Ogre::MaterialManager::getSingleton().getByName("BaseWhite");
+    ASSERT_TRUE(otherSky);
+    engine.sceneManager->setSkyBox(true, "BaseWhite", 900, true, Ogre::Quaternion::IDENTITY,
+                                   otherSky->getGroup());
+    Ogre::SceneNode* skyNode = engine.sceneManager->getSkyBoxNode();
+    const Ogre::MovableObject* skyObject = skyNode->getAttachedObject(0);
     const Ogre::ColourValue before = previewCentre();
     EXPECT_GT(before.r, 0.9f);
     EXPECT_LT(before.g, 0.1f);
@@ -456,7 +465,15 @@ TEST_F(MaterialRows, aChangeReachesTheEntitiesAndThePreview)
         EXPECT_EQ(used->getSourceBlendFactor(), Ogre::SBF_ONE);
         EXPECT_EQ(used->getDestBlendFactor(), Ogre::SBF_ONE);
     }
-    EXPECT_FALSE(engine.sceneManager->isSkyBoxEnabled());
+    ASSERT_TRUE(engine.sceneManager->isSkyBoxEnabled());
+    EXPECT_EQ(engine.sceneManager->getSkyBoxNode(), skyNode);
+    ASSERT_EQ(skyNode->numAttachedObjects(), 1u);
+    EXPECT_EQ(skyNode->getAttachedObject(0), skyObject) << "the sky box was not made again";
+    auto* sky = dynamic_cast<const Ogre::ManualObject*>(skyObject);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->getSections().front()->getMaterial(), otherSky);
+    EXPECT_EQ(engine.sceneManager->getSkyBoxGenParameters().skyBoxDistance, 900);
+    engine.sceneManager->setSkyBox(false, "");
 }
 
 TEST_F(MaterialRows, aGrassLayerOfTheMaterialGetsItAgainAndAnotherLayerIsLeftAlone)
@@ -644,9 +661,12 @@ TEST_F(MaterialRows, shaderRowsShowTheBuiltInPairsAndChooseOneProgramKindAtATime
     ASSERT_EQ(vertex->popupItems.size(), 7u);
     vertex->onPopupItem(vertex, 3);
     EXPECT_EQ(pass(0)->getVertexProgramName(), "Shaders/Skybox.glslv");
-    EXPECT_TRUE(pass(0)->getVertexProgram()->isLoaded() || pass(0)->getVertexProgram()->isLoading() ||
-                !pass(0)->getVertexProgram()->hasCompileError())
-        << "the written sky box program compiles";
+    const Ogre::GpuProgramPtr skyProgram = pass(0)->getVertexProgram();
+    ASSERT_TRUE(skyProgram);
+    skyProgram->load();
+    EXPECT_TRUE(skyProgram->isLoaded()) << "the written sky box program compiles";
+    EXPECT_FALSE(skyProgram->hasCompileError());
+    EXPECT_EQ(skyProgram->getType(), Ogre::GPT_VERTEX_PROGRAM);
     EXPECT_EQ(pass(0)->getFragmentProgramName(), "Shaders/Diffuse.glslf");
     editor.turns(2);
     EXPECT_EQ(dynamic_cast<PropString*>(findRow(*panel, {"Passes", "Pass 0", "Shaders", "Vertex shader"}))->value,
@@ -904,7 +924,21 @@ TEST_F(MaterialTextureRows, unitsAreRenamedAndRemovedAndNamesMustBeScriptWords)
         editor.turns(2);
     }
     EXPECT_NE(readFile(filePath()).find("texture_unit Base\n"), std::string::npos);
+    EXPECT_EQ(readFile(filePath()).find("texture_alias"), std::string::npos)
+        << "the unit's first name does not stay behind as its alias\n" << readFile(filePath());
+    // An alias of its own stays what it was.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    pass(0)->getTextureUnitState(0)->setTextureNameAlias("Diffuse");
+#pragma GCC diagnostic pop
     unit = findRow(*panel, {"Passes", "Pass 0", "Texture units", "Base"});
+    unit->onPopupItem(unit, 0);
+    panel->promptDialog->callback("Main", true);
+    editor.turns(2);
+    EXPECT_NE(readFile(filePath()).find("texture_unit Main\n\t\t\t{\n\t\t\t\ttexture_alias Diffuse\n"),
+              std::string::npos)
+        << readFile(filePath());
+    unit = findRow(*panel, {"Passes", "Pass 0", "Texture units", "Main"});
     ASSERT_NE(unit, nullptr);
     unit->onPopupItem(unit, 1);
     EXPECT_EQ(pass(0)->getNumTextureUnitStates(), 0u);
@@ -1026,6 +1060,31 @@ TEST_F(MaterialParameterRows, aShaderRowShowsItsProgramWhetherOrNotItIsCreatedIn
             findRow(*panel, {"Passes", "Pass 0", "Shaders", c.vertex ? "Vertex shader" : "Fragment shader"}));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->value, c.shown);
+    }
+}
+
+TEST_F(MaterialParameterRows, eachGroupRowDrawsItsInstalledIcon)
+{
+    const struct
+    {
+        std::initializer_list<const char*> row;
+        const char* icon;
+    } groups[] = {{{"Passes"}, "Icons/Inspector/passes.png"},
+                  {{"Passes", "Pass 0"}, "Icons/Inspector/pass.png"},
+                  {{"Passes", "Pass 0", "Shaders"}, "Icons/Inspector/shaders.png"},
+                  {{"Passes", "Pass 0", "Preprocessor defines"}, "Icons/Inspector/preprocessor_defines.png"},
+                  {{"Passes", "Pass 0", "Parameters"}, "Icons/Inspector/shader_params.png"}};
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE(group.icon);
+        Property* row = findRow(*panel, group.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(Ogre::ResourceGroupManager::getSingleton().resourceExists("Editor", group.icon))
+            << "installed with the editor's other icons";
+        ASSERT_TRUE(row->icon);
+        EXPECT_EQ(row->icon->getName(), group.icon);
+        EXPECT_EQ(row->icon->getGroup(), "Editor");
+        EXPECT_GT(row->icon->getWidth(), 0u);
     }
 }
 

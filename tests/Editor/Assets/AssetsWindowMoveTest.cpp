@@ -17,6 +17,7 @@
 #include "Platform/MessageBox.h"
 
 #include <OgreEntity.h>
+#include <OgreFontManager.h>
 #include <OgreHighLevelGpuProgramManager.h>
 #include <OgreMaterialManager.h>
 #include <OgreSubEntity.h>
@@ -711,4 +712,156 @@ TEST_F(AssetsWindowMoveTest, theHotReloadDoesNotLoadAgainWhatItsRescanJustLoaded
     EXPECT_EQ(4u, rock->getWidth());
     Ogre::MaterialPtr ground = Ogre::MaterialManager::getSingleton().getByName("Materials/Ground.material", "Assets");
     EXPECT_EQ(rock, ground->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr());
+}
+
+TEST_F(AssetsWindowMoveTest, aLibraryThatCannotBeWrittenWhileTheEditorRunsIsToldAndEveryChangeStillHappens)
+{
+    const std::string rockGuid = ResourceMap::getGuidByPath("Textures/rock.png");
+    ASSERT_FALSE(rockGuid.empty());
+    LockedFolder lock(editor.project + "Library");
+    if (!lock.refuses())
+        GTEST_SKIP() << "this file system lets the owner write into a read-only folder";
+    consoleWindow->clear();
+
+    // A new file, found when the window gets the focus back.
+    write("Textures/new.png", GREEN_PNG);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = SDL_GetWindowID(editor.window->getSdlWindow());
+    SDL_PushEvent(&focus);
+    editor.turns(3);
+    EXPECT_NE(nullptr, row("Textures/new.png"));
+    const std::string newGuid = ResourceMap::getGuidByPath("Textures/new.png");
+    EXPECT_FALSE(newGuid.empty());
+
+    EXPECT_TRUE(rename("Textures/rock.png", "stone.png"));
+    EXPECT_EQ(RED_PNG, read("Textures/stone.png"));
+    drop({"Materials/Ground.material"}, "Art");
+    EXPECT_TRUE(exists("Art/Ground.material"));
+    EXPECT_NE(nullptr, row("Art/Ground.material"));
+
+    const std::string text = consoleText();
+    EXPECT_NE(std::string::npos, text.find("The asset database " + editor.project + "Library/ResourceMap.bin cannot "
+                                           "be saved: "))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("; the asset database is kept in memory and saved at the next change"));
+    EXPECT_EQ(std::string::npos, text.find("The editor goes on")) << "each failure is met where it happens\n" << text;
+    EXPECT_EQ(rockGuid, ResourceMap::getGuidByPath("Textures/stone.png"));
+
+    // Once the folder can be written again, the next change saves what was kept in memory.
+    lock.unlock();
+    EXPECT_TRUE(rename("notes.txt", "notes2.txt"));
+    ResourceMap::entries().clear();
+    ResourceMap::load();
+    EXPECT_EQ(rockGuid, ResourceMap::getGuidByPath("Textures/stone.png"));
+    EXPECT_EQ(newGuid, ResourceMap::getGuidByPath("Textures/new.png"));
+    EXPECT_FALSE(ResourceMap::getGuidByPath("Art/Ground.material").empty());
+}
+
+namespace
+{
+// Scripts that name their material and cubemap otherwise than their files, and a font file the engine refuses.
+class AssetsWindowOwnNamesTest : public AssetsWindowMoveTest
+{
+protected:
+    void SetUp() override
+    {
+        write("Materials/Stone.material", unitMaterial("MyStone", "Textures/rock.png"));
+        write("Named.cubemap", cubemapScript("MySky", "Textures/rock.png"));
+        write("Fonts/broken.ttf", "not a font");
+        AssetsWindowMoveTest::SetUp();
+    }
+};
+}
+
+TEST_F(AssetsWindowOwnNamesTest, aResourceFoundByItsFileMovesWithItAndKeepsItsOwnName)
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    ASSERT_TRUE(materials.getByName("MyStone", "Assets"));
+    ASSERT_EQ("Materials/Stone.material", materials.getByName("MyStone", "Assets")->getOrigin());
+
+    // A rename, a drop into a folder and a rename of that folder: the file moves each time, the name stays.
+    ASSERT_TRUE(rename("Materials/Stone.material", "Granite.material"));
+    EXPECT_FALSE(exists("Materials/Stone.material"));
+    EXPECT_EQ(0u, read("Materials/Granite.material").find("material MyStone\n"));
+    EXPECT_EQ("Materials/Granite.material", materials.getByName("MyStone", "Assets")->getOrigin());
+    drop({"Materials/Granite.material"}, "Art");
+    EXPECT_TRUE(exists("Art/Granite.material"));
+    EXPECT_NE(nullptr, row("Art/Granite.material"));
+    EXPECT_EQ("Art/Granite.material", materials.getByName("MyStone", "Assets")->getOrigin());
+    ASSERT_TRUE(rename("Art", "Gallery"));
+    EXPECT_EQ("Gallery/Granite.material", materials.getByName("MyStone", "Assets")->getOrigin());
+
+    // A later texture rename reaches the moved file, and a rescan leaves the material's own name alone.
+    ASSERT_TRUE(rename("Textures/rock.png", "stone.png"));
+    EXPECT_EQ("Textures/stone.png", textureOf("MyStone"));
+    assetsWindow->reloadFiles();
+    editor.turns(2);
+    const std::string granite = read("Gallery/Granite.material");
+    EXPECT_EQ(0u, granite.find("material MyStone\n")) << granite;
+    EXPECT_NE(std::string::npos, granite.find("texture Textures/stone.png")) << granite;
+    EXPECT_TRUE(materials.getByName("MyStone", "Assets"));
+
+    // The cubemap likewise.
+    ASSERT_TRUE(CubemapManager::getSingleton().getByName("MySky", "Assets"));
+    ASSERT_TRUE(rename("Named.cubemap", "Dusk.cubemap"));
+    EXPECT_FALSE(exists("Named.cubemap"));
+    EXPECT_EQ(0u, read("Dusk.cubemap").find("cubemap MySky\n"));
+    EXPECT_EQ("Dusk.cubemap", CubemapManager::getSingleton().getByName("MySky", "Assets")->getOrigin());
+
+    // A font file that loaded as no font, and a shader file without a program: plain files that move.
+    ASSERT_FALSE(Ogre::FontManager::getSingleton().getByName("Fonts/broken.ttf", "Assets"));
+    EXPECT_TRUE(rename("Fonts/broken.ttf", "still.ttf"));
+    EXPECT_EQ("not a font", read("Fonts/still.ttf"));
+    Ogre::HighLevelGpuProgramManager& programs = Ogre::HighLevelGpuProgramManager::getSingleton();
+    programs.remove("Shaders/Other_one.glslv", "Assets");
+    EXPECT_TRUE(rename("Shaders/Other_one.glslv", "Other_two.glslv"));
+    EXPECT_TRUE(exists("Shaders/Other_two.glslv"));
+    EXPECT_FALSE(exists("Shaders/Other_one.glslv"));
+    EXPECT_TRUE(editor.messageBoxes.empty());
+
+    // A program that another declaration names reads the file: the rename is refused and says why.
+    programs.remove("Shaders/Lit.glslv", "Assets");
+    Ogre::HighLevelGpuProgramPtr declared =
+        programs.createProgram("MyVertex", "Assets", "glsl", Ogre::GPT_VERTEX_PROGRAM);
+    declared->setSourceFile("Shaders/Lit.glslv");
+    EXPECT_FALSE(rename("Shaders/Lit.glslv", "Unlit.glslv"));
+    EXPECT_TRUE(exists("Shaders/Lit.glslv"));
+    EXPECT_NE(nullptr, row("Shaders/Lit.glslv")) << "the row shows what is on disk";
+    EXPECT_EQ(std::vector<std::string>{"Error: Shaders/Lit.glslv is the source of the shader program MyVertex; it "
+                                       "keeps its name until that declaration names another file"},
+              editor.messageBoxes);
+}
+
+TEST_F(AssetsWindowMoveTest, theOpenSceneFollowsItsFileWhenItIsRenamedOrItsFolderMoves)
+{
+    boost::filesystem::create_directories(editor.project + "Assets/Levels");
+    SceneSerializer().SaveScene(engine.getSceneManager(), editor.project + "Assets/Levels/Level.scene");
+    assetsWindow->reloadFiles();
+    editor.turns(2);
+    editor.window->openScene(editor.project + "Assets/Levels/Level.scene");
+    editor.turns(2);
+    const std::string guid = ResourceMap::getGuidByPath("Levels/Level.scene");
+    ASSERT_FALSE(guid.empty());
+
+    ASSERT_TRUE(rename("Levels/Level.scene", "Main.scene"));
+    EXPECT_EQ(editor.project + "Assets/Levels/Main.scene", openScenePath);
+    ASSERT_TRUE(rename("Levels", "Stages"));
+    EXPECT_EQ(editor.project + "Assets/Stages/Main.scene", openScenePath);
+    EXPECT_EQ(openScenePath, engine.currentScenePath);
+
+    SceneObjectCreator::createEmpty(engine.getSceneManager());
+    editor.window->saveScene();
+    editor.turns(2);
+    EXPECT_FALSE(exists("Levels/Level.scene")) << "no file appears under the old name";
+    EXPECT_FALSE(exists("Stages/Level.scene"));
+    EXPECT_TRUE(exists("Stages/Main.scene"));
+    EXPECT_EQ(guid, ResourceMap::getGuidByPath("Stages/Main.scene"));
+    EXPECT_EQ("Stages/Main.scene", ResourceMap::getPathByGuid(guid));
+    // The next start opens it from where it is now.
+    editor.stop();
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    EXPECT_EQ(editor.project + "Assets/Stages/Main.scene", openScenePath);
 }

@@ -3,6 +3,7 @@
 // driven with the mouse (orbit, pan, zoom, flying) and the "Scale" slider.
 #include "Support/Editor/EditorSession.h"
 
+#include "Editor/AssetEditors/MaterialEditor2.h"
 #include "Editor/Assets/PreviewWindow.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Editor/Shell/EditorLayout.h"
@@ -11,12 +12,15 @@
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/OgreExtensions/CubemapManager.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Services/MaterialTemplates.h"
 
 #include <OgreCamera.h>
 #include <OgreCompositorManager.h>
 #include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreRenderTexture.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -453,4 +457,90 @@ TEST_F(PreviewWindowTest, deferredBuffersComeWithTheFirstRenderedPreviewAndResiz
     ASSERT_EQ(2u, deferred.viewports.size());
     EXPECT_EQ(1u, deferred.viewports.count(preview().getViewport())) << "the resized preview lost its buffers";
     EXPECT_EQ(sceneViewCompositors, deferred.viewports[sceneView]) << "the scene view's buffers were made again";
+}
+
+
+TEST_F(PreviewWindowTest, aStandardShaderMaterialDrawsInBothPreviewsAsTheSceneViewDrawsIt)
+{
+    // The Create menu's standard forward material ("Standard Diffuse (Forward)") with a red diffuse map.
+    Ogre::MaterialPtr lit = MaterialTemplates::createMaterial("Lit", "Materials/", MaterialTemplates::StandardForward);
+    ASSERT_TRUE(lit);
+    Ogre::Pass* pass = lit->getTechnique(0)->getPass(0);
+    ASSERT_EQ(pass->getVertexProgramName(), "Shaders/Diffuse.glslv");
+    ASSERT_GT(pass->getNumTextureUnitStates(), 0u);
+    pass->getTextureUnitState(0)->setTextureName("Textures/square.ppm");
+    lit->load();
+
+    const auto reddish = [](const Ogre::ColourValue& colour) {
+        return colour.r > 0.2f && colour.r > 2.0f * colour.g && colour.r > 2.0f * colour.b;
+    };
+    // The material panel's picture of it on a box.
+    MaterialEditor2 panel;
+    panel.init(lit, lit, true);
+    ASSERT_TRUE(panel.previewImage);
+    const unsigned size = MaterialEditor2::PREVIEW_SIZE;
+    Ogre::PixelBox pixels(size, size, 1, Ogre::PF_BYTE_RGBA);
+    std::vector<unsigned char> bytes(pixels.getConsecutiveSize());
+    pixels.data = bytes.data();
+    panel.previewImage->getBuffer()->blitToMemory(pixels);
+    const Ogre::ColourValue box = pixels.getColourAt(size / 2, size / 2, 0);
+    EXPECT_TRUE(reddish(box)) << box;
+    const Ogre::ColourValue panelCorner = pixels.getColourAt(1, 1, 0);
+    EXPECT_NEAR(panelCorner.r, 0.2f, 0.02f) << "the panel's grey background around the box";
+
+    // The Preview window's sphere.
+    preview().previewMaterial(lit);
+    editor.turns(2);
+    const Ogre::ColourValue sphere = renderedAt(0.5f, 0.5f);
+    EXPECT_TRUE(reddish(sphere)) << sphere;
+    const Ogre::ColourValue corner = renderedAt(0.02f, 0.02f);
+    EXPECT_LT(corner.r + corner.g + corner.b, 0.05f) << "the black background around the sphere";
+    editor.saveWindow(screenshotFolder() + "preview-standard-material.png");
+
+    // The copies the previews draw with go with them; the material itself is left as its file has it.
+    preview().clearPreview();
+    EXPECT_FALSE(Ogre::MaterialManager::getSingleton().getByName(
+        "Preview/Material", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME));
+    EXPECT_EQ(pass->getVertexProgramName(), "Shaders/Diffuse.glslv") << "no define variant on the asset";
+}
+
+TEST_F(PreviewWindowTest, aLongTextFileIsReadOnceAndShowsItsHeadWithWhatIsLeftOut)
+{
+    // 2 MB of lines, with a two-byte character across the place where the head ends.
+    std::string text = "first line\r\n";
+    while (text.size() < PreviewWindow::TEXT_HEAD_BYTES - 1)
+        text += "x";
+    text += "\xc3\xa9"; // "é" from the last byte of the head on
+    while (text.size() < 2u << 20)
+        text += "more text\n";
+    editor.folder.writeFile("Project/Assets/long.txt", text);
+    preview().previewText("long.txt");
+    editor.turns(2);
+    const std::string& shown = preview().textContent;
+    EXPECT_EQ(0u, shown.find("first line\nxxx"));
+    EXPECT_EQ(PreviewWindow::TEXT_HEAD_BYTES - 1 - 1 + 1, long(shown.size())) << "the head, CR dropped, ends in '\\n'";
+    EXPECT_EQ(std::string::npos, shown.find('\xc3')) << "no half character";
+    const long omitted = long(text.size()) - (PreviewWindow::TEXT_HEAD_BYTES - 1);
+    EXPECT_EQ("... " + std::to_string((omitted + 1023) / 1024) + " KB more of the file are not shown",
+              preview().textOmitted);
+    // Scrolled to its end, the long line above the view draws nothing (ImGui would abort past 65,536 vertices).
+    ImGuiWindow* region = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->WasActive && std::string(window->Name).rfind("Preview/##PreviewTextVS", 0) == 0)
+            region = window;
+    ASSERT_NE(region, nullptr);
+    ImGui::SetScrollY(region, region->ScrollMax.y);
+    editor.turns(2);
+    EXPECT_GT(region->Scroll.y, 1000.0f);
+    EXPECT_LT(region->DrawList->VtxBuffer.Size, 20000);
+
+    // The file is read for the selection, not for every frame.
+    editor.folder.writeFile("Project/Assets/long.txt", "changed");
+    editor.turns(3);
+    EXPECT_EQ(0u, preview().textContent.find("first line\nxxx"));
+
+    // A short file shows whole, without the line.
+    preview().previewText("notes.txt");
+    EXPECT_EQ(preview().textContent, "first line\nsecond line\n");
+    EXPECT_TRUE(preview().textOmitted.empty());
 }

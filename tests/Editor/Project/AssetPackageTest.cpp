@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -406,7 +407,21 @@ TEST_F(AssetPackageTest, hostileEntriesAreRefusedByNameAndTheRestIsImported)
     folder.writeFile("Outside/.keep", "");
     fs::create_symlink(folder.path() + "Outside", assetsPath + "Out");
     const std::string package = folder.path() + "Hostile.package";
+    // Names the file system refuses as too long: a folder of 300 bytes, a name over 4,096 bytes, and a name that
+    // is only too long below this assets folder.
+    const std::string longFolder(300, 'L');
+    std::string longName, longInAssets;
+    for (int index = 0; index < 20; ++index)
+        longName += std::string(250, 'n') + "/";
+    longName += "x.txt";
+    while (longInAssets.size() + 250 < 4095 - 5)
+        longInAssets += std::string(249, 'p') + "/";
+    longInAssets += std::string(4095 - 5 - longInAssets.size(), 'q') + ".txt";
+    ASSERT_LT(longInAssets.size(), 4096u);
     writeZip(package, {{"AssetPackage_ResourceMap.bin", mapBytes({})},
+                       {longFolder + "/deep.txt", "x"},
+                       {longName, "x"},
+                       {longInAssets, "x"},
                        {"/abs.txt", "x"},
                        {"../up.txt", "x"},
                        {"Sub/../../up2.txt", "x"},
@@ -429,7 +444,7 @@ TEST_F(AssetPackageTest, hostileEntriesAreRefusedByNameAndTheRestIsImported)
     ASSERT_EQ(2u, listing.entries.size());
     EXPECT_EQ("Out/through.txt", listing.entries[0].path); // the name is sound; the disk decides at the import
     EXPECT_EQ("Good/ok.txt", listing.entries[1].path);
-    const std::vector<std::string> refused = {
+    std::vector<std::string> refused = {
         "\"/abs.txt\": its name is an absolute path",
         "\"../up.txt\": its name has a \"..\" component",
         "\"Sub/../../up2.txt\": its name has a \"..\" component",
@@ -439,22 +454,28 @@ TEST_F(AssetPackageTest, hostileEntriesAreRefusedByNameAndTheRestIsImported)
         "\"Link.txt\": it is a symbolic link",
         "\"Nul name.txt\": its name holds a NUL character",
     };
+    refused.insert(refused.begin(),
+                   {"\"" + longFolder + "/deep.txt\": its name has a component longer than 255 bytes",
+                    "\"" + longName + "\": its name is longer than 4095 bytes",
+                    "\"" + longInAssets + "\": its path in the assets folder is longer than 4095 bytes"});
     EXPECT_EQ(refused, listing.refused);
 
     // Even when asked for by name, a refused entry is not written.
     int failures = 0;
     const std::set<std::string> written =
-        AssetPackage::importFiles(package, {"Out/through.txt", "Good/ok.txt", "Link.txt", "../up.txt"}, progress,
-                                  &failures);
+        AssetPackage::importFiles(package, {"Out/through.txt", "Good/ok.txt", "Link.txt", "../up.txt",
+                                            longFolder + "/deep.txt"},
+                                  progress, &failures);
     EXPECT_EQ(std::set<std::string>({"Good/ok.txt"}), written);
-    EXPECT_EQ(11, failures);
+    EXPECT_EQ(15, failures);
     std::vector<std::string> errors = console(ConsoleWindow::Error);
-    ASSERT_EQ(11u, errors.size()) << consoleText();
+    ASSERT_EQ(15u, errors.size()) << consoleText();
     for (size_t index = 0; index < refused.size(); ++index)
         EXPECT_EQ("Error extracting package: the entry " + refused[index], errors[index]);
-    EXPECT_EQ("Error extracting package: it goes through the symbolic link \"Out\" (Out/through.txt)", errors[8]);
-    EXPECT_EQ("Error extracting package: the package has no such entry (Link.txt)", errors[9]);
-    EXPECT_EQ("Error extracting package: the package has no such entry (../up.txt)", errors[10]);
+    EXPECT_EQ("Error extracting package: it goes through the symbolic link \"Out\" (Out/through.txt)", errors[11]);
+    EXPECT_EQ("Error extracting package: the package has no such entry (Link.txt)", errors[12]);
+    EXPECT_EQ("Error extracting package: the package has no such entry (../up.txt)", errors[13]);
+    EXPECT_EQ("Error extracting package: the package has no such entry (" + longFolder + "/deep.txt)", errors[14]);
 
     EXPECT_EQ(std::vector<std::string>({".keep"}), filesBelow(folder.path() + "Outside"));
     EXPECT_EQ(std::vector<std::string>({"Good/ok.txt", "Out"}), filesBelow(assetsPath));
@@ -688,4 +709,88 @@ TEST_F(AssetPackageTest, onlyLibzipsOwnTemporaryNamesAreRemovedBesideAnArchive)
                                         "Pack.package_tmp.abc", "Pack.package_tmp.abcdefg"}),
               filesBelow(folder.path() + "Out"));
     EXPECT_TRUE(fs::is_directory(folder.path() + "Out/Pack.package_tmp.Folder"));
+}
+
+namespace
+{
+// A libzip source of `size` zero bytes, made as they are read: a package entry that inflates far beyond its
+// packed size without the test holding it in memory.
+zip_source_t* zeroSource(zip_t* archive, zip_uint64_t size)
+{
+    struct Zeros
+    {
+        zip_uint64_t size, done = 0;
+    };
+    auto callback = [](void* data, void* buffer, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        Zeros& zeros = *static_cast<Zeros*>(data);
+        switch (command)
+        {
+        case ZIP_SOURCE_OPEN: zeros.done = 0; return 0;
+        case ZIP_SOURCE_READ:
+        {
+            const zip_uint64_t step = std::min(length, zeros.size - zeros.done);
+            std::memset(buffer, 0, step);
+            zeros.done += step;
+            return zip_int64_t(step);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT:
+        {
+            auto* stat = static_cast<zip_stat_t*>(buffer);
+            zip_stat_init(stat);
+            stat->size = zeros.size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_FREE: delete &zeros; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_FREE, ZIP_SOURCE_ERROR, -1);
+        default: return 0;
+        }
+    };
+    return zip_source_function(archive, callback, new Zeros{size});
+}
+}
+
+TEST_F(AssetPackageTest, anEntryThatWouldInflateFarBeyondItsPackedSizeIsRefusedAndTheImportGoesOn)
+{
+    use("B");
+    const std::string package = folder.path() + "Bomb.package";
+    int error = 0;
+    zip_t* archive = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(nullptr, archive);
+    const std::string map = mapBytes({});
+    const struct
+    {
+        const char* name;
+        zip_uint64_t size;
+    } entries[] = {{"Sub/bomb.bin", 300ull << 20}, {"small.bin", 2ull << 20}};
+    ASSERT_GE(zip_file_add(archive, AssetPackage::MAP_ENTRY, zip_source_buffer(archive, map.data(), map.size(), 0),
+                           ZIP_FL_ENC_UTF_8),
+              0);
+    for (const auto& entry : entries)
+    {
+        const zip_int64_t index = zip_file_add(archive, entry.name, zeroSource(archive, entry.size), ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    ASSERT_EQ(0, zip_close(archive));
+    ASSERT_LT(fs::file_size(package), 3u << 20) << "the package is small";
+
+    int failures = 0;
+    const std::set<std::string> written =
+        AssetPackage::importFiles(package, {"Sub/bomb.bin", "small.bin"}, progress, &failures);
+    // Far beyond its packed size but small: it is written.
+    EXPECT_EQ(std::set<std::string>({"small.bin"}), written);
+    EXPECT_EQ(2ull << 20, fs::file_size(assetsPath + "small.bin"));
+    EXPECT_EQ(1, failures);
+    const std::vector<std::string> errors = console(ConsoleWindow::Error);
+    ASSERT_EQ(1u, errors.size()) << consoleText();
+    EXPECT_EQ(0u, errors[0].find("Error extracting package: it would inflate to 300.0 MiB from ")) << errors[0];
+    EXPECT_NE(std::string::npos,
+              errors[0].find(" MiB, more than 100 times its packed size and over 256.0 MiB (Sub/bomb.bin)"))
+        << errors[0];
+    // Nothing of it was written, not even its folder.
+    EXPECT_EQ(std::vector<std::string>({"small.bin"}), filesBelow(assetsPath));
 }

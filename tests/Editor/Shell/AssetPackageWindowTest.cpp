@@ -245,7 +245,9 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
                        {"Textures/Stone.png", "stone"},
                        {"Docs/LICENSE", "licence"},
                        {"Scripts/Mover.cs", "class Mover {}"},
-                       {"../evil.txt", "x"}});
+                       {"../evil.txt", "x"},
+                       // A folder name longer than the file system allows.
+                       {std::string(300, 'L') + "/deep.txt", "x"}});
 
     // A package that cannot be read says so in a box and the window stays closed.
     std::vector<std::string> boxes;
@@ -318,7 +320,10 @@ TEST(AssetPackageWindow, importListsThePackageWithExistingFilesBoxlessAndScripts
     const std::vector<std::string> lines = consoleLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
                             "3 Error extracting package: the entry \"../evil.txt\": its name has a \"..\" component"));
-    EXPECT_EQ("1 Assets imported with 1 problem(s), see above", lines.back());
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
+                            "3 Error extracting package: the entry \"" + std::string(300, 'L') +
+                                "/deep.txt\": its name has a component longer than 255 bytes"));
+    EXPECT_EQ("1 Assets imported with 2 problem(s), see above", lines.back());
     EXPECT_EQ("Importing package", assetsExporterWindow->progressDialog->title);
     ASSERT_EQ(2u, boxes.size());
     for (const std::string& box : boxes)

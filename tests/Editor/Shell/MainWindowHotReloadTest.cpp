@@ -356,3 +356,33 @@ TEST(HotReload, afterTheWatcherLostEventsEveryAssetWrittenSinceTheLastReloadIsRe
     std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
     EXPECT_FALSE(editor.window->watcherOverflowed);
 }
+
+TEST(HotReload, theRemovedAssetsFolderIsToldAndStaysToldWhenItsScriptsAreRecompiled)
+{
+    EditorSession editor;
+    editor.folder.writeFile("Project/Assets/Scripts/Mover.cs",
+                            "using OrvikEngine;\npublic class Mover : MonoBehaviour\n{\n}\n");
+    ASSERT_TRUE(editor.start());
+    editor.turns(1);
+    ASSERT_TRUE(editor.window->fileWatcher.isRunning());
+    std::filesystem::remove_all(editor.project + "Assets");
+    bool gone = false;
+    for (int attempt = 0; attempt < 500 && !gone; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard<std::mutex> lock(editor.window->changedFilesLock);
+        gone = editor.window->assetsFolderGone && editor.window->scriptsChanged;
+    }
+    ASSERT_TRUE(gone) << "waited 5 s for the watcher to report the folder and its script gone";
+    focusEditor(editor);
+    editor.turns(2);
+    const std::string told = "The assets folder " + editor.project +
+                             "Assets/ was removed or moved away; changes to assets are no longer seen until the "
+                             "project is opened again";
+    EXPECT_TRUE(consoleHas(told, ConsoleWindow::Error)) << consoleText();
+    // Told once.
+    focusEditor(editor);
+    EXPECT_EQ(1, std::count_if(consoleWindow->messages.begin(), consoleWindow->messages.end(),
+                               [&](const ConsoleMessage& message) { return message.text == told; }));
+    editor.stop();
+}

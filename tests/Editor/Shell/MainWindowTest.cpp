@@ -19,6 +19,7 @@
 
 #include <OgreCamera.h>
 #include <OgreEntity.h>
+#include <OgreException.h>
 #include <OgreLight.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -451,4 +453,63 @@ TEST(MainWindow, aLastSceneOutsideTheAssetsFolderIsNotOpened)
         editor.stop();
         EXPECT_EQ(outside, editor.folder.readFile("Outside/Level.scene"));
     }
+}
+namespace
+{
+// The editor's interface with one more window whose drawing fails half way, deep in ImGui's stacks.
+void drawInterfaceThenFail()
+{
+    MainWindow::updateEditorUI();
+    ImGui::Begin("Probe");
+    ImGui::PushID("row");
+    ImGui::BeginChild("list");
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
+    throw std::runtime_error("the probe's file is gone");
+}
+
+int errorLinesWith(const std::string& text)
+{
+    int count = 0;
+    for (const ConsoleMessage& message : consoleWindow->messages)
+        count += message.type == ConsoleWindow::Error && message.text == text;
+    return count;
+}
+}
+
+TEST(MainWindow, anExceptionThatEscapesAHandlerIsToldInTheConsoleAndTheEditorGoesOn)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    Ogre::SceneNode* root = engine.getSceneManager()->getRootSceneNode();
+    const unsigned short objects = root->numChildren();
+
+    // A queued command that throws: the next one of the same turn still runs.
+    bool nextRan = false;
+    editor.window->addDeferredAction([] { throw std::runtime_error("No space left on device"); });
+    editor.window->addDeferredAction([&nextRan] { nextRan = true; });
+    editor.turns(2);
+    EXPECT_TRUE(nextRan);
+    EXPECT_EQ(errorLinesWith("A command failed: No space left on device. The editor goes on."), 1);
+
+    // An OGRE error says its description, not OGRE's whole report.
+    editor.window->addDeferredAction(
+        [] { OGRE_EXCEPT(Ogre::Exception::ERR_FILE_NOT_FOUND, "Stone.material is gone", "test"); });
+    editor.turns(2);
+    EXPECT_EQ(errorLinesWith("A command failed: Stone.material is gone. The editor goes on."), 1);
+
+    // A window that throws while it draws: named, its stacks closed, and the frames after it are sound.
+    engine.editorGuiCallback = &drawInterfaceThenFail;
+    editor.turns(1);
+    engine.editorGuiCallback = &MainWindow::updateEditorUI;
+    EXPECT_EQ(errorLinesWith("The Probe window failed: the probe's file is gone. The editor goes on."), 1);
+    editor.turns(3);
+    EXPECT_EQ(ImGui::GetCurrentContext()->CurrentWindowStack.Size, 0);
+    EXPECT_EQ(ImGui::GetStyle().Alpha, 1.0f);
+    EXPECT_NE(findWindow("Assets"), nullptr);
+    EXPECT_TRUE(findWindow("Assets")->Active) << "the editor's windows draw again";
+
+    EXPECT_EQ(root->numChildren(), objects);
+    EXPECT_FALSE(editor.window->sceneModified);
+    EXPECT_TRUE(editor.messageBoxes.empty());
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <OgreTextureManager.h>
 
@@ -277,8 +278,12 @@ TEST_F(AssetDatabase, aDamagedFileIsKeptAsideAndTheDatabaseRebuilt)
 
 namespace
 {
-TEST_F(AssetDatabase, aLibraryThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
+TEST_F(AssetDatabase, aLibraryThatCannotBeWrittenIsReportedByEverySaveAndTheListStaysInMemory)
 {
+    project.writeFile("Assets/a.png", "x");
+    ResourceMap::rebuild();
+    const std::string guid = ResourceMap::getGuidByPath("a.png");
+    ASSERT_FALSE(guid.empty());
     // A file where the Library folder should be: nothing can be written below it.
     project.writeFile("Blocked", "a file, not a folder");
     const std::string library = engine.libraryPath;
@@ -288,14 +293,63 @@ TEST_F(AssetDatabase, aLibraryThatCannotBeWrittenIsReportedAndTheEntryStaysInMem
         if (type == Engine::ReportError)
             reports.push_back(text);
     };
-    ResourceMap::addResource("Door.prefab", "11111111-1111-4111-8111-111111111111");
+    const struct
+    {
+        const char* what;
+        std::function<bool()> step;
+    } steps[] = {
+        {"validate", [] { return ResourceMap::validate(); }},
+        {"rebuild", [] { return ResourceMap::rebuild(); }},
+        {"add", [] { ResourceMap::addResource("Door.prefab", "11111111-1111-4111-8111-111111111111"); return false; }},
+        {"rename", [] { return ResourceMap::renameResource("a.png", "b.png"); }},
+        {"save", [] { return ResourceMap::save(); }},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        reports.clear();
+        bool saved = true;
+        EXPECT_NO_THROW(saved = step.step());
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].find("The asset database " + project.filePath("Blocked/ResourceMap.bin") +
+                                  " cannot be saved: "),
+                  0u)
+            << reports[0];
+        EXPECT_NE(reports[0].find("; the asset database is kept in memory and saved at the next change"),
+                  std::string::npos)
+            << reports[0];
+    }
     engine.reportSink = nullptr;
     engine.libraryPath = library;
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("The asset database cannot be saved to " + project.filePath("Blocked/ResourceMap.bin")),
-              std::string::npos)
-        << reports[0];
     EXPECT_EQ(ResourceMap::getGuidByPath("Door.prefab"), "11111111-1111-4111-8111-111111111111");
+    EXPECT_EQ(ResourceMap::getGuidByPath("b.png"), guid) << "the rename stays in memory";
     EXPECT_EQ(readWholeFile(project.filePath("Blocked")), "a file, not a folder");
+    // The next change that can be saved writes what was kept.
+    EXPECT_TRUE(ResourceMap::renameResource("b.png", "c.png"));
+    ResourceMap::entries().clear();
+    ResourceMap::load();
+    EXPECT_EQ(ResourceMap::getGuidByPath("Door.prefab"), "11111111-1111-4111-8111-111111111111");
+    EXPECT_EQ(ResourceMap::getGuidByPath("c.png"), guid);
+}
+
+TEST_F(AssetDatabase, aFileDamagedWhileTheEditorRunsIsReportedAndReplacedByTheListInMemory)
+{
+    ResourceMap::addResource("a.png", "11111111-1111-4111-8111-111111111111");
+    project.writeFile("Library/ResourceMap.bin", HEADER + '\0' + u32(1) + '\0' + u32(0) + u64(1000000));
+    std::vector<std::string> reports;
+    engine.reportSink = [&reports](int type, const std::string& text) {
+        if (type == Engine::ReportError)
+            reports.push_back(text);
+    };
+    bool saved = false;
+    EXPECT_NO_THROW(saved = ResourceMap::rebuild());
+    engine.reportSink = nullptr;
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("The asset database " + ResourceMap::filePath() + " cannot be read: "), 0u) << reports[0];
+    ResourceMap::entries().clear();
+    ResourceMap::load();
+    EXPECT_EQ(ResourceMap::getGuidByPath("a.png"), "11111111-1111-4111-8111-111111111111");
 }
 }
