@@ -596,14 +596,16 @@ TEST_F(AssetsWindowMoveTest, theRescanLoadsNewFilesInTypeOrderWithGuidsAndTheirS
     EXPECT_TRUE(empty->isLoaded());
     EXPECT_FALSE(empty->hasCompileError());
     EXPECT_EQ(0u, empty->getSource().find("attribute vec4 vertex;\nmat4 worldViewProj;\n"));
-    bool brokenError = false, emptyLine = false;
+    // The driver may warn about the default source's plain global, but only when it compiles it afresh: a compile
+    // taken from Mesa's shader cache prints nothing. So the empty shader may have warnings, never an error.
+    bool brokenError = false, emptyError = false;
     for (const ConsoleMessage& message : consoleWindow->messages)
     {
         brokenError = brokenError || (message.text.rfind("New/broken.glslf: ", 0) == 0 && message.type == ConsoleWindow::Error);
-        emptyLine = emptyLine || (message.text.rfind("New/empty.glslv: ", 0) == 0 && message.type != ConsoleWindow::Information);
+        emptyError = emptyError || (message.text.rfind("New/empty.glslv: ", 0) == 0 && message.type == ConsoleWindow::Error);
     }
     EXPECT_TRUE(brokenError) << consoleText();
-    EXPECT_FALSE(emptyLine) << consoleText();
+    EXPECT_FALSE(emptyError) << consoleText();
     // The C# project lists the script the rescan found.
     bool listed = false;
     for (const auto& entry : boost::filesystem::directory_iterator(editor.project + "Project"))

@@ -38,6 +38,7 @@ protected:
         ASSERT_TRUE(editor.start()) << (editor.messageBoxes.empty() ? "" : editor.messageBoxes.front());
         SDL_WarpMouseGlobal(0, 0);
         editor.turns(3);
+        editor.writeLayoutNow();
         settle();
     }
 

@@ -71,6 +71,7 @@ protected:
         ASSERT_TRUE(emptyHierarchySpot(restX, restY)) << "the hierarchy shows no empty space below its rows";
         SDL_WarpMouseInWindow(editor.window->getSdlWindow(), restX, restY);
         editor.turns(2);
+        editor.writeLayoutNow();
         settle();
         renders.follow();
     }

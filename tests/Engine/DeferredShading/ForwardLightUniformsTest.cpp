@@ -1,3 +1,4 @@
+#include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
@@ -150,6 +151,10 @@ void main()
 // Two shadowed lights light the box in two iterations, which add up: each gets its own light's values.
 TEST_F(ForwardLightUniformsTest, eachLightIterationReceivesItsOwnLightsValues)
 {
+    // The point light's filter reads its cube map 64 times a pixel, which software GL takes a minute over at the
+    // usual size: the values reach the iterations at any size, and a small map reads in seconds.
+    const int pointResolution = DeferredShadingSystem::pointShadowResolution;
+    DeferredShadingSystem::pointShadowResolution = 64;
     buildForwardBox(PER_LIGHT_FRAGMENT, true);
     Ogre::Light* spot = scene->addSpotLight(Ogre::Vector3(0, 900, 0), Ogre::Vector3(0, -1, 0), true);
     Ogre::Light* point = scene->addPointLight(Ogre::Vector3(0, 700, 0), 3000.0f, true);
@@ -160,5 +165,6 @@ TEST_F(ForwardLightUniformsTest, eachLightIterationReceivesItsOwnLightsValues)
     scene->render();
     EXPECT_NEAR(boxColour().r, 0.25f, 0.02f) << "the spot light's iteration has the spot light's type and bias";
     EXPECT_NEAR(boxColour().g, 0.5f, 0.02f) << "the point light's iteration has its type, bias and shadow flag";
+    DeferredShadingSystem::pointShadowResolution = pointResolution;
 }
 }

@@ -18,10 +18,13 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <iostream>
 
 namespace
@@ -107,6 +110,16 @@ int EditorSession::settle(const std::function<void()>& eachTurn)
             return turn;
     }
     return -1;
+}
+
+void EditorSession::writeLayoutNow()
+{
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.SettingsDirtyTimer <= 0.0f)
+        return;
+    // The next frame's time runs the timer out, and ImGui writes the layout as it would have then.
+    g.SettingsDirtyTimer = FLT_MIN;
+    turns(1);
 }
 
 void EditorSession::stop()

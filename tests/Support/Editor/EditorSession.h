@@ -30,6 +30,10 @@ public:
     // Bare turns until one draws nothing, with `eachTurn` after every turn: the frames drawn, or -1 when the editor
     // still draws after 50 turns.
     int settle(const std::function<void()>& eachTurn = {});
+    // ImGui writes a changed layout once a few seconds of frames have passed, and the loop draws the frame that
+    // falls due then, whenever that is by the wall clock: the start-up's dock layout is such a change. A test that
+    // counts frames has the write made now, so that the frame of it does not land among those the test caused.
+    void writeLayoutNow();
     void stop();
 
     // Moves the real pointer (so that ImGui hovers what lies below it), then runs a turn.
