@@ -65,6 +65,10 @@ public:
     virtual const std::vector<std::string>& popupEntries() const { return popupItems; }
     virtual void choosePopupEntry(int index);
     virtual const std::vector<std::string>& dropFormats() const { return supportedFormats; }
+    // What the tree does with a drop that the row accepted and with a press of the row's popup button: by default
+    // it calls the row's callback; inspector rows also report the action as an edit.
+    virtual void acceptDrop(TreeNode* dropped);
+    virtual void pressPopupButton();
 
     // Made on first use: most rows never need theirs.
     const std::string& getUuid() const;

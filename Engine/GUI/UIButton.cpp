@@ -157,7 +157,9 @@ void UIButton::show(const Ogre::TexturePtr& texture, const Ogre::ColourValue& st
 void UIButton::fire(const UIEvent& event)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    if (!runtime || !engine.sceneManager || !engine.sceneManager->hasSceneNode(event.objectName))
+    // OGRE throws on the empty name, which a scene record may hold: no node is named so.
+    if (!runtime || !engine.sceneManager || event.objectName.empty() ||
+        !engine.sceneManager->hasSceneNode(event.objectName))
         return;
     const std::pair<std::string, std::string> names = splitFunction(event.functionName);
     runtime->callMethodInNode(engine.sceneManager->getSceneNode(event.objectName), names.second, names.first, nullptr,

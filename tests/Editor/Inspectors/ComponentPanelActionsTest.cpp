@@ -10,6 +10,8 @@
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/MainWindow.h"
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/AudioSource.h"
@@ -481,4 +483,25 @@ TEST_F(PanelActions, oddSelectionsAndValuesThatAreNotNumbersChangeNothingAndCras
     editor.turns(3);
     EXPECT_EQ(panel(0), nullptr);
     EXPECT_EQ(byAlias("BodyA"), nullptr);
+}
+
+// Typed with the real keyboard into two selected colliders: "1e3" is stored on the way to "1e39", whose infinity
+// is refused; the field then shows what both colliders hold, not "inf".
+TEST_F(PanelActions, aRefusedInfinityLeavesTheFieldShowingWhatTheCollidersHold)
+{
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    add<SphereCollider>(a);
+    add<SphereCollider>(b);
+    select({a, b});
+    auto* radius = dynamic_cast<PropFloat*>(row(panel(0), "Radius"));
+    ASSERT_NE(radius, nullptr);
+    std::vector<float> stored;
+    ASSERT_TRUE(typeInto(radius, "1e39", [&](const std::string&) { stored.push_back(first<SphereCollider>(a)->radius); }));
+    EXPECT_EQ(stored, (std::vector<float>{1, 1, 1000, 1000}));
+    for (Ogre::SceneNode* node : {a, b})
+        EXPECT_FLOAT_EQ(first<SphereCollider>(node)->radius, 1000.0f) << asGameObject(node)->getAlias();
+    EXPECT_FLOAT_EQ(radius->value, 1000.0f);
+    EXPECT_EQ(consoleWindow->messages.back().text,
+              "Inspector: \"Radius\" takes finite numbers only; the value typed is refused");
 }
