@@ -6,6 +6,8 @@
 #include "Engine/GUI/UIManager.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Engine/Scene/UIElementRecords.h"
+#include "Engine/Scene/UIRecords.h"
 #include "Engine/Scripting/ScriptInstance.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -137,4 +139,38 @@ TEST_F(UIWidgetScripts, theMouseReachesTheTwinsManagedHandlers)
     EXPECT_EQ(counter("UiCalls.ElementWatch", "downs"), 1);
     EXPECT_EQ(counter("UiCalls.ElementWatch", "leaves"), 1);
     EXPECT_EQ(counter("UiCalls.ElementWatch", "ups"), 1);
+}
+
+// A scene file may hold an event whose object name is empty: pressing the button in the game calls nothing (OGRE
+// throws on an empty node name), and the button keeps the record as it was read.
+TEST_F(UIWidgetScripts, anEventThatNamesNoNodeFromASceneRecordCallsNothing)
+{
+    SUIButton record;
+    record.name = "ReadButton";
+    record.objectType = SceneObjectType::Button;
+    record.alignment = button->alignment;
+    record.onPointerDown = {"", "Player.Jump"};
+    record.onPointerUp = {"", "Player.Land"};
+    Ogre::MovableObject* read = createUIElement(record, engine.sceneManager, record.name);
+    ASSERT_NE(read, nullptr);
+    canvasNode->createChildSceneNode(record.name)->attachObject(read);
+    float rect[4];
+    static_cast<UIButton*>(read)->getScreenRect(rect);
+    ASSERT_TRUE(rect[0] < centreX && centreX < rect[2] && rect[1] < centreY && centreY < rect[3]);
+    InputManager& input = *engine.inputManager;
+    EXPECT_NO_THROW({
+        input.notifyMouseMoved(centreX, centreY);
+        input.notifyMouseButtonPressed(InputManager::MouseButton::Left, centreX, centreY);
+        input.notifyMouseButtonReleased(InputManager::MouseButton::Left, centreX, centreY);
+    });
+    EXPECT_EQ(counter("UiCalls.Player", "jumps"), 0);
+    EXPECT_EQ(counter("UiCalls.Player", "lands"), 0);
+    SUIButton kept;
+    static_cast<SSceneNode&>(kept) = record; // the node-level fields are the scene saver's
+    captureUIElement(read, kept);
+    EXPECT_EQ(kept.onPointerDown.objectName, "");
+    EXPECT_EQ(kept.onPointerDown.functionName, "Player.Jump");
+    EXPECT_EQ(kept.onPointerUp.objectName, "");
+    read->getParentSceneNode()->detachObject(read);
+    delete read;
 }
