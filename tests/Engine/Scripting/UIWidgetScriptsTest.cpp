@@ -172,5 +172,5 @@ TEST_F(UIWidgetScripts, anEventThatNamesNoNodeFromASceneRecordCallsNothing)
     EXPECT_EQ(kept.onPointerDown.functionName, "Player.Jump");
     EXPECT_EQ(kept.onPointerUp.objectName, "");
     read->getParentSceneNode()->detachObject(read);
-    delete read;
+    engine.sceneManager->destroyMovableObject(read); // made by the scene manager's factory
 }
