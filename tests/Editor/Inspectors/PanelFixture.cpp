@@ -142,24 +142,33 @@ bool PanelFixture::rowLine(TreeNode* target, int& y, int* x)
             link->expanded = true;
         id = ImHashStr(link->alias.c_str(), 0, id);
     }
-    editor.turns(2);
     const int namesX = int(window->Pos.x) + 30 + 14 * int(chain.size());
     if (x)
         *x = namesX;
-    int first = -1, last = -1;
-    for (int at = int(window->InnerRect.Min.y) + 1; at < int(window->InnerRect.Max.y); at += 3)
+    // From the top, then scrolled down by half a window at a time until the row shows.
+    for (int page = 0; page < 6; ++page)
     {
-        editor.hover(namesX, at);
-        if (ImGui::GetCurrentContext()->HoveredId == id)
-            last = first < 0 ? (first = at) : at;
-        else if (first >= 0)
-            break;
+        inspectorWindow->pendingScrollY = page * window->InnerRect.GetHeight() / 2;
+        editor.turns(2);
+        int first = -1, last = -1;
+        for (int at = int(window->InnerRect.Min.y) + 1; at < int(window->InnerRect.Max.y); at += 3)
+        {
+            editor.hover(namesX, at);
+            if (ImGui::GetCurrentContext()->HoveredId == id)
+                last = first < 0 ? (first = at) : at;
+            else if (first >= 0)
+                break;
+        }
+        if (first >= 0)
+        {
+            y = (first + last) / 2;
+            return true;
+        }
     }
-    y = (first + last) / 2;
-    return first >= 0;
+    return false;
 }
 
-bool PanelFixture::valueWidget(TreeNode* target, int& x, int& y)
+bool PanelFixture::valueWidget(TreeNode* target, int& x, int& y, bool fromName)
 {
     int namesX = 0;
     if (!rowLine(target, y, &namesX))
@@ -170,7 +179,8 @@ bool PanelFixture::valueWidget(TreeNode* target, int& x, int& y)
     ImGuiWindow* window = ImGui::FindWindowByName("Inspector");
     editor.hover(namesX, y);
     const ImGuiID rowItem = ImGui::GetCurrentContext()->HoveredId;
-    for (x = int(window->Pos.x + window->Size.x * 0.4f); x < int(window->Pos.x + window->Size.x) - 4; x += 5)
+    for (x = fromName ? namesX : int(window->Pos.x + window->Size.x * 0.4f); x < int(window->Pos.x + window->Size.x) - 4;
+         x += 5)
     {
         editor.hover(x, y);
         const ImGuiID hovered = ImGui::GetCurrentContext()->HoveredId;
@@ -180,10 +190,10 @@ bool PanelFixture::valueWidget(TreeNode* target, int& x, int& y)
     return false;
 }
 
-bool PanelFixture::clickValue(TreeNode* target)
+bool PanelFixture::clickValue(TreeNode* target, bool fromName)
 {
     int x = 0, y = 0;
-    if (!valueWidget(target, x, y))
+    if (!valueWidget(target, x, y, fromName))
         return false;
     editor.press(SDL_BUTTON_LEFT, x, y);
     editor.release(SDL_BUTTON_LEFT, x, y);
@@ -220,6 +230,32 @@ bool PanelFixture::typeInto(TreeNode* target, const std::string& text,
     editor.key(SDL_SCANCODE_RETURN, false);
     editor.turns(2);
     return true;
+}
+
+bool PanelFixture::clickPopupItem(int index)
+{
+    ImGuiContext& context = *ImGui::GetCurrentContext();
+    if (context.OpenPopupStack.empty() || !context.OpenPopupStack.back().Window)
+        return false;
+    const ImGuiWindow* popup = context.OpenPopupStack.back().Window;
+    const int x = int(popup->Pos.x + popup->Size.x / 2);
+    std::vector<ImGuiID> items;
+    for (int y = int(popup->Pos.y) + 2; y < int(popup->Pos.y + popup->Size.y) - 1; y += 2)
+    {
+        editor.hover(x, y);
+        const ImGuiID hovered = context.HoveredId;
+        if (hovered == 0 || (!items.empty() && items.back() == hovered))
+            continue;
+        items.push_back(hovered);
+        if (int(items.size()) == index + 1)
+        {
+            editor.press(SDL_BUTTON_LEFT, x, y);
+            editor.release(SDL_BUTTON_LEFT, x, y);
+            editor.turns(2);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> PanelFixture::questionsAtQuit()
