@@ -107,14 +107,24 @@ void UIButton::setInteractable(bool value)
     {
         if (normalTexture)
             setTexture(normalTexture->getName());
-        currentColor = normalColor;
+        shownState = &UIButton::normalColor;
     }
     else
     {
         if (disabledTexture)
             setTexture(disabledTexture->getName());
-        currentColor = disabledColor;
+        shownState = &UIButton::disabledColor;
     }
+    currentColor = this->*shownState;
+    setColor(color);
+}
+
+void UIButton::setStateColor(Ogre::ColourValue UIButton::*state, const Ogre::ColourValue& colour)
+{
+    this->*state = colour;
+    if (state == shownState)
+        currentColor = colour;
+    // The editor's material shows the normal or the disabled colour: applied again with the tint.
     setColor(color);
 }
 
@@ -147,11 +157,12 @@ void UIButton::rebuild()
     buildBounds();
 }
 
-void UIButton::show(const Ogre::TexturePtr& texture, const Ogre::ColourValue& stateColour)
+void UIButton::show(const Ogre::TexturePtr& texture, Ogre::ColourValue UIButton::*state)
 {
     if (texture)
         setTexture(texture->getName());
-    currentColor = stateColour;
+    shownState = state;
+    currentColor = this->*state;
 }
 
 void UIButton::fire(const UIEvent& event)
@@ -179,7 +190,7 @@ void UIButton::onButtonDown(int32_t button)
     if (!interactable || !getVisible() || button != 0 || !isMouseOver())
         return;
     buttonPressed = true;
-    show(pressedTexture, pressedColor);
+    show(pressedTexture, &UIButton::pressedColor);
     fire(pointerDownEvent);
 }
 
@@ -188,9 +199,9 @@ void UIButton::onButtonMove()
     if (!interactable || !getVisible() || buttonPressed)
         return;
     if (isMouseOver())
-        show(hoverTexture, hoverColor);
+        show(hoverTexture, &UIButton::hoverColor);
     else
-        show(normalTexture, normalColor);
+        show(normalTexture, &UIButton::normalColor);
 }
 
 void UIButton::onButtonUp(int32_t button)
@@ -199,9 +210,9 @@ void UIButton::onButtonUp(int32_t button)
         return;
     buttonPressed = false;
     if (isMouseOver())
-        show(hoverTexture, hoverColor);
+        show(hoverTexture, &UIButton::hoverColor);
     else
-        show(normalTexture, normalColor);
+        show(normalTexture, &UIButton::normalColor);
     fire(pointerUpEvent);
 }
 
