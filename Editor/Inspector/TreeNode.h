@@ -118,6 +118,9 @@ public:
     std::function<void(TreeNode*)> customPopupMenu;
 
     size_t aliasHash = 0; // the hash of the alias the tree's alias index holds the row under
+    // The pixels down the window that the row's own line took when it was last drawn in full (0 before that): what
+    // the tree lays out for it while it is out of view.
+    float drawnHeight = 0;
 
 private:
     mutable std::string uuid;
