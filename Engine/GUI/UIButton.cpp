@@ -122,10 +122,12 @@ void UIButton::setInteractable(bool value)
 void UIButton::setStateColor(Ogre::ColourValue UIButton::*state, const Ogre::ColourValue& colour)
 {
     this->*state = colour;
+    // The game draws the shown state's colour with the tint in every frame.
     if (state == shownState)
         currentColor = colour;
     // The editor's material shows the normal or the disabled colour: applied again with the tint.
-    setColor(color);
+    if (state == &UIButton::normalColor || state == &UIButton::disabledColor)
+        setColor(color);
 }
 
 void UIButton::setColor(const Ogre::ColourValue& value)

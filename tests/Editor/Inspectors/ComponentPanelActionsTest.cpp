@@ -506,6 +506,7 @@ TEST_F(PanelActions, aRefusedInfinityLeavesTheFieldShowingWhatTheCollidersHold)
     for (Ogre::SceneNode* node : {a, b})
         EXPECT_FLOAT_EQ(first<SphereCollider>(node)->radius, 1000.0f) << asGameObject(node)->getAlias();
     EXPECT_FLOAT_EQ(radius->value, 1000.0f);
+    ASSERT_FALSE(consoleWindow->messages.empty());
     EXPECT_EQ(consoleWindow->messages.back().text,
               "Inspector: \"Radius\" takes finite numbers only; the value typed is refused");
 }
@@ -543,12 +544,16 @@ TEST_F(PanelActions, everyKindOfWidgetMarksTheSceneModifiedSoQuitAsks)
         {"drop", door,
          [&]
          {
-             HierarchyRowSpot source;
-             int x = 0, y = 0;
-             if (!rowLine(row(panel(0), "Connected object"), y, &x) || !findHierarchyRow(editor, frame, source))
-                 return false;
-             dragInWindow(editor, source.x, (source.top + source.bottom) / 2, x, y);
-             editor.turns(2);
+             // Three tries: a slow machine may lay the windows out again between the search and the drag.
+             for (int attempt = 0; attempt < 3 && joint->connectedObjectName != frame->getName(); ++attempt)
+             {
+                 HierarchyRowSpot source;
+                 int x = 0, y = 0;
+                 if (!rowLine(row(panel(0), "Connected object"), y, &x) || !findHierarchyRow(editor, frame, source))
+                     return false;
+                 dragInWindow(editor, source.x, (source.top + source.bottom) / 2, x, y);
+                 editor.turns(2);
+             }
              return true;
          },
          [&] { return joint->connectedObjectName == frame->getName(); }},

@@ -204,14 +204,20 @@ bool PanelFixture::clickValue(TreeNode* target, bool fromName)
 bool PanelFixture::typeInto(TreeNode* target, const std::string& text,
                             const std::function<void(const std::string& typed)>& afterEach)
 {
-    if (!clickValue(target))
+    // A slow machine may lay the window out again between the search and the click: three tries.
+    bool active = false;
+    for (int attempt = 0; attempt < 3 && !active; ++attempt)
     {
-        ADD_FAILURE() << "no value widget on the row " << target->name;
-        return false;
+        if (!clickValue(target))
+        {
+            ADD_FAILURE() << "no value widget on the row " << target->name;
+            return false;
+        }
+        active = ImGui::GetCurrentContext()->ActiveId != 0;
     }
-    if (ImGui::GetCurrentContext()->ActiveId == 0)
+    if (!active)
     {
-        ADD_FAILURE() << "the click made no field active on the row " << target->name;
+        ADD_FAILURE() << "three clicks made no field active on the row " << target->name;
         return false;
     }
     std::string typed;

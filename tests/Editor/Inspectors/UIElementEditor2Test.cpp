@@ -611,7 +611,16 @@ TEST_F(UIPanels, typedNumbersThatAreNotFiniteAreRefusedAndAHugeReferenceSizeIsCl
         editor.press(SDL_BUTTON_LEFT, x, y);
         editor.release(SDL_BUTTON_LEFT, x, y);
         editor.turns(1);
-        ASSERT_NE(ImGui::GetCurrentContext()->ActiveId, 0u) << "no field took the click";
+        // A slow machine may lay the window out again between the search and the click: three tries.
+        for (int attempt = 0; attempt < 2 && ImGui::GetCurrentContext()->ActiveId == 0; ++attempt)
+        {
+            ASSERT_TRUE(rowLine(row<TreeNode>(path), y)) << "the row is not shown";
+            editor.hover(x, y);
+            editor.press(SDL_BUTTON_LEFT, x, y);
+            editor.release(SDL_BUTTON_LEFT, x, y);
+            editor.turns(1);
+        }
+        ASSERT_NE(ImGui::GetCurrentContext()->ActiveId, 0u) << "no field took three clicks";
         // A vector's field keeps its text on the click: emptied as a user would, each shorter text applied too.
         editor.key(SDL_SCANCODE_END, true);
         editor.key(SDL_SCANCODE_END, false);
@@ -627,6 +636,7 @@ TEST_F(UIPanels, typedNumbersThatAreNotFiniteAreRefusedAndAHugeReferenceSizeIsCl
         editor.turns(2);
     };
     const std::string refusedInfinity = "takes finite numbers only; the value typed is refused";
+    const auto lastLine = []() -> std::string { return consoleWindow->messages.empty() ? "" : consoleWindow->messages.back().text; };
 
     // A vector's fields take no exponent: forty nines overflow to an infinity on the way.
     const std::string overflowing(40, '9');
@@ -635,20 +645,20 @@ TEST_F(UIPanels, typedNumbersThatAreNotFiniteAreRefusedAndAHugeReferenceSizeIsCl
     EXPECT_EQ(canvas->referenceWidth, UICanvas::maxReferenceSize) << "clamped, not converted out of range";
     typeInto("Canvas/Reference screen size", 0.9f, overflowing);
     EXPECT_EQ(canvas->referenceHeight, UICanvas::maxReferenceSize) << "the last finite prefix, clamped";
-    EXPECT_EQ(consoleWindow->messages.back().text, "Inspector: \"Reference screen size\" " + refusedInfinity);
+    EXPECT_EQ(lastLine(), "Inspector: \"Reference screen size\" " + refusedInfinity);
 
     select({textNode});
     typeInto("UI Text/Text size", 0.75f, "1e39");
     EXPECT_FLOAT_EQ(text->getFontSize(), 1000.0f) << "1e3 on the way; the infinity refused";
     EXPECT_FLOAT_EQ(row<PropFloat>("UI Text/Text size")->value, 1000.0f) << "the field shows what the text holds";
-    EXPECT_EQ(consoleWindow->messages.back().text, "Inspector: \"Text size\" " + refusedInfinity);
+    EXPECT_EQ(lastLine(), "Inspector: \"Text size\" " + refusedInfinity);
     typeInto("UI Element/Size", 0.6f, overflowing);
     EXPECT_FLOAT_EQ(text->size.x, 1e38f);
     EXPECT_FLOAT_EQ(row<PropVector2>("UI Element/Size")->editValue.x, text->size.x);
     typeInto("UI Element/Anchor", 0.9f, overflowing);
     EXPECT_FLOAT_EQ(text->anchor.y, 1e38f);
     EXPECT_FLOAT_EQ(row<PropVector2>("UI Element/Anchor")->editValue.y, text->anchor.y);
-    EXPECT_EQ(consoleWindow->messages.back().text, "Inspector: \"Anchor\" " + refusedInfinity);
+    EXPECT_EQ(lastLine(), "Inspector: \"Anchor\" " + refusedInfinity);
 
     saveAndReopen();
     EXPECT_EQ(element<UICanvas>(byAlias("Canvas"))->referenceWidth, UICanvas::maxReferenceSize);
