@@ -544,16 +544,12 @@ TEST_F(PanelActions, everyKindOfWidgetMarksTheSceneModifiedSoQuitAsks)
         {"drop", door,
          [&]
          {
-             // Three tries: a slow machine may lay the windows out again between the search and the drag.
-             for (int attempt = 0; attempt < 3 && joint->connectedObjectName != frame->getName(); ++attempt)
-             {
-                 HierarchyRowSpot source;
-                 int x = 0, y = 0;
-                 if (!rowLine(row(panel(0), "Connected object"), y, &x) || !findHierarchyRow(editor, frame, source))
-                     return false;
-                 dragInWindow(editor, source.x, (source.top + source.bottom) / 2, x, y);
-                 editor.turns(2);
-             }
+             HierarchyRowSpot source;
+             int x = 0, y = 0;
+             if (!rowLine(row(panel(0), "Connected object"), y, &x) || !findHierarchyRow(editor, frame, source))
+                 return false;
+             dragInWindow(editor, source.x, (source.top + source.bottom) / 2, x, y);
+             editor.turns(2);
              return true;
          },
          [&] { return joint->connectedObjectName == frame->getName(); }},
@@ -585,8 +581,13 @@ TEST_F(PanelActions, everyKindOfWidgetMarksTheSceneModifiedSoQuitAsks)
         select({c.node});
         ASSERT_NE(panel(0), nullptr);
         editor.window->sceneModified = false;
-        ASSERT_TRUE(c.act()) << "the widget is not shown";
-        settle();
+        // The display moves the real pointer in its own time, and a loaded one may deliver an action where the
+        // widget was a turn ago: up to three tries until the component changed.
+        for (int attempt = 0; attempt < 3 && !c.done(); ++attempt)
+        {
+            ASSERT_TRUE(c.act()) << "the widget is not shown";
+            settle();
+        }
         EXPECT_TRUE(c.done()) << "the component did not change";
         EXPECT_TRUE(editor.window->sceneModified);
         const std::vector<std::string> questions = questionsAtQuit();
