@@ -1,11 +1,15 @@
 // Times the runtime user interface over 1,000 widgets (333 buttons, 333 texts of 20 glyphs, 334 images) in runtime
-// mode on a 1280 x 800 viewport, through the engine's own frame: layout, queueing and draw submission per frame as
-// the frame time with the widgets minus the frame time of the same scene without them (median and worst of 200
-// frames). Beside it, the CPU time that Dear ImGui's own AddText and AddImage take for the same strings and
-// rectangles, and the frame in which all 1,000 texts of a second set are laid out again after the viewport grows to
-// 1600 x 1000.
+// mode, against the same 1,000 widgets drawn as an ImGui frame through the engine's own ImGui renderer (buttons as
+// image buttons, texts, images, in one window as the editor draws its windows), both in the game's 1280 x 800
+// window in the same run. Each side's cost is its frame minus the frame of the same scene without its widgets,
+// as wall time and as this (the engine's) thread's CPU time, median and worst of 200 frames. Beside them, the
+// runtime user interface's own CPU in each frame, taken by listeners on either side of its manager's: the walk of
+// the widgets (layout, quads, queueing) and the batch with its few draw calls (the GL driver's share included).
+// Last, the frame in which all 1,000 texts of a second set are laid out again after the viewport grows from 1280 x
+// 800 to 1600 x 1000 (offscreen targets).
 //   RuntimeUiBench [frames]
 
+#include "Engine/GUI/ImguiManager.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
 #include "Engine/GUI/UIImage.h"
@@ -75,6 +79,63 @@ std::vector<double> frameTimes(Ogre::RenderTarget* target, std::vector<double>* 
     return times;
 }
 
+// Thread CPU stamps around the UI manager's own listener calls for queue 80: `before` is registered ahead of the
+// manager, `after` behind it, so each step is the time from one to the other.
+struct StepClock : public Ogre::RenderQueueListener
+{
+    StepClock* before = nullptr; // set on the listener behind the manager
+    double walkStart = 0, drawStart = 0;
+    std::vector<double> walks, draws;
+
+    void renderQueueStarted(Ogre::uint8 queue, const Ogre::String&, bool&) override
+    {
+        if (queue != 80)
+            return;
+        if (before)
+            walks.push_back(threadMilliseconds() - before->walkStart);
+        else
+            walkStart = threadMilliseconds();
+    }
+    void renderQueueEnded(Ogre::uint8 queue, const Ogre::String&, bool&) override
+    {
+        if (queue != 80)
+            return;
+        if (before)
+            draws.push_back(threadMilliseconds() - before->drawStart);
+        else
+            drawStart = threadMilliseconds();
+    }
+};
+
+// The same widgets as one ImGui window over the display: image buttons, texts and images at the runtime widgets'
+// rectangles.
+void drawImguiWidgets(const std::vector<ImVec4>& rectangles, const std::vector<std::string>& strings,
+                      ImTextureID texture)
+{
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("RuntimeUiBench", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+    size_t next = 0;
+    for (size_t i = 0; i < rectangles.size(); ++i)
+    {
+        const ImVec4& r = rectangles[i];
+        const ImVec2 size(r.z - r.x, r.w - r.y);
+        ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+        if (i % 3 == 0)
+        {
+            ImGui::PushID(int(i));
+            ImGui::ImageButton(texture, size, ImVec2(0, 0), ImVec2(1, 1), 0);
+            ImGui::PopID();
+        }
+        else if (i % 3 == 1)
+            ImGui::TextUnformatted(strings[next++].c_str());
+        else
+            ImGui::Image(texture, size);
+    }
+    ImGui::End();
+}
+
 std::string twentyGlyphs(int index)
 {
     char text[32];
@@ -91,7 +152,7 @@ int main(int argc, char** argv)
         boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orvik-ui-bench-%%%%%%");
     boost::filesystem::create_directories(project / "Assets");
     boost::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", project / "Assets/DejaVuSans.ttf");
-    EngineTestHost host(project.string() + "/");
+    EngineTestHost host(project.string() + "/", 1280, 800);
     if (!host.start())
     {
         std::fprintf(stderr, "the engine did not start: %s\n", host.error.c_str());
@@ -114,8 +175,15 @@ int main(int argc, char** argv)
     Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
         "BenchTexture", "Assets", Ogre::TEX_TYPE_2D, 64, 64, 0, Ogre::PF_BYTE_RGBA);
 
+    // The game's window, 1280 x 800, where both sides draw: ImGui's renderer draws only on the primary window.
+    Ogre::RenderWindow* window = engine.renderWindow;
+    window->removeAllViewports();
+    window->addViewport(camera)->setOverlaysEnabled(false);
+    const ImVec2 display(float(window->getWidth()), float(window->getHeight()));
+    engine.imguiEnabled = false;
+
     std::vector<double> emptyCpu;
-    const std::vector<double> empty = frameTimes(target, &emptyCpu);
+    const std::vector<double> empty = frameTimes(window, &emptyCpu);
 
     std::vector<Ogre::MovableObject*> widgets;
     std::vector<std::string> strings;
@@ -151,49 +219,80 @@ int main(int argc, char** argv)
         node->attachObject(widget);
         widgets.push_back(widget);
         float rect[4];
-        widget->getScreenRect(rect, target->getViewport(0));
+        widget->getScreenRect(rect, window->getViewport(0));
         rectangles.emplace_back(rect[0], rect[1], rect[2], rect[3]);
     }
-    target->update(false); // first frame: the texts lay out for this viewport
+    window->update(false); // first frame: the texts lay out for this viewport
+
+    // The manager's own steps, timed by listeners on either side of it.
+    StepClock before, after;
+    after.before = &before;
+    scene->removeRenderQueueListener(engine.uiManager);
+    scene->addRenderQueueListener(&before);
+    scene->addRenderQueueListener(engine.uiManager);
+    scene->addRenderQueueListener(&after);
     std::vector<double> fullCpu;
-    const std::vector<double> full = frameTimes(target, &fullCpu);
-    std::vector<double> difference(frames);
+    const std::vector<double> full = frameTimes(window, &fullCpu);
+    scene->removeRenderQueueListener(&before);
+    scene->removeRenderQueueListener(&after);
+    std::vector<double> difference(frames), cpuDifference(frames);
     for (int i = 0; i < frames; ++i)
+    {
         difference[size_t(i)] = std::max(0.0, full[size_t(i)] - empty[size_t(i)]);
-    const Figures ui = figuresOf(difference);
-    std::vector<double> cpuDifference(frames);
-    for (int i = 0; i < frames; ++i)
         cpuDifference[size_t(i)] = std::max(0.0, fullCpu[size_t(i)] - emptyCpu[size_t(i)]);
+    }
+    const Figures ui = figuresOf(difference);
     const Figures uiCpu = figuresOf(cpuDifference);
     const Figures frame = figuresOf(full);
     const Figures emptyFrame = figuresOf(empty);
+    const Figures walk = figuresOf(after.walks);
+    const Figures batch = figuresOf(after.draws);
+    std::vector<double> ownCpu(after.walks.size());
+    for (size_t i = 0; i < ownCpu.size() && i < after.draws.size(); ++i)
+        ownCpu[i] = after.walks[i] + after.draws[i];
+    const Figures own = figuresOf(ownCpu);
     const size_t drawn = engine.uiManager->drawnItemCount;
     const size_t draws = engine.uiManager->drawCallCount;
     const size_t uploads = engine.uiManager->uploadCount;
 
-    // Dear ImGui's own calls for the same strings and rectangles, on the engine's ImGui context.
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 800);
-    io.DeltaTime = 1.0f / 60;
-    std::vector<double> imguiTimes;
-    for (int f = 0; f < frames; ++f)
+    // The yardstick: the same widgets as an ImGui frame through the engine's ImGui renderer, the runtime widgets
+    // hidden; its cost is the frame with them minus an ImGui frame without them.
+    canvasNode->setVisible(false);
+    engine.imguiEnabled = true;
+    Ogre::ImguiManager& imgui = Ogre::ImguiManager::getSingleton();
+    const ImTextureID imguiTexture = ImTextureID(uintptr_t(texture->getHandle()));
+    const auto imguiFrames = [&](bool withWidgets, std::vector<double>& cpuTimes)
     {
-        ImGui::NewFrame();
-        ImDrawList* list = ImGui::GetForegroundDrawList();
-        imguiTimes.push_back(BenchTiming::millisecondsOf([&] {
-            size_t next = 0;
-            for (size_t i = 0; i < rectangles.size(); ++i)
-            {
-                const ImVec4& r = rectangles[i];
-                if (i % 3 == 1)
-                    list->AddText(ImVec2(r.x, r.y), IM_COL32_WHITE, strings[next++].c_str());
-                else
-                    list->AddImage(ImTextureID(uintptr_t(texture->getHandle())), ImVec2(r.x, r.y), ImVec2(r.z, r.w));
-            }
-        }));
-        ImGui::EndFrame();
+        std::vector<double> times;
+        for (int i = 0; i < frames; ++i)
+        {
+            const double cpuStart = threadMilliseconds();
+            times.push_back(BenchTiming::millisecondsOf([&] {
+                imgui.newFrame(1.0f / 60, Ogre::Rect(0, 0, long(display.x), long(display.y)));
+                if (withWidgets)
+                    drawImguiWidgets(rectangles, strings, imguiTexture);
+                window->update(false);
+            }));
+            cpuTimes.push_back(threadMilliseconds() - cpuStart);
+        }
+        return times;
+    };
+    std::vector<double> imguiEmptyCpu, imguiFullCpu;
+    imguiFrames(true, imguiFullCpu); // the first frames make the window and its vertex buffers
+    imguiFullCpu.clear();
+    const std::vector<double> imguiEmpty = imguiFrames(false, imguiEmptyCpu);
+    const std::vector<double> imguiFull = imguiFrames(true, imguiFullCpu);
+    std::vector<double> imguiDifference(frames), imguiCpuDifference(frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        imguiDifference[size_t(i)] = std::max(0.0, imguiFull[size_t(i)] - imguiEmpty[size_t(i)]);
+        imguiCpuDifference[size_t(i)] = std::max(0.0, imguiFullCpu[size_t(i)] - imguiEmptyCpu[size_t(i)]);
     }
-    const Figures imgui = figuresOf(imguiTimes);
+    const Figures imguiWall = figuresOf(imguiDifference);
+    const Figures imguiCpu = figuresOf(imguiCpuDifference);
+    const Figures imguiFrame = figuresOf(imguiFull);
+    engine.imguiEnabled = false;
+    canvasNode->setVisible(true);
 
     // The viewport grows: every text is laid out again in the next frame.
     std::vector<UIText*> texts;
@@ -222,15 +321,28 @@ int main(int argc, char** argv)
     for (UIText* text : texts)
         buildsAfter += text->buildCount;
 
-    std::printf("RuntimeUiBench: 1,000 widgets (333 buttons, 333 texts of 20 characters, 334 images), 1280 x 800\n");
-    std::printf("  frame without widgets      median %8.3f ms  worst %8.3f ms\n", emptyFrame.median, emptyFrame.worst);
-    std::printf("  frame with widgets         median %8.3f ms  worst %8.3f ms\n", frame.median, frame.worst);
-    std::printf("  layout, queue and draws    median %8.3f ms  worst %8.3f ms  (items drawn: %zu)\n", ui.median, ui.worst,
-                drawn);
-    std::printf("  draw calls %zu, uploads %zu over %d frames\n", draws, uploads, frames + 1);
-    std::printf("  the same, this thread's CPU median %8.3f ms  worst %8.3f ms\n", uiCpu.median, uiCpu.worst);
-    std::printf("  ImGui AddText + AddImage   median %8.3f ms  worst %8.3f ms\n", imgui.median, imgui.worst);
-    std::printf("  ratio (median)             %8.2f x  (target: at most 3 x)\n", ui.median / imgui.median);
+    std::printf("RuntimeUiBench: 1,000 widgets (333 buttons, 333 texts of 20 characters, 334 images), %d x %d window\n",
+                int(display.x), int(display.y));
+    std::printf("  runtime UI: frame without widgets   median %8.3f ms  worst %8.3f ms\n", emptyFrame.median,
+                emptyFrame.worst);
+    std::printf("  runtime UI: frame with widgets      median %8.3f ms  worst %8.3f ms\n", frame.median, frame.worst);
+    std::printf("  runtime UI: its cost, wall          median %8.3f ms  worst %8.3f ms  (items drawn: %zu)\n", ui.median,
+                ui.worst, drawn);
+    std::printf("  runtime UI: its cost, thread CPU    median %8.3f ms  worst %8.3f ms\n", uiCpu.median, uiCpu.worst);
+    std::printf("  runtime UI: draw calls %zu, uploads %zu over %d frames\n", draws, uploads, frames + 1);
+    std::printf("  runtime UI: own CPU, widget walk    median %8.3f ms  worst %8.3f ms\n", walk.median, walk.worst);
+    std::printf("  runtime UI: own CPU, batch + draws  median %8.3f ms  worst %8.3f ms  (GL driver's share included)\n",
+                batch.median, batch.worst);
+    std::printf("  runtime UI: own CPU, both           median %8.3f ms  worst %8.3f ms  (goal: at most 0.5 ms)\n",
+                own.median, own.worst);
+    std::printf("  ImGui frame of the same widgets     median %8.3f ms  worst %8.3f ms\n", imguiFrame.median,
+                imguiFrame.worst);
+    std::printf("  ImGui: its cost, wall               median %8.3f ms  worst %8.3f ms\n", imguiWall.median,
+                imguiWall.worst);
+    std::printf("  ImGui: its cost, thread CPU         median %8.3f ms  worst %8.3f ms\n", imguiCpu.median,
+                imguiCpu.worst);
+    std::printf("  ratio runtime UI / ImGui (medians)  wall %6.2f x, thread CPU %6.2f x  (goal: each at most 1.5 x)\n",
+                ui.median / std::max(imguiWall.median, 1e-6), uiCpu.median / std::max(imguiCpu.median, 1e-6));
     std::printf("  relayout of 1,000 texts after the viewport grows to 1600 x 1000: frame %8.3f ms, a steady frame "
                 "%8.3f ms, %zu layouts\n",
                 resized, steady, buildsAfter - buildsBefore);
@@ -248,6 +360,8 @@ int main(int argc, char** argv)
     }
     engine.runMode = Engine::EditorMode;
     engine.currentScenePath.clear();
+    engine.imguiEnabled = true;
+    window->removeAllViewports(); // the bench camera's, before the scene goes
     texture.reset(); // before OGRE goes
     std::fflush(stdout);
     host.shutdown();

@@ -216,6 +216,7 @@ Property* ParticleSystemEditor2::buildSystemRows(Ogre::ParticleSystem* reference
     system->showPopupButton = true;
     system->setPopupButtonText("Play");
     system->setPopupButtonCallback([this](TreeNode*) { play(); });
+    system->popupButtonEdits = false;
 
     auto* material = new PropString(this, "Material", reference->getMaterialName());
     material->readOnly = true;
@@ -547,5 +548,4 @@ void ParticleSystemEditor2::onMaterialDropped(TreeNode* materialRow, TreeNode* d
     if (auto* row = dynamic_cast<PropString*>(materialRow))
         row->setValue(material);
     forEachSystem([&](Ogre::ParticleSystem* s) { s->setMaterialName(material, "Assets"); });
-    rowEdited();
 }

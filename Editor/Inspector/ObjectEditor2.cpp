@@ -220,6 +220,7 @@ void ObjectEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     Property* transform = new Property(this, "Transform");
     transform->icon = EditorIcons::load("Icons/Inspector/transform.png");
     transform->setPopupMenu({"Copy values", "Paste values"}, [this](TreeNode*, int item) { onTransformPopup(item); });
+    transform->entriesThatChangeNothing = {0};
     positionProperty = new PropVector3(this, "Position", first->getPosition());
     positionProperty->setOnChangeCallback([this](Property*, Ogre::Vector3 value) { onPositionChanged(value); });
     rotationProperty = new PropVector3(this, "Rotation", quaternionToEuler(first->getOrientation()));

@@ -141,6 +141,7 @@ void ObjectEditor2::initComponents()
         row->userData = int(i);
         row->setPopupMenu({"Copy component", "-", "Remove"},
                           [this](TreeNode* clicked, int item) { onComponentPopup(clicked, item); });
+        row->entriesThatChangeNothing = {0};
         group->addChild(row);
     }
     addProperty(group);
@@ -219,6 +220,7 @@ void ObjectEditor2::addScriptsGroup()
         scriptRow->userData = index;
         scriptRow->setPopupMenu({"Copy script", "-", "Remove"},
                                 [this](TreeNode* clicked, int item) { onScriptPopup(clicked, item); });
+        scriptRow->entriesThatChangeNothing = {0};
 
         auto* enabled = new PropBool(this, "Enabled", script->enabled);
         enabled->userData = index;

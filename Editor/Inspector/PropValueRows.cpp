@@ -16,11 +16,22 @@ PropValue<T>::PropValue(PropertyEditor* editor, const std::string& name, T value
     fullRow = false;
 }
 
-template <class T> void PropValue<T>::reportChange()
+template <class T> void PropValue<T>::reportChange(const T& before)
 {
+    shownBefore = before;
+    refused = false;
     if (onChangeCallback)
         onChangeCallback(this, value);
-    reportEdited();
+    if (refused)
+        value = shownBefore;
+    else
+        reportEdited();
+}
+
+template <class T> void PropValue<T>::refuseChange(const std::string& reason)
+{
+    refused = true;
+    Property::refuseChange(reason);
 }
 
 template class PropValue<bool>;
@@ -45,13 +56,14 @@ PropBool::PropBool(PropertyEditor* editor, const std::string& name, bool value) 
 void PropBool::update(bool opened)
 {
     Property::update(opened);
+    const bool before = value;
     bool changed = false;
     {
         FillColumnWidth width;
         changed = ImGui::Checkbox(widgetId.c_str(), &value);
     }
     if (changed)
-        reportChange();
+        reportChange(before);
 }
 
 PropBool3::PropBool3(PropertyEditor* editor, const std::string& name, const std::string& xText,
@@ -105,7 +117,11 @@ void PropButton::update(bool opened)
             clicked = ImGui::Button(text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
     }
     if (clicked && onClickCallback)
+    {
         onClickCallback(this);
+        if (clickEdits)
+            reportEdited();
+    }
 }
 
 PropColorPicker::PropColorPicker(PropertyEditor* editor, const std::string& name, Ogre::ColourValue value)
@@ -116,13 +132,14 @@ PropColorPicker::PropColorPicker(PropertyEditor* editor, const std::string& name
 void PropColorPicker::update(bool opened)
 {
     Property::update(opened);
+    const Ogre::ColourValue before = value;
     bool changed = false;
     {
         FillColumnWidth width;
         changed = ImGui::ColorEdit4(widgetId.c_str(), value.ptr(), 0);
     }
     if (changed)
-        reportChange();
+        reportChange(before);
 }
 
 PropComboBox::PropComboBox(PropertyEditor* editor, const std::string& name, std::vector<std::string> items)
@@ -183,13 +200,14 @@ PropFloat::PropFloat(PropertyEditor* editor, const std::string& name, float valu
 void PropFloat::update(bool opened)
 {
     Property::update(opened);
+    const float before = value;
     bool changed = false;
     {
         FillColumnWidth width;
         changed = ImGui::InputFloat(widgetId.c_str(), &value, 0.0f, 0.0f, "%.6f", 0);
     }
     if (changed)
-        reportChange();
+        reportChange(before);
 }
 
 PropGameObject::PropGameObject(PropertyEditor* editor, const std::string& name, Ogre::SceneNode* value)
@@ -218,13 +236,14 @@ PropInt::PropInt(PropertyEditor* editor, const std::string& name, int value) : P
 void PropInt::update(bool opened)
 {
     Property::update(opened);
+    const int before = value;
     bool changed = false;
     {
         FillColumnWidth width;
         changed = ImGui::InputInt(widgetId.c_str(), &value, 1, 100, 0);
     }
     if (changed)
-        reportChange();
+        reportChange(before);
 }
 
 PropString::PropString(PropertyEditor* editor, const std::string& name, std::string value)
@@ -236,6 +255,7 @@ void PropString::update(bool opened)
 {
     Property::update(opened);
     const ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
+    const std::string before = readOnly ? std::string() : value;
     bool changed = false;
     {
         FillColumnWidth width;
@@ -243,5 +263,5 @@ void PropString::update(bool opened)
                             : ImGui::InputText(widgetId.c_str(), &value, flags);
     }
     if (changed && !readOnly)
-        reportChange();
+        reportChange(before);
 }

@@ -29,14 +29,21 @@ public:
     PropValue(PropertyEditor* editor, const std::string& name, T value);
 
     void setOnChangeCallback(ChangeCallback callback) { onChangeCallback = std::move(callback); }
+    // Puts `value` back to what it was before the change being reported.
+    void refuseChange(const std::string& reason) override;
 
     T value;
     std::string widgetId;
     ChangeCallback onChangeCallback;
 
 protected:
-    // Hands a copy of the value to the callback, when one is set.
-    void reportChange();
+    // Hands a copy of the value to the callback, when one is set; `before` is what the row showed until the
+    // widget changed it.
+    void reportChange(const T& before);
+
+private:
+    T shownBefore{};
+    bool refused = false;
 };
 
 // A check box.
@@ -79,6 +86,9 @@ public:
     std::string text;
     ClickCallback onClickCallback;
     Ogre::TexturePtr image;
+    // A click reports an edit after the callback, unless the button only shows something (an asset in the Assets
+    // window).
+    bool clickEdits = true;
 };
 
 // Colour fields with a picker; alpha is edited too.

@@ -42,6 +42,7 @@ template <class Vector, int Size> void PropVector<Vector, Size>::setValue(const 
 template <class Vector, int Size> void PropVector<Vector, Size>::update(bool opened)
 {
     Property::update(opened);
+    const Vector before = editValue;
     bool changed = false;
     {
         FillColumnWidth width;
@@ -49,10 +50,21 @@ template <class Vector, int Size> void PropVector<Vector, Size>::update(bool ope
         changed = inputFloats("", editValue.ptr(), Size);
         fieldActive = ImGui::IsItemActive();
     }
-    if (changed && onChangeCallback)
+    if (!changed)
+        return;
+    refused = false;
+    if (onChangeCallback)
         onChangeCallback(this, editValue);
-    if (changed)
+    if (refused)
+        editValue = before;
+    else
         reportEdited();
+}
+
+template <class Vector, int Size> void PropVector<Vector, Size>::refuseChange(const std::string& reason)
+{
+    refused = true;
+    Property::refuseChange(reason);
 }
 
 template class PropVector<Ogre::Vector2, 2>;

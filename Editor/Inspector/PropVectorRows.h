@@ -25,6 +25,8 @@ public:
     void setOnChangeCallback(ChangeCallback callback) { onChangeCallback = std::move(callback); }
     // Replaces what the field shows from the next frame on, also while the user types in it.
     void setValue(const Vector& newValue);
+    // Puts the working copy back to what it was before the change being reported.
+    void refuseChange(const std::string& reason) override;
 
     Vector value;
     Vector editValue;
@@ -32,6 +34,7 @@ public:
 
 private:
     bool fieldActive = false; // one of the fields held the keyboard in the last frame
+    bool refused = false;
 };
 
 using PropVector2 = PropVector<Ogre::Vector2, 2>;

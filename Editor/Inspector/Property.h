@@ -3,6 +3,7 @@
 #include "Editor/Inspector/TreeNode.h"
 
 #include <string>
+#include <vector>
 
 class PropertyEditor;
 
@@ -20,8 +21,25 @@ public:
     TreeNode* getHostRow() const override;
     // Tells the panel that the user changed this row's value; the rows call it after their callback.
     void reportEdited();
+    // Called by a change callback that stores nothing of the new value: the change reports no edit, the value
+    // rows show again what they showed before it (what the objects hold), and `reason` (what the row takes and
+    // what was refused) is one console line that names the row, unless it repeats the row's last refusal.
+    virtual void refuseChange(const std::string& reason);
+
+    // The tree's actions on the row report an edit after the row's callback, so that no panel can forget one:
+    // a drop, a press of the popup button and a popup entry.
+    void acceptDrop(TreeNode* dropped) override;
+    void pressPopupButton() override;
+    void choosePopupEntry(int index) override;
 
     PropertyEditor* editor;
+    // Popup entries, by index, that change nothing the scene keeps (a copy to the clipboard): they report no edit.
+    std::vector<int> entriesThatChangeNothing;
+    // False for a popup button that changes nothing the scene keeps (a preview).
+    bool popupButtonEdits = true;
+
+private:
+    std::string lastRefusal; // since the last edit
 };
 
 // Makes the next widgets fill the right column up to its edge, for as long as the guard lives: an early return

@@ -41,6 +41,18 @@ void TreeNode::choosePopupEntry(int index)
         onPopupItem(this, index);
 }
 
+void TreeNode::acceptDrop(TreeNode* dropped)
+{
+    if (onDrop)
+        onDrop(this, dropped);
+}
+
+void TreeNode::pressPopupButton()
+{
+    if (onPopupButton)
+        onPopupButton(this);
+}
+
 TreeNode::~TreeNode()
 {
     if (tree)
@@ -220,8 +232,7 @@ void TreeNode::update(bool opened)
             if (ImGui::Button(popupButtonText.c_str(), ImVec2(0, 19)))
             {
                 ImGui::OpenPopup(popupId.c_str());
-                if (onPopupButton)
-                    onPopupButton(this);
+                pressPopupButton();
             }
         }
         const bool open = showPopupButton ? ImGui::BeginPopup(popupId.c_str())
@@ -252,8 +263,8 @@ void TreeNode::update(bool opened)
     else if (showPopupButton)
     {
         ImGui::SameLine();
-        if (ImGui::Button(popupButtonText.c_str(), ImVec2(0, 19)) && onPopupButton)
-            onPopupButton(this);
+        if (ImGui::Button(popupButtonText.c_str(), ImVec2(0, 19)))
+            pressPopupButton();
     }
 
     if (!editing)

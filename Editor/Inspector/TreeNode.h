@@ -65,6 +65,10 @@ public:
     virtual const std::vector<std::string>& popupEntries() const { return popupItems; }
     virtual void choosePopupEntry(int index);
     virtual const std::vector<std::string>& dropFormats() const { return supportedFormats; }
+    // What the tree does with a drop that the row accepted and with a press of the row's popup button: by default
+    // it calls the row's callback; inspector rows also report the action as an edit.
+    virtual void acceptDrop(TreeNode* dropped);
+    virtual void pressPopupButton();
 
     // Made on first use: most rows never need theirs.
     const std::string& getUuid() const;
@@ -114,6 +118,9 @@ public:
     std::function<void(TreeNode*)> customPopupMenu;
 
     size_t aliasHash = 0; // the hash of the alias the tree's alias index holds the row under
+    // The pixels down the window that the row's own line took when it was last drawn in full (0 before that): what
+    // the tree lays out for it while it is out of view.
+    float drawnHeight = 0;
 
 private:
     mutable std::string uuid;

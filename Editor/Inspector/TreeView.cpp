@@ -245,6 +245,8 @@ void TreeView::rowEditing(TreeNode* row, bool editing)
 
 void TreeView::rowDestroyed(TreeNode* row)
 {
+    if (row == activeRow)
+        activeRow = nullptr;
     if (!editingRows.empty())
         rowEditing(row, false);
     const bool current = indexedChanges == rowChanges;

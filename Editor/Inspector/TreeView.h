@@ -204,6 +204,7 @@ private:
     std::vector<TreeNode*> editingRows;                    // rows being renamed
     std::optional<DragPayload> pendingDrop;          // the dragged row of the recorded drop
     float skippedHeight = 0;                         // pixels of rows outside the view not yet laid out
+    const TreeNode* activeRow = nullptr; // whose widget held ImGui's active item when last drawn; drawn in view or not
     mutable uint64_t indexedChanges = ~uint64_t(0);  // `rowChanges` when the index was made
     // The first row in pre-order of each alias, keyed by the alias's hash as the row was taken: open addressing in
     // one array, as a rebuild links tens of thousands of rows and must not allocate for each.

@@ -154,8 +154,7 @@ void TreeView::processDrops()
             TreeNode* target = dropTarget;
             if (target->acceptsDrop(pendingDrop->dragFormat, sourceTree, pendingDrop->treeName))
             {
-                if (target->onDrop)
-                    target->onDrop(target, dragged);
+                target->acceptDrop(dragged);
                 if (onNodesDropped)
                     onNodesDropped(dragged, target);
             }
@@ -241,8 +240,7 @@ void TreeView::reorderAfter(const std::vector<std::string>& capturedSelection, c
                 continue;
             if (row->parent != newParent)
             {
-                if (newParent->onDrop)
-                    newParent->onDrop(newParent, row);
+                newParent->acceptDrop(row);
                 if (onNodesDropped)
                     onNodesDropped(row, newParent);
                 // The callbacks may have rebuilt the rows: both ends are found again.
@@ -286,8 +284,7 @@ void TreeView::reorderBeforeFirst(const std::vector<std::string>& capturedSelect
                 continue;
             if (row->parent != root)
             {
-                if (root->onDrop)
-                    root->onDrop(root, row);
+                root->acceptDrop(row);
                 if (onNodesDropped)
                     onNodesDropped(row, root);
                 if (!(row = getNodeByAlias(alias, root, true)))

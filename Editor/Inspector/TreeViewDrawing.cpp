@@ -158,12 +158,18 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
     flags |= row->treeNodeFlags;
 
     // Rows outside the visible part of the window take their height only: a long tree costs little per frame.
-    // Rows with state of their own this frame are always drawn in full.
+    // A plain row is a line of text; any other row takes the height it had when last drawn, and is drawn in full
+    // until it has one. A row whose nested panel is drawn inside it (a host row) is always drawn in full, and so
+    // is a row with state of its own this frame.
     const float rowHeight = std::max(ImGui::GetFontSize(), row->icon ? 16.0f : 0.0f);
     const float top = window->DC.CursorPos.y;
     static const std::string plainClass = "TreeNode";
-    const bool plainRow = row->className == plainClass && !row->editing && !row->showCheckbox && !twoColumns &&
-                          row != scrollToNode && row != reorderLineNode && row != dragSource;
+    static const std::string hostClass = "PropEditorHost";
+    const bool ownState = row->editing || row->showCheckbox || row == scrollToNode || row == reorderLineNode ||
+                          row == dragSource || row == activeRow;
+    const bool plainRow = row->className == plainClass && !twoColumns && !ownState;
+    const bool measuredRow = !plainRow && !ownState && row->drawnHeight > 0 && row->className != hostClass;
+    const float laidOutHeight = plainRow ? rowHeight + ImGui::GetStyle().ItemSpacing.y : row->drawnHeight;
     const float rowTop = top + skippedHeight;
     // While dragging, a row out of view still takes part when the pointer is by its reorder zones (the pointer may
     // be outside the window); a drop needs the pointer on the row, so no row out of view can take it.
@@ -172,11 +178,13 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
         const float y = ImGui::GetMousePos().y, margin = 2 * rowHeight + reorderZoneAboveFirst;
         return y > rowTop - margin && y < rowTop + rowHeight + margin;
     };
-    if (plainRow && (rowTop + rowHeight < window->ClipRect.Min.y || rowTop > window->ClipRect.Max.y) &&
+    if ((plainRow || measuredRow) &&
+        (rowTop + laidOutHeight - ImGui::GetStyle().ItemSpacing.y < window->ClipRect.Min.y ||
+         rowTop > window->ClipRect.Max.y) &&
         !(dragging && byReorderZones()))
     {
         // Runs of such rows take their room with one item.
-        skippedHeight += rowHeight + ImGui::GetStyle().ItemSpacing.y;
+        skippedHeight += laidOutHeight;
         // As the tree item would: an open row pushes its tree level (a leaf has nothing below to push for).
         open = row->expanded && !row->children.empty() && !(flags & ImGuiTreeNodeFlags_NoTreePushOnOpen);
         if (open)
@@ -184,6 +192,7 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
         return;
     }
     flushSkippedRows();
+    const float drawnTop = window->DC.CursorPos.y;
 
     if (!row->editing && isSelected(row))
         flags |= ImGuiTreeNodeFlags_Selected;
@@ -247,6 +256,10 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
         row->expanded = !row->expanded;
 
     row->update(itemOpen);
+    if (ImGui::IsItemActive())
+        activeRow = row;
+    else if (activeRow == row)
+        activeRow = nullptr;
 
     if (twoColumns)
     {
@@ -313,6 +326,7 @@ void TreeView::drawRow(TreeNode* row, bool& rowClicked, bool& open)
             queueSelectionNotice();
         }
     }
+    row->drawnHeight = window->DC.CursorPos.y - drawnTop;
     open = itemOpen && !(flags & ImGuiTreeNodeFlags_NoTreePushOnOpen);
 }
 

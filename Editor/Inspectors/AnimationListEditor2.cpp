@@ -122,8 +122,8 @@ void AnimationListEditor2::addClipRows(Property* clipRow, size_t clip)
 {
     const AnimationData& shownClip = shown<AnimationList>()->animations[clip];
     const auto bindClip = [this, clip](auto* row, auto write) {
-        row->setOnChangeCallback([this, clip, write](Property*, auto value) {
-            if (isFiniteValue(value))
+        row->setOnChangeCallback([this, clip, write](Property* edited, auto value) {
+            if (acceptFinite(edited, value))
                 forEachClip(clip, [&](AnimationData& c) { write(c, value); });
         });
         return row;

@@ -51,6 +51,7 @@ void AudioSourceEditor2::init(std::vector<Ogre::SceneNode*> nodes)
         if (first && assetsWindow)
             assetsWindow->focusOnFile(first->fileName);
     });
+    clip->clickEdits = false;
     addProperty(clip);
 
     addProperty(bind<AudioSource>(new PropBool(this, "Play on start", source->playOnStart),

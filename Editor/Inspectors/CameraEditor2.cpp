@@ -11,6 +11,8 @@
 
 #include <OgreMath.h>
 
+#include <cmath>
+
 namespace
 {
 const float toRadians = Ogre::Math::PI / 180.0f;
@@ -31,8 +33,8 @@ void CameraEditor2::init(std::vector<Ogre::SceneNode*> nodes)
 
     // Writes every selected camera, then does `after` once.
     const auto bindCameras = [this](auto* row, auto write, std::function<void()> after) {
-        row->setOnChangeCallback([this, write, after](Property*, auto value) {
-            if (!isFiniteValue(value))
+        row->setOnChangeCallback([this, write, after](Property* edited, auto value) {
+            if (!acceptFinite(edited, value))
                 return;
             for (EngineCamera* each : objectsOfType<EngineCamera>(sceneNodes, "Camera"))
                 write(*each, value);
@@ -45,14 +47,16 @@ void CameraEditor2::init(std::vector<Ogre::SceneNode*> nodes)
         if (selectionManager)
             selectionManager->rebuildGizmos(true);
     };
-    // Clip planes and the field of view take positive values only; anything else changes and redraws nothing.
-    const auto bindPositive = [&](PropFloat* row, auto write) {
-        row->setOnChangeCallback([this, write, rebuildWireframes](Property*, float value) {
-            if (!std::isfinite(value) || !(value > 0.0f))
+    // A value outside the range changes and redraws nothing: OGRE's frustum asserts on a field of view of 180
+    // degrees or more and on a negative orthographic window.
+    const auto bindInRange = [&](PropFloat* row, NumberRange range, auto write, bool rebuild = true) {
+        row->setOnChangeCallback([this, range, write, rebuild, rebuildWireframes](Property* edited, float value) {
+            if (!acceptInRange(edited, value, range))
                 return;
             for (EngineCamera* each : objectsOfType<EngineCamera>(sceneNodes, "Camera"))
                 write(*each, value);
-            rebuildWireframes();
+            if (rebuild)
+                rebuildWireframes();
         });
         return row;
     };
@@ -61,12 +65,14 @@ void CameraEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     group->icon = EditorIcons::load("Icons/Hierarchy/camera.png");
     group->addChild(bindCameras(new PropBool(this, "Main camera", isMainCamera(camera)),
                                 [](EngineCamera& c, bool v) { setMainCamera(&c, v); }, nullptr));
-    group->addChild(bindPositive(new PropFloat(this, "Near clip plane", camera->getNearClipDistance()),
-                                 [](EngineCamera& c, float v) { c.setNearClipDistance(v); }));
-    group->addChild(bindPositive(new PropFloat(this, "Far clip plane", camera->getFarClipDistance()),
-                                 [](EngineCamera& c, float v) { c.setFarClipDistance(v); }));
-    group->addChild(bindPositive(new PropFloat(this, "Field of view", camera->getFOVy().valueRadians() * toDegrees),
-                                 [](EngineCamera& c, float v) { c.setFOVy(Ogre::Radian(v * toRadians)); }));
+    const NumberRange positive{0.0f, INFINITY, false, false, ""};
+    group->addChild(bindInRange(new PropFloat(this, "Near clip plane", camera->getNearClipDistance()), positive,
+                                [](EngineCamera& c, float v) { c.setNearClipDistance(v); }));
+    group->addChild(bindInRange(new PropFloat(this, "Far clip plane", camera->getFarClipDistance()), positive,
+                                [](EngineCamera& c, float v) { c.setFarClipDistance(v); }));
+    group->addChild(bindInRange(new PropFloat(this, "Field of view", camera->getFOVy().valueRadians() * toDegrees),
+                                {0.0f, 180.0f, false, false, " degrees"},
+                                [](EngineCamera& c, float v) { c.setFOVy(Ogre::Radian(v * toRadians)); }));
     group->addChild(bindCameras(new PropColorPicker(this, "Clear color", camera->clearColor),
                                 [](EngineCamera& c, const Ogre::ColourValue& v) { c.clearColor = v; },
                                 [] {
@@ -80,7 +86,8 @@ void CameraEditor2::init(std::vector<Ogre::SceneNode*> nodes)
             each->setProjectionType(index == 0 ? Ogre::PT_PERSPECTIVE : Ogre::PT_ORTHOGRAPHIC);
     });
     group->addChild(projection);
-    group->addChild(bindCameras(new PropFloat(this, "Orthographic size", camera->getOrthographicSize()),
-                                [](EngineCamera& c, float v) { c.setOrthographicSize(v); }, nullptr));
+    group->addChild(bindInRange(new PropFloat(this, "Orthographic size", camera->getOrthographicSize()),
+                                {0.0f, INFINITY, true, false, ""},
+                                [](EngineCamera& c, float v) { c.setOrthographicSize(v); }, false));
     addProperty(group);
 }

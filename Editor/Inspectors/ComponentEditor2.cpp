@@ -117,8 +117,8 @@ PropVector3* ComponentEditor2::addOffsetPositionRow()
 {
     const Collider* shown = asCollider(component());
     auto* row = new PropVector3(this, "Offset Position", shown ? shown->offset : Ogre::Vector3::ZERO);
-    row->setOnChangeCallback([this](Property*, Ogre::Vector3 value) {
-        if (!isFiniteValue(value))
+    row->setOnChangeCallback([this](Property* edited, Ogre::Vector3 value) {
+        if (!acceptFinite(edited, value))
             return;
         forEachComponent(
             [value](Ogre::Component& target) {
@@ -136,8 +136,8 @@ PropVector3* ComponentEditor2::addOffsetRotationRow()
     const Collider* shown = asCollider(component());
     auto* row = new PropVector3(this, "Offset Rotation",
                                 shown ? quaternionToEuler(shown->rotation) : Ogre::Vector3::ZERO);
-    row->setOnChangeCallback([this](Property*, Ogre::Vector3 degrees) {
-        if (!isFiniteValue(degrees))
+    row->setOnChangeCallback([this](Property* edited, Ogre::Vector3 degrees) {
+        if (!acceptFinite(edited, degrees))
             return;
         const Ogre::Quaternion rotation = ObjectEditor2::eulerToQuaternion(degrees);
         forEachComponent(

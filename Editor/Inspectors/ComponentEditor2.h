@@ -51,11 +51,11 @@ public:
     // The component at the panel's index on the first node when it is of type C; null otherwise.
     template <class C> C* shown() const { return dynamic_cast<C*>(component()); }
     // Gives the row a change handler that writes the value into every selected component of type C at the panel's
-    // index with `write(component, value)`; a value that is not finite (NaN or infinity typed in) is dropped.
+    // index with `write(component, value)`; a value that is not finite (NaN or infinity typed in) is refused.
     template <class C, class Row, class Write> Row* bind(Row* row, Write write, bool rebuildGizmos)
     {
-        row->setOnChangeCallback([this, write, rebuildGizmos](Property*, auto value) {
-            if (!isFiniteValue(value))
+        row->setOnChangeCallback([this, write, rebuildGizmos](Property* edited, auto value) {
+            if (!acceptFinite(edited, value))
                 return;
             forEachComponent(
                 [&](Ogre::Component& target) {

@@ -166,6 +166,7 @@ void EntityEditor::initMaterials(Property* entityRow, const Ogre::Entity& entity
         row->setOnDropCallback([this, i](TreeNode*, TreeNode* dropped) { assignMaterial(i, dropped); });
         row->userData = int(i);
         row->setOnClickCallback([this, i](Property*) { revealMaterial(i); });
+        row->clickEdits = false;
         materials->addChild(row);
     }
     for (Ogre::SubEntity* subEntity : collapsedSubEntities(entity))

@@ -12,6 +12,8 @@
 
 #include <OgreMath.h>
 
+#include <cmath>
+
 namespace
 {
 const float toRadians = Ogre::Math::PI / 180.0f;
@@ -100,8 +102,8 @@ void LightEditor2::init(std::vector<Ogre::SceneNode*> nodes)
             return;
 
     const auto bindLights = [this](auto* row, auto write, void (*after)()) {
-        row->setOnChangeCallback([this, write, after](Property*, auto value) {
-            if (!isFiniteValue(value))
+        row->setOnChangeCallback([this, write, after](Property* edited, auto value) {
+            if (!acceptFinite(edited, value))
                 return;
             for (EngineLight* each : objectsOfType<EngineLight>(sceneNodes, "Light"))
                 write(*each, value);
@@ -110,6 +112,21 @@ void LightEditor2::init(std::vector<Ogre::SceneNode*> nodes)
         });
         return row;
     };
+
+    // The values that shape a light's volume and its shadow camera: a negative radius or a cone angle outside
+    // 0 to 180 degrees turns their bounding boxes inside out, on which OGRE asserts.
+    const auto bindShape = [this](PropFloat* row, NumberRange range, auto write) {
+        row->setOnChangeCallback([this, range, write](Property* edited, float value) {
+            if (!acceptInRange(edited, value, range))
+                return;
+            for (EngineLight* each : objectsOfType<EngineLight>(sceneNodes, "Light"))
+                write(*each, value);
+            rebuildWireframes();
+        });
+        return row;
+    };
+    const NumberRange radius{0.0f, INFINITY, true, false, ""};
+    const NumberRange coneAngle{0.0f, 180.0f, true, false, " degrees"};
 
     auto* group = new Property(this, "Light");
     group->icon = EditorIcons::load("Icons/Hierarchy/light.png");
@@ -134,22 +151,19 @@ void LightEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     group->addChild(bindLights(new PropFloat(this, "Intensity", light->getPowerScale()),
                                [](EngineLight& l, float v) { l.setPowerScale(v); }, nullptr));
     if (light->getType() != Ogre::Light::LT_DIRECTIONAL)
-        group->addChild(bindLights(new PropFloat(this, "Radius", light->getAttenuationRange()),
-                                   [](EngineLight& l, float v) {
-                                       l.setAttenuation(v, l.getAttenuationConstant(), l.getAttenuationLinear(),
-                                                        l.getAttenuationQuadric());
-                                   },
-                                   rebuildWireframes));
+        group->addChild(bindShape(new PropFloat(this, "Radius", light->getAttenuationRange()), radius,
+                                  [](EngineLight& l, float v) {
+                                      l.setAttenuation(v, l.getAttenuationConstant(), l.getAttenuationLinear(),
+                                                       l.getAttenuationQuadric());
+                                  }));
     if (light->getType() == Ogre::Light::LT_SPOTLIGHT)
     {
-        group->addChild(bindLights(
+        group->addChild(bindShape(
             new PropFloat(this, "Inner spotlight angle", light->getSpotlightInnerAngle().valueRadians() * toDegrees),
-            [](EngineLight& l, float v) { l.setSpotlightInnerAngle(Ogre::Radian(v * toRadians)); },
-            rebuildWireframes));
-        group->addChild(bindLights(
+            coneAngle, [](EngineLight& l, float v) { l.setSpotlightInnerAngle(Ogre::Radian(v * toRadians)); }));
+        group->addChild(bindShape(
             new PropFloat(this, "Outer spotlight angle", light->getSpotlightOuterAngle().valueRadians() * toDegrees),
-            [](EngineLight& l, float v) { l.setSpotlightOuterAngle(Ogre::Radian(v * toRadians)); },
-            rebuildWireframes));
+            coneAngle, [](EngineLight& l, float v) { l.setSpotlightOuterAngle(Ogre::Radian(v * toRadians)); }));
         group->addChild(bindLights(new PropFloat(this, "Spotlight falloff", light->getSpotlightFalloff()),
                                    [](EngineLight& l, float v) { l.setSpotlightFalloff(v); }, rebuildWireframes));
     }

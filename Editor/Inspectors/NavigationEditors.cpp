@@ -36,8 +36,8 @@ void NavMeshAgentEditor2::init(std::vector<Ogre::SceneNode*> nodes)
 
 template <class Row, class Write> Row* NavMeshObstacleEditor2::bindObstacle(Row* row, Write write)
 {
-    row->setOnChangeCallback([this, write](Property*, auto value) {
-        if (!isFiniteValue(value))
+    row->setOnChangeCallback([this, write](Property* edited, auto value) {
+        if (!acceptFinite(edited, value))
             return;
         forEachComponent(
             [&](Ogre::Component& target) {

@@ -1,6 +1,7 @@
 #include "Editor/Inspectors/UIButtonEditor2.h"
 
 #include "Editor/Inspector/PropValueRows.h"
+#include "Editor/Inspectors/FiniteValues.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Engine/Core/CodePageHelpers.h"
 #include "Engine/GUI/UIButton.h"
@@ -97,8 +98,11 @@ void UIButtonEditor2::init(std::vector<Ogre::SceneNode*> nodes)
                        }));
         auto* color = new PropColorPicker(this, state.colorRow, first->*state.color);
         color->setOnChangeCallback(
-            [this, &state](Property*, Ogre::ColourValue value)
-            { forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { state.setColor(button, value); }); });
+            [this, &state](Property* edited, Ogre::ColourValue value)
+            {
+                if (!acceptFinite(edited, value))
+                    return;
+                forEachUIObject<UIButton>(sceneNodes, [&](UIButton& button) { state.setColor(button, value); }); });
         stateGroup->addChild(color);
     }
     auto* interactable = new PropBool(this, "Interactable", first->interactable);
@@ -127,7 +131,6 @@ void UIButtonEditor2::init(std::vector<Ogre::SceneNode*> nodes)
                 const std::string nodeName = CodePageHelpers::utf8ToAcp(dropped->alias);
                 forEachUIObject<UIButton>(sceneNodes,
                                           [&](UIButton& button) { (button.*member).objectName = nodeName; });
-                object->reportEdited();
                 updateEditor();
             });
         object->setPopupMenu({"Clear"},
@@ -136,7 +139,6 @@ void UIButtonEditor2::init(std::vector<Ogre::SceneNode*> nodes)
                                  object->setValue(NONE);
                                  forEachUIObject<UIButton>(sceneNodes,
                                                            [&](UIButton& button) { button.*member = UIEvent(); });
-                                 object->reportEdited();
                                  updateEditor();
                              });
         eventGroup->addChild(object);

@@ -1,10 +1,14 @@
 #include "Editor/Inspectors/UICanvasEditor2.h"
 
 #include "Editor/Inspector/PropValueRows.h"
+#include "Editor/Inspectors/FiniteValues.h"
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspectors/UIElementEditor2.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Engine/GUI/UICanvas.h"
+
+#include <algorithm>
+#include <cstdint>
 
 UICanvasEditor2::UICanvasEditor2()
 {
@@ -33,11 +37,16 @@ void UICanvasEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     auto* size = new PropVector2(this, "Reference screen size",
                                  Ogre::Vector2(float(first->referenceWidth), float(first->referenceHeight)));
     size->setOnChangeCallback(
-        [this](Property*, Ogre::Vector2 value)
+        [this](Property* edited, Ogre::Vector2 value)
         {
-            // Truncated toward zero, as the field shows whole pixels.
+            if (!acceptFinite(edited, value))
+                return;
+            // Clamped into what the canvas uses (below 1 stands for the viewport's size), which also keeps the
+            // conversion defined, then truncated toward zero, as the field shows whole pixels.
+            const auto pixels = [](float size)
+            { return int32_t(std::clamp(size, 0.0f, float(UICanvas::maxReferenceSize))); };
             forEachUIObject<UICanvas>(sceneNodes, [&](UICanvas& canvas)
-                                      { canvas.setReferenceScreenSize(int32_t(value.x), int32_t(value.y)); });
+                                      { canvas.setReferenceScreenSize(pixels(value.x), pixels(value.y)); });
         });
     group->addChild(size);
     addProperty(group);

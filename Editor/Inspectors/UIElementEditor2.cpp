@@ -2,6 +2,7 @@
 
 #include "Editor/Inspector/InspectorPanel.h"
 #include "Editor/Inspector/PropValueRows.h"
+#include "Editor/Inspectors/FiniteValues.h"
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspectors/UIButtonEditor2.h"
 #include "Editor/Inspectors/UICanvasEditor2.h"
@@ -51,8 +52,11 @@ void UIElementEditor2::init(std::vector<Ogre::SceneNode*> nodes)
     auto* group = new Property(this, "UI Element");
     auto* tint = new PropColorPicker(this, "Color tint", first->color);
     tint->setOnChangeCallback(
-        [this](Property*, Ogre::ColourValue value)
-        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setColor(value); }); });
+        [this](Property* edited, Ogre::ColourValue value)
+        {
+            if (acceptFinite(edited, value))
+                forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setColor(value); });
+        });
     group->addChild(tint);
 
     auto* alignment = new PropComboBox(this, "Canvas alignment",
@@ -68,14 +72,20 @@ void UIElementEditor2::init(std::vector<Ogre::SceneNode*> nodes)
 
     auto* size = new PropVector2(this, "Size", first->getSize());
     size->setOnChangeCallback(
-        [this](Property*, Ogre::Vector2 value)
-        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setSize(value); }); });
+        [this](Property* edited, Ogre::Vector2 value)
+        {
+            if (acceptFinite(edited, value))
+                forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setSize(value); });
+        });
     group->addChild(size);
 
     auto* anchor = new PropVector2(this, "Anchor", first->anchor);
     anchor->setOnChangeCallback(
-        [this](Property*, Ogre::Vector2 value)
-        { forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setAnchor(value); }); });
+        [this](Property* edited, Ogre::Vector2 value)
+        {
+            if (acceptFinite(edited, value))
+                forEachUIObject<UIElement>(sceneNodes, [&](UIElement& element) { element.setAnchor(value); });
+        });
     group->addChild(anchor);
     addProperty(group);
 }
@@ -92,7 +102,6 @@ PropString* UIElementEditor2::addFileRow(const std::string& name, const std::str
             const std::string path = dropped->getPath();
             row->setValue(path);
             apply(path);
-            row->reportEdited();
         });
     return row;
 }

@@ -1,6 +1,7 @@
 #include "Editor/Inspectors/UITextEditor2.h"
 
 #include "Editor/Inspector/PropValueRows.h"
+#include "Editor/Inspectors/FiniteValues.h"
 #include "Editor/Shell/EditorIcons.h"
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Core/CodePageHelpers.h"
@@ -57,8 +58,11 @@ void UITextEditor2::init(std::vector<Ogre::SceneNode*> nodes)
 
     auto* size = new PropFloat(this, "Text size", first->getFontSize());
     size->setOnChangeCallback(
-        [this](Property*, float pixels)
-        { forEachUIObject<UIText>(sceneNodes, [&](UIText& each) { each.setFontSize(pixels); }); });
+        [this](Property* edited, float pixels)
+        {
+            if (acceptFinite(edited, pixels))
+                forEachUIObject<UIText>(sceneNodes, [&](UIText& each) { each.setFontSize(pixels); });
+        });
     group->addChild(size);
 
     group->addChild(addFileRow("Font", first->fontName, {"ttf", "otf"},

@@ -111,8 +111,8 @@ void VehicleEditor2::addWheelRows(Property* wheelRow, size_t wheel, const WheelI
 {
     // A row that stores one value into the wheel at this index of every selected vehicle.
     const auto bindWheel = [this, wheel](auto* row, auto write, bool gizmos) {
-        row->setOnChangeCallback([this, wheel, write, gizmos](Property*, auto value) {
-            if (isFiniteValue(value))
+        row->setOnChangeCallback([this, wheel, write, gizmos](Property* edited, auto value) {
+            if (acceptFinite(edited, value))
                 forEachWheel(wheel, [&](WheelInfo& w) { write(w, value); }, gizmos);
         });
         return row;

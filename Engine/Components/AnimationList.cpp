@@ -33,10 +33,9 @@ AnimationList::AnimationList(Ogre::SceneNode* parent) : Ogre::Component(parent, 
 
 AnimationList::~AnimationList()
 {
-    // Each call stops every clip; one call per clip is what the list has always done, and it is harmless.
-    const std::vector<AnimationData> clips = animations;
-    for (const AnimationData& clip : clips)
-        engine.playAnimationList(this, clip.name, false, 0.0f, 2, 2, 2);
+    // One stop switches every clip off, whichever it names: a stop per clip cost the cube of the list's length.
+    if (!animations.empty())
+        engine.playAnimationList(this, animations.front().name, false, 0.0f, 2, 2, 2);
 }
 
 void AnimationList::addAnimation(const std::string& name, const std::string& fileName, int32_t startFrame,

@@ -107,15 +107,27 @@ void UIButton::setInteractable(bool value)
     {
         if (normalTexture)
             setTexture(normalTexture->getName());
-        currentColor = normalColor;
+        shownState = &UIButton::normalColor;
     }
     else
     {
         if (disabledTexture)
             setTexture(disabledTexture->getName());
-        currentColor = disabledColor;
+        shownState = &UIButton::disabledColor;
     }
+    currentColor = this->*shownState;
     setColor(color);
+}
+
+void UIButton::setStateColor(Ogre::ColourValue UIButton::*state, const Ogre::ColourValue& colour)
+{
+    this->*state = colour;
+    // The game draws the shown state's colour with the tint in every frame.
+    if (state == shownState)
+        currentColor = colour;
+    // The editor's material shows the normal or the disabled colour: applied again with the tint.
+    if (state == &UIButton::normalColor || state == &UIButton::disabledColor)
+        setColor(color);
 }
 
 void UIButton::setColor(const Ogre::ColourValue& value)
@@ -147,17 +159,20 @@ void UIButton::rebuild()
     buildBounds();
 }
 
-void UIButton::show(const Ogre::TexturePtr& texture, const Ogre::ColourValue& stateColour)
+void UIButton::show(const Ogre::TexturePtr& texture, Ogre::ColourValue UIButton::*state)
 {
     if (texture)
         setTexture(texture->getName());
-    currentColor = stateColour;
+    shownState = state;
+    currentColor = this->*state;
 }
 
 void UIButton::fire(const UIEvent& event)
 {
     ScriptRuntime* runtime = engine.scriptRuntime;
-    if (!runtime || !engine.sceneManager || !engine.sceneManager->hasSceneNode(event.objectName))
+    // OGRE throws on the empty name, which a scene record may hold: no node is named so.
+    if (!runtime || !engine.sceneManager || event.objectName.empty() ||
+        !engine.sceneManager->hasSceneNode(event.objectName))
         return;
     const std::pair<std::string, std::string> names = splitFunction(event.functionName);
     runtime->callMethodInNode(engine.sceneManager->getSceneNode(event.objectName), names.second, names.first, nullptr,
@@ -177,7 +192,7 @@ void UIButton::onButtonDown(int32_t button)
     if (!interactable || !getVisible() || button != 0 || !isMouseOver())
         return;
     buttonPressed = true;
-    show(pressedTexture, pressedColor);
+    show(pressedTexture, &UIButton::pressedColor);
     fire(pointerDownEvent);
 }
 
@@ -186,9 +201,9 @@ void UIButton::onButtonMove()
     if (!interactable || !getVisible() || buttonPressed)
         return;
     if (isMouseOver())
-        show(hoverTexture, hoverColor);
+        show(hoverTexture, &UIButton::hoverColor);
     else
-        show(normalTexture, normalColor);
+        show(normalTexture, &UIButton::normalColor);
 }
 
 void UIButton::onButtonUp(int32_t button)
@@ -197,9 +212,9 @@ void UIButton::onButtonUp(int32_t button)
         return;
     buttonPressed = false;
     if (isMouseOver())
-        show(hoverTexture, hoverColor);
+        show(hoverTexture, &UIButton::hoverColor);
     else
-        show(normalTexture, normalColor);
+        show(normalTexture, &UIButton::normalColor);
     fire(pointerUpEvent);
 }
 

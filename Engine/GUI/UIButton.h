@@ -37,6 +37,9 @@ public:
     void setDisabledStateImage(const Ogre::String& textureName);
     // Enables or disables the button: shows the normal (or disabled) texture when there is one and its colour.
     void setInteractable(bool value);
+    // Stores one of the four state colours (`&UIButton::normalColor` ... `&UIButton::disabledColor`); what the
+    // button shows follows at once when it is in that state.
+    void setStateColor(Ogre::ColourValue UIButton::*state, const Ogre::ColourValue& colour);
 
     Ogre::MaterialPtr getMaterial() const override { return material; }
     void setColor(const Ogre::ColourValue& value) override;
@@ -66,7 +69,7 @@ public:
     UIEvent pointerUpEvent;
 
 private:
-    void show(const Ogre::TexturePtr& texture, const Ogre::ColourValue& stateColour);
+    void show(const Ogre::TexturePtr& texture, Ogre::ColourValue UIButton::*state);
     void onButtonDown(int32_t button);
     void onButtonUp(int32_t button);
     void onButtonMove();
@@ -75,4 +78,5 @@ private:
     int64_t buttonUpCallback = -1;
     int64_t buttonMoveCallback = -1;
     bool buttonPressed = false;
+    Ogre::ColourValue UIButton::*shownState = &UIButton::normalColor; // the state whose colour is shown
 };

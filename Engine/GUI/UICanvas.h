@@ -41,6 +41,10 @@ public:
     virtual Ogre::MaterialPtr getMaterial() const { return material; }
 
     Ogre::MaterialPtr material;
+    // The largest reference width or height that the editor's panel stores, in reference pixels: far beyond any
+    // screen and far inside a 32-bit integer.
+    static constexpr int32_t maxReferenceSize = 1 << 16;
+
     int32_t referenceWidth = 1280; // reference pixels
     int32_t referenceHeight = 800;
     float worldWidth = 1280 / 50.0f; // world units

@@ -16,6 +16,7 @@
 #include <mono/metadata/threads.h>
 
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <memory>
 #include <vector>
@@ -96,6 +97,23 @@ bool walkSkinnedEntities(Ogre::SceneNode* node, Visitor& visit)
     return true;
 }
 
+// Switches one clip on or off with the entry that its name finds (the first of that name), loading the clip
+// first when it is switched on and not loaded.
+void switchClip(Engine& owner, Ogre::SceneNode* node, AnimationList* list, const std::string& clip,
+                const AnimationData& entry, bool enable)
+{
+    Ogre::SceneManager* manager = node->getCreator();
+    const std::string name = clipAnimationName(entry.fbxFileName, node->getName(), clip);
+    // Read before a load, which may change the list that `entry` lives in.
+    const bool loop = entry.loop;
+    if (enable && !manager->hasAnimation(name))
+        LoadAnimation(list, clip);
+    list->clipEndReported[clip] = false;
+    if (manager->hasAnimation(name) && manager->hasAnimationState(name))
+        applyEnable(manager->getAnimationState(name), enable, loop);
+    owner.enableSkeletalAnimation(node, list, clip, name, enable);
+}
+
 // The bone nodes among the visited nodes drive the same-named bones of their models' skinned entities. The node
 // clips are applied first, so that the bones take this frame's pose rather than the last one's.
 void syncBones(const std::vector<Ogre::SceneNode*>& nodes)
@@ -173,14 +191,21 @@ void Engine::playAnimationList(AnimationList* list, const std::string& clip, boo
     if (!list || !list->parent)
         return;
     Ogre::SceneNode* node = list->parent;
-    std::vector<std::string> names;
-    for (const AnimationData& entry : list->animations)
-        names.push_back(entry.name);
+    // Each name once, with the first entry of that name, as a lookup by name finds it: switching every clip off
+    // through such lookups costs the square of the list's length. Copies, as loading a clip may change the list.
+    std::vector<AnimationData> names;
+    {
+        std::unordered_set<std::string> seen;
+        for (const AnimationData& entry : list->animations)
+            if (seen.insert(entry.name).second)
+                names.push_back(entry);
+    }
+    const auto stop = [&](const AnimationData& entry) { switchClip(*this, node, list, entry.name, entry, false); };
 
     if (!play)
     {
-        for (const std::string& name : names)
-            enableAnimation(node, list, name, false);
+        for (const AnimationData& entry : names)
+            stop(entry);
         list->crossfadeTimeLeft = 0.0f;
         list->crossfadeDuration = 0.0f;
         list->previousAnimation.clear();
@@ -209,10 +234,10 @@ void Engine::playAnimationList(AnimationList* list, const std::string& clip, boo
 
     if (crossFade > 0.0f)
     {
-        for (const std::string& name : names)
+        for (const AnimationData& entry : names)
         {
-            if (name != clip && name != list->currentAnimation && name != list->previousAnimation)
-                enableAnimation(node, list, name, false);
+            if (entry.name != clip && entry.name != list->currentAnimation && entry.name != list->previousAnimation)
+                stop(entry);
         }
         if (list->currentAnimation != clip)
         {
@@ -238,10 +263,10 @@ void Engine::playAnimationList(AnimationList* list, const std::string& clip, boo
     }
     else
     {
-        for (const std::string& name : names)
+        for (const AnimationData& entry : names)
         {
-            if (name != clip)
-                enableAnimation(node, list, name, false);
+            if (entry.name != clip)
+                stop(entry);
         }
         list->currentAnimation = clip;
         if (!list->previousAnimation.empty())
@@ -258,29 +283,21 @@ void Engine::playAnimationList(AnimationList* list, const std::string& clip, boo
 
 void Engine::enableAnimation(Ogre::SceneNode* node, AnimationList* list, const std::string& clip, bool enable)
 {
-    if (!node || !list)
-        return;
-    Ogre::SceneManager* manager = node->getCreator();
-    const std::string name = clipName(node, list, clip);
-    if (enable && !manager->hasAnimation(name))
-        LoadAnimation(list, clip);
-    list->clipEndReported[clip] = false;
-    const bool loop = list->getAnimation(clip).loop;
-    if (manager->hasAnimation(name) && manager->hasAnimationState(name))
-        applyEnable(manager->getAnimationState(name), enable, loop);
-    enableSkeletalAnimation(node, list, clip, name, enable);
+    if (node && list)
+        switchClip(*this, node, list, clip, list->getAnimation(clip), enable);
 }
 
 void Engine::enableSkeletalAnimation(Ogre::SceneNode* node, AnimationList* list, const std::string& clip,
                                      const std::string& animationName, bool enable)
 {
-    const bool loop = list->getAnimation(clip).loop;
     auto visit = [&](Ogre::Entity* entity)
     {
         if (enable && !entity->getSkeleton()->hasAnimation(animationName))
             LoadAnimation(list, clip);
+        // The entry is looked up only for a clip that an entity has: stopping every clip of a long list must not
+        // search the list once per clip.
         if (entity->getSkeleton()->hasAnimation(animationName) && entity->hasAnimationState(animationName))
-            applyEnable(entity->getAnimationState(animationName), enable, loop);
+            applyEnable(entity->getAnimationState(animationName), enable, list->getAnimation(clip).loop);
         return true;
     };
     walkSkinnedEntities(node, visit);

@@ -76,12 +76,7 @@ void API_Button::get_normalStateColor(MonoObject* self, API::Color* value)
 void API_Button::set_normalStateColor(MonoObject* self, API::Color* value)
 {
     withButton("Button::set_normalStateColor", self, value,
-               [&](UIButton& button)
-               {
-                   button.normalColor = toOgre(*value);
-                   // The shown colour is the tint times the normal or disabled colour: apply it again.
-                   button.setColor(button.color);
-               });
+               [&](UIButton& button) { button.setStateColor(&UIButton::normalColor, toOgre(*value)); });
 }
 
 void API_Button::get_hoverStateColor(MonoObject* self, API::Color* value)
@@ -93,7 +88,7 @@ void API_Button::get_hoverStateColor(MonoObject* self, API::Color* value)
 void API_Button::set_hoverStateColor(MonoObject* self, API::Color* value)
 {
     withButton("Button::set_hoverStateColor", self, value,
-               [&](UIButton& button) { button.hoverColor = toOgre(*value); });
+               [&](UIButton& button) { button.setStateColor(&UIButton::hoverColor, toOgre(*value)); });
 }
 
 void API_Button::get_pressedStateColor(MonoObject* self, API::Color* value)
@@ -105,7 +100,7 @@ void API_Button::get_pressedStateColor(MonoObject* self, API::Color* value)
 void API_Button::set_pressedStateColor(MonoObject* self, API::Color* value)
 {
     withButton("Button::set_pressedStateColor", self, value,
-               [&](UIButton& button) { button.pressedColor = toOgre(*value); });
+               [&](UIButton& button) { button.setStateColor(&UIButton::pressedColor, toOgre(*value)); });
 }
 
 void API_Button::get_disabledStateColor(MonoObject* self, API::Color* value)
@@ -117,12 +112,7 @@ void API_Button::get_disabledStateColor(MonoObject* self, API::Color* value)
 void API_Button::set_disabledStateColor(MonoObject* self, API::Color* value)
 {
     withButton("Button::set_disabledStateColor", self, value,
-               [&](UIButton& button)
-               {
-                   button.disabledColor = toOgre(*value);
-                   // The shown colour is the tint times the normal or disabled colour: apply it again.
-                   button.setColor(button.color);
-               });
+               [&](UIButton& button) { button.setStateColor(&UIButton::disabledColor, toOgre(*value)); });
 }
 
 MonoObject* API_Button::get_normalStateImage(MonoObject* self)

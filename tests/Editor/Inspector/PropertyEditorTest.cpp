@@ -6,6 +6,7 @@
 #include "Editor/Inspector/TreeView.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -194,4 +195,113 @@ TEST(PropertyEditor, aClickOnEmptySpaceOrOnANestedPanelsRowDeselectsThePanelsRow
     ASSERT_FALSE(selectionNotices.empty());
     EXPECT_TRUE(selectionNotices.back().empty());
     EXPECT_TRUE(panel->treeView->selection.empty());
+}
+
+namespace
+{
+// Value rows that count their drawing.
+class CountedFloat : public PropFloat
+{
+public:
+    using PropFloat::PropFloat;
+    void update(bool opened) override
+    {
+        ++draws;
+        PropFloat::update(opened);
+    }
+    int draws = 0;
+};
+class CountedText : public PropString
+{
+public:
+    using PropString::PropString;
+    void update(bool opened) override
+    {
+        ++draws;
+        PropString::update(opened);
+    }
+    int draws = 0;
+};
+}
+
+// A long panel costs only its rows in view: the others take the height they had when last drawn, so the window
+// scrolls over the same content, and a field being typed in stays drawn (and takes the keys) out of view.
+TEST(PropertyEditor, valueRowsOutOfViewTakeTheirHeightUndrawnAndAFieldBeingTypedInStaysDrawn)
+{
+    InspectorFrames frames;
+    PropertyEditor* panel = new PropertyEditor();
+    std::vector<CountedFloat*> numbers;
+    std::vector<CountedText*> texts; // taller rows among them
+    std::vector<float> typed;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 10 == 5)
+        {
+            auto* text = new CountedText(panel, "Text " + std::to_string(i), "two\nlines");
+            text->multiline = true;
+            texts.push_back(text);
+            panel->addProperty(text);
+            continue;
+        }
+        auto* number = new CountedFloat(panel, "Number " + std::to_string(i), float(i));
+        number->setOnChangeCallback([&typed](Property*, float value) { typed.push_back(value); });
+        numbers.push_back(number);
+        panel->addProperty(number);
+    }
+    frames.window.setEditor(panel);
+    frames.frame(); // every row drawn once: each has its height
+    frames.frame(); // ImGui measures a frame's content in the next one
+    const ImGuiWindow* window = ImGui::FindWindowByName("Inspector");
+    ASSERT_NE(window, nullptr);
+    const float fullHeight = window->ContentSize.y;
+    ASSERT_GT(fullHeight, 300 * 15.0f);
+    const auto drawsNow = [&]
+    {
+        for (CountedFloat* row : numbers)
+            row->draws = 0;
+        for (CountedText* row : texts)
+            row->draws = 0;
+        frames.frame();
+        int drawn = 0;
+        for (CountedFloat* row : numbers)
+            drawn += row->draws;
+        for (CountedText* row : texts)
+            drawn += row->draws;
+        return drawn;
+    };
+    const int drawnAtTop = drawsNow();
+    EXPECT_GT(drawnAtTop, 10);
+    EXPECT_LT(drawnAtTop, 40) << "rows out of view are drawn";
+    // A tail of rows out of view ends without the last row's item spacing.
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    EXPECT_NEAR(window->ContentSize.y, fullHeight, spacing) << "the rows out of view take another height";
+    EXPECT_EQ(numbers.front()->draws, 1);
+    EXPECT_EQ(numbers.back()->draws, 0);
+
+    frames.window.pendingScrollY = 1e6f;
+    frames.frames(2);
+    EXPECT_LT(drawsNow(), 40);
+    EXPECT_EQ(numbers.front()->draws, 0);
+    EXPECT_EQ(numbers.back()->draws, 1) << "the last row shows at the end of the same content";
+    EXPECT_NEAR(window->ContentSize.y, fullHeight, spacing);
+
+    // Typing into the first field, then scrolled away from it with the keyboard still in it.
+    frames.window.pendingScrollY = 0;
+    frames.frames(2);
+    const std::vector<InspectorFrames::Spot> rows = frames.scan(InspectorFrames::NamesX);
+    ASSERT_FALSE(rows.empty());
+    const std::vector<InspectorFrames::Spot> field = frames.valueWidgets(rows.front().at);
+    ASSERT_FALSE(field.empty());
+    frames.click(field.front().at, rows.front().at);
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    frames.window.pendingScrollY = 1e6f;
+    frames.frame();
+    numbers.front()->draws = numbers[1]->draws = 0;
+    frames.frames(2);
+    EXPECT_EQ(numbers.front()->draws, 2) << "the field being typed in is drawn out of view";
+    EXPECT_EQ(numbers[1]->draws, 0);
+    frames.type("7");
+    ASSERT_FALSE(typed.empty());
+    EXPECT_FLOAT_EQ(typed.back(), 7.0f);
+    EXPECT_FLOAT_EQ(numbers.front()->value, 7.0f);
 }

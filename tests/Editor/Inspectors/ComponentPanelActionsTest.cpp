@@ -3,18 +3,24 @@
 // the Assets window, and selections that a panel must survive.
 #include "PanelFixture.h"
 
+#include "Support/Editor/HierarchyDriver.h"
+
 #include "Editor/Assets/AssetsWindow.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/InspectorWindow.h"
 #include "Editor/Inspector/ObjectEditor2.h"
 #include "Editor/Inspector/PropVectorRows.h"
 #include "Editor/Inspector/TreeView.h"
+#include "Editor/Inspectors/VehicleEditor2.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
+#include "Editor/Shell/MainWindow.h"
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Components/AnimationList.h"
 #include "Engine/Components/AudioSource.h"
 #include "Engine/Components/BoxCollider.h"
 #include "Engine/Components/CharacterJoint.h"
+#include "Engine/Components/FixedJoint.h"
 #include "Engine/Components/HingeJoint.h"
 #include "Engine/Components/NavMeshObstacle.h"
 #include "Engine/Components/NavigationManager.h"
@@ -481,4 +487,112 @@ TEST_F(PanelActions, oddSelectionsAndValuesThatAreNotNumbersChangeNothingAndCras
     editor.turns(3);
     EXPECT_EQ(panel(0), nullptr);
     EXPECT_EQ(byAlias("BodyA"), nullptr);
+}
+
+// Typed with the real keyboard into two selected colliders: "1e3" is stored on the way to "1e39", whose infinity
+// is refused; the field then shows what both colliders hold, not "inf".
+TEST_F(PanelActions, aRefusedInfinityLeavesTheFieldShowingWhatTheCollidersHold)
+{
+    Ogre::SceneNode* a = empty("A");
+    Ogre::SceneNode* b = empty("B");
+    add<SphereCollider>(a);
+    add<SphereCollider>(b);
+    select({a, b});
+    auto* radius = dynamic_cast<PropFloat*>(row(panel(0), "Radius"));
+    ASSERT_NE(radius, nullptr);
+    std::vector<float> stored;
+    ASSERT_TRUE(typeInto(radius, "1e39", [&](const std::string&) { stored.push_back(first<SphereCollider>(a)->radius); }));
+    EXPECT_EQ(stored, (std::vector<float>{1, 1, 1000, 1000}));
+    for (Ogre::SceneNode* node : {a, b})
+        EXPECT_FLOAT_EQ(first<SphereCollider>(node)->radius, 1000.0f) << asGameObject(node)->getAlias();
+    EXPECT_FLOAT_EQ(radius->value, 1000.0f);
+    ASSERT_FALSE(consoleWindow->messages.empty());
+    EXPECT_EQ(consoleWindow->messages.back().text,
+              "Inspector: \"Radius\" takes finite numbers only; the value typed is refused");
+}
+
+// One row of each kind of widget, used with the real pointer and keyboard: each action reaches the component,
+// marks the scene modified through its row (no panel has to remember it) and makes Quit ask before it discards.
+TEST_F(PanelActions, everyKindOfWidgetMarksTheSceneModifiedSoQuitAsks)
+{
+    Ogre::SceneNode* door = empty("Door");
+    Ogre::SceneNode* frame = empty("Frame");
+    Ogre::SceneNode* car = empty("Car");
+    Ogre::SceneNode* ball = empty("Ball");
+    frame->setPosition(3, 0, 0);
+    auto* joint = add<FixedJoint>(door);
+    auto* vehicle = add<Vehicle>(car);
+    vehicle->wheels.emplace_back();
+    auto* sphere = add<SphereCollider>(ball);
+    hierarchyWindow->refresh();
+    editor.turns(2);
+
+    const auto autoButton = [this]() -> TreeNode*
+    {
+        for (Property* top : panel(0)->properties)
+            if (auto* button = dynamic_cast<PropButton*>(top); button && button->text == "Auto")
+                return button;
+        return nullptr;
+    };
+    const struct
+    {
+        const char* widget;
+        Ogre::SceneNode* node;
+        std::function<bool()> act; // through the widget; false when it is not found
+        std::function<bool()> done;
+    } cases[] = {
+        {"drop", door,
+         [&]
+         {
+             HierarchyRowSpot source;
+             int x = 0, y = 0;
+             if (!rowLine(row(panel(0), "Connected object"), y, &x) || !findHierarchyRow(editor, frame, source))
+                 return false;
+             dragInWindow(editor, source.x, (source.top + source.bottom) / 2, x, y);
+             editor.turns(2);
+             return true;
+         },
+         [&] { return joint->connectedObjectName == frame->getName(); }},
+        {"button", door, [&] { return clickValue(autoButton()); },
+         [&] { return !joint->connectedAnchor.positionEquals(Ogre::Vector3::ZERO); }},
+        {"popup button", car, [&] { return clickValue(row(panel(0), "Wheels"), true); },
+         [&] { return vehicle->wheels.size() == 2; }},
+        {"context item", car,
+         [&]
+         {
+             int x = 0, y = 0;
+             if (!rowLine(row(panel(0), "Wheels/Wheel 2"), y, &x))
+                 return false;
+             editor.press(SDL_BUTTON_RIGHT, x, y);
+             editor.release(SDL_BUTTON_RIGHT, x, y);
+             editor.turns(1);
+             return clickPopupItem(0); // "Remove"
+         },
+         [&] { return vehicle->wheels.size() == 1; }},
+        {"combo", car, [&] { return clickValue(row(panel(0), "Axis")) && clickPopupItem(2); },
+         [&] { return VehicleEditor2::axisItem(vehicle->axis) == "ZXY"; }},
+        {"typed value", ball, [&] { return typeInto(row(panel(0), "Radius"), "2"); },
+         [&] { return sphere->radius == 2.0f; }},
+        {"check box", ball, [&] { return clickValue(row(panel(0), "Is Trigger")); }, [&] { return sphere->isTrigger; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.widget);
+        select({c.node});
+        ASSERT_NE(panel(0), nullptr);
+        editor.window->sceneModified = false;
+        // The display moves the real pointer in its own time, and a loaded one may deliver an action where the
+        // widget was a turn ago: up to three tries until the component changed.
+        for (int attempt = 0; attempt < 3 && !c.done(); ++attempt)
+        {
+            ASSERT_TRUE(c.act()) << "the widget is not shown";
+            settle();
+        }
+        EXPECT_TRUE(c.done()) << "the component did not change";
+        EXPECT_TRUE(editor.window->sceneModified);
+        const std::vector<std::string> questions = questionsAtQuit();
+        EXPECT_EQ(questions, std::vector<std::string>{"Save scene: Do you want to save the changes you made to Untitled?"})
+            << "Quit asks once";
+        EXPECT_FALSE(editor.window->quit) << "the answer was Cancel";
+    }
 }

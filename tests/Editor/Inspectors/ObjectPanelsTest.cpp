@@ -10,6 +10,7 @@
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/Inspectors/EntityEditor.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/EngineCamera.h"
 #include "Engine/OgreExtensions/EngineLight.h"
@@ -510,4 +511,87 @@ TEST_F(ObjectPanels, aSelectionWithBareNodesReadsTheFirstObjectOfItsKindAndWrite
     hierarchyWindow->deleteNodes({cam->getName()});
     editor.turns(3);
     EXPECT_TRUE(!objectPanel() || objectPanel()->name != "CameraEditor");
+}
+
+// ImGui applies every keystroke, so each prefix of what the user types reaches the panel ("1e3" on the way to
+// "1e39"). A value that would give OGRE a frustum or a bounding box it asserts on is refused with one console
+// line, and the field shows what the object holds once the user presses Enter; the frames go on rendering.
+TEST_F(ObjectPanels, typedValuesThatWouldBreakAFrustumOrAShadowCameraAreRefusedKeystrokeByKeystroke)
+{
+    using Read = float (*)(Ogre::SceneNode*);
+    const Read fieldOfView = [](Ogre::SceneNode* n) { return cameraOf(n)->getFOVy().valueDegrees(); };
+    const Read nearClip = [](Ogre::SceneNode* n) { return cameraOf(n)->getNearClipDistance(); };
+    const Read farClip = [](Ogre::SceneNode* n) { return cameraOf(n)->getFarClipDistance(); };
+    const Read orthographic = [](Ogre::SceneNode* n) { return cameraOf(n)->getOrthographicSize(); };
+    const Read radius = [](Ogre::SceneNode* n) { return lightOf(n)->getAttenuationRange(); };
+    const Read inner = [](Ogre::SceneNode* n) { return lightOf(n)->getSpotlightInnerAngle().valueDegrees(); };
+    const Read outer = [](Ogre::SceneNode* n) { return lightOf(n)->getSpotlightOuterAngle().valueDegrees(); };
+    const struct
+    {
+        int kind; // -1 a camera, else a light of that type
+        const char* path;
+        const char* typed;
+        Read read;
+        float held;   // what the object holds at the end, and the field shows
+        int refusals; // console lines
+    } cases[] = {
+        {-1, "Camera/Field of view", "180", fieldOfView, 18, 1},
+        {-1, "Camera/Field of view", "1e39", fieldOfView, 1, 2},
+        {-1, "Camera/Field of view", "179.5", fieldOfView, 179.5f, 0},
+        {-1, "Camera/Field of view", "-5", fieldOfView, 60, 1},
+        {-1, "Camera/Near clip plane", "-1", nearClip, 0.1f, 1},
+        {-1, "Camera/Far clip plane", "-9", farClip, 1000, 1},
+        {-1, "Camera/Orthographic size", "-2", orthographic, 5, 1},
+        {int(Ogre::Light::LT_POINT), "Light/Radius", "-3", radius, 10, 1},
+        {int(Ogre::Light::LT_POINT), "Light/Radius", "0", radius, 0, 0},
+        {int(Ogre::Light::LT_POINT), "Light/Radius", "1e39", radius, 1000, 1},
+        {int(Ogre::Light::LT_SPOTLIGHT), "Light/Radius", "-3", radius, 10, 1},
+        {int(Ogre::Light::LT_SPOTLIGHT), "Light/Outer spotlight angle", "200", outer, 20, 1},
+        {int(Ogre::Light::LT_SPOTLIGHT), "Light/Outer spotlight angle", "-30", outer, 45, 2},
+        {int(Ogre::Light::LT_SPOTLIGHT), "Light/Inner spotlight angle", "190", inner, 19, 1},
+    };
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " typed " + c.typed);
+        const std::string alias = "Typed" + std::to_string(number++);
+        Ogre::SceneNode* node = c.kind < 0 ? camera(alias) : light(alias, Ogre::Light::LightTypes(c.kind));
+        if (c.kind < 0)
+        {
+            cameraOf(node)->setOrthographicSize(5);
+            cameraOf(node)->setNearClipDistance(0.1f);
+            cameraOf(node)->setFarClipDistance(1000);
+        }
+        else
+        {
+            // In front of the scene camera, lighting the view and casting shadows, so that its volume and its
+            // shadow camera are built in every frame.
+            node->setPosition(0, 2, 0);
+            lightOf(node)->setAttenuation(10, 1, 0, 0);
+            lightOf(node)->setSpotlightOuterAngle(Ogre::Degree(45));
+            lightOf(node)->setSpotlightInnerAngle(Ogre::Degree(30));
+            lightOf(node)->setCastShadows(true);
+        }
+        select({node});
+        ASSERT_NE(objectPanel(), nullptr);
+        auto* field = dynamic_cast<PropFloat*>(row(nullptr, c.path));
+        ASSERT_NE(field, nullptr);
+        const size_t messages = consoleWindow->messages.size();
+        ASSERT_TRUE(typeInto(field, c.typed)) << "the field takes no keystrokes";
+        EXPECT_NEAR(c.read(node), c.held, 1e-3f) << "the object";
+        EXPECT_NEAR(field->value, c.held, 1e-3f) << "the field";
+        ASSERT_EQ(consoleWindow->messages.size() - messages, size_t(c.refusals));
+        for (size_t i = messages; i < consoleWindow->messages.size(); ++i)
+        {
+            const std::string& text = consoleWindow->messages[i].text;
+            EXPECT_EQ(text.rfind("Inspector: \"" + field->name + "\" takes ", 0), 0u) << text;
+            EXPECT_EQ(consoleWindow->messages[i].type, ConsoleWindow::Warning) << text;
+        }
+        select({});
+        engine.destroySceneNode(node);
+        hierarchyWindow->refresh();
+        editor.turns(1);
+    }
+    EXPECT_EQ(consoleWindow->messages.empty() ? "" : consoleWindow->messages.back().text,
+              "Inspector: \"Inner spotlight angle\" takes values from 0 degrees and below 180 degrees; 190 is refused");
 }

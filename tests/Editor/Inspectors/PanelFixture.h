@@ -55,5 +55,24 @@ protected:
     // Drops `dropped` on the row as the tree does once it accepted the drag; false when the row refuses its kind.
     static bool drop(Property* target, TreeNode* dropped, const std::string& kind);
 
+    // The real pointer and keyboard on the "Inspector" window.
+    // The middle line of the row's tree item, found by hovering down the names column with every other top-level
+    // group closed and the row's own chain opened (through the host rows of nested panels); false when not shown.
+    // `x`, when given, receives the point of the names column used.
+    bool rowLine(TreeNode* target, int& y, int* x = nullptr);
+    // The first point right of the row's name where the pointer hovers another item: the row's value widget, or
+    // with `fromName` the first widget after the name itself (a header's popup button).
+    bool valueWidget(TreeNode* target, int& x, int& y, bool fromName = false);
+    // A left click there; false when the row or its widget is not shown.
+    bool clickValue(TreeNode* target, bool fromName = false);
+    // A left click on the item of the open popup (a context menu, a combo's list), counted from the top.
+    bool clickPopupItem(int index);
+    // Clicks into the row's field, types the text one keystroke a turn (the click selects the field's text, so the
+    // first keystroke replaces it), calls `afterEach` with the text typed so far after each, then presses Enter.
+    bool typeInto(TreeNode* target, const std::string& text,
+                  const std::function<void(const std::string& typed)>& afterEach = {});
+    // Asks the editor to quit as File > Exit does; the questions it asks on the way, each answered Cancel.
+    std::vector<std::string> questionsAtQuit();
+
     EditorSession editor;
 };

@@ -12,6 +12,7 @@
 #include "Editor/Inspectors/UIButtonEditor2.h"
 #include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/Shell/ConsoleWindow.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/GUI/UIButton.h"
 #include "Engine/GUI/UICanvas.h"
@@ -589,4 +590,78 @@ TEST_F(UIPanels, buttonStatesChangeWhatTheButtonShowsOnlyForItsCurrentState)
         ASSERT_TRUE(button->pressedTexture);
         EXPECT_EQ(button->pressedTexture->getName(), "orange.png");
     }
+}
+
+// Typed with the real keyboard, every prefix applied: what is not finite is refused with the field showing what
+// the widget holds, and a reference size beyond what a canvas uses is clamped before it becomes whole pixels.
+TEST_F(UIPanels, typedNumbersThatAreNotFiniteAreRefusedAndAHugeReferenceSizeIsClamped)
+{
+    Ogre::SceneNode* canvasNode = make(&SceneObjectCreator::createUICanvas, "Canvas");
+    Ogre::SceneNode* textNode = make(&SceneObjectCreator::createUIText, "Words");
+    UICanvas* canvas = element<UICanvas>(canvasNode);
+    UIText* text = element<UIText>(textNode);
+    const auto typeInto = [&](const std::string& path, float across, const std::string& typed)
+    {
+        SCOPED_TRACE(path + " typed " + typed);
+        int y = 0;
+        ASSERT_TRUE(rowLine(row<TreeNode>(path), y)) << "the row is not shown";
+        ImGuiWindow* window = ImGui::FindWindowByName("Inspector");
+        const int x = int(window->Pos.x + window->Size.x * across);
+        editor.hover(x, y);
+        editor.press(SDL_BUTTON_LEFT, x, y);
+        editor.release(SDL_BUTTON_LEFT, x, y);
+        editor.turns(1);
+        // A slow machine may lay the window out again between the search and the click: three tries.
+        for (int attempt = 0; attempt < 2 && ImGui::GetCurrentContext()->ActiveId == 0; ++attempt)
+        {
+            ASSERT_TRUE(rowLine(row<TreeNode>(path), y)) << "the row is not shown";
+            editor.hover(x, y);
+            editor.press(SDL_BUTTON_LEFT, x, y);
+            editor.release(SDL_BUTTON_LEFT, x, y);
+            editor.turns(1);
+        }
+        ASSERT_NE(ImGui::GetCurrentContext()->ActiveId, 0u) << "no field took three clicks";
+        // A vector's field keeps its text on the click: emptied as a user would, each shorter text applied too.
+        editor.key(SDL_SCANCODE_END, true);
+        editor.key(SDL_SCANCODE_END, false);
+        for (int i = 0; i < 16; ++i)
+        {
+            editor.key(SDL_SCANCODE_BACKSPACE, true);
+            editor.key(SDL_SCANCODE_BACKSPACE, false);
+        }
+        for (char c : typed)
+            typeCharacter(c);
+        editor.key(SDL_SCANCODE_RETURN, true);
+        editor.key(SDL_SCANCODE_RETURN, false);
+        editor.turns(2);
+    };
+    const std::string refusedInfinity = "takes finite numbers only; the value typed is refused";
+    const auto lastLine = []() -> std::string { return consoleWindow->messages.empty() ? "" : consoleWindow->messages.back().text; };
+
+    // A vector's fields take no exponent: forty nines overflow to an infinity on the way.
+    const std::string overflowing(40, '9');
+    select({canvasNode});
+    typeInto("Canvas/Reference screen size", 0.6f, "99999999999");
+    EXPECT_EQ(canvas->referenceWidth, UICanvas::maxReferenceSize) << "clamped, not converted out of range";
+    typeInto("Canvas/Reference screen size", 0.9f, overflowing);
+    EXPECT_EQ(canvas->referenceHeight, UICanvas::maxReferenceSize) << "the last finite prefix, clamped";
+    EXPECT_EQ(lastLine(), "Inspector: \"Reference screen size\" " + refusedInfinity);
+
+    select({textNode});
+    typeInto("UI Text/Text size", 0.75f, "1e39");
+    EXPECT_FLOAT_EQ(text->getFontSize(), 1000.0f) << "1e3 on the way; the infinity refused";
+    EXPECT_FLOAT_EQ(row<PropFloat>("UI Text/Text size")->value, 1000.0f) << "the field shows what the text holds";
+    EXPECT_EQ(lastLine(), "Inspector: \"Text size\" " + refusedInfinity);
+    typeInto("UI Element/Size", 0.6f, overflowing);
+    EXPECT_FLOAT_EQ(text->size.x, 1e38f);
+    EXPECT_FLOAT_EQ(row<PropVector2>("UI Element/Size")->editValue.x, text->size.x);
+    typeInto("UI Element/Anchor", 0.9f, overflowing);
+    EXPECT_FLOAT_EQ(text->anchor.y, 1e38f);
+    EXPECT_FLOAT_EQ(row<PropVector2>("UI Element/Anchor")->editValue.y, text->anchor.y);
+    EXPECT_EQ(lastLine(), "Inspector: \"Anchor\" " + refusedInfinity);
+
+    saveAndReopen();
+    EXPECT_EQ(element<UICanvas>(byAlias("Canvas"))->referenceWidth, UICanvas::maxReferenceSize);
+    EXPECT_EQ(element<UICanvas>(byAlias("Canvas"))->referenceHeight, UICanvas::maxReferenceSize);
+    EXPECT_FLOAT_EQ(element<UIText>(byAlias("Words"))->getFontSize(), 1000.0f);
 }

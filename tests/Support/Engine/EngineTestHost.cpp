@@ -19,7 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-EngineTestHost::EngineTestHost(const std::string& projectPath)
+EngineTestHost::EngineTestHost(const std::string& projectPath, int width, int height)
 {
     boost::filesystem::create_directories(projectPath + "Assets");
     boost::filesystem::create_directories(projectPath + "Settings");
@@ -29,7 +29,7 @@ EngineTestHost::EngineTestHost(const std::string& projectPath)
         throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow("Orvik Engine test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("Orvik Engine test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window)
         throw std::runtime_error(std::string("SDL_CreateWindow: ") + SDL_GetError());
     context = SDL_GL_CreateContext(window);

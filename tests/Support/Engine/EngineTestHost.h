@@ -12,8 +12,8 @@ class EngineTestHost
 {
 public:
     // The project folder must end in "/"; its "Assets/" and "Settings/" folders are created and it becomes
-    // the working folder, where the engine writes "Editor.log".
-    explicit EngineTestHost(const std::string& projectPath);
+    // the working folder, where the engine writes "Editor.log". The hidden window is `width` by `height` pixels.
+    explicit EngineTestHost(const std::string& projectPath, int width = 320, int height = 240);
     ~EngineTestHost();
     EngineTestHost(const EngineTestHost&) = delete;
     EngineTestHost& operator=(const EngineTestHost&) = delete;
