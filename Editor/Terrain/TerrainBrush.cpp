@@ -4,6 +4,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Terrain/TerrainGeometry.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/DensityMap.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -131,8 +132,18 @@ void setNodeEnabled(Ogre::SceneNode* node, bool enabled)
 }
 }
 
+void TerrainEditorWindow::finishSculpting()
+{
+    // The terrain may have gone with its scene since the stroke.
+    VegetationManager* vegetation = engine.vegetationManager;
+    if (sculptedTerrain && vegetation && vegetation->getTerrain() == sculptedTerrain)
+        TerrainGeometry::finishEdit(*sculptedTerrain);
+    sculptedTerrain = nullptr;
+}
+
 void TerrainEditorWindow::onMouseDown()
 {
+    finishSculpting();
     if (!terrainEditMode)
         return;
     if (selectionManager)
@@ -153,6 +164,7 @@ void TerrainEditorWindow::onMouseDown()
 
 void TerrainEditorWindow::onMouseUp(int x, int y)
 {
+    finishSculpting();
     if (!terrainEditMode)
         return;
     VegetationManager* vegetation = engine.vegetationManager;
@@ -343,9 +355,13 @@ void TerrainEditorWindow::paint(int x, int y)
     {
         for (int j = 1; j < layerCount; ++j)
             terrain->getLayerBlendMap(static_cast<Ogre::uint8>(j))->update();
-    }
-    if (terrainTool != DetailMeshes && terrainTool != Grass)
         terrain->update(false);
+    }
+    else if (changed && sculptTool())
+    {
+        TerrainGeometry::showHeights(*terrain, Ogre::Rect(x0, y0, x1 + 1, y1 + 1));
+        sculptedTerrain = terrain;
+    }
     if (changed && mainWindow)
         mainWindow->sceneModified = true;
 }

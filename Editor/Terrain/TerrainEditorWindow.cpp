@@ -380,11 +380,8 @@ void TerrainEditorWindow::update()
 
 void TerrainEditorWindow::setTerrainSize(int cells)
 {
-    Ogre::Terrain* terrain = currentTerrain();
-    if (!terrain || cells < 1 || cells > 65534)
+    if (!vegetation() || !vegetation()->resizeTerrain(cells + 1))
         return;
-    terrain->setSize(static_cast<Ogre::uint16>(cells + 1));
-    vegetation()->rebuildGrassDensityMaps();
     reloadPages();
     if (mainWindow)
         mainWindow->sceneModified = true;

@@ -20,6 +20,7 @@
 #include "Libraries/Forests/TreeLoader2D.h"
 
 #include <OgreEntity.h>
+#include <OgreImage.h>
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
@@ -30,6 +31,7 @@
 #include <OgreTechnique.h>
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
+#include <Terrain/OgreTerrainLayerBlendMap.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -117,6 +119,7 @@ float heightForLoaders(float x, float z, void*)
 // The height copy must outlive the shape, which reads it in place.
 struct VegetationManager::TerrainCollider
 {
+    const Ogre::Terrain* terrain = nullptr;
     std::vector<float> heights;
     std::unique_ptr<btHeightfieldTerrainShape> shape;
     std::unique_ptr<btDefaultMotionState> motionState;
@@ -328,6 +331,7 @@ void VegetationManager::addCollider(Ogre::Terrain* terrain)
     if (!physics || !physics->getWorld())
         return;
     auto collider = std::make_unique<TerrainCollider>();
+    collider->terrain = terrain;
     const int size = terrain->getSize();
     const float* source = terrain->getHeightData();
     collider->heights.resize(static_cast<std::size_t>(size) * size);
@@ -370,6 +374,97 @@ void VegetationManager::removeColliders()
             world->removeRigidBody(collider->body.get());
     }
     colliders.clear();
+}
+
+void VegetationManager::removeCollider(const Ogre::Terrain* terrain)
+{
+    PhysicsManager* physics = engine.physicsManager;
+    btDiscreteDynamicsWorld* world = physics ? physics->getWorld() : nullptr;
+    for (auto at = colliders.begin(); at != colliders.end();)
+    {
+        if ((*at)->terrain != terrain)
+        {
+            ++at;
+            continue;
+        }
+        if (world && world->getCollisionObjectArray().findLinearSearch((*at)->body.get()) <
+                         world->getNumCollisionObjects())
+            world->removeRigidBody((*at)->body.get());
+        at = colliders.erase(at);
+    }
+}
+
+bool VegetationManager::resizeTerrain(int points)
+{
+    Ogre::Terrain* old = getTerrain();
+    const bool offered = points >= 65 && points <= 2049 && ((points - 1) & (points - 2)) == 0;
+    if (!old || !offered)
+        return false;
+    if (points == old->getSize())
+        return true;
+    // OGRE's own size change leaves the terrain without its derived maps (saving it crashes, a new layer throws),
+    // so the terrain is made again from what it holds.
+    const auto size = static_cast<Ogre::uint16>(points);
+    std::vector<float> heights(static_cast<std::size_t>(size) * size);
+    const Ogre::PixelBox from(old->getSize(), old->getSize(), 1, Ogre::PF_FLOAT32_R, old->getHeightData());
+    const Ogre::PixelBox to(size, size, 1, Ogre::PF_FLOAT32_R, heights.data());
+    Ogre::Image::scale(from, to, Ogre::Image::FILTER_BILINEAR);
+
+    Ogre::Terrain::ImportData import = terrainGroup->getDefaultImportSettings();
+    import.terrainSize = size;
+    import.worldSize = old->getWorldSize();
+    import.inputFloat = heights.data();
+    // The heights are taken as they are, not scaled as a new terrain's input is.
+    import.inputScale = 1.0f;
+    import.inputBias = 0.0f;
+    import.deleteInputData = false;
+    import.inputImage = nullptr;
+    import.layerList.clear();
+    std::vector<std::vector<float>> blends;
+    for (Ogre::uint8 layer = 0; layer < old->getLayerCount(); ++layer)
+    {
+        Ogre::Terrain::LayerInstance instance;
+        instance.worldSize = old->getLayerWorldSize(layer);
+        for (std::size_t sampler = 0; sampler < old->getLayerDeclaration().samplers.size(); ++sampler)
+            instance.textureNames.push_back(old->getLayerTextureName(layer, static_cast<Ogre::uint8>(sampler)));
+        import.layerList.push_back(instance);
+        if (layer == 0)
+            continue;
+        // Blend maps do not depend on the number of points: they are taken over as they are.
+        const float* blend = old->getLayerBlendMap(layer)->getBlendPointer();
+        blends.emplace_back(blend, blend + static_cast<std::size_t>(old->getLayerBlendMapSize()) *
+                                               old->getLayerBlendMapSize());
+    }
+    const Ogre::uint16 blendSize = old->getLayerBlendMapSize();
+    const std::string name = terrainFiles[old];
+    terrainFiles.erase(old);
+    removeCollider(old);
+    terrainGroup->removeTerrain(0, 0);
+    // The group gives its own sizes to what it defines; with no terrain loaded, changing them changes nothing else.
+    terrainGroup->setTerrainSize(size);
+    terrainGroup->setTerrainWorldSize(import.worldSize);
+    terrainGroup->defineTerrain(0, 0, &import);
+    terrainGroup->loadAllTerrains(true);
+    Ogre::Terrain* terrain = getTerrain();
+    if (!terrain)
+        return false;
+    asGameObject(terrain->_getRootSceneNode())->engineOwned = true;
+    terrain->load(0, true);
+    if (terrain->getLayerBlendMapSize() == blendSize)
+    {
+        for (std::size_t index = 0; index < blends.size(); ++index)
+        {
+            Ogre::TerrainLayerBlendMap* map = terrain->getLayerBlendMap(static_cast<Ogre::uint8>(index + 1));
+            std::copy(blends[index].begin(), blends[index].end(), map->getBlendPointer());
+            map->dirty();
+            map->update();
+        }
+    }
+    terrainFiles[terrain] = name;
+    addCollider(terrain);
+    terrainGroup->freeTemporaryResources();
+    rebuildGrassDensityMaps();
+    return true;
 }
 
 void VegetationManager::saveTerrains()

@@ -66,6 +66,10 @@ public:
     // file, writes it back in the editor and gives it a static collider. Returns its path relative to the assets
     // folder. OGRE's exception for an unreadable file passes to the caller.
     std::string loadTerrain(int x, int y, std::string path);
+    // Gives the terrain of slot (0, 0) `points` points along a side (2^n + 1, 65 to 2049): it is made anew from its
+    // heights resampled onto the new grid, its layers and blend maps, with a new collider, and the grass maps
+    // follow. The file is written at the next save. False without a terrain or for another size.
+    bool resizeTerrain(int points);
     // Writes every loaded terrain to its file under the assets folder.
     void saveTerrains();
     // Removes every terrain (with its collider) and all vegetation.
@@ -165,6 +169,7 @@ private:
     void clearVegetation();
     void destroyPagedGeometry();
     void removeColliders();
+    void removeCollider(const Ogre::Terrain* terrain);
     void addCollider(Ogre::Terrain* terrain);
     void setDistance(Forests::PagedGeometry* geometry, bool grass, int distance);
 
