@@ -138,7 +138,9 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
             vegetation.missingTerrains.push_back(record);
             continue;
         }
-        vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path);
+        // A damaged file is left as it is, and so is the scene's record of it.
+        if (vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path).empty())
+            vegetation.missingTerrains.push_back(record);
     }
 
     Ogre::Terrain* terrain = vegetation.getTerrain();

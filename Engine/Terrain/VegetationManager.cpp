@@ -12,6 +12,7 @@
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
 #include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Terrain/TerrainFile.h"
 #include "Libraries/Forests/BatchPage.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/GrassLoader.h"
@@ -306,7 +307,28 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
         groups.removeResourceLocation(assets, TERRAIN_RESOURCE_GROUP);
         groups.addResourceLocation(assets, "FileSystem", TERRAIN_RESOURCE_GROUP, true, false);
     }
-    if (groups.resourceExists(TERRAIN_RESOURCE_GROUP, name))
+    const bool exists = groups.resourceExists(TERRAIN_RESOURCE_GROUP, name);
+    if (exists)
+    {
+        // OGRE reads a terrain file unchecked: a damaged one would hang the editor or end it.
+        std::string problem;
+        try
+        {
+            problem = TerrainFile::check(groups.openResource(name, TERRAIN_RESOURCE_GROUP)->getAsString());
+        }
+        catch (const Ogre::Exception& error)
+        {
+            problem = error.getDescription();
+        }
+        if (!problem.empty())
+        {
+            engine.report(Engine::ReportError, "The terrain file " + name + " cannot be read (" + problem +
+                                                   "); it is left as it is and not loaded");
+            return std::string();
+        }
+    }
+    replaceTerrainAt(x, y);
+    if (exists)
         terrainGroup->defineTerrain(x, y, name);
     else
         terrainGroup->defineTerrain(x, y, 0.0f);
@@ -317,9 +339,10 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
     // The terrain destroys its node itself; the user edits it through the terrain tools, never as an object.
     asGameObject(terrain->_getRootSceneNode())->engineOwned = true;
     terrain->load(0, true);
-    if (engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
-        terrain->save(path);
     terrainFiles[terrain] = name;
+    // A new terrain gets its file at once; a terrain read from its file is written only when it changes.
+    if (!exists && engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
+        saveTerrain(*terrain, name);
     addCollider(terrain);
     terrainGroup->freeTemporaryResources();
     return name;
@@ -461,6 +484,8 @@ bool VegetationManager::resizeTerrain(int points)
         }
     }
     terrainFiles[terrain] = name;
+    // So that the next save writes it.
+    terrain->dirty();
     addCollider(terrain);
     terrainGroup->freeTemporaryResources();
     rebuildGrassDensityMaps();
@@ -472,13 +497,46 @@ void VegetationManager::saveTerrains()
     for (const auto& terrain : terrainFiles)
     {
         const std::string path = resolveAssetPath(terrain.second);
-        if (path.empty())
+        if (terrain.first->isModified() || path.empty() || !FileSystemHelpers::fileExists(path))
+            saveTerrain(*terrain.first, terrain.second);
+    }
+}
+
+void VegetationManager::saveTerrain(Ogre::Terrain& terrain, const std::string& name)
+{
+    const std::string path = resolveAssetPath(name);
+    if (path.empty())
+    {
+        engine.report(Engine::ReportError,
+                      "The terrain file " + name + " is not inside the project's assets folder; it is not saved");
+        return;
+    }
+    const std::string problem = TerrainFile::save(terrain, path);
+    if (!problem.empty())
+        engine.report(Engine::ReportError, "The terrain file " + name + " cannot be saved: " + problem);
+}
+
+void VegetationManager::replaceTerrainAt(int x, int y)
+{
+    Ogre::Terrain* old = terrainGroup->getTerrain(x, y);
+    if (old)
+    {
+        // The replaced terrain keeps what was done to it, and its collider goes with it.
+        const auto file = terrainFiles.find(old);
+        if (file != terrainFiles.end())
         {
-            engine.report(Engine::ReportError, "The terrain file " + terrain.second +
-                                                   " is not inside the project's assets folder; it is not saved");
-            continue;
+            if (old->isModified() && engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
+                saveTerrain(*old, file->second);
+            terrainFiles.erase(file);
         }
-        terrain.first->save(path);
+        removeCollider(old);
+        terrainGroup->removeTerrain(x, y);
+    }
+    // With no terrain left, the next one defined gets the engine's own size again, not that of a resized one.
+    if (terrainFiles.empty())
+    {
+        terrainGroup->setTerrainSize(TERRAIN_SIZE);
+        terrainGroup->setTerrainWorldSize(TERRAIN_WORLD_SIZE);
     }
 }
 
