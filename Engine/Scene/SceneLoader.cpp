@@ -17,6 +17,7 @@
 #include "Engine/Scene/RecordArchive.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Terrain/VegetationChecks.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/DensityMap.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -148,6 +149,7 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
     {
         const STextureData& stored = scene.terrainTextures[index];
         STextureData layer = stored;
+        VegetationChecks::checkTextureLayer(layer, "the terrain texture " + std::to_string(index), reportProblem);
         layer.diffuseTexture = resolveAssetReference(stored.diffuseTextureGuid, stored.diffuseTexture);
         layer.normalTexture = resolveAssetReference(stored.normalTextureGuid, stored.normalTexture);
         vegetation.addTextureData(layer);
@@ -164,9 +166,11 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         terrain->load(0, true);
     }
 
-    for (const SDetailMeshDataBrush& stored : scene.detailMeshTypes)
+    for (std::size_t index = 0; index < scene.detailMeshTypes.size(); ++index)
     {
+        const SDetailMeshDataBrush& stored = scene.detailMeshTypes[index];
         SDetailMeshDataBrush kind = stored;
+        VegetationChecks::checkDetailKind(kind, "the detail mesh kind " + std::to_string(index), reportProblem);
         kind.path = resolveAssetReference(stored.guid, stored.path);
         vegetation.addDetailMeshData(kind);
     }
@@ -186,6 +190,7 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         grass.swayLength = stored.swayLength;
         grass.swaySpeed = stored.swaySpeed;
         grass.density = stored.density;
+        VegetationChecks::checkGrass(grass, "the grass kind " + std::to_string(index), reportProblem);
         vegetation.addGrassData(grass);
         if (!terrain && !vegetation.missingTerrains.empty())
         {
@@ -211,8 +216,10 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
     for (const SDetailMeshData& stored : scene.detailMeshes)
     {
         const std::string path = resolveAssetReference(stored.guid, stored.path);
+        SDetailMeshData instance = stored;
+        VegetationChecks::checkDetailInstance(instance, "a detail mesh " + stored.path, reportProblem);
         if (!path.empty())
-            vegetation.addDetailMesh(path, toOgre(stored.position), stored.scale, stored.yaw);
+            vegetation.addDetailMesh(path, toOgre(instance.position), instance.scale, instance.yaw);
     }
 
     vegetation.setDetailDistance(scene.detailMeshesDrawDistance);
