@@ -57,6 +57,18 @@ void reportProblem(const std::string& text)
     engine.report(Engine::ReportWarning, text);
 }
 
+// A lightmap size of the scene's settings when the Lighting window offers it (a power of two within the range),
+// else the default, said once.
+int offeredLightmapSize(int size, int smallest, int largest, int fallback, const char* kind)
+{
+    if (size >= smallest && size <= largest && (size & (size - 1)) == 0)
+        return size;
+    reportProblem("The scene's " + std::string(kind) + " lightmap size " + std::to_string(size) +
+                  " is refused: the Lighting window offers the powers of two from " + std::to_string(smallest) +
+                  " to " + std::to_string(largest) + "; " + std::to_string(fallback) + " is used");
+    return fallback;
+}
+
 // What is wrong with a scene file that cannot be read, in the user's words.
 std::string describeReadFailure(const RecordReadError& error)
 {
@@ -618,9 +630,21 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
             }
         }
     }
-    engine.defaultLightmapSize = scene.lightmapSettings.defaultLightmapSize;
-    engine.regionLightmapSize = scene.lightmapSettings.regionLightmapSize;
-    engine.lightmapBlurRadius = scene.lightmapSettings.blurRadius;
+    const SLightmapSettings& lightmaps = scene.lightmapSettings;
+    engine.defaultLightmapSize =
+        offeredLightmapSize(lightmaps.defaultLightmapSize, SLightmapSettings::MIN_DEFAULT_SIZE,
+                            SLightmapSettings::MAX_DEFAULT_SIZE, SLightmapSettings().defaultLightmapSize, "default");
+    engine.regionLightmapSize =
+        offeredLightmapSize(lightmaps.regionLightmapSize, SLightmapSettings::MIN_REGION_SIZE,
+                            SLightmapSettings::MAX_REGION_SIZE, SLightmapSettings().regionLightmapSize, "region");
+    engine.lightmapBlurRadius = lightmaps.blurRadius;
+    if (!std::isfinite(lightmaps.blurRadius) || lightmaps.blurRadius < 0.0f)
+    {
+        engine.lightmapBlurRadius = SLightmapSettings().blurRadius;
+        reportProblem("The scene's lightmap blur radius " + std::to_string(lightmaps.blurRadius) +
+                      " is refused: it is a number of texels from 0 up; " +
+                      std::to_string(engine.lightmapBlurRadius) + " is used");
+    }
     if (NavigationManager* navigation = engine.navigationManager)
     {
         const SNavMeshSettings& settings = scene.navMeshSettings;

@@ -33,6 +33,13 @@ struct SNavMeshSettings
 // The blur radius precedes the region size in the file, which version 2 appended.
 struct SLightmapSettings
 {
+    // What the Lighting window offers, powers of two within these (texels along one edge); the scene loader holds
+    // a file's sizes to them, since a size reaches the GL driver as a texture's.
+    static constexpr int MIN_DEFAULT_SIZE = 64;
+    static constexpr int MAX_DEFAULT_SIZE = 2048;
+    static constexpr int MIN_REGION_SIZE = 512;
+    static constexpr int MAX_REGION_SIZE = 4096;
+
     int defaultLightmapSize = 256;  // 1: texels along one edge
     float blurRadius = 0.5f;        // 1
     int regionLightmapSize = 1024;  // 2: texels along one edge

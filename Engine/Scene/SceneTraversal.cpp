@@ -320,7 +320,16 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
 {
     entity->setCastShadows(record.castShadows);
     entity->getUserObjectBindings().setUserAny(USE_CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.useCustomLightmapSize));
-    entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.customLightmapSize));
+    // A size no item names is kept as it was written, but one the GL driver cannot make a texture of is not.
+    int customSize = record.customLightmapSize;
+    if (customSize < 1 || customSize > SLightmapSettings::MAX_REGION_SIZE)
+    {
+        reportProblem("The custom lightmap size " + std::to_string(customSize) + " of the object \"" + nodeName +
+                      "\" is refused: it lies within 1 to " + std::to_string(SLightmapSettings::MAX_REGION_SIZE) +
+                      "; 256 is used");
+        customSize = 256;
+    }
+    entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(customSize));
     const std::string lightmapFolder = sceneLightmapFolder();
     MissingMaterials missing;
     for (const SSubEntity& sub : record.subEntities)
