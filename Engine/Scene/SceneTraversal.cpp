@@ -14,6 +14,7 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
+#include "Engine/Scene/LightmapFiles.h"
 #include "Engine/Scene/ParticleSystemRecords.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/UIElementRecords.h"
@@ -351,7 +352,14 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
             missing[sub.index] = MissingMaterial{sub.material, sub.materialGuid, subEntity->getMaterialName()};
         }
         if (!lightmapFolder.empty())
-            loadLightmap(subEntity, lightmapFolder + nodeName + std::to_string(sub.index) + ".png");
+        {
+            const std::string file = lightmapFolder + LightmapFiles::fileName(nodeName, sub.index);
+            const std::string earlier = LightmapFiles::earlierFileName(nodeName, sub.index);
+            if (FileSystemHelpers::fileExists(engine.getAssetsPath() + file) || earlier.empty())
+                loadLightmap(subEntity, file);
+            else
+                loadLightmap(subEntity, lightmapFolder + earlier);
+        }
     }
     if (!missing.empty())
         entity->getUserObjectBindings().setUserAny(MISSING_MATERIALS_KEY, Ogre::Any(missing));
