@@ -208,11 +208,20 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         {
             const std::uint8_t* cells = &stored.densityMap[0][0];
             vegetation.missingTerrainDensityMaps.emplace_back(cells, cells + sizeof(stored.densityMap));
+            vegetation.missingTerrainDensityGrids.emplace_back(stored.densityGridSize, stored.densityGrid);
         }
         Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
         if (!terrain || !layer || !layer->getDensityMap())
             continue;
         Forests::DensityMap& map = *layer->getDensityMap();
+        // The whole grid when the file has it for a terrain of this size; a terrain file resized since falls back
+        // to the samples below.
+        if (stored.densityGridSize == map.getWidth() && map.getWidth() == map.getHeight() &&
+            map.setCells(stored.densityGrid))
+            continue;
+        if (stored.densityGridSize != 0)
+            reportProblem("The density grid of the grass kind " + std::to_string(index) +
+                          " does not fit the terrain; its first 129 × 129 samples are used");
         const unsigned size = std::min<unsigned>(terrain->getSize(), SGrassDataBrush::DENSITY_MAP_SIZE);
         const Forests::TBounds bounds(0.0f, 0.0f, static_cast<float>(terrain->getSize()),
                                       static_cast<float>(terrain->getSize()));

@@ -115,6 +115,11 @@ struct SGrassDataBrush
     // from a file older than version 3 (which has no cells) reads as a layer saved without a terrain.
     std::uint8_t densityMap[DENSITY_MAP_SIZE][DENSITY_MAP_SIZE] = {};
     std::string materialGuid;       // 4
+    // 5: the whole density grid of the layer, cells along an edge (0 without one) and its bytes row after row as the
+    // layer's density map holds them. The 129 × 129 samples above cover only part of a larger terrain; they are
+    // still written, and read when the grid is missing (older files) or does not fit.
+    std::uint32_t densityGridSize = 0;
+    std::string densityGrid;
 
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
@@ -126,4 +131,4 @@ BOOST_CLASS_VERSION(STerrain, 2)
 BOOST_CLASS_VERSION(STextureData, 1)
 BOOST_CLASS_VERSION(SDetailMeshData, 2)
 BOOST_CLASS_VERSION(SDetailMeshDataBrush, 2)
-BOOST_CLASS_VERSION(SGrassDataBrush, 4)
+BOOST_CLASS_VERSION(SGrassDataBrush, 5)

@@ -223,8 +223,8 @@ void checkLayers(const std::string& rest, unsigned size)
     const unsigned blendSize = cursor.read<std::uint16_t>("the blend data");
     if (blendSize < 2 || blendSize > MAX_BLEND_SIZE || (blendSize & (blendSize - 1)) != 0)
         throw Refused{"the blend maps are " + std::to_string(blendSize) + " texels wide"};
-    // OGRE's count of blend textures, a terrain without layers included.
-    const std::size_t textures = (static_cast<int>(layers) - 1) / 4 + 1;
+    // OGRE's count of blend textures (`Terrain::getBlendTextureCount`), a terrain without layers included.
+    const std::size_t textures = (static_cast<int>(layers) - 2) / 4 + 1;
     cursor.skip(textures * 4 * blendSize * blendSize, "the blend data");
 
     while (cursor.nextChunkIs(id("TDDA")))

@@ -26,7 +26,7 @@ class Terrain;
 //              element count (uint8), per element "TSEL" version 1 (sampler, semantic, first channel, channels:
 //              uint8 each)
 //       layer count (uint8), per layer "TLIN" version 1 (world size float, one texture name text per sampler)
-//       blend map size (uint16), then per blend texture (one per four layers after the first) size² × 4 bytes
+//       blend map size (uint16), then per blend texture ((layers - 2) / 4 + 1 of them) size² × 4 bytes
 //       "TDDA" version 1 chunks, each a name text, a size s (uint16) and the map: "normalmap" s² × 3 bytes,
 //              "colourmap" s² × 3, "lightmap" s², "compositemap" s² × 4
 // A text is its length (uint32) and its bytes.

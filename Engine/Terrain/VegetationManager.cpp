@@ -234,6 +234,7 @@ void VegetationManager::cleanup()
     terrainFiles.clear();
     missingTerrains.clear();
     missingTerrainDensityMaps.clear();
+    missingTerrainDensityGrids.clear();
 }
 
 void VegetationManager::destroyPagedGeometry()
@@ -548,6 +549,7 @@ void VegetationManager::removeTerrain()
     terrainFiles.clear();
     missingTerrains.clear();
     missingTerrainDensityMaps.clear();
+    missingTerrainDensityGrids.clear();
     clearVegetation();
 }
 

@@ -7,10 +7,12 @@
 #include <OgreMaterial.h>
 #include <OgreVector.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ogre
@@ -158,6 +160,8 @@ public:
     // returns with its file. Emptied with the terrains.
     std::vector<STerrain> missingTerrains;
     std::vector<std::vector<std::uint8_t>> missingTerrainDensityMaps;
+    // Each such grass kind's whole density grid as read (cells along an edge, bytes), kept beside the samples.
+    std::vector<std::pair<std::uint32_t, std::string>> missingTerrainDensityGrids;
     // Per model path, the entity clones that serve the detail meshes as templates; destroyed through the engine's
     // scene manager.
     std::map<std::string, std::vector<Ogre::Entity*>> detailEntities;

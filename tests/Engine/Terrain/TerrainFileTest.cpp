@@ -163,7 +163,7 @@ TEST_F(TerrainFileTest, everyTerrainOgreWritesPassesTheCheckAndTheSafeSaveWrites
     {
         int points;
         int layers;
-    } cases[] = {{65, 0}, {129, 1}, {257, 2}, {513, 7}, {1025, 3}, {2049, 2}};
+    } cases[] = {{65, 0}, {129, 1}, {257, 5}, {513, 6}, {1025, 10}, {2049, 2}};
     const Ogre::StringVector names = {"Terrain/default_diffuse.jpg", "Terrain/default_normal.jpg"};
     for (const auto& step : cases)
     {
