@@ -186,7 +186,11 @@ void TerrainEditorWindow::onMouseUp(int x, int y)
                 const long px = static_cast<long>(((spread - -spread) * a + -spread + pick.tx) * n);
                 const long py = static_cast<long>(((spread - -spread) * b + -spread + pick.ty) * n);
                 const float height = pick.terrain->getHeightAtPoint(px, py);
-                vegetation->addDetailMeshAt(selectedDetailMeshType, pointToWorld(pick.terrain, px, py, height));
+                const Ogre::Vector3 world = pointToWorld(pick.terrain, px, py, height);
+                vegetation->addDetailMeshAt(selectedDetailMeshType, world);
+                // A page that is built already shows a new instance only once it is built again.
+                if (vegetation->detailGeometry)
+                    vegetation->detailGeometry->reloadGeometryPage(world);
             }
             if (count > 0 && mainWindow)
                 mainWindow->sceneModified = true;
