@@ -19,10 +19,14 @@
 
 #include <OgreEntity.h>
 #include <OgreFrameListener.h>
+#include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
+#include <OgreRenderTexture.h>
+#include <OgreRenderTargetListener.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreTexture.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -277,16 +281,21 @@ TEST(LightingWindow, aSceneAtTheTopBakesBesideItAndAnUnsavedSceneDeletesNothing)
     editor.stop();
 }
 
-// Every frame drawn while the bake runs finds the earlier lightmaps as they were; the finished bake replaces them
-// whole and leaves nothing of its own beside them.
-class EarlierLightmapsWatcher : public Ogre::FrameListener
+// Every frame drawn while the bake runs finds the earlier lightmaps as they were, and renders no 3D scene; the
+// finished bake replaces the lightmaps whole and leaves nothing of its own beside them.
+class EarlierLightmapsWatcher : public Ogre::FrameListener, public Ogre::RenderTargetListener
 {
 public:
     explicit EarlierLightmapsWatcher(std::string file) : file(std::move(file))
     {
         Ogre::Root::getSingleton().addFrameListener(this);
+        sceneViewTexture->getBuffer()->getRenderTarget()->addListener(this);
     }
-    ~EarlierLightmapsWatcher() override { Ogre::Root::getSingleton().removeFrameListener(this); }
+    ~EarlierLightmapsWatcher() override
+    {
+        Ogre::Root::getSingleton().removeFrameListener(this);
+        sceneViewTexture->getBuffer()->getRenderTarget()->removeListener(this);
+    }
     bool frameStarted(const Ogre::FrameEvent&) override
     {
         if (lightingWindow->progressDialog->visible)
@@ -296,12 +305,18 @@ public:
         }
         return true;
     }
+    void preRenderTargetUpdate(const Ogre::RenderTargetEvent&) override
+    {
+        if (lightingWindow->progressDialog->visible)
+            ++sceneRenders;
+    }
     std::string file;
     int frames = 0;
     int intact = 0;
+    int sceneRenders = 0;
 };
 
-TEST(LightingWindow, theEarlierLightmapsStayWholeUntilTheBakeHasFinishedAndANodeNameStaysInsideTheFolder)
+TEST(LightingWindow, theEarlierLightmapsStayWholeUntilTheBakeHasFinishedItsFramesDrawNoSceneAndANodeNameStaysInside)
 {
     EditorSession editor;
     ASSERT_TRUE(editor.start());
@@ -318,6 +333,7 @@ TEST(LightingWindow, theEarlierLightmapsStayWholeUntilTheBakeHasFinishedAndANode
         lightingWindow->bakeLighting();
         EXPECT_GT(watcher.frames, 0);
         EXPECT_EQ(watcher.intact, watcher.frames) << "the earlier lightmap was there in every frame of the bake";
+        EXPECT_EQ(watcher.sceneRenders, 0) << "progress frames show the scene view's last picture";
     }
     const std::map<std::string, std::string> files = folderFiles(folder);
     EXPECT_EQ(files.count("Crate0.png"), 0u) << "the earlier bake's files went with it";
