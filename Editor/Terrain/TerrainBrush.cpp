@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 float savedDetailDistance = 0.0f;
 Ogre::SceneNode* brushNode = nullptr;
@@ -268,6 +269,22 @@ void TerrainEditorWindow::paint(int x, int y)
         return std::sqrt(dx * dx + dy * dy);
     };
 
+    // Heights are read and written in place, in the scan order, as the terrain's own point lookup would: a large
+    // terrain's step touches a few hundred thousand points, and the lookup's clamping and dirtying cost most of it.
+    float* heights = terrain->getHeightData();
+    const long points = terrain->getSize();
+    // The smoothing weight is the sample's own falloff, the same for every point that reaches the sample.
+    const long weightLeft = x0 - 2, weightTop = y0 - 2, weightWidth = x1 - x0 + 5;
+    std::vector<float> weights;
+    if (terrainTool == Smooth && x1 >= x0 && y1 >= y0)
+    {
+        weights.resize(static_cast<std::size_t>(weightWidth * (y1 - y0 + 5)));
+        for (long yy = weightTop; yy <= y1 + 2; ++yy)
+            for (long xx = weightLeft; xx <= x1 + 2; ++xx)
+                weights[static_cast<std::size_t>((yy - weightTop) * weightWidth + (xx - weightLeft))] =
+                    falloff(distanceAt(xx, yy), brush.r);
+    }
+
     bool changed = false;
     for (long py = y0; py <= y1; ++py)
     {
@@ -279,28 +296,27 @@ void TerrainEditorWindow::paint(int x, int y)
             case Raise:
             case Lower:
             {
-                const float h = terrain->getHeightAtPoint(px, py);
+                float& h = heights[py * points + px];
                 const bool up = (terrainTool == Raise) != shift;
-                terrain->setHeightAtPoint(px, py, up ? h + f * brush.s : h - f * brush.s);
+                h = up ? h + f * brush.s : h - f * brush.s;
                 changed = true;
                 break;
             }
             case Smooth:
             {
-                const float h = terrain->getHeightAtPoint(px, py);
+                float& h = heights[py * points + px];
                 float sum = 0.0f;
                 for (long yy = py - 2; yy <= py + 2; ++yy)
                 {
+                    // The samples past the terrain's edges are its edge points, as the point lookup clamps.
+                    const long cy = std::clamp(yy, 0L, points - 1);
+                    const float* weight = &weights[static_cast<std::size_t>((yy - weightTop) * weightWidth +
+                                                                            (px - 2 - weightLeft))];
                     for (long xx = px - 2; xx <= px + 2; ++xx)
-                    {
-                        // The terrain's lookup clamps at its edges; the weight is the sample's own falloff.
-                        const long cx = std::clamp(xx, 0L, static_cast<long>(terrain->getSize() - 1));
-                        const long cy = std::clamp(yy, 0L, static_cast<long>(terrain->getSize() - 1));
-                        sum += terrain->getHeightAtPoint(cx, cy) * falloff(distanceAt(xx, yy), brush.r);
-                    }
+                        sum += heights[cy * points + std::clamp(xx, 0L, points - 1)] * *weight++;
                 }
                 const float target = sum / 25.0f;
-                terrain->setHeightAtPoint(px, py, (target - h) * f * brush.s * 0.01f + h);
+                h = (target - h) * f * brush.s * 0.01f + h;
                 changed = true;
                 break;
             }
