@@ -7,6 +7,7 @@
 #include <OgrePixelFormat.h>
 #include <OgreStreamSerialiser.h>
 #include <Terrain/OgreTerrain.h>
+#include <Terrain/OgreTerrainMaterialGenerator.h>
 
 #include <zlib.h>
 
@@ -183,19 +184,28 @@ void checkLevels(Cursor& terrain, unsigned size, unsigned minBatch)
     }
 }
 
-void checkLayers(const std::string& rest, unsigned size)
+void checkLayers(const std::string& rest, unsigned size, const Ogre::TerrainLayerDeclaration* expected)
 {
     Cursor cursor(rest.data(), rest.data() + rest.size());
     Cursor declaration = cursor.chunk(id("TDCL"), 1, "the layer declaration");
     const unsigned samplers = declaration.read<std::uint8_t>("the layer declaration");
     if (samplers == 0 || samplers > MAX_SAMPLERS)
         throw Refused{"the layer declaration has " + std::to_string(samplers) + " samplers"};
+    Ogre::TerrainLayerDeclaration read;
     for (unsigned sampler = 0; sampler < samplers; ++sampler)
     {
         Cursor entry = declaration.chunk(id("TSAM"), 1, "a layer sampler");
-        entry.text("a layer sampler");
-        if (entry.read<std::uint8_t>("a layer sampler") >= Ogre::PF_COUNT)
+        const auto length = entry.read<std::uint32_t>("a layer sampler");
+        if (length > entry.left())
+            throw Refused{"a layer sampler is cut short"};
+        Ogre::TerrainLayerSampler taken;
+        taken.alias.assign(entry.position(), length);
+        entry.skip(length, "a layer sampler");
+        const unsigned format = entry.read<std::uint8_t>("a layer sampler");
+        if (format >= Ogre::PF_COUNT)
             throw Refused{"a layer sampler has an unknown pixel format"};
+        taken.format = static_cast<Ogre::PixelFormat>(format);
+        read.samplers.push_back(taken);
     }
     const unsigned elements = declaration.read<std::uint8_t>("the layer declaration");
     for (unsigned element = 0; element < elements; ++element)
@@ -207,7 +217,12 @@ void checkLayers(const std::string& rest, unsigned size)
         const unsigned count = entry.read<std::uint8_t>("a layer element");
         if (source >= samplers || semantic > Ogre::TLSS_SPECULAR || count == 0 || first + count > 4)
             throw Refused{"a layer element does not fit its sampler"};
+        read.elements.emplace_back(static_cast<Ogre::uint8>(source),
+                                   static_cast<Ogre::TerrainLayerSamplerSemantic>(semantic),
+                                   static_cast<Ogre::uint8>(first), static_cast<Ogre::uint8>(count));
     }
+    if (expected && !(read == *expected))
+        throw Refused{"its layer declaration is not the one the engine's terrain material takes"};
 
     const unsigned layers = cursor.read<std::uint8_t>("the layer list");
     if (layers > MAX_LAYERS)
@@ -306,7 +321,7 @@ std::uint32_t TerrainFile::chunkChecksum(std::uint32_t id, std::uint16_t version
     return hsiehHash(reinterpret_cast<const unsigned char*>(&length), sizeof length, hash);
 }
 
-std::string TerrainFile::check(const std::string& bytes)
+std::string TerrainFile::check(const std::string& bytes, const Ogre::TerrainLayerDeclaration* declaration)
 {
     try
     {
@@ -335,7 +350,7 @@ std::string TerrainFile::check(const std::string& bytes)
             throw Refused{"the terrain's batch sizes do not fit it"};
 
         checkLevels(terrain, size, minBatch);
-        checkLayers(inflateAll(terrain, MAX_INFLATED, "the layers and maps"), size);
+        checkLayers(inflateAll(terrain, MAX_INFLATED, "the layers and maps"), size, declaration);
         return std::string();
     }
     catch (const Refused& refused)

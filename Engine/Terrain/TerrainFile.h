@@ -6,6 +6,7 @@
 namespace Ogre
 {
 class Terrain;
+struct TerrainLayerDeclaration;
 }
 
 // The ".terrain" file: OGRE 1.12's own terrain data, which `Ogre::Terrain` reads and writes. OGRE reads it without
@@ -33,8 +34,10 @@ class Terrain;
 class TerrainFile
 {
 public:
-    // Empty when OGRE can read the bytes as a terrain; otherwise what is wrong with them, in a few words.
-    static std::string check(const std::string& bytes);
+    // Empty when OGRE can read the bytes as a terrain; otherwise what is wrong with them, in a few words. With a
+    // declaration, the file's layer declaration must be that one: OGRE gives up on a terrain whose declaration its
+    // material generator does not take, and then waits for it for good.
+    static std::string check(const std::string& bytes, const Ogre::TerrainLayerDeclaration* declaration = nullptr);
     // Writes the terrain to `path` through a temporary file beside it, flushed to the disk and renamed over the
     // old file, so that a failed or killed save leaves the old file whole; a file that already holds the same
     // bytes is left as it is. Empty on success, else the reason.

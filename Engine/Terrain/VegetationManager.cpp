@@ -315,7 +315,9 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
         std::string problem;
         try
         {
-            problem = TerrainFile::check(groups.openResource(name, TERRAIN_RESOURCE_GROUP)->getAsString());
+            const Ogre::TerrainMaterialGeneratorPtr generator = terrainOptions->getDefaultMaterialGenerator();
+            problem = TerrainFile::check(groups.openResource(name, TERRAIN_RESOURCE_GROUP)->getAsString(),
+                                         generator ? &generator->getLayerDeclaration() : nullptr);
         }
         catch (const Ogre::Exception& error)
         {

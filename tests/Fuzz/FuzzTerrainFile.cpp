@@ -145,7 +145,7 @@ std::vector<std::string> fuzzSeeds()
         {
             delete host;
             host = nullptr;
-            boost::filesystem::remove_all(assets + "..");
+            boost::filesystem::remove_all(assets);
         });
     Ogre::LogManager::getSingleton().getDefaultLog()->setLogDetail(Ogre::LL_LOW);
     engine.reportSink = [](int, const std::string&) {};
@@ -184,8 +184,13 @@ bool fuzzRead(const std::string& bytes)
 {
     if (!TerrainFile::check(bytes).empty())
         return false;
-    // What the check lets through OGRE reads, draws and lets go again; whatever breaks there is a finding.
+    // What the check lets through OGRE reads, draws and lets go again; whatever breaks there is a finding. A hang
+    // leaves the input in "last-input" of the target's project folder.
     const std::string path = assets + "Fuzz.terrain";
+    {
+        std::ofstream last(assets + "../last-input", std::ios::binary | std::ios::trunc);
+        last.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -10,6 +10,7 @@
 #include <OgreSceneManager.h>
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
+#include <Terrain/OgreTerrainMaterialGenerator.h>
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
@@ -236,6 +237,18 @@ TEST_F(TerrainFileTest, damagedFilesAreRefusedWithTheirReasonAndSoIsASoundFileCu
     };
     for (const auto& item : cases)
         EXPECT_EQ(TerrainFile::check(item.bytes), item.reason) << item.name;
+    // A sound file of another layer declaration than the engine's material takes: OGRE gives up on it and then
+    // waits for it for good, so the load refuses it.
+    const Ogre::TerrainLayerDeclaration& engines =
+        engine.vegetationManager->terrainOptions->getDefaultMaterialGenerator()->getLayerDeclaration();
+    const std::string renamed = changed([&](Parts& p) { p.rest[p.rest.find("albedo_specular")] = 'A'; });
+    EXPECT_EQ(TerrainFile::check(renamed), "");
+    EXPECT_EQ(TerrainFile::check(renamed, &engines),
+              "its layer declaration is not the one the engine's terrain material takes");
+    EXPECT_EQ(TerrainFile::check(file, &engines), "");
+    writeBytes(path(), renamed);
+    EXPECT_EQ(engine.vegetationManager->loadTerrain(0, 0, path()), "");
+    writeBytes(path(), file);
     // Every cut through the chunk headers and the levels, then every 37th byte through the maps' stream.
     for (std::size_t cut = 0; cut < file.size(); cut += cut < 600 ? 1 : 37)
     {
