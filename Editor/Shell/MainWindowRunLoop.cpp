@@ -237,6 +237,12 @@ void MainWindow::renderFrame(const Motion& motion, bool navigationWork)
 
 bool MainWindow::renderProgressFrame()
 {
+    // A window whose editor has not started draws nothing of its own; OGRE's root, when there is one, draws.
+    Ogre::Root* root = Ogre::Root::getSingletonPtr();
+    if (!root)
+        return false;
+    if (root != engine.root || !engine.renderWindow)
+        return root->renderOneFrame();
     // On software GL the shadow maps alone took seconds per frame, many times the work being reported.
     return drawFrame([](Ogre::RenderTarget*) { return false; });
 }
