@@ -116,6 +116,13 @@ public:
         at += length;
         return data;
     }
+    // OGRE skips what a chunk holds past what it reads, inside a zlib stream; a file the engine wrote never needs
+    // that, so a chunk must hold exactly its fields.
+    void finish(const char* what) const
+    {
+        if (left() != 0)
+            throw Refused{std::string(what) + " holds more than its fields"};
+    }
     bool nextChunkIs(std::uint32_t name) const
     {
         std::uint32_t next = 0;
@@ -205,6 +212,7 @@ void checkLayers(const std::string& rest, unsigned size, const Ogre::TerrainLaye
         if (format >= Ogre::PF_COUNT)
             throw Refused{"a layer sampler has an unknown pixel format"};
         taken.format = static_cast<Ogre::PixelFormat>(format);
+        entry.finish("a layer sampler");
         read.samplers.push_back(taken);
     }
     const unsigned elements = declaration.read<std::uint8_t>("the layer declaration");
@@ -217,10 +225,12 @@ void checkLayers(const std::string& rest, unsigned size, const Ogre::TerrainLaye
         const unsigned count = entry.read<std::uint8_t>("a layer element");
         if (source >= samplers || semantic > Ogre::TLSS_SPECULAR || count == 0 || first + count > 4)
             throw Refused{"a layer element does not fit its sampler"};
+        entry.finish("a layer element");
         read.elements.emplace_back(static_cast<Ogre::uint8>(source),
                                    static_cast<Ogre::TerrainLayerSamplerSemantic>(semantic),
                                    static_cast<Ogre::uint8>(first), static_cast<Ogre::uint8>(count));
     }
+    declaration.finish("the layer declaration");
     if (expected && !(read == *expected))
         throw Refused{"its layer declaration is not the one the engine's terrain material takes"};
 
@@ -234,6 +244,7 @@ void checkLayers(const std::string& rest, unsigned size, const Ogre::TerrainLaye
             throw Refused{"a layer's world size is not above zero"};
         for (unsigned sampler = 0; sampler < samplers; ++sampler)
             entry.text("a layer's texture name");
+        entry.finish("a layer");
     }
     const unsigned blendSize = cursor.read<std::uint16_t>("the blend data");
     if (blendSize < 2 || blendSize > MAX_BLEND_SIZE || (blendSize & (blendSize - 1)) != 0)
@@ -260,9 +271,12 @@ void checkLayers(const std::string& rest, unsigned size, const Ogre::TerrainLaye
             texel = 1;
         else if (name == "compositemap")
             texel = 4;
+        else
+            throw Refused{"a derived map has a name OGRE does not know"};
         if (name == "normalmap" && side != size)
             throw Refused{"the normal map does not match the terrain's size"};
         map.skip(side * side * texel, "a derived map");
+        map.finish("a derived map");
     }
 }
 }
@@ -339,6 +353,7 @@ std::string TerrainFile::check(const std::string& bytes, const Ogre::TerrainLaye
         const unsigned minBatch = info.read<std::uint16_t>("the terrain's settings");
         for (int axis = 0; axis < 3; ++axis)
             info.finite("the terrain's position");
+        info.finish("the terrain's settings");
         if (alignment > Ogre::Terrain::ALIGN_Y_Z)
             throw Refused{"the terrain's alignment is unknown"};
         if (!powerOfTwoPlusOne(size) || size > MAX_SIZE)

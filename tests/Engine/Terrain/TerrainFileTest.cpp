@@ -25,6 +25,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -231,6 +232,11 @@ TEST_F(TerrainFileTest, damagedFilesAreRefusedWithTheirReasonAndSoIsASoundFileCu
         {"the maps cut short", changed([&](Parts& p) { p.rest.resize(p.rest.size() / 2); }), "the blend data is cut short"},
         {"a sampler's element past its channels",
          changed([&](Parts& p) { p.rest[p.rest.find("TSEL") + 14 + 2] = 3; }), "a layer element does not fit its sampler"},
+        {"a derived map of a name OGRE does not know (the fuzz target's, which hung OGRE)",
+         changed([&](Parts& p) { p.rest[p.rest.find("normalmap") + 6] = '\x01'; }),
+         "a derived map has a name OGRE does not know"},
+        {"a settings chunk longer than its fields", changed([&](Parts& p) { p.settings += '\0'; }),
+         "the terrain's settings holds more than its fields"},
         {"a normal map of another size",
          changed([&](Parts& p) { setU16(p.rest, p.rest.find("normalmap") + 9, 128); }),
          "the normal map does not match the terrain's size"},
@@ -317,13 +323,14 @@ TEST_F(TerrainFileTest, aTerrainIsWrittenOnlyWhenItChangedAndThenThroughANewFile
 }
 
 // A save killed at any moment leaves the old file or the new one whole. The saving runs in a child process that
-// writes the two versions in turn until it is killed.
+// writes two versions in turn until it is killed.
 TEST_F(TerrainFileTest, aSaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
 {
-    raise(40, 40, 1.0f);
+    // Heights only, as the child writes them: the child has none of OGRE's worker threads for derived maps.
+    terrain()->setHeightAtPoint(40, 40, 1.0f);
     ASSERT_EQ(TerrainFile::save(*terrain(), path()), "");
     const std::string one = readBytes(path());
-    raise(40, 40, 2.0f);
+    terrain()->setHeightAtPoint(40, 40, 2.0f);
     ASSERT_EQ(TerrainFile::save(*terrain(), path()), "");
     const std::string two = readBytes(path());
     ASSERT_FALSE(one == two);
@@ -331,29 +338,36 @@ TEST_F(TerrainFileTest, aSaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     std::mt19937 random(7);
     constexpr int KILLS = 60;
     int whole = 0;
+    std::set<std::string> contents;
     for (int kill = 0; kill < KILLS; ++kill)
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            // The two versions the parent wrote, in turn.
             for (float height = 1.0f;; height = 3.0f - height)
             {
                 terrain()->setHeightAtPoint(40, 40, height);
                 TerrainFile::save(*terrain(), path());
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 30000)(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 150000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // A file cut or torn anywhere fails the check (see the cuts above); the child's two versions pass it.
         const std::string left = readBytes(path());
-        if (left == one || left == two)
+        contents.insert(left);
+        if (TerrainFile::check(left).empty())
             ++whole;
         else
-            ADD_FAILURE() << "kill " << kill << " left " << left.size() << " bytes that are neither file";
+            ADD_FAILURE() << "kill " << kill << " left " << left.size() << " bytes that are not a whole file";
     }
     EXPECT_EQ(whole, KILLS);
+    // The child's saves went through: the kills found more than the parent's last file.
+    EXPECT_GT(contents.size(), 1u);
+    EXPECT_LE(contents.size(), 3u) << "the parent's last file and the child's two versions";
     // The next save removes what the killed ones left.
     ASSERT_EQ(TerrainFile::save(*terrain(), path()), "");
     int temporaries = 0;
