@@ -1,7 +1,9 @@
 // Prints what the lightmap baker costs:
 // 1. shadow rays per second against 100,000 random small triangles in the unit cube (edges up to about 0.04, ray
 //    origins uniform in the cube, directions uniform on the sphere), on every processor and on one; the first
-//    "Mrays/s" figure is the all-core shadow-ray rate; closest-hit rates follow for comparison;
+//    "Mrays/s" figure is the all-core shadow-ray rate; closest-hit rates follow for comparison, and plain Embree's
+//    closest-hit queries (no filter, default scene) on the same triangles and rays, with the baker's shadow rays'
+//    ratio to them;
 // 2. the bake of one 1024 x 1024 lightmap of a 100,000-triangle mesh under four shadowed lights in the running
 //    editor, with the scene snapshot and its hierarchy timed apart.
 //   LightmapBakeBench
@@ -12,6 +14,8 @@
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/Services/Engine.h"
 #include "Support/Editor/EditorSession.h"
+
+#include <embree3/rtcore.h>
 
 #include <OgreEntity.h>
 #include <OgreSceneManager.h>
@@ -26,6 +30,7 @@
 #include <string>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -94,6 +99,72 @@ double raysPerSecond(const LightmapShadowScene& scene, const Rays& rays, int thr
     return double(rays.origins.size()) * rounds / seconds;
 }
 
+// Plain Embree on the same triangles: a default scene, no filter, closest hits only.
+double plainEmbreeNearest(const std::vector<Ogre::Vector3>& corners, const Rays& rays, int threads, int rounds)
+{
+    RTCDevice device = rtcNewDevice(nullptr);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    const size_t count = corners.size() / 3;
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                                 RTC_FORMAT_FLOAT3, 3 * sizeof(float), count * 3));
+    auto* indices = static_cast<uint32_t*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(uint32_t), count));
+    for (size_t k = 0; k < count * 3; ++k)
+    {
+        vertices[k * 3] = corners[k].x;
+        vertices[k * 3 + 1] = corners[k].y;
+        vertices[k * 3 + 2] = corners[k].z;
+        indices[k] = static_cast<uint32_t>(k);
+    }
+    rtcCommitGeometry(geometry);
+    RTCScene scene = rtcNewScene(device);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene);
+    const auto cast = [&](int share)
+    {
+        std::vector<std::thread> workers;
+        std::atomic<long> hits{0};
+        for (int t = 0; t < share; ++t)
+        {
+            workers.emplace_back([&, t] {
+                long found = 0;
+                RTCIntersectContext context;
+                rtcInitIntersectContext(&context);
+                for (int round = 0; round < rounds; ++round)
+                    for (size_t k = t; k < rays.origins.size(); k += share)
+                    {
+                        RTCRayHit hit{};
+                        hit.ray.org_x = rays.origins[k].x;
+                        hit.ray.org_y = rays.origins[k].y;
+                        hit.ray.org_z = rays.origins[k].z;
+                        hit.ray.dir_x = rays.directions[k].x;
+                        hit.ray.dir_y = rays.directions[k].y;
+                        hit.ray.dir_z = rays.directions[k].z;
+                        hit.ray.tnear = 0.0f;
+                        hit.ray.tfar = 10.0f;
+                        hit.ray.mask = 0xFFFFFFFFu;
+                        hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+                        rtcIntersect1(scene, &context, &hit);
+                        found += hit.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+                    }
+                hits += found;
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        return hits.load();
+    };
+    cast(threads); // warm-up
+    const Clock::time_point start = Clock::now();
+    if (cast(threads) == 0)
+        std::printf("  (no plain ray hit anything)\n");
+    const double rate = double(rays.origins.size()) * rounds / secondsSince(start);
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+    return rate;
+}
+
 std::string loadAverage()
 {
     std::ifstream file("/proc/loadavg");
@@ -134,6 +205,13 @@ void rayBench()
     const double oneNearest = raysPerSecond(scene, rays, 1, false, 1);
     std::printf("closest-hit rays, %d threads: %.2f Mrays/s\n", cores, allNearest / 1e6);
     std::printf("closest-hit rays, 1 thread: %.2f Mrays/s\n", oneNearest / 1e6);
+    const double plain = plainEmbreeNearest(corners, rays, cores, 3);
+    const double shadowAgain = raysPerSecond(scene, rays, cores, true, 3);
+    std::printf("plain Embree closest-hit rays, %d threads: %.2f Mrays/s\n", cores, plain / 1e6);
+    std::printf("baker's shadow rays / plain Embree closest-hit: %.2f (target 0.8; shadow rays measured again "
+                "beside it: %.2f Mrays/s)\n",
+                shadowAgain / plain, shadowAgain / 1e6);
+    std::printf("load average after: %s", loadAverage().c_str());
 }
 
 // A 224 by 224 grid of quads (100,352 triangles) over 20 by 20 units with bumps that shade each other, its

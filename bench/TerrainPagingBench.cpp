@@ -1,6 +1,7 @@
 // Runs the real editor in this process on a 3000 × 3000 terrain with two grass layers and 10,000 detail meshes
-// (the built-in cube model, one material) and flies the editor camera along a fixed straight path at 50 units per
-// second, 20 units above the ground, for the given number of frames. Prints:
+// (the built-in cube model, one material) and flies the editor camera along a fixed straight path, 20 units above
+// the ground, by one unit per frame (60 units per second at 60 frames per second, as a user's flight would be
+// whatever a software-GL frame takes), for the given number of frames. Prints:
 //   - the frame time (one turn of the editor's run loop: paging, the scene view through the deferred pipeline and
 //     the interface), median and worst, with the first frame (which loads every page in range) apart;
 //   - the paging update's CPU time per frame (`VegetationManager::update`, run just before each turn; the engine's
@@ -40,6 +41,7 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+constexpr double STEP = 1.0; // world units the camera moves per frame
 
 double milliseconds(Clock::time_point from, Clock::time_point to)
 {
@@ -129,8 +131,8 @@ int main(int argc, char** argv)
         const Clock::time_point end = Clock::now();
         pagingTimes.push_back(milliseconds(begin, paged));
         frameTimes.push_back(milliseconds(begin, end));
-        // 50 units per second of the time the frame took.
-        travelled += 50.0 * milliseconds(begin, end) / 1000.0;
+        // A fixed step: a slow frame on a loaded machine must not make the camera jump hundreds of units.
+        travelled += STEP;
         cameraNode->setPosition(start + direction * static_cast<float>(travelled));
 
         double frameBatches = 0, frameInstances = 0, frameGrass = 0;
@@ -152,7 +154,7 @@ int main(int argc, char** argv)
     const std::vector<double> steady(frameTimes.begin() + 1, frameTimes.end());
     const std::vector<double> steadyPaging(pagingTimes.begin() + 1, pagingTimes.end());
     std::printf("terrain 3000 x 3000, 2 grass layers, 10000 detail meshes placed in %.0f ms\n", placingTime);
-    std::printf("camera path: %d frames, %.0f units at 50 units per second of frame time\n", frames, travelled);
+    std::printf("camera path: %d frames, %.0f units at %.0f unit per frame\n", frames, travelled, STEP);
     std::printf("frame time: first %.1f ms; then median %.1f ms, worst %.1f ms (software GL)\n", frameTimes.front(),
                 median(steady), worst(steady));
     std::printf("paging update: first %.2f ms; then median %.3f ms, worst %.2f ms (target 2 median, 8 worst)\n",

@@ -9,6 +9,8 @@ find_package(embree 3.13 REQUIRED CONFIG)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# The terrain files are checked before OGRE reads them, which takes unpacking their zlib streams.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)

@@ -93,6 +93,11 @@ bool isLightmapBaked(Ogre::SceneNode* node)
     return first->getMovableType() == "Entity" && first->getQueryFlags() == 2;
 }
 
+// Beside "Lightmaps/" in the scene's folder: where a bake writes, and where the earlier lightmaps wait while the
+// new ones take their place. Hidden, so that the Assets window does not list them.
+const char* const STAGING_FOLDER = ".Lightmaps-baking/";
+const char* const PREVIOUS_FOLDER = ".Lightmaps-previous/";
+
 // True when a file can be made in the folder; the probe is removed again.
 bool canWriteInto(const std::string& folder)
 {
@@ -231,11 +236,19 @@ void LightingWindow::bakeLighting()
                 ConsoleWindow::Error);
         return;
     }
-    clearBakedData();
+    // The new lightmaps go into a folder beside the earlier ones, which stay until the new ones are all written:
+    // a bake that is stopped (killing the editor is the only way) leaves the earlier lightmaps whole.
+    const std::string staging = sceneFolder + STAGING_FOLDER;
+    const std::string previous = sceneFolder + PREVIOUS_FOLDER;
+    // A bake killed between its two renames left the earlier lightmaps aside.
+    if (!FileSystemHelpers::fileExists(folder) && FileSystemHelpers::fileExists(previous))
+        FileSystemHelpers::renameFile(previous, folder);
+    FileSystemHelpers::deleteDirectory(staging);
+    FileSystemHelpers::deleteDirectory(previous);
+    forgetLightmapTextures();
     std::vector<Ogre::SceneNode*> nodes;
     collectLightmapNodes(scene->getRootSceneNode(), nodes);
-    FileSystemHelpers::createDirectory(sceneFolder, false);
-    FileSystemHelpers::createDirectory(folder, false);
+    FileSystemHelpers::createDirectory(staging, false);
 
     progressDialog->show();
     // One look at the scene for every entity: the workers shade against it and never touch OGRE.
@@ -248,19 +261,25 @@ void LightingWindow::bakeLighting()
                                       "/" + std::to_string(count) + ")");
         progressDialog->setProgress(static_cast<float>(z) / static_cast<float>(count));
         auto* entity = static_cast<Ogre::Entity*>(nodes[z]->getAttachedObject(0));
-        for (LightmapBaker* baker : bakeEntityLightmaps(entity, folder, lightmapSize(entity), snapshot))
+        for (LightmapBaker* baker : bakeEntityLightmaps(entity, staging, lightmapSize(entity), snapshot, folder))
             delete baker;
     }
     progressDialog->setStatusText("Packing atlases...");
     engine.restoreOriginalMaterials();
     try
     {
-        engine.updateRegionLightmaps(folder, true, false);
+        engine.updateRegionLightmaps(staging, true, false);
     }
     catch (const Ogre::Exception& error)
     {
         logLine("The region lightmaps cannot be packed: " + error.getDescription(), ConsoleWindow::Error);
     }
+    const bool hadEarlier = FileSystemHelpers::fileExists(folder);
+    if ((hadEarlier && FileSystemHelpers::renameFile(folder, previous) != 0) ||
+        FileSystemHelpers::renameFile(staging, folder) != 0)
+        logLine("The new lightmaps cannot take the place of the earlier ones; they are in " + staging,
+                ConsoleWindow::Error);
+    FileSystemHelpers::deleteDirectory(previous);
     if (engine.staticGeometry)
         engine.staticGeometry->reset();
     progressDialog->hide();
@@ -275,6 +294,14 @@ void LightingWindow::clearBakedData()
     if (!scene || folder.empty())
         return;
     FileSystemHelpers::deleteDirectory(folder);
+    forgetLightmapTextures();
+}
+
+void LightingWindow::forgetLightmapTextures()
+{
+    Ogre::SceneManager* scene = engine.sceneManager;
+    if (!scene)
+        return;
     std::vector<Ogre::SceneNode*> nodes;
     collectLightmapNodes(scene->getRootSceneNode(), nodes);
     Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();

@@ -43,6 +43,8 @@ public:
     const std::vector<int> regionSizes = {512, 1024, 2048, 4096};
 
 private:
+    // Takes every baked node's lightmap texture away (the files stay).
+    void forgetLightmapTextures();
     void drawSkyboxRow();
     void dropSkyboxMaterial();
 };

@@ -4,6 +4,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
+#include "Engine/Scene/LightmapFiles.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreBitwise.h>
@@ -328,8 +329,9 @@ std::pair<int, int> lightmapWorkerRange(int indexCount, int workers, int k)
 
 LightmapBaker::LightmapBaker(Ogre::SubEntity* subEntity, int subEntityIndex, const std::string& nodeName,
                              const std::string& outputFolder, int size,
-                             std::shared_ptr<const LightmapBakeScene> scene)
-    : outputFolder(outputFolder), nodeName(nodeName), subEntityIndex(subEntityIndex), subEntity(subEntity),
+                             std::shared_ptr<const LightmapBakeScene> scene, const std::string& shownFolder)
+    : outputFolder(outputFolder), shownFolder(shownFolder), nodeName(nodeName), subEntityIndex(subEntityIndex),
+      subEntity(subEntity),
       textureName("LightMap" + std::to_string(lightmapTextureCounter++)), size(size), scene(std::move(scene))
 {
     LightmapBaking::dilationOffsets();
@@ -581,11 +583,14 @@ bool LightmapBaker::save()
     }
     texels.reset();
 
-    const std::string path = outputFolder + nodeName + std::to_string(subEntityIndex) + ".png";
+    const std::string file = LightmapFiles::fileName(nodeName, subEntityIndex);
+    const std::string written = outputFolder + file;
+    // The texture is named after where the file ends up once the bake is finished.
+    const std::string path = (shownFolder.empty() ? outputFolder : shownFolder) + file;
     // OGRE's PNG codec here adds an alpha channel; the lightmap files are plain RGB.
-    if (!stbi_write_png(path.c_str(), size, size, 3, bytes, size * 3))
+    if (!stbi_write_png(written.c_str(), size, size, 3, bytes, size * 3))
     {
-        report("The lightmap \"" + path + "\" cannot be written", ConsoleWindow::Error);
+        report("The lightmap \"" + written + "\" cannot be written", ConsoleWindow::Error);
         return false;
     }
     saved = true;
@@ -610,7 +615,8 @@ bool LightmapBaker::save()
 }
 
 std::vector<LightmapBaker*> bakeEntityLightmaps(Ogre::Entity* entity, const std::string& outputFolder, int size,
-                                                std::shared_ptr<const LightmapBakeScene> scene)
+                                                std::shared_ptr<const LightmapBakeScene> scene,
+                                                const std::string& shownFolder)
 {
     if (!scene)
         scene = LightmapBakeScene::capture(entity->_getManager());
@@ -618,6 +624,7 @@ std::vector<LightmapBaker*> bakeEntityLightmaps(Ogre::Entity* entity, const std:
     std::vector<LightmapBaker*> bakers;
     for (size_t index = 0; index < entity->getNumSubEntities(); ++index)
         bakers.push_back(
-            new LightmapBaker(entity->getSubEntity(index), static_cast<int>(index), nodeName, outputFolder, size, scene));
+            new LightmapBaker(entity->getSubEntity(index), static_cast<int>(index), nodeName, outputFolder, size, scene,
+                              shownFolder));
     return bakers;
 }

@@ -106,16 +106,18 @@ struct LightmapBakeJob
 
 // Bakes the lightmap of one sub-entity in its constructor: reads the sub-mesh, rasterises its triangles over the
 // second texture-coordinate set on one worker per processor plus one, lights each covered texel, fills the gaps,
-// blurs and writes "<folder><node name><sub-entity index>.png", which becomes the sub-entity's lightmap texture.
+// blurs and writes "<folder>" + LightmapFiles::fileName, which becomes the sub-entity's lightmap texture.
 // A texel that several triangles cover is lit by the first of them in index order, so a bake always gives the same
 // bytes.
 class LightmapBaker
 {
 public:
-    // `scene` is what the bake shades with; null takes a fresh one from the entity's scene.
+    // `scene` is what the bake shades with; null takes a fresh one from the entity's scene. The file is written
+    // into `outputFolder`; the texture is named after `shownFolder` (where the file will be once the whole bake
+    // has finished) when one is given.
     LightmapBaker(Ogre::SubEntity* subEntity, int subEntityIndex, const std::string& nodeName,
                   const std::string& outputFolder, int size,
-                  std::shared_ptr<const LightmapBakeScene> scene = nullptr);
+                  std::shared_ptr<const LightmapBakeScene> scene = nullptr, const std::string& shownFolder = "");
     ~LightmapBaker();
     LightmapBaker(const LightmapBaker&) = delete;
     LightmapBaker& operator=(const LightmapBaker&) = delete;
@@ -133,6 +135,7 @@ public:
     bool save();
 
     std::string outputFolder;
+    std::string shownFolder;
     std::string nodeName;
     int subEntityIndex = 0;
     Ogre::SubEntity* subEntity = nullptr;
@@ -155,7 +158,8 @@ private:
 
 // The lightmaps of every sub-entity of the entity in index order; the caller deletes the bakers.
 std::vector<LightmapBaker*> bakeEntityLightmaps(Ogre::Entity* entity, const std::string& outputFolder, int size,
-                                                std::shared_ptr<const LightmapBakeScene> scene = nullptr);
+                                                std::shared_ptr<const LightmapBakeScene> scene = nullptr,
+                                                const std::string& shownFolder = "");
 
 // Workers of one sub-entity's bake: one per logical processor plus one.
 int lightmapWorkerCount();

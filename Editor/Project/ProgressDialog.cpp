@@ -39,6 +39,8 @@ void ProgressDialog::setTitle(std::string text)
 bool ProgressDialog::setProgress(float value)
 {
     fraction = value;
+    if (mainWindow)
+        return mainWindow->renderProgressFrame();
     Ogre::Root* root = Ogre::Root::getSingletonPtr();
     return root && root->renderOneFrame();
 }

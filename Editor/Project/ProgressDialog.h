@@ -14,8 +14,9 @@ public:
     // Drawn as a printf-style format: a literal percent sign is written "%%".
     void setStatusText(std::string text);
     void setTitle(std::string text);
-    // Stores the fraction unclamped (the bar clamps what it fills) and renders one frame through OGRE's root;
-    // returns that render's result (false without a root).
+    // Stores the fraction unclamped (the bar clamps what it fills) and renders one frame: the editor's windows over
+    // the scene view's last picture (`MainWindow::renderProgressFrame`), or through OGRE's root without the editor;
+    // returns that render's result (false without either).
     bool setProgress(float value);
     // Draws the window when visible; once per frame, from the owner's update.
     void update();

@@ -36,6 +36,7 @@ typedef void* SDL_GLContext;
 namespace Ogre
 {
 class Camera;
+class RenderTarget;
 class SceneNode;
 class Viewport;
 }
@@ -141,6 +142,9 @@ public:
     Platform::FileDialog buildFolderDialog;
     Platform::FileWatcher fileWatcher;
 
+    // A frame of a long operation that blocks the loop (a progress dialog's): the windows over the scene view's
+    // last picture, no 3D scene and no shadow maps. False when a frame listener ended it.
+    bool renderProgressFrame();
     // Scene commands (MainWindowSceneCommands.cpp). `then` runs once the scene is saved; never when cancelled.
     void newScene();
     void openSceneDialog();
@@ -266,6 +270,8 @@ private:
     bool sceneViewAnimated(const Motion& motion) const;
     // Asks for the next frame while anything that the frame shows still moves.
     void requestFramesForMotion(const Motion& motion);
+    // One frame whose scene view renders when `renderSceneView` (given the view's target) says so.
+    bool drawFrame(const std::function<bool(Ogre::RenderTarget*)>& renderSceneView);
     // Shows the drawn frame: only its changed part when the scene view kept its picture and the driver can.
     void presentFrame(bool sceneRendered);
     // True when the frame changed what ImGui hovers, focuses or shows, so that the next frame may look different.

@@ -259,14 +259,33 @@ void MainWindow::runTurn()
 
 void MainWindow::renderFrame(const Motion& motion, bool navigationWork)
 {
+    drawFrame([&](Ogre::RenderTarget* target) {
+        return SceneViewRefresh::decide(engine.sceneManager, editorCamera, target,
+                                        sceneViewAnimated(motion) || navigationWork);
+    });
+}
+
+bool MainWindow::renderProgressFrame()
+{
+    // A window whose editor has not started draws nothing of its own; OGRE's root, when there is one, draws.
+    Ogre::Root* root = Ogre::Root::getSingletonPtr();
+    if (!root)
+        return false;
+    if (root != engine.root || !engine.renderWindow)
+        return root->renderOneFrame();
+    // On software GL the shadow maps alone took seconds per frame, many times the work being reported.
+    return drawFrame([](Ogre::RenderTarget*) { return false; });
+}
+
+bool MainWindow::drawFrame(const std::function<bool(Ogre::RenderTarget*)>& renderSceneView)
+{
     // Root::renderOneFrame in its parts: the scene view's render is decided once the frame's start has built the
     // interface and paged the terrain, and before any target renders, since rendering updates the scene graph.
     Ogre::Root& root = *engine.root;
     if (!root._fireFrameStarted())
-        return;
+        return false;
     Ogre::RenderTarget* target = sceneViewTexture ? sceneViewTexture->getBuffer()->getRenderTarget() : nullptr;
-    const bool render =
-        SceneViewRefresh::decide(engine.sceneManager, editorCamera, target, sceneViewAnimated(motion) || navigationWork);
+    const bool render = renderSceneView(target);
     // An inactive target keeps its texture, which the interface goes on showing.
     if (target)
         target->setActive(render);
@@ -281,10 +300,10 @@ void MainWindow::renderFrame(const Motion& motion, bool navigationWork)
     presentFrame(render);
     for (const auto& scene : root.getSceneManagers())
         scene.second->_handleLodEvents();
-    // Frames drawn outside the loop (progress dialogs, the wait for the player) render the view as before.
+    // Frames drawn outside the loop (the wait for the player) render the view as before.
     if (target)
         target->setActive(true);
-    root._fireFrameEnded();
+    return root._fireFrameEnded();
 }
 
 void MainWindow::presentFrame(bool sceneRendered)

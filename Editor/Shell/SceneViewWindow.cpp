@@ -249,8 +249,8 @@ void SceneViewWindow::dropAsset(const std::string& path, float x, float y)
     {
         try
         {
-            engine.vegetationManager->loadTerrain(0, 0, fullPath);
-            mainWindow->sceneModified = true;
+            if (!engine.vegetationManager->loadTerrain(0, 0, fullPath).empty())
+                mainWindow->sceneModified = true;
         }
         catch (const Ogre::Exception& error)
         {

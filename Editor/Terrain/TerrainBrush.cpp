@@ -4,6 +4,7 @@
 #include "Editor/Shell/MainWindow.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Terrain/TerrainGeometry.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/DensityMap.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 float savedDetailDistance = 0.0f;
 Ogre::SceneNode* brushNode = nullptr;
@@ -131,8 +133,18 @@ void setNodeEnabled(Ogre::SceneNode* node, bool enabled)
 }
 }
 
+void TerrainEditorWindow::finishSculpting()
+{
+    // The terrain may have gone with its scene since the stroke.
+    VegetationManager* vegetation = engine.vegetationManager;
+    if (sculptedTerrain && vegetation && vegetation->getTerrain() == sculptedTerrain)
+        TerrainGeometry::finishEdit(*sculptedTerrain);
+    sculptedTerrain = nullptr;
+}
+
 void TerrainEditorWindow::onMouseDown()
 {
+    finishSculpting();
     if (!terrainEditMode)
         return;
     if (selectionManager)
@@ -153,6 +165,7 @@ void TerrainEditorWindow::onMouseDown()
 
 void TerrainEditorWindow::onMouseUp(int x, int y)
 {
+    finishSculpting();
     if (!terrainEditMode)
         return;
     VegetationManager* vegetation = engine.vegetationManager;
@@ -174,7 +187,11 @@ void TerrainEditorWindow::onMouseUp(int x, int y)
                 const long px = static_cast<long>(((spread - -spread) * a + -spread + pick.tx) * n);
                 const long py = static_cast<long>(((spread - -spread) * b + -spread + pick.ty) * n);
                 const float height = pick.terrain->getHeightAtPoint(px, py);
-                vegetation->addDetailMeshAt(selectedDetailMeshType, pointToWorld(pick.terrain, px, py, height));
+                const Ogre::Vector3 world = pointToWorld(pick.terrain, px, py, height);
+                vegetation->addDetailMeshAt(selectedDetailMeshType, world);
+                // A page that is built already shows a new instance only once it is built again.
+                if (vegetation->detailGeometry)
+                    vegetation->detailGeometry->reloadGeometryPage(world);
             }
             if (count > 0 && mainWindow)
                 mainWindow->sceneModified = true;
@@ -252,6 +269,22 @@ void TerrainEditorWindow::paint(int x, int y)
         return std::sqrt(dx * dx + dy * dy);
     };
 
+    // Heights are read and written in place, in the scan order, as the terrain's own point lookup would: a large
+    // terrain's step touches a few hundred thousand points, and the lookup's clamping and dirtying cost most of it.
+    float* heights = terrain->getHeightData();
+    const long points = terrain->getSize();
+    // The smoothing weight is the sample's own falloff, the same for every point that reaches the sample.
+    const long weightLeft = x0 - 2, weightTop = y0 - 2, weightWidth = x1 - x0 + 5;
+    std::vector<float> weights;
+    if (terrainTool == Smooth && x1 >= x0 && y1 >= y0)
+    {
+        weights.resize(static_cast<std::size_t>(weightWidth * (y1 - y0 + 5)));
+        for (long yy = weightTop; yy <= y1 + 2; ++yy)
+            for (long xx = weightLeft; xx <= x1 + 2; ++xx)
+                weights[static_cast<std::size_t>((yy - weightTop) * weightWidth + (xx - weightLeft))] =
+                    falloff(distanceAt(xx, yy), brush.r);
+    }
+
     bool changed = false;
     for (long py = y0; py <= y1; ++py)
     {
@@ -263,28 +296,27 @@ void TerrainEditorWindow::paint(int x, int y)
             case Raise:
             case Lower:
             {
-                const float h = terrain->getHeightAtPoint(px, py);
+                float& h = heights[py * points + px];
                 const bool up = (terrainTool == Raise) != shift;
-                terrain->setHeightAtPoint(px, py, up ? h + f * brush.s : h - f * brush.s);
+                h = up ? h + f * brush.s : h - f * brush.s;
                 changed = true;
                 break;
             }
             case Smooth:
             {
-                const float h = terrain->getHeightAtPoint(px, py);
+                float& h = heights[py * points + px];
                 float sum = 0.0f;
                 for (long yy = py - 2; yy <= py + 2; ++yy)
                 {
+                    // The samples past the terrain's edges are its edge points, as the point lookup clamps.
+                    const long cy = std::clamp(yy, 0L, points - 1);
+                    const float* weight = &weights[static_cast<std::size_t>((yy - weightTop) * weightWidth +
+                                                                            (px - 2 - weightLeft))];
                     for (long xx = px - 2; xx <= px + 2; ++xx)
-                    {
-                        // The terrain's lookup clamps at its edges; the weight is the sample's own falloff.
-                        const long cx = std::clamp(xx, 0L, static_cast<long>(terrain->getSize() - 1));
-                        const long cy = std::clamp(yy, 0L, static_cast<long>(terrain->getSize() - 1));
-                        sum += terrain->getHeightAtPoint(cx, cy) * falloff(distanceAt(xx, yy), brush.r);
-                    }
+                        sum += heights[cy * points + std::clamp(xx, 0L, points - 1)] * *weight++;
                 }
                 const float target = sum / 25.0f;
-                terrain->setHeightAtPoint(px, py, (target - h) * f * brush.s * 0.01f + h);
+                h = (target - h) * f * brush.s * 0.01f + h;
                 changed = true;
                 break;
             }
@@ -343,9 +375,13 @@ void TerrainEditorWindow::paint(int x, int y)
     {
         for (int j = 1; j < layerCount; ++j)
             terrain->getLayerBlendMap(static_cast<Ogre::uint8>(j))->update();
-    }
-    if (terrainTool != DetailMeshes && terrainTool != Grass)
         terrain->update(false);
+    }
+    else if (changed && sculptTool())
+    {
+        TerrainGeometry::showHeights(*terrain, Ogre::Rect(x0, y0, x1 + 1, y1 + 1));
+        sculptedTerrain = terrain;
+    }
     if (changed && mainWindow)
         mainWindow->sceneModified = true;
 }

@@ -8,6 +8,7 @@
 #include "Engine/Assets/ResourceMap.h"
 #include "Engine/Core/FileSystemHelpers.h"
 #include "Engine/Services/Engine.h"
+#include "Engine/Terrain/VegetationChecks.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/PagedGeometry.h"
 
@@ -20,6 +21,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 TerrainEditorWindow* terrainEditorWindow = nullptr;
@@ -154,6 +156,13 @@ void drawEntryGrid(const char* childId, int count, int& selected, int& editorInd
 bool floatInput(const char* id, float& value)
 {
     return ImGui::InputFloat(id, &value, 0.0f, 0.0f, "%.3f");
+}
+
+// A typed value the vegetation may not take stays out of it, said in the console.
+void logRefusal(const std::string& line)
+{
+    if (consoleWindow)
+        consoleWindow->log(line, ConsoleWindow::Error);
 }
 
 void reloadPages()
@@ -339,7 +348,7 @@ void TerrainEditorWindow::update()
                 }
                 ImGui::Text("Terrain world size");
                 float worldSize = terrain->getWorldSize();
-                if (floatInput("##terrain_world_size", worldSize) && worldSize > 0.0f)
+                if (floatInput("##terrain_world_size", worldSize) && std::isfinite(worldSize) && worldSize > 0.0f)
                 {
                     terrain->setWorldSize(worldSize);
                     manager->updateGrassBounds();
@@ -380,11 +389,8 @@ void TerrainEditorWindow::update()
 
 void TerrainEditorWindow::setTerrainSize(int cells)
 {
-    Ogre::Terrain* terrain = currentTerrain();
-    if (!terrain || cells < 1 || cells > 65534)
+    if (!vegetation() || !vegetation()->resizeTerrain(cells + 1))
         return;
-    terrain->setSize(static_cast<Ogre::uint16>(cells + 1));
-    vegetation()->rebuildGrassDensityMaps();
     reloadPages();
     if (mainWindow)
         mainWindow->sceneModified = true;
@@ -473,7 +479,9 @@ void TerrainEditorWindow::updateTextureEditor()
             }
             ImGui::Separator();
             ImGui::Text("World size");
-            if (floatInput("##texture_world_size", entry.worldSize))
+            if (floatInput("##texture_world_size", entry.worldSize) &&
+                VegetationChecks::checkTextureLayer(entry, "the terrain texture " + std::to_string(textureEditorIndex),
+                                                    logRefusal) == 0)
             {
                 if (hasLayer)
                     terrain->setLayerWorldSize(layerIndex, entry.worldSize);
@@ -510,11 +518,14 @@ void TerrainEditorWindow::updateMeshEditor()
             }
             ImGui::Text("%s", entry.path.c_str());
             ImGui::Separator();
+            const std::string owner = "the detail mesh kind " + std::to_string(meshEditorIndex);
             ImGui::Text("Min scale");
-            if (floatInput("##mesh_min_scale", entry.minScale))
+            if (floatInput("##mesh_min_scale", entry.minScale) &&
+                VegetationChecks::checkDetailKind(entry, owner, logRefusal) == 0)
                 manager->setDetailMeshData(meshEditorIndex, entry);
             ImGui::Text("Max scale");
-            if (floatInput("##mesh_max_scale", entry.maxScale))
+            if (floatInput("##mesh_max_scale", entry.maxScale) &&
+                VegetationChecks::checkDetailKind(entry, owner, logRefusal) == 0)
                 manager->setDetailMeshData(meshEditorIndex, entry);
             if (ImGui::Button("Close"))
                 meshEditorIndex = -1;
@@ -574,7 +585,8 @@ void TerrainEditorWindow::updateGrassEditor()
                 ImGui::Text("Sway speed");
                 changed |= floatInput("##grass_sway_speed", entry.swaySpeed);
             }
-            if (changed)
+            if (changed && VegetationChecks::checkGrass(entry, "the grass kind " + std::to_string(grassEditorIndex),
+                                                        logRefusal) == 0)
                 manager->setGrassData(grassEditorIndex, entry);
             if (ImGui::Button("Close"))
                 grassEditorIndex = -1;

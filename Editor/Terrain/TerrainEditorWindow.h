@@ -50,7 +50,8 @@ public:
     void init();
     void update();
     void addTextureLayer();
-    // "Terrain size": the terrain becomes cells + 1 points wide and the grass maps follow, resampled.
+    // "Terrain size": the terrain becomes cells + 1 points wide (cells a power of two, 64 to 2048) and the grass maps
+    // follow, resampled.
     void setTerrainSize(int cells);
     // Removes texture layer `layer` from the terrain and the list (what the entry's "Remove" does after the frame).
     void removeTextureLayer(int layer);
@@ -76,8 +77,14 @@ public:
     std::vector<int> terrainSizes = {64, 128, 256, 512, 1024, 2048};
 
 private:
+    // Brings the terrain that the last sculpt stroke changed up to date at every level of detail.
+    void finishSculpting();
+
     // Whether the stroke that the release ends switched the detail paging off.
     bool strokeStarted = false;
+    // The terrain whose sculpting shows only at full detail yet; compared, never dereferenced, until it is known to
+    // be the current terrain.
+    Ogre::Terrain* sculptedTerrain = nullptr;
 };
 
 extern TerrainEditorWindow* terrainEditorWindow;

@@ -173,22 +173,21 @@ void TerrainMaterialGeneratorD::SM2Profile::addTechnique(const MaterialPtr& mate
         unit->setTextureAddressingMode(TextureUnitState::TAM_CLAMP);
         return;
     }
-    TextureUnitState* normal = pass->createTextureUnitState();
-    normal->setTexture(terrain->getTerrainNormalMap());
-    normal->setTextureAddressingMode(TextureUnitState::TAM_CLAMP);
-    if (colourMapOn(this, terrain))
+    // A map the terrain has not made (or has lost) leaves its unit empty: OGRE throws for an empty texture, out of
+    // the frame that asked for the material.
+    const auto setMap = [](TextureUnitState* unit, const TexturePtr& map)
     {
-        TextureUnitState* colour = pass->createTextureUnitState();
-        colour->setTexture(terrain->getGlobalColourMap());
-        colour->setTextureAddressingMode(TextureUnitState::TAM_CLAMP);
-    }
+        if (map)
+            unit->setTexture(map);
+        unit->setTextureAddressingMode(TextureUnitState::TAM_CLAMP);
+    };
+    setMap(pass->createTextureUnitState(), terrain->getTerrainNormalMap());
+    if (colourMapOn(this, terrain))
+        setMap(pass->createTextureUnitState(), terrain->getGlobalColourMap());
     const Counts count = counts(terrain);
     for (uint i = 0; i < count.numBlendTextures; ++i)
-    {
-        TextureUnitState* blend = pass->createTextureUnitState();
-        blend->setTexture(terrain->getBlendTextures()[i]);
-        blend->setTextureAddressingMode(TextureUnitState::TAM_CLAMP);
-    }
+        setMap(pass->createTextureUnitState(),
+               i < terrain->getBlendTextures().size() ? terrain->getBlendTextures()[i] : TexturePtr());
     for (uint i = 0; i < count.numLayers; ++i)
     {
         pass->createTextureUnitState(terrain->getLayerTextureName(static_cast<uint8>(i), 0));

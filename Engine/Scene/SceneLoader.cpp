@@ -17,6 +17,7 @@
 #include "Engine/Scene/RecordArchive.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scripting/ScriptRuntime.h"
+#include "Engine/Terrain/VegetationChecks.h"
 #include "Engine/Terrain/VegetationManager.h"
 #include "Libraries/Forests/DensityMap.h"
 #include "Libraries/Forests/GrassLayer.h"
@@ -54,6 +55,18 @@ void logError(const std::string& text)
 void reportProblem(const std::string& text)
 {
     engine.report(Engine::ReportWarning, text);
+}
+
+// A lightmap size of the scene's settings when the Lighting window offers it (a power of two within the range),
+// else the default, said once.
+int offeredLightmapSize(int size, int smallest, int largest, int fallback, const char* kind)
+{
+    if (size >= smallest && size <= largest && (size & (size - 1)) == 0)
+        return size;
+    reportProblem("The scene's " + std::string(kind) + " lightmap size " + std::to_string(size) +
+                  " is refused: the Lighting window offers the powers of two from " + std::to_string(smallest) +
+                  " to " + std::to_string(largest) + "; " + std::to_string(fallback) + " is used");
+    return fallback;
 }
 
 // What is wrong with a scene file that cannot be read, in the user's words.
@@ -138,7 +151,9 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
             vegetation.missingTerrains.push_back(record);
             continue;
         }
-        vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path);
+        // A damaged file is left as it is, and so is the scene's record of it.
+        if (vegetation.loadTerrain(record.slotX, record.slotY, engine.getAssetsPath() + path).empty())
+            vegetation.missingTerrains.push_back(record);
     }
 
     Ogre::Terrain* terrain = vegetation.getTerrain();
@@ -146,6 +161,7 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
     {
         const STextureData& stored = scene.terrainTextures[index];
         STextureData layer = stored;
+        VegetationChecks::checkTextureLayer(layer, "the terrain texture " + std::to_string(index), reportProblem);
         layer.diffuseTexture = resolveAssetReference(stored.diffuseTextureGuid, stored.diffuseTexture);
         layer.normalTexture = resolveAssetReference(stored.normalTextureGuid, stored.normalTexture);
         vegetation.addTextureData(layer);
@@ -162,9 +178,11 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         terrain->load(0, true);
     }
 
-    for (const SDetailMeshDataBrush& stored : scene.detailMeshTypes)
+    for (std::size_t index = 0; index < scene.detailMeshTypes.size(); ++index)
     {
+        const SDetailMeshDataBrush& stored = scene.detailMeshTypes[index];
         SDetailMeshDataBrush kind = stored;
+        VegetationChecks::checkDetailKind(kind, "the detail mesh kind " + std::to_string(index), reportProblem);
         kind.path = resolveAssetReference(stored.guid, stored.path);
         vegetation.addDetailMeshData(kind);
     }
@@ -184,16 +202,26 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
         grass.swayLength = stored.swayLength;
         grass.swaySpeed = stored.swaySpeed;
         grass.density = stored.density;
+        VegetationChecks::checkGrass(grass, "the grass kind " + std::to_string(index), reportProblem);
         vegetation.addGrassData(grass);
         if (!terrain && !vegetation.missingTerrains.empty())
         {
             const std::uint8_t* cells = &stored.densityMap[0][0];
             vegetation.missingTerrainDensityMaps.emplace_back(cells, cells + sizeof(stored.densityMap));
+            vegetation.missingTerrainDensityGrids.emplace_back(stored.densityGridSize, stored.densityGrid);
         }
         Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
         if (!terrain || !layer || !layer->getDensityMap())
             continue;
         Forests::DensityMap& map = *layer->getDensityMap();
+        // The whole grid when the file has it for a terrain of this size; a terrain file resized since falls back
+        // to the samples below.
+        if (stored.densityGridSize == map.getWidth() && map.getWidth() == map.getHeight() &&
+            map.setCells(stored.densityGrid))
+            continue;
+        if (stored.densityGridSize != 0)
+            reportProblem("The density grid of the grass kind " + std::to_string(index) +
+                          " does not fit the terrain; its first 129 × 129 samples are used");
         const unsigned size = std::min<unsigned>(terrain->getSize(), SGrassDataBrush::DENSITY_MAP_SIZE);
         const Forests::TBounds bounds(0.0f, 0.0f, static_cast<float>(terrain->getSize()),
                                       static_cast<float>(terrain->getSize()));
@@ -209,8 +237,10 @@ void applyVegetation(VegetationManager& vegetation, const SScene& scene)
     for (const SDetailMeshData& stored : scene.detailMeshes)
     {
         const std::string path = resolveAssetReference(stored.guid, stored.path);
+        SDetailMeshData instance = stored;
+        VegetationChecks::checkDetailInstance(instance, "a detail mesh " + stored.path, reportProblem);
         if (!path.empty())
-            vegetation.addDetailMesh(path, toOgre(stored.position), stored.scale, stored.yaw);
+            vegetation.addDetailMesh(path, toOgre(instance.position), instance.scale, instance.yaw);
     }
 
     vegetation.setDetailDistance(scene.detailMeshesDrawDistance);
@@ -609,9 +639,21 @@ void SceneSerializer::ApplySceneSettings(Ogre::SceneManager* sceneManager, const
             }
         }
     }
-    engine.defaultLightmapSize = scene.lightmapSettings.defaultLightmapSize;
-    engine.regionLightmapSize = scene.lightmapSettings.regionLightmapSize;
-    engine.lightmapBlurRadius = scene.lightmapSettings.blurRadius;
+    const SLightmapSettings& lightmaps = scene.lightmapSettings;
+    engine.defaultLightmapSize =
+        offeredLightmapSize(lightmaps.defaultLightmapSize, SLightmapSettings::MIN_DEFAULT_SIZE,
+                            SLightmapSettings::MAX_DEFAULT_SIZE, SLightmapSettings().defaultLightmapSize, "default");
+    engine.regionLightmapSize =
+        offeredLightmapSize(lightmaps.regionLightmapSize, SLightmapSettings::MIN_REGION_SIZE,
+                            SLightmapSettings::MAX_REGION_SIZE, SLightmapSettings().regionLightmapSize, "region");
+    engine.lightmapBlurRadius = lightmaps.blurRadius;
+    if (!std::isfinite(lightmaps.blurRadius) || lightmaps.blurRadius < 0.0f)
+    {
+        engine.lightmapBlurRadius = SLightmapSettings().blurRadius;
+        reportProblem("The scene's lightmap blur radius " + std::to_string(lightmaps.blurRadius) +
+                      " is refused: it is a number of texels from 0 up; " +
+                      std::to_string(engine.lightmapBlurRadius) + " is used");
+    }
     if (NavigationManager* navigation = engine.navigationManager)
     {
         const SNavMeshSettings& settings = scene.navMeshSettings;

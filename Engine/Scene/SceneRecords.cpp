@@ -90,6 +90,11 @@ void SGrassDataBrush::serialize(Archive& archive, unsigned int version)
     }
     if (version >= 4)
         archive & materialGuid;
+    if (version >= 5)
+    {
+        archive & densityGridSize;
+        archive & densityGrid;
+    }
 }
 
 ORVIK_RECORD_READERS(SNavMeshSettings)

@@ -33,6 +33,13 @@ struct SNavMeshSettings
 // The blur radius precedes the region size in the file, which version 2 appended.
 struct SLightmapSettings
 {
+    // What the Lighting window offers, powers of two within these (texels along one edge); the scene loader holds
+    // a file's sizes to them, since a size reaches the GL driver as a texture's.
+    static constexpr int MIN_DEFAULT_SIZE = 64;
+    static constexpr int MAX_DEFAULT_SIZE = 2048;
+    static constexpr int MIN_REGION_SIZE = 512;
+    static constexpr int MAX_REGION_SIZE = 4096;
+
     int defaultLightmapSize = 256;  // 1: texels along one edge
     float blurRadius = 0.5f;        // 1
     int regionLightmapSize = 1024;  // 2: texels along one edge
@@ -108,6 +115,11 @@ struct SGrassDataBrush
     // from a file older than version 3 (which has no cells) reads as a layer saved without a terrain.
     std::uint8_t densityMap[DENSITY_MAP_SIZE][DENSITY_MAP_SIZE] = {};
     std::string materialGuid;       // 4
+    // 5: the whole density grid of the layer, cells along an edge (0 without one) and its bytes row after row as the
+    // layer's density map holds them. The 129 × 129 samples above cover only part of a larger terrain; they are
+    // still written, and read when the grid is missing (older files) or does not fit.
+    std::uint32_t densityGridSize = 0;
+    std::string densityGrid;
 
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
@@ -119,4 +131,4 @@ BOOST_CLASS_VERSION(STerrain, 2)
 BOOST_CLASS_VERSION(STextureData, 1)
 BOOST_CLASS_VERSION(SDetailMeshData, 2)
 BOOST_CLASS_VERSION(SDetailMeshDataBrush, 2)
-BOOST_CLASS_VERSION(SGrassDataBrush, 4)
+BOOST_CLASS_VERSION(SGrassDataBrush, 5)

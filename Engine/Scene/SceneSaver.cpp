@@ -87,6 +87,11 @@ void captureVegetation(const VegetationManager& vegetation, SScene& scene)
         {
             const std::vector<std::uint8_t>& kept = vegetation.missingTerrainDensityMaps[index];
             std::copy(kept.begin(), kept.end(), &record.densityMap[0][0]);
+            if (index < vegetation.missingTerrainDensityGrids.size())
+            {
+                record.densityGridSize = vegetation.missingTerrainDensityGrids[index].first;
+                record.densityGrid = vegetation.missingTerrainDensityGrids[index].second;
+            }
             continue;
         }
         const Forests::GrassLayer* layer = vegetation.getGrassLayer(static_cast<int>(index));
@@ -101,6 +106,11 @@ void captureVegetation(const VegetationManager& vegetation, SScene& scene)
             for (unsigned column = 0; column < size; ++column)
                 record.densityMap[row][column] =
                     map.getDensityByteAt(static_cast<float>(row), static_cast<float>(column), bounds);
+        }
+        if (map.getWidth() == map.getHeight())
+        {
+            record.densityGridSize = map.getWidth();
+            record.densityGrid.assign(map.cells().begin(), map.cells().end());
         }
     }
 

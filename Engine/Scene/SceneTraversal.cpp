@@ -14,6 +14,7 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
+#include "Engine/Scene/LightmapFiles.h"
 #include "Engine/Scene/ParticleSystemRecords.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/UIElementRecords.h"
@@ -320,7 +321,16 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
 {
     entity->setCastShadows(record.castShadows);
     entity->getUserObjectBindings().setUserAny(USE_CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.useCustomLightmapSize));
-    entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(record.customLightmapSize));
+    // A size no item names is kept as it was written, but one the GL driver cannot make a texture of is not.
+    int customSize = record.customLightmapSize;
+    if (customSize < 1 || customSize > SLightmapSettings::MAX_REGION_SIZE)
+    {
+        reportProblem("The custom lightmap size " + std::to_string(customSize) + " of the object \"" + nodeName +
+                      "\" is refused: it lies within 1 to " + std::to_string(SLightmapSettings::MAX_REGION_SIZE) +
+                      "; 256 is used");
+        customSize = 256;
+    }
+    entity->getUserObjectBindings().setUserAny(CUSTOM_LIGHTMAP_KEY, Ogre::Any(customSize));
     const std::string lightmapFolder = sceneLightmapFolder();
     MissingMaterials missing;
     for (const SSubEntity& sub : record.subEntities)
@@ -342,7 +352,14 @@ void applyEntitySettings(const SEntity& record, Ogre::Entity* entity, const std:
             missing[sub.index] = MissingMaterial{sub.material, sub.materialGuid, subEntity->getMaterialName()};
         }
         if (!lightmapFolder.empty())
-            loadLightmap(subEntity, lightmapFolder + nodeName + std::to_string(sub.index) + ".png");
+        {
+            const std::string file = lightmapFolder + LightmapFiles::fileName(nodeName, sub.index);
+            const std::string earlier = LightmapFiles::earlierFileName(nodeName, sub.index);
+            if (FileSystemHelpers::fileExists(engine.getAssetsPath() + file) || earlier.empty())
+                loadLightmap(subEntity, file);
+            else
+                loadLightmap(subEntity, lightmapFolder + earlier);
+        }
     }
     if (!missing.empty())
         entity->getUserObjectBindings().setUserAny(MISSING_MATERIALS_KEY, Ogre::Any(missing));

@@ -12,6 +12,7 @@
 #include "Engine/OgreExtensions/SubEntityData.h"
 #include "Engine/Scene/AssetPaths.h"
 #include "Engine/Scene/SceneSerializer.h"
+#include "Engine/Terrain/TerrainFile.h"
 #include "Libraries/Forests/BatchPage.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/GrassLoader.h"
@@ -20,6 +21,7 @@
 #include "Libraries/Forests/TreeLoader2D.h"
 
 #include <OgreEntity.h>
+#include <OgreImage.h>
 #include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
@@ -30,6 +32,7 @@
 #include <OgreTechnique.h>
 #include <Terrain/OgreTerrain.h>
 #include <Terrain/OgreTerrainGroup.h>
+#include <Terrain/OgreTerrainLayerBlendMap.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -117,6 +120,7 @@ float heightForLoaders(float x, float z, void*)
 // The height copy must outlive the shape, which reads it in place.
 struct VegetationManager::TerrainCollider
 {
+    const Ogre::Terrain* terrain = nullptr;
     std::vector<float> heights;
     std::unique_ptr<btHeightfieldTerrainShape> shape;
     std::unique_ptr<btDefaultMotionState> motionState;
@@ -230,6 +234,7 @@ void VegetationManager::cleanup()
     terrainFiles.clear();
     missingTerrains.clear();
     missingTerrainDensityMaps.clear();
+    missingTerrainDensityGrids.clear();
 }
 
 void VegetationManager::destroyPagedGeometry()
@@ -303,7 +308,30 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
         groups.removeResourceLocation(assets, TERRAIN_RESOURCE_GROUP);
         groups.addResourceLocation(assets, "FileSystem", TERRAIN_RESOURCE_GROUP, true, false);
     }
-    if (groups.resourceExists(TERRAIN_RESOURCE_GROUP, name))
+    const bool exists = groups.resourceExists(TERRAIN_RESOURCE_GROUP, name);
+    if (exists)
+    {
+        // OGRE reads a terrain file unchecked: a damaged one would hang the editor or end it.
+        std::string problem;
+        try
+        {
+            const Ogre::TerrainMaterialGeneratorPtr generator = terrainOptions->getDefaultMaterialGenerator();
+            problem = TerrainFile::check(groups.openResource(name, TERRAIN_RESOURCE_GROUP)->getAsString(),
+                                         generator ? &generator->getLayerDeclaration() : nullptr);
+        }
+        catch (const Ogre::Exception& error)
+        {
+            problem = error.getDescription();
+        }
+        if (!problem.empty())
+        {
+            engine.report(Engine::ReportError, "The terrain file " + name + " cannot be read (" + problem +
+                                                   "); it is left as it is and not loaded");
+            return std::string();
+        }
+    }
+    replaceTerrainAt(x, y);
+    if (exists)
         terrainGroup->defineTerrain(x, y, name);
     else
         terrainGroup->defineTerrain(x, y, 0.0f);
@@ -314,9 +342,10 @@ std::string VegetationManager::loadTerrain(int x, int y, std::string path)
     // The terrain destroys its node itself; the user edits it through the terrain tools, never as an object.
     asGameObject(terrain->_getRootSceneNode())->engineOwned = true;
     terrain->load(0, true);
-    if (engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
-        terrain->save(path);
     terrainFiles[terrain] = name;
+    // A new terrain gets its file at once; a terrain read from its file is written only when it changes.
+    if (!exists && engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
+        saveTerrain(*terrain, name);
     addCollider(terrain);
     terrainGroup->freeTemporaryResources();
     return name;
@@ -328,6 +357,7 @@ void VegetationManager::addCollider(Ogre::Terrain* terrain)
     if (!physics || !physics->getWorld())
         return;
     auto collider = std::make_unique<TerrainCollider>();
+    collider->terrain = terrain;
     const int size = terrain->getSize();
     const float* source = terrain->getHeightData();
     collider->heights.resize(static_cast<std::size_t>(size) * size);
@@ -372,18 +402,144 @@ void VegetationManager::removeColliders()
     colliders.clear();
 }
 
+void VegetationManager::removeCollider(const Ogre::Terrain* terrain)
+{
+    PhysicsManager* physics = engine.physicsManager;
+    btDiscreteDynamicsWorld* world = physics ? physics->getWorld() : nullptr;
+    for (auto at = colliders.begin(); at != colliders.end();)
+    {
+        if ((*at)->terrain != terrain)
+        {
+            ++at;
+            continue;
+        }
+        if (world && world->getCollisionObjectArray().findLinearSearch((*at)->body.get()) <
+                         world->getNumCollisionObjects())
+            world->removeRigidBody((*at)->body.get());
+        at = colliders.erase(at);
+    }
+}
+
+bool VegetationManager::resizeTerrain(int points)
+{
+    Ogre::Terrain* old = getTerrain();
+    const bool offered = points >= 65 && points <= 2049 && ((points - 1) & (points - 2)) == 0;
+    if (!old || !offered)
+        return false;
+    if (points == old->getSize())
+        return true;
+    // OGRE's own size change leaves the terrain without its derived maps (saving it crashes, a new layer throws),
+    // so the terrain is made again from what it holds.
+    const auto size = static_cast<Ogre::uint16>(points);
+    std::vector<float> heights(static_cast<std::size_t>(size) * size);
+    const Ogre::PixelBox from(old->getSize(), old->getSize(), 1, Ogre::PF_FLOAT32_R, old->getHeightData());
+    const Ogre::PixelBox to(size, size, 1, Ogre::PF_FLOAT32_R, heights.data());
+    Ogre::Image::scale(from, to, Ogre::Image::FILTER_BILINEAR);
+
+    Ogre::Terrain::ImportData import = terrainGroup->getDefaultImportSettings();
+    import.terrainSize = size;
+    import.worldSize = old->getWorldSize();
+    import.inputFloat = heights.data();
+    // The heights are taken as they are, not scaled as a new terrain's input is.
+    import.inputScale = 1.0f;
+    import.inputBias = 0.0f;
+    import.deleteInputData = false;
+    import.inputImage = nullptr;
+    import.layerList.clear();
+    std::vector<std::vector<float>> blends;
+    for (Ogre::uint8 layer = 0; layer < old->getLayerCount(); ++layer)
+    {
+        Ogre::Terrain::LayerInstance instance;
+        instance.worldSize = old->getLayerWorldSize(layer);
+        for (std::size_t sampler = 0; sampler < old->getLayerDeclaration().samplers.size(); ++sampler)
+            instance.textureNames.push_back(old->getLayerTextureName(layer, static_cast<Ogre::uint8>(sampler)));
+        import.layerList.push_back(instance);
+        if (layer == 0)
+            continue;
+        // Blend maps do not depend on the number of points: they are taken over as they are.
+        const float* blend = old->getLayerBlendMap(layer)->getBlendPointer();
+        blends.emplace_back(blend, blend + static_cast<std::size_t>(old->getLayerBlendMapSize()) *
+                                               old->getLayerBlendMapSize());
+    }
+    const Ogre::uint16 blendSize = old->getLayerBlendMapSize();
+    const std::string name = terrainFiles[old];
+    terrainFiles.erase(old);
+    removeCollider(old);
+    terrainGroup->removeTerrain(0, 0);
+    // The group gives its own sizes to what it defines; with no terrain loaded, changing them changes nothing else.
+    terrainGroup->setTerrainSize(size);
+    terrainGroup->setTerrainWorldSize(import.worldSize);
+    terrainGroup->defineTerrain(0, 0, &import);
+    terrainGroup->loadAllTerrains(true);
+    Ogre::Terrain* terrain = getTerrain();
+    if (!terrain)
+        return false;
+    asGameObject(terrain->_getRootSceneNode())->engineOwned = true;
+    terrain->load(0, true);
+    if (terrain->getLayerBlendMapSize() == blendSize)
+    {
+        for (std::size_t index = 0; index < blends.size(); ++index)
+        {
+            Ogre::TerrainLayerBlendMap* map = terrain->getLayerBlendMap(static_cast<Ogre::uint8>(index + 1));
+            std::copy(blends[index].begin(), blends[index].end(), map->getBlendPointer());
+            map->dirty();
+            map->update();
+        }
+    }
+    terrainFiles[terrain] = name;
+    // So that the next save writes it.
+    terrain->dirty();
+    addCollider(terrain);
+    terrainGroup->freeTemporaryResources();
+    rebuildGrassDensityMaps();
+    return true;
+}
+
 void VegetationManager::saveTerrains()
 {
     for (const auto& terrain : terrainFiles)
     {
         const std::string path = resolveAssetPath(terrain.second);
-        if (path.empty())
+        if (terrain.first->isModified() || path.empty() || !FileSystemHelpers::fileExists(path))
+            saveTerrain(*terrain.first, terrain.second);
+    }
+}
+
+void VegetationManager::saveTerrain(Ogre::Terrain& terrain, const std::string& name)
+{
+    const std::string path = resolveAssetPath(name);
+    if (path.empty())
+    {
+        engine.report(Engine::ReportError,
+                      "The terrain file " + name + " is not inside the project's assets folder; it is not saved");
+        return;
+    }
+    const std::string problem = TerrainFile::save(terrain, path);
+    if (!problem.empty())
+        engine.report(Engine::ReportError, "The terrain file " + name + " cannot be saved: " + problem);
+}
+
+void VegetationManager::replaceTerrainAt(int x, int y)
+{
+    Ogre::Terrain* old = terrainGroup->getTerrain(x, y);
+    if (old)
+    {
+        // The replaced terrain keeps what was done to it, and its collider goes with it.
+        const auto file = terrainFiles.find(old);
+        if (file != terrainFiles.end())
         {
-            engine.report(Engine::ReportError, "The terrain file " + terrain.second +
-                                                   " is not inside the project's assets folder; it is not saved");
-            continue;
+            if (old->isModified() && engine.runMode == Engine::EditorMode && engine.useUnpackedResources)
+                saveTerrain(*old, file->second);
+            terrainFiles.erase(file);
         }
-        terrain.first->save(path);
+        removeCollider(old);
+        terrainGroup->removeTerrain(x, y);
+    }
+    // With no terrain left, the next one defined gets the engine's own size again, not that of a resized one.
+    if (terrainFiles.empty())
+    {
+        terrainGroup->setTerrainSize(TERRAIN_SIZE);
+        terrainGroup->setTerrainWorldSize(TERRAIN_WORLD_SIZE);
     }
 }
 
@@ -395,6 +551,7 @@ void VegetationManager::removeTerrain()
     terrainFiles.clear();
     missingTerrains.clear();
     missingTerrainDensityMaps.clear();
+    missingTerrainDensityGrids.clear();
     clearVegetation();
 }
 

@@ -7,10 +7,12 @@
 #include <OgreMaterial.h>
 #include <OgreVector.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ogre
@@ -63,10 +65,16 @@ public:
     void cleanup();
 
     // Defines and loads the terrain file (a full path) at the slot, or a new flat terrain when there is no such
-    // file, writes it back in the editor and gives it a static collider. Returns its path relative to the assets
-    // folder. OGRE's exception for an unreadable file passes to the caller.
+    // file (which the editor writes at once), and gives it a static collider. A terrain already in the slot goes
+    // with its collider, saved first when it changed. Returns its path relative to the assets folder; empty, with
+    // a console line, for a path outside the assets folder or a file that is not a sound terrain (left as it is).
     std::string loadTerrain(int x, int y, std::string path);
-    // Writes every loaded terrain to its file under the assets folder.
+    // Gives the terrain of slot (0, 0) `points` points along a side (2^n + 1, 65 to 2049): it is made anew from its
+    // heights resampled onto the new grid, its layers and blend maps, with a new collider, and the grass maps
+    // follow. The file is written at the next save. False without a terrain or for another size.
+    bool resizeTerrain(int points);
+    // Writes every loaded terrain that changed since it was read or saved (or whose file is gone) to its file
+    // under the assets folder, each through a temporary file renamed over the old one.
     void saveTerrains();
     // Removes every terrain (with its collider) and all vegetation.
     void removeTerrain();
@@ -152,6 +160,8 @@ public:
     // returns with its file. Emptied with the terrains.
     std::vector<STerrain> missingTerrains;
     std::vector<std::vector<std::uint8_t>> missingTerrainDensityMaps;
+    // Each such grass kind's whole density grid as read (cells along an edge, bytes), kept beside the samples.
+    std::vector<std::pair<std::uint32_t, std::string>> missingTerrainDensityGrids;
     // Per model path, the entity clones that serve the detail meshes as templates; destroyed through the engine's
     // scene manager.
     std::map<std::string, std::vector<Ogre::Entity*>> detailEntities;
@@ -165,6 +175,9 @@ private:
     void clearVegetation();
     void destroyPagedGeometry();
     void removeColliders();
+    void removeCollider(const Ogre::Terrain* terrain);
+    void saveTerrain(Ogre::Terrain& terrain, const std::string& name);
+    void replaceTerrainAt(int x, int y);
     void addCollider(Ogre::Terrain* terrain);
     void setDistance(Forests::PagedGeometry* geometry, bool grass, int distance);
 

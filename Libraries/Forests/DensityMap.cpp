@@ -48,4 +48,12 @@ void DensityMap::fill(std::uint8_t value)
 {
     std::fill(data.begin(), data.end(), value);
 }
+
+bool DensityMap::setCells(const std::string& bytes)
+{
+    if (bytes.size() != data.size())
+        return false;
+    std::copy(bytes.begin(), bytes.end(), data.begin());
+    return true;
+}
 }

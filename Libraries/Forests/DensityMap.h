@@ -29,6 +29,9 @@ public:
     void fill(std::uint8_t value);
 
     const std::vector<std::uint8_t>& cells() const { return data; }
+    // Every cell from `bytes`, row after row as `cells` gives them; false (and nothing changed) unless there are
+    // exactly width × height of them.
+    bool setCells(const std::string& bytes);
 
 private:
     // Index of the cell under (x, z), or -1 outside the bounds (or for bounds without area).

@@ -19,10 +19,14 @@
 
 #include <OgreEntity.h>
 #include <OgreFrameListener.h>
+#include <OgreHardwarePixelBuffer.h>
 #include <OgreMaterialManager.h>
+#include <OgreRenderTexture.h>
+#include <OgreRenderTargetListener.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreTexture.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -162,9 +166,9 @@ TEST(LightingWindow, showsItsFiveRowsAndTheSizeListsSetTheEngine)
     lightingWindow->bakeLighting();
     const std::string folder = editor.project + "Assets/Room/Lightmaps/";
     int width = 0, height = 0, depth = 0, type = 0;
-    ASSERT_TRUE(readPngHeader(folder + "Plate0.png", width, height, depth, type));
+    ASSERT_TRUE(readPngHeader(folder + "Plate_0.png", width, height, depth, type));
     EXPECT_EQ(width, 1024);
-    ASSERT_TRUE(readPngHeader(folder + "Table0.png", width, height, depth, type));
+    ASSERT_TRUE(readPngHeader(folder + "Table_0.png", width, height, depth, type));
     EXPECT_EQ(width, 128);
     editor.saveWindow(screenshotFolder() + "LightingWindow.png");
     editor.stop();
@@ -219,9 +223,9 @@ TEST(LightingWindow, bakeLightingBakesEveryLightmapStaticEntityWithProgressAndPa
     const std::string folder = editor.project + "Assets/Levels/Castle/Lightmaps/";
     const std::map<std::string, std::string> files = folderFiles(folder);
     EXPECT_EQ(files.count("Old0.png"), 0u);
-    for (const char* name : {"Chest0.png", "Chest1.png", "Chest2.png", "Ground0.png", "Shade0.png", "Pebble0.png", "Bench0.png"})
+    for (const char* name : {"Chest_0.png", "Chest_1.png", "Chest_2.png", "Ground_0.png", "Shade_0.png", "Pebble_0.png", "Bench_0.png"})
         EXPECT_EQ(files.count(name), 1u) << name;
-    EXPECT_EQ(files.count("Hidden0.png"), 0u);
+    EXPECT_EQ(files.count("Hidden_0.png"), 0u);
     size_t atlases = 0;
     for (const auto& file : files)
         atlases += file.first.rfind("RegionLightmap_", 0) == 0;
@@ -262,7 +266,7 @@ TEST(LightingWindow, aSceneAtTheTopBakesBesideItAndAnUnsavedSceneDeletesNothing)
     bakedNode("Crate", makeFixtureMesh("Test/Crate", {fixtureQuad(0, 1, 0, 1, 0, 0, 1, 0, 1)}));
     openScenePath = editor.project + "Assets/Castle.scene";
     lightingWindow->bakeLighting();
-    EXPECT_TRUE(FileSystemHelpers::fileExists(editor.project + "Assets/Castle/Lightmaps/Crate0.png"));
+    EXPECT_TRUE(FileSystemHelpers::fileExists(editor.project + "Assets/Castle/Lightmaps/Crate_0.png"));
 
     // A user's own "Lightmaps" folder at the top of the assets is no scene's.
     const std::string own = editor.project + "Assets/Lightmaps/";
@@ -273,7 +277,73 @@ TEST(LightingWindow, aSceneAtTheTopBakesBesideItAndAnUnsavedSceneDeletesNothing)
     lightingWindow->clearBakedData();
     EXPECT_TRUE(FileSystemHelpers::fileExists(own + "Mine.png"));
     EXPECT_TRUE(consoleHas("Save the scene inside the assets folder first"));
-    EXPECT_TRUE(FileSystemHelpers::fileExists(editor.project + "Assets/Castle/Lightmaps/Crate0.png"));
+    EXPECT_TRUE(FileSystemHelpers::fileExists(editor.project + "Assets/Castle/Lightmaps/Crate_0.png"));
+    editor.stop();
+}
+
+// Every frame drawn while the bake runs finds the earlier lightmaps as they were, and renders no 3D scene; the
+// finished bake replaces the lightmaps whole and leaves nothing of its own beside them.
+class EarlierLightmapsWatcher : public Ogre::FrameListener, public Ogre::RenderTargetListener
+{
+public:
+    explicit EarlierLightmapsWatcher(std::string file) : file(std::move(file))
+    {
+        Ogre::Root::getSingleton().addFrameListener(this);
+        sceneViewTexture->getBuffer()->getRenderTarget()->addListener(this);
+    }
+    ~EarlierLightmapsWatcher() override
+    {
+        Ogre::Root::getSingleton().removeFrameListener(this);
+        sceneViewTexture->getBuffer()->getRenderTarget()->removeListener(this);
+    }
+    bool frameStarted(const Ogre::FrameEvent&) override
+    {
+        if (lightingWindow->progressDialog->visible)
+        {
+            ++frames;
+            intact += FileSystemHelpers::readTextFile(file) == "earlier\n" ? 1 : 0;
+        }
+        return true;
+    }
+    void preRenderTargetUpdate(const Ogre::RenderTargetEvent&) override
+    {
+        if (lightingWindow->progressDialog->visible)
+            ++sceneRenders;
+    }
+    std::string file;
+    int frames = 0;
+    int intact = 0;
+    int sceneRenders = 0;
+};
+
+TEST(LightingWindow, theEarlierLightmapsStayWholeUntilTheBakeHasFinishedItsFramesDrawNoSceneAndANodeNameStaysInside)
+{
+    EditorSession editor;
+    ASSERT_TRUE(editor.start());
+    editor.turns(2);
+    engine.defaultLightmapSize = 64;
+    bakedNode("Crate", makeFixtureMesh("Test/Crate", {fixtureQuad(0, 1, 0, 1, 0, 0, 1, 0, 1)}));
+    bakedNode("../../../../Escape", makeFixtureMesh("Test/Escape", {fixtureQuad(0, 1, 0, 1, 0, 0, 1, 0, 1)}));
+    openScenePath = editor.project + "Assets/Levels/Castle.scene";
+    const std::string folder = editor.project + "Assets/Levels/Castle/Lightmaps/";
+    FileSystemHelpers::createDirectory(folder, true);
+    FileSystemHelpers::writeTextFile(folder + "Crate0.png", "earlier\n");
+    {
+        EarlierLightmapsWatcher watcher(folder + "Crate0.png");
+        lightingWindow->bakeLighting();
+        EXPECT_GT(watcher.frames, 0);
+        EXPECT_EQ(watcher.intact, watcher.frames) << "the earlier lightmap was there in every frame of the bake";
+        EXPECT_EQ(watcher.sceneRenders, 0) << "progress frames show the scene view's last picture";
+    }
+    const std::map<std::string, std::string> files = folderFiles(folder);
+    EXPECT_EQ(files.count("Crate0.png"), 0u) << "the earlier bake's files went with it";
+    EXPECT_EQ(files.count("Crate_0.png"), 1u);
+    EXPECT_EQ(files.count("..%2F..%2F..%2F..%2FEscape_0.png"), 1u);
+    for (const char* outside : {"Escape0.png", "Escape_0.png"})
+        for (const std::string& above : {editor.project, editor.project + "Assets/", std::string("/tmp/")})
+            EXPECT_FALSE(FileSystemHelpers::fileExists(above + outside)) << above + outside;
+    EXPECT_FALSE(FileSystemHelpers::fileExists(editor.project + "Assets/Levels/Castle/.Lightmaps-baking/"));
+    EXPECT_FALSE(FileSystemHelpers::fileExists(editor.project + "Assets/Levels/Castle/.Lightmaps-previous/"));
     editor.stop();
 }
 

@@ -69,7 +69,7 @@ TEST(LightmapBaker, aBoxShadowsAPlaneUnderTwoLightsAndTheSameBakeGivesTheSameByt
     const std::string folder = editor.folder.path() + "/";
     bakeAndDelete(entityOf(floor), folder, 32);
 
-    const std::string file = folder + "Floor0.png";
+    const std::string file = folder + "Floor_0.png";
     int width = 0, height = 0, depth = 0, colourType = 0;
     ASSERT_TRUE(readPngHeader(file, width, height, depth, colourType));
     EXPECT_EQ(width, 32);
@@ -133,7 +133,7 @@ TEST(LightmapBaker, eachSubEntityWritesItsOwnFileWithColumnsAlongUAndRowsAlongV)
     for (int k = 0; k < 3; ++k)
     {
         int width = 0, height = 0, depth = 0, colourType = 0;
-        const std::string file = folder + "Crate" + std::to_string(k) + ".png";
+        const std::string file = folder + "Crate_" + std::to_string(k) + ".png";
         ASSERT_TRUE(readPngHeader(file, width, height, depth, colourType)) << file;
         EXPECT_EQ(width, 32);
         EXPECT_EQ(height, 32);
@@ -141,15 +141,15 @@ TEST(LightmapBaker, eachSubEntityWritesItsOwnFileWithColumnsAlongUAndRowsAlongV)
         EXPECT_EQ(colourType, 2);
     }
     int width = 0, height = 0;
-    const std::vector<unsigned char> upper = readPngRgb(folder + "Crate0.png", width, height);
+    const std::vector<unsigned char> upper = readPngRgb(folder + "Crate_0.png", width, height);
     ASSERT_EQ(upper.size(), 32u * 32u * 3u);
     // u and v from 0.5 to 1; the columns more than 5 texels before it stay black.
     EXPECT_EQ(pixel(upper, 32, 20, 20), grey(51));
     EXPECT_EQ(pixel(upper, 32, 2, 20), grey(0));
     EXPECT_EQ(pixel(upper, 32, 2, 2), grey(0));
-    const std::vector<unsigned char> lower = readPngRgb(folder + "Crate1.png", width, height);
+    const std::vector<unsigned char> lower = readPngRgb(folder + "Crate_1.png", width, height);
     EXPECT_EQ(pixel(lower, 32, 5, 5), grey(51));
-    const std::vector<unsigned char> whole = readPngRgb(folder + "Crate2.png", width, height);
+    const std::vector<unsigned char> whole = readPngRgb(folder + "Crate_2.png", width, height);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             ASSERT_EQ(pixel(whole, 32, x, y), grey(51)) << x << ", " << y;
@@ -180,8 +180,8 @@ TEST(LightmapBaker, imageColumnsFollowUAndRowsFollowVWithoutAFlip)
     const std::string folder = editor.folder.path() + "/";
     bakeAndDelete(entityOf(node), folder, 32);
     int width = 0, height = 0;
-    const std::vector<unsigned char> columns = readPngRgb(folder + "Halves0.png", width, height);
-    const std::vector<unsigned char> rows = readPngRgb(folder + "Halves1.png", width, height);
+    const std::vector<unsigned char> columns = readPngRgb(folder + "Halves_0.png", width, height);
+    const std::vector<unsigned char> rows = readPngRgb(folder + "Halves_1.png", width, height);
     ASSERT_EQ(columns.size(), 32u * 32u * 3u);
     ASSERT_EQ(rows.size(), 32u * 32u * 3u);
     EXPECT_EQ(pixel(columns, 32, 4, 16), grey(153)); // u below 0.5: the left of the image
@@ -217,19 +217,19 @@ TEST(LightmapBaker, oddMeshesBakeOrSayWhyNot)
     bakeAndDelete(entityOf(odd), folder, 32);
 
     int width = 0, height = 0;
-    const std::vector<unsigned char> line = readPngRgb(folder + "Odd0.png", width, height);
+    const std::vector<unsigned char> line = readPngRgb(folder + "Odd_0.png", width, height);
     ASSERT_EQ(line.size(), 32u * 32u * 3u);
     // Columns 3 (u 0.1) to 28 (u 0.9) of row 16 (v 0.5), lit with the third corner's normal.
     for (int x = 3; x <= 28; ++x)
         EXPECT_EQ(pixel(line, 32, x, 16), grey(153)) << x;
     EXPECT_EQ(pixel(line, 32, 1, 5), grey(0)); // more than 5 texels from the line, before it in the pass
 
-    const std::vector<unsigned char> bareLight = readPngRgb(folder + "Odd1.png", width, height);
+    const std::vector<unsigned char> bareLight = readPngRgb(folder + "Odd_1.png", width, height);
     ASSERT_EQ(bareLight.size(), 32u * 32u * 3u);
     EXPECT_EQ(pixel(bareLight, 32, 16, 16), grey(153)); // the face looks up
     EXPECT_TRUE(consoleHas("The object \"Odd\" (sub-entity 1) has no normals"));
 
-    EXPECT_FALSE(FileSystemHelpers::fileExists(folder + "Odd2.png"));
+    EXPECT_FALSE(FileSystemHelpers::fileExists(folder + "Odd_2.png"));
     EXPECT_TRUE(consoleHas("The object \"Odd\" (sub-entity 2) has no second texture-coordinate set"));
     EXPECT_FALSE(SubEntityData::getLightmapTexture(entityOf(odd)->getSubEntity(2)));
 
@@ -237,11 +237,11 @@ TEST(LightmapBaker, oddMeshesBakeOrSayWhyNot)
     const std::string other = folder + "Other/";
     FileSystemHelpers::createDirectory(other, true);
     bakeAndDelete(entityOf(odd), other, 300);
-    EXPECT_FALSE(FileSystemHelpers::fileExists(other + "Odd0.png"));
+    EXPECT_FALSE(FileSystemHelpers::fileExists(other + "Odd_0.png"));
     EXPECT_TRUE(consoleHas("its lightmap size 300 is not a power of two"));
 
     // A folder that cannot be written: said in the console.
     bakeAndDelete(entityOf(odd), folder + "Missing/", 32);
-    EXPECT_TRUE(consoleHas("The lightmap \"" + folder + "Missing/Odd0.png\" cannot be written"));
+    EXPECT_TRUE(consoleHas("The lightmap \"" + folder + "Missing/Odd_0.png\" cannot be written"));
     editor.stop();
 }

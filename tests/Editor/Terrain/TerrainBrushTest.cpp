@@ -6,6 +6,8 @@
 #include "Engine/Scene/SceneSerializer.h"
 #include "Engine/Services/Engine.h"
 #include "Engine/Terrain/VegetationManager.h"
+#include "Libraries/Forests/DetailLevel.h"
+#include "Libraries/Forests/GeometryPage.h"
 #include "Libraries/Forests/GrassLayer.h"
 #include "Libraries/Forests/PagedGeometry.h"
 #include "Libraries/Forests/TreeLoader2D.h"
@@ -209,6 +211,38 @@ TEST_F(TerrainBrush, aClickScattersInstancesByStrengthAndShiftDragDeletesThem)
     stroke(0.5f, 0.5f, 1, true);
     ASSERT_EQ(vegetation.treeLoader->getTreeCount(), 1u);
     EXPECT_EQ(vegetation.treeLoader->getTrees()[0].position.x, 60.0f);
+}
+
+// Scattered instances are drawn at once: the pages they fall in, built before, are built again with them.
+TEST_F(TerrainBrush, scatteredInstancesAreInBuiltBatchesAfterAFewFrames)
+{
+    VegetationManager& vegetation = *engine.vegetationManager;
+    SDetailMeshDataBrush kind;
+    kind.path = "Primitives/Cube.fbx";
+    vegetation.addDetailMeshData(kind);
+    terrainTool = DetailMeshes;
+    selectedDetailMeshType = 0;
+    editor.turns(4);
+    const auto builtInstances = [&]
+    {
+        std::size_t count = 0;
+        for (const auto& page : vegetation.detailGeometry->getDetailLevels().front()->getPages())
+            count += page.second->getInstanceCount();
+        return count;
+    };
+    ASSERT_EQ(builtInstances(), 0u);
+    ASSERT_FALSE(vegetation.detailGeometry->getDetailLevels().front()->getPages().empty()) << "pages are built";
+    brushStrength = 20.0f;
+    for (int click = 0; click < 2; ++click)
+    {
+        const Ogre::Vector2 at = windowPixelOf(0.5f, 0.5f);
+        editor.hover(int(at.x), int(at.y));
+        editor.press(SDL_BUTTON_LEFT, int(at.x), int(at.y));
+        editor.release(SDL_BUTTON_LEFT, int(at.x), int(at.y));
+    }
+    ASSERT_EQ(vegetation.treeLoader->getTreeCount(), 10u);
+    editor.turns(4);
+    EXPECT_EQ(builtInstances(), 10u);
 }
 
 TEST_F(TerrainBrush, tenThousandScatteredInstancesStandInsideTheBrushSquareWithScalesInRange)

@@ -25,7 +25,7 @@ std::string emptySceneFile()
         bytes.emptyVector(itemVersion);
     bytes.str("").cls(1).f32(0).f32(0).f32(0).f32(0); // sky box, ambient colour
     defaultNavigation(bytes.cls(1));
-    bytes.emptyVector(2).emptyVector(2).emptyVector(2).emptyVector(4); // terrains, detail meshes and kinds, grass
+    bytes.emptyVector(2).emptyVector(2).emptyVector(2).emptyVector(5); // terrains, detail meshes and kinds, grass
     bytes.cls(2).i32(256).f32(0.5f).i32(1024);                       // lightmap settings
     bytes.str("").emptyVector(1).i32(750).i32(700);
     return recordFile(bytes);
@@ -217,14 +217,17 @@ TEST(SceneRecords, SceneLevelRecordsAreLaidOutMemberByMemberInFileOrder)
                 grass.densityMap[row][column] = static_cast<std::uint8_t>(row * 3 + column);
         }
         grass.materialGuid = "gg";
+        grass.densityGridSize = 2;
+        grass.densityGrid = std::string("\x01\x02\x00\xff", 4);
         Bytes bytes;
-        bytes.cls(4).str("Grass").cls(1).f32(1).f32(2).f32(3).f32(4).boolean(false).f32(5).f32(6).f32(7).f32(0.5f);
+        bytes.cls(5).str("Grass").cls(1).f32(1).f32(2).f32(3).f32(4).boolean(false).f32(5).f32(6).f32(7).f32(0.5f);
         for (unsigned int row = 0; row < 129; ++row) // row by row, no count
         {
             for (unsigned int column = 0; column < 129; ++column)
                 bytes.u8((row * 3 + column) & 0xff);
         }
-        bytes.str("gg");
+        // Version 5: the whole grid, its edge then its bytes as a text.
+        bytes.str("gg").u32(2).str(std::string("\x01\x02\x00\xff", 4));
         cases.push_back({"SGrassDataBrush", RecordArchive::capture(grass), recordFile(bytes)});
     }
     {
@@ -280,6 +283,19 @@ TEST(SceneRecords, MembersOfLaterVersionsAreReadOnlyFromFilesOfThoseVersions)
         EXPECT_EQ(scene.lightmapSettings.regionLightmapSize, 1024);
         EXPECT_EQ(scene.skyboxMaterialGuid, "");
         EXPECT_TRUE(scene.terrainTextures.empty());
+    }
+    {
+        SCOPED_TRACE("a version 4 grass layer has its 129 x 129 samples and no whole grid");
+        Bytes bytes;
+        bytes.cls(4).str("G").cls(1).f32(0).f32(0).f32(1).f32(1).boolean(true).f32(1).f32(1).f32(1).f32(2);
+        for (unsigned int cell = 0; cell < 129 * 129; ++cell)
+            bytes.u8(cell == 129 * 129 - 1 ? 77 : 0);
+        bytes.str("guid");
+        const auto grass = readRecord<SGrassDataBrush>(recordFile(bytes));
+        EXPECT_EQ(grass.densityMap[128][128], 77);
+        EXPECT_EQ(grass.materialGuid, "guid");
+        EXPECT_EQ(grass.densityGridSize, 0u);
+        EXPECT_TRUE(grass.densityGrid.empty());
     }
     {
         SCOPED_TRACE("a version 1 grass layer keeps density 1");

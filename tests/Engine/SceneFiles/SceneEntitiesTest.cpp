@@ -72,6 +72,34 @@ protected:
     int cubeIndex = -1;
 };
 
+// A lightmap is found under its name with the sub-entity index apart (an earlier build's name only when there is
+// none), and a node name never leads outside the lightmap folder.
+TEST_F(SceneEntitiesTest, aLightmapIsFoundUnderItsOwnNameAndANodeNameNeverLeadsOutsideTheFolder)
+{
+    SScene scene;
+    scene.entities.push_back(crateRecord("A1", 0));
+    scene.entities.push_back(crateRecord("../../Outside", 1));
+    scene.entities.push_back(crateRecord("Old", 2));
+    writeLightmap(assetPath("Levels/Yard/Lightmaps/A1_0.png"));
+    writeLightmap(assetPath("Levels/Yard/Lightmaps/A10.png"));
+    writeLightmap(assetPath("Levels/Yard/Lightmaps/Old0.png"));
+    // Where the earlier name of "../../Outside" sub-entity 0 points.
+    writeLightmap(assetPath("Levels/Outside0.png"));
+    const std::string path = assetPath("Levels/Yard.scene");
+    writeSceneFile(path, scene);
+    load(path);
+
+    const auto lightmapOf = [&](const char* node)
+    {
+        const auto* entity = static_cast<Ogre::Entity*>(manager->getSceneNode(node)->getAttachedObject(0));
+        const Ogre::TexturePtr texture = SubEntityData::getLightmapTexture(entity->getSubEntity(0));
+        return texture ? texture->getName() : std::string();
+    };
+    EXPECT_EQ(lightmapOf("A1"), "Levels/Yard/Lightmaps/A1_0.png");
+    EXPECT_EQ(lightmapOf("Old"), "Levels/Yard/Lightmaps/Old0.png") << "an earlier bake still shows";
+    EXPECT_EQ(lightmapOf("../../Outside"), "");
+}
+
 TEST_F(SceneEntitiesTest, anEntityIsAFreshInstanceOfItsModelNodeWithItsSettingsAndLightmap)
 {
     SScene scene;

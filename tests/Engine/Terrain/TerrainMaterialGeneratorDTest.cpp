@@ -6,6 +6,7 @@
 #include "Support/TempFolder.h"
 
 #include <OgreHighLevelGpuProgramManager.h>
+#include <OgrePass.h>
 #include <OgreSceneManager.h>
 #include <OgreTechnique.h>
 #include <Terrain/OgreTerrain.h>
@@ -129,6 +130,19 @@ TEST_F(TerrainMaterialGeneratorDTest, linearFogGivesTheLinearFormAndEveryFogMode
     material = engine.vegetationManager->terrainOptions->getDefaultMaterialGenerator()->generate(terrain);
     EXPECT_NE(program(name + "/sm2/vp/hlod")->getSource().find("exp(gl_Position.z * fogParams.x)"), std::string::npos);
     EXPECT_FALSE(program(name + "/sm2/vp/hlod")->hasCompileError());
+}
+
+// OGRE's own size change drops the terrain's normal map: the material keeps that unit empty instead of throwing.
+TEST_F(TerrainMaterialGeneratorDTest, aTerrainWithoutItsNormalMapGetsAMaterialWithThatUnitEmpty)
+{
+    setLayers(2);
+    terrain->setSize(257);
+    ASSERT_FALSE(terrain->getTerrainNormalMap());
+    Ogre::MaterialPtr material;
+    ASSERT_NO_THROW(material = engine.vegetationManager->terrainOptions->getDefaultMaterialGenerator()->generate(terrain));
+    const Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+    EXPECT_TRUE(pass->getTextureUnitState(0)->getTextureName().empty());
+    EXPECT_EQ(pass->getNumTextureUnitStates(), 1u + 1u + 4u) << "normal map, one blend map, two layers' two units";
 }
 
 TEST_F(TerrainMaterialGeneratorDTest, withTheCompositeMapOnTheLowDetailTechniqueSamplesItAndCompiles)

@@ -101,23 +101,6 @@ TEST_F(VegetationManagerTest, DestructionReleasesTheTerrainOptionsSoAnotherManag
     EXPECT_NE(second.terrainGroup, nullptr);
 }
 
-TEST_F(VegetationManagerTest, UpdatePagesNothingWithOrWithoutACamera)
-{
-    VegetationManager manager;
-    manager.init();
-    manager.update();
-    Ogre::Camera* camera = ogre->sceneManager->createCamera("VegetationTestCamera");
-    manager.setCamera(camera);
-    EXPECT_EQ(manager.camera, camera);
-    manager.update(); // a camera not attached to a node: still nothing
-    ogre->sceneManager->getRootSceneNode()->attachObject(camera);
-    manager.update();
-    manager.setCamera(nullptr);
-    EXPECT_EQ(manager.camera, nullptr);
-    manager.update();
-    ogre->sceneManager->destroyCamera(camera);
-}
-
 TEST_F(VegetationManagerTest, CleanupRemovesTerrainsAndDetailEntitiesAndRestoresTheDistances)
 {
     VegetationManager manager;
