@@ -155,6 +155,8 @@ public:
     void rememberLastScene();
     // The open scene's file was renamed or moved (full paths): the editor saves it under its new name from now on.
     void followSceneFile(const std::string& from, const std::string& to);
+    // The open scene's file is now `path` (full path): its name, the window title and the navigation mesh follow.
+    void takeScenePath(const std::string& path);
     // Runs `then` at once for an unchanged scene; otherwise asks whether to save first (Yes saves, then runs it;
     // No runs it; Cancel drops it). New, Open, Exit and the relaunch go through here.
     void confirmSaveModifiedScene(std::function<void()> then);

@@ -233,13 +233,7 @@ void MainWindow::saveSceneAs(std::function<void()> then)
             return;
         if (FileSystemHelpers::getExtension(path).empty())
             path += ".scene";
-        openScenePath = path;
-        openSceneName = FileSystemHelpers::getFileName(path);
-        currentScenePath = openScenePath;
-        engine.currentScenePath = currentScenePath;
-        if (engine.navigationManager)
-            engine.navigationManager->setScenePath(currentScenePath);
-        updateWindowTitle();
+        takeScenePath(path);
         if (!writeSceneFile(openScenePath))
             return;
         rememberLastScene();
@@ -270,14 +264,19 @@ void MainWindow::followSceneFile(const std::string& from, const std::string& to)
 {
     if (openScenePath.empty() || openScenePath != from)
         return;
-    openScenePath = to;
-    openSceneName = FileSystemHelpers::getFileName(to);
-    currentScenePath = to;
-    engine.currentScenePath = to;
-    if (engine.navigationManager)
-        engine.navigationManager->setScenePath(to);
-    updateWindowTitle();
+    takeScenePath(to);
     rememberLastScene();
+}
+
+void MainWindow::takeScenePath(const std::string& path)
+{
+    openScenePath = path;
+    openSceneName = FileSystemHelpers::getFileName(path);
+    currentScenePath = path;
+    engine.currentScenePath = path;
+    if (engine.navigationManager)
+        engine.navigationManager->setScenePath(path);
+    updateWindowTitle();
 }
 
 void MainWindow::rememberLastScene()
