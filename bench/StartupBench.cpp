@@ -172,7 +172,7 @@ int measure(const std::string& from)
     const size_t lights = engine.sceneManager->getMovableObjects(Ogre::LightFactory::FACTORY_TYPE_NAME).size();
     std::printf("first frame %6.2f s, scene view shown at %6.2f s (%zu scene nodes, %zu lights), resident %6.1f MB "
                 "before it and %6.1f MB after it (load %s)\n",
-                firstFrame, sceneViewShown, engine.sceneManager->getRootSceneNode()->numChildren(), lights,
+                firstFrame, sceneViewShown, size_t(engine.sceneManager->getRootSceneNode()->numChildren()), lights,
                 memoryStarted, memoryThen, load().c_str());
     if (editor.settle() < 0)
         std::fprintf(stderr, "The editor still draws after 50 turns.\n");

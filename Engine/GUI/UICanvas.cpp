@@ -86,7 +86,7 @@ void UICanvas::setReferenceScreenSize(int32_t width, int32_t height)
     referenceHeight = height;
     worldWidth = float(width) / 50.0f;
     worldHeight = float(height) / 50.0f;
-    if (material && getNumSections() > 0)
+    if (material && !getSections().empty())
     {
         beginUpdate(0);
         writeOutline(*this, worldWidth / 2.0f, worldHeight / 2.0f);

@@ -335,7 +335,7 @@ void UIText::buildGlyphs(bool layoutCurrent)
 
 Ogre::MeshPtr UIText::convertToMesh(const Ogre::String& meshName, const Ogre::String& groupName)
 {
-    if (getNumSections() == 0)
+    if (getSections().empty())
         return Ogre::MeshPtr();
     return Ogre::ManualObject::convertToMesh(meshName, groupName);
 }

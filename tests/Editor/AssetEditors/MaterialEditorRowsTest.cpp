@@ -731,9 +731,13 @@ TEST_F(MaterialRows, definesAreAddedOnceAndCustomNamesMustBeScriptWords)
         panel->promptDialog->callback(c.typed, true);
         EXPECT_EQ(defines().size(), before + (c.added ? 1 : 0));
         if (c.added)
+        {
             EXPECT_EQ(defines().back().name, c.typed);
+        }
         else if (*c.typed)
+        {
             EXPECT_GT(consoleWindow->messages.size(), lines) << "refused with a console line";
+        }
         editor.turns(2);
         EXPECT_FALSE(panel->promptDialog) << "deleted after its answer";
     }
@@ -1047,12 +1051,16 @@ TEST_F(MaterialParameterRows, aShaderRowShowsItsProgramWhetherOrNotItIsCreatedIn
                 program->load();
             // A failed compilation still counts as loaded for OGRE.
             if (c.state != Failed)
+            {
                 ASSERT_EQ(program->isLoaded(), c.state == Created);
+            }
             ASSERT_EQ(program->hasCompileError(), c.state == Failed);
         }
         EXPECT_EQ(MaterialEditor2::programLabel(edited, c.vertex), c.shown);
         if (program && c.state == NotCreated)
+        {
             EXPECT_FALSE(program->isLoaded()) << "showing a program does not create it";
+        }
 
         panel->updateEditor();
         editor.turns(1);

@@ -413,7 +413,9 @@ TEST_F(ParticleEditor, emittersOfEveryShapeAreAddedEditedAndRemoved)
         EXPECT_NEAR(dynamic_cast<PropFloat*>(child(group, "Max angle"))->value, 90.0f, 1e-4);
         EXPECT_FALSE(dynamic_cast<PropBool*>(child(group, "Enabled"))->value);
         if (!entry.sizeRows.empty())
+        {
             EXPECT_FLOAT_EQ(dynamic_cast<PropFloat*>(child(group, entry.type)->children.front())->value, entry.typed);
+        }
 
         group->onPopupItem(group, 0);
         EXPECT_EQ(system->getNumEmitters(), 0u);

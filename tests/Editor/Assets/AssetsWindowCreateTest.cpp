@@ -399,7 +399,9 @@ TEST_F(AssetsWindowCreateTest, refusedNamesLeaveNoRowAndNoFileAndSayWhy)
             said = said || (message.type == ConsoleWindow::Error && message.text.find(item.console) != std::string::npos);
         EXPECT_TRUE(said) << "the console says why";
         if (*item.absent)
+        {
             EXPECT_FALSE(std::filesystem::exists(asset(item.absent)));
+        }
     }
     EXPECT_EQ(fileBytes(asset("Scripts/Enemy.cs")), enemy) << "an existing script keeps its contents";
     EXPECT_EQ(fileBytes(asset("Shaders/Lit.glslv")), "Shaders/Lit.glslv");

@@ -134,7 +134,9 @@ TEST(SceneToolbarFields, aFarClipTypedKeyByKeyIsRefusedUntilTheCameraCanTakeIt)
             ASSERT_TRUE(EditorSettings::isValidFarClip(editorCamera->getFarClipDistance()));
             // The field saves what it takes, and only that.
             if (std::ifstream(editor.project + "Settings/Editor.settings").good())
+            {
                 ASSERT_TRUE(EditorSettings::isValidFarClip(storedFarClip(editor)));
+            }
         }));
         EXPECT_EQ(item.farClip, editorCamera->getFarClipDistance());
         EXPECT_EQ(item.lines, consoleLines());

@@ -73,7 +73,9 @@ TEST_F(TerrainBrush, aStrokeRaisesOrLowersOnlyWithinTheFalloffRadiusAndShiftInve
                 const float change = after[static_cast<std::size_t>(y * size + x)];
                 // N = 128, r = 0.01: only points within 1.28 of the centre (64, 64) change.
                 if (pointDistance(x, y, 64.0f, 64.0f) >= 1.28f)
+                {
                     EXPECT_EQ(change, 0.0f) << "point " << x << ", " << y;
+                }
             }
         }
         const float centre = after[static_cast<std::size_t>(64 * size + 64)];
@@ -315,11 +317,11 @@ TEST_F(TerrainBrush, theGizmoIsAThirtyThreeVertexFanOfTenTimesTheSizeAndTheSetti
     terrainTool = Raise;
     terrainEditorWindow->updateBrush(int(at.x), int(at.y));
     EXPECT_TRUE(brushObject->isVisible());
-    ASSERT_EQ(brushObject->getNumSections(), 1u);
-    const Ogre::RenderOperation* fan = brushObject->getSection(0)->getRenderOperation();
+    ASSERT_EQ(brushObject->getSections().size(), 1u);
+    const Ogre::RenderOperation* fan = brushObject->getSections()[0]->getRenderOperation();
     EXPECT_EQ(fan->operationType, Ogre::RenderOperation::OT_TRIANGLE_FAN);
     EXPECT_EQ(fan->vertexData->vertexCount, 34u) << "the centre and 33 rim vertices";
-    EXPECT_EQ(brushObject->getSection(0)->getMaterialName(), "TerrainBrushMaterial");
+    EXPECT_EQ(brushObject->getSections()[0]->getMaterialName(), "TerrainBrushMaterial");
     // The rim lies 20 units (size 2 × 10) around the centre.
     const Ogre::AxisAlignedBox box = brushObject->getBoundingBox();
     EXPECT_NEAR(box.getSize().x, 40.0f, 0.1f);

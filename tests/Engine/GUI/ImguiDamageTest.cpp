@@ -135,7 +135,9 @@ TEST(ImguiDamage, comparesEachFrameWithTheOneBefore)
             EXPECT_TRUE(covers(damage.getRectangles(), rect)) << each.name << ": " << rect.left << "," << rect.top;
         EXPECT_LE(totalArea(damage.getRectangles()), each.mostArea) << each.name;
         if (each.covered.empty())
+        {
             EXPECT_TRUE(damage.getRectangles().empty()) << each.name;
+        }
     }
 }
 

@@ -626,7 +626,7 @@ TEST_F(EditorWidgets, theCanvasOutlineFollowsItsReferenceSize)
     const auto outline = [&]() {
         std::vector<Ogre::Vector3> points;
         Ogre::RenderOperation op;
-        canvas->getSection(0)->getRenderOperation(op);
+        canvas->getSections()[0]->getRenderOperation(op);
         const Ogre::VertexElement* element = op.vertexData->vertexDeclaration->findElementBySemantic(Ogre::VES_POSITION);
         Ogre::HardwareVertexBufferSharedPtr buffer = op.vertexData->vertexBufferBinding->getBuffer(element->getSource());
         std::vector<float> data(buffer->getSizeInBytes() / sizeof(float));
@@ -638,7 +638,7 @@ TEST_F(EditorWidgets, theCanvasOutlineFollowsItsReferenceSize)
     };
     ASSERT_TRUE(canvas->getMaterial());
     EXPECT_EQ(canvas->getRenderQueueGroup(), 58);
-    ASSERT_EQ(canvas->getNumSections(), 1u);
+    ASSERT_EQ(canvas->getSections().size(), 1u);
     std::vector<Ogre::Vector3> points = outline();
     ASSERT_EQ(points.size(), 4u);
     EXPECT_EQ(points[0], Ogre::Vector3(12.8f, -8.0f, 0.0f));
@@ -648,7 +648,7 @@ TEST_F(EditorWidgets, theCanvasOutlineFollowsItsReferenceSize)
     EXPECT_FLOAT_EQ(canvas->worldHeight, 21.6f);
     points = outline();
     EXPECT_EQ(points[0], Ogre::Vector3(19.2f, -10.8f, 0.0f));
-    EXPECT_EQ(canvas->getNumSections(), 1u);
+    EXPECT_EQ(canvas->getSections().size(), 1u);
     canvas->setScaleModeByName("Adjust with screen size");
     EXPECT_EQ(canvas->getScaleModeName(), "Adjust with screen size");
     const Ogre::String materialName = canvas->getMaterial()->getName();
@@ -661,9 +661,9 @@ TEST_F(EditorWidgets, aWidgetDrawsItsBoundsAndRegistersNoCallbacks)
     auto* image = add(new UIImage("Image"), Ogre::Vector3::ZERO);
     image->setSize(Ogre::Vector2(2.0f, 1.0f));
     ASSERT_TRUE(image->getMaterial());
-    ASSERT_EQ(image->getNumSections(), 2u); // the quad, then the bounds
-    EXPECT_EQ(image->getSection(1)->getRenderOperation()->operationType, Ogre::RenderOperation::OT_LINE_STRIP);
-    EXPECT_EQ(image->getSection(1)->getRenderOperation()->vertexData->vertexCount, 10u);
+    ASSERT_EQ(image->getSections().size(), 2u); // the quad, then the bounds
+    EXPECT_EQ(image->getSections()[1]->getRenderOperation()->operationType, Ogre::RenderOperation::OT_LINE_STRIP);
+    EXPECT_EQ(image->getSections()[1]->getRenderOperation()->vertexData->vertexCount, 10u);
     EXPECT_EQ(engine.inputManager->mouseMovedCallbackCount(), 0u);
     renderWindowOnce();
     EXPECT_TRUE(engine.uiManager->items.empty());
@@ -685,9 +685,9 @@ public:
 std::vector<Ogre::Vector4> glyphVertices(UIText& text)
 {
     std::vector<Ogre::Vector4> result;
-    if (text.getNumSections() < 2)
+    if (text.getSections().size() < 2)
         return result;
-    Ogre::RenderOperation* op = text.getSection(0)->getRenderOperation();
+    Ogre::RenderOperation* op = text.getSections()[0]->getRenderOperation();
     const Ogre::VertexDeclaration* declaration = op->vertexData->vertexDeclaration;
     Ogre::HardwareVertexBufferSharedPtr buffer = op->vertexData->vertexBufferBinding->getBuffer(0);
     std::vector<uint8_t> bytes(buffer->getSizeInBytes());
@@ -802,7 +802,7 @@ TEST_F(EditorWidgets, textRebuildsOnlyWhenSomethingChanged)
     // An unknown font leaves the text without glyphs.
     text->setFont("Missing.ttf");
     EXPECT_EQ(text->font, nullptr);
-    EXPECT_EQ(text->getNumSections(), 0u);
+    EXPECT_EQ(text->getSections().size(), 0u);
 }
 
 TEST_F(EditorWidgets, latinAndCyrillicLettersHaveTheirGlyphs)

@@ -43,7 +43,9 @@ TEST_F(ObjectKinds, theListOfEntitiesHoldsExactlyTheLiveOnes)
         std::set<const Ogre::MovableObject*> objects;
         for (const EngineEntity* entity : EngineEntity::all())
             if (entity->_getManager() == scene)
+            {
                 EXPECT_TRUE(objects.insert(entity).second) << entity->getName() << " is listed twice";
+            }
         return objects;
     };
     const auto inScene = [scene]

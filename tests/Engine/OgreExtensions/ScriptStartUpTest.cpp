@@ -33,7 +33,7 @@ struct BadScript
     // Console lines that must be there, whole.
     std::vector<std::string> lines;
     // Materials that must exist nevertheless (besides "Good", of a script of its own).
-    std::vector<std::string> materials;
+    std::vector<std::string> materials = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const BadScript& bad)

@@ -175,7 +175,9 @@ template <class T> ReadOutcome readBoth(const std::string& file, T* result = nul
 {
     const ReadOutcome archive = readOutcome<T>(file, false, result);
     if constexpr (IS_SCENE_RECORD<T>)
+    {
         EXPECT_EQ(readOutcome<T>(file, true), archive) << "the direct reader differs from Boost's";
+    }
     return archive;
 }
 

@@ -366,8 +366,10 @@ TEST_P(ParticleSystemRecordValues, aValueThePluginAssertsOnIsRefusedWithALineNam
         EXPECT_GE(emitter->getMinTimeToLive(), 0.0f);
         EXPECT_FALSE(emitter->getDirection().isNaN());
         if (emitter->getType() == "Ring")
+        {
             EXPECT_EQ(emitter->getParameter("inner_width") + " " + emitter->getParameter("inner_height"),
                       freshEmitter->getParameter("inner_width") + " " + freshEmitter->getParameter("inner_height"));
+        }
     }
 
     // OGRE steps particle systems only while a viewport renders the scene.

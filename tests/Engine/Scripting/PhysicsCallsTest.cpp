@@ -151,7 +151,9 @@ TEST_F(PhysicsCalls, raysReportTheNearerBodyAndSpheresOneColliderPerBody)
         MonoObject* found = bodies("Overlap", {&centre, &radius});
         EXPECT_EQ(describe(found), c.found) << c.centre;
         if (c.first && mono_array_length(reinterpret_cast<MonoArray*>(found)) > 0)
+        {
             EXPECT_EQ(mono_array_get(reinterpret_cast<MonoArray*>(found), MonoObject*, 0), c.first) << c.centre;
+        }
     }
     // An object of the world that is no component's body (terrain is one) leaves its element null.
     btBoxShape wallShape(btVector3(0.5f, 0.5f, 0.5f));

@@ -128,7 +128,7 @@ TEST_F(PostEffectCalls, aPassWithIdentifierSevenCallsTheScriptBackEveryFrameUnti
     EXPECT_EQ(field(object, runtime->postEffectInstancePtrField), nullptr);
     EXPECT_EQ(field(object, runtime->postEffectListenerPtrField), nullptr);
     EXPECT_FALSE(compositorExists("Seven"));
-    EXPECT_EQ(Ogre::CompositorManager::getSingleton().getCompositorChain(viewport)->getNumCompositors(), 0u);
+    EXPECT_EQ(Ogre::CompositorManager::getSingleton().getCompositorChain(viewport)->getCompositorInstances().size(), 0u);
     for (int frame = 0; frame < 2; ++frame)
         host.renderFrame();
     EXPECT_EQ(notes(), "7m;7m;7m;");

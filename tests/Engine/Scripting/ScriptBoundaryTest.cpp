@@ -295,7 +295,7 @@ TEST_F(ScriptBoundary, aPostEffectConstructorCannotHandTheCompositorAUnitOrQueue
     Ogre::CompositorPtr compositor = Ogre::CompositorManager::getSingleton().getByName("Boundary.Effect", "Assets");
     ASSERT_TRUE(compositor) << log.all();
     Ogre::CompositionTechnique* technique = compositor->getTechnique(0);
-    Ogre::CompositionPass* pass = technique->getOutputTargetPass()->getPass(0);
+    Ogre::CompositionPass* pass = technique->getOutputTargetPass()->getPasses()[0];
     EXPECT_EQ(pass->getNumInputs(), 16u);
     EXPECT_EQ(pass->getInput(15).name, "rt0");
     EXPECT_EQ(pass->getFirstRenderQueue(), 10);

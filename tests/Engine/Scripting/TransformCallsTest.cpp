@@ -117,7 +117,9 @@ TEST_F(TransformCalls, eulerAnglesLookRotationsAndTheirInverses)
         API::Vector3 forward = API::fromOgre(c.forward);
         const API::Quaternion q = quaternion("LookRotation", {&forward});
         if (c.exact)
+        {
             EXPECT_TRUE(sameRotation(q, c.rotation)) << c.forward;
+        }
         // Along the up axis too: a rotation, never NaN, whose local z points along the forward.
         EXPECT_TRUE(sameRotation(q, API::toOgre(q))) << c.forward;
         EXPECT_TRUE(near(API::fromOgre(API::toOgre(q) * Ogre::Vector3::UNIT_Z), c.forward.normalisedCopy())) << c.forward;

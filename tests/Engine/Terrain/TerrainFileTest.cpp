@@ -118,12 +118,6 @@ std::string join(const Parts& parts)
     return parts.header + chunk("TERR", 2, body + deflated(parts.rest));
 }
 
-std::vector<float> heights(const Ogre::Terrain& terrain)
-{
-    const float* data = terrain.getHeightData();
-    return std::vector<float>(data, data + static_cast<std::size_t>(terrain.getSize()) * terrain.getSize());
-}
-
 // The engine on a GL window with a terrain "Terrains/Ground.terrain" in the project's assets.
 class TerrainFileTest : public ::testing::Test
 {

@@ -83,7 +83,7 @@ TEST_F(VegetationEditing, aTerrainPathOutsideTheAssetsFolderIsRefusedAndNothingI
 {
     std::vector<std::string> reports;
     engine.reportSink = [&](int, const std::string& text) { reports.push_back(text); };
-    for (const std::string path : {project.path() + "Outside.terrain", project.path() + "Assets/../Outside.terrain",
+    for (const std::string& path : {project.path() + "Outside.terrain", project.path() + "Assets/../Outside.terrain",
                                    std::string("/tmp/Outside.terrain")})
     {
         SCOPED_TRACE(path);
