@@ -9,6 +9,8 @@
 // process (ours only for the first size), which pays for what the later ones find ready.
 //   SceneFilesBench [nodes [runs [load]]]   (one size only, for a profile; "load" times the load and the clear only)
 
+#include "BenchScenes.h"
+
 #include "Engine/Services/Engine.h"
 #include "Engine/Scene/SScene.h"
 #include "Engine/Scene/SceneSerializer.h"
@@ -32,45 +34,6 @@ extern char** environ;
 
 namespace
 {
-template <class T> void fillNode(T& record, SceneObjectType type, size_t index)
-{
-    record.objectType = type;
-    record.orderIndex = static_cast<int>(index);
-    record.name = "Bench_" + std::to_string(index);
-    record.alias = record.name;
-    record.parentName = index % 2 == 0 ? "Ogre/SceneRoot" : "Bench_" + std::to_string(index - 1);
-    record.position = SVector3{static_cast<float>(index % 100), 0.0f, static_cast<float>(index / 100)};
-    record.rotation = SQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
-    record.scale = SVector3{1.0f, 1.0f, 1.0f};
-}
-
-SScene benchScene(size_t count)
-{
-    SScene scene;
-    for (size_t index = 0; index < count; ++index)
-    {
-        if (index % 4 < 2)
-        {
-            SEmpty empty;
-            fillNode(empty, SceneObjectType::Empty, index);
-            empty.boxColliders.emplace_back();
-            empty.rigidBodies.emplace_back();
-            scene.empties.push_back(empty);
-        }
-        else
-        {
-            SLight light;
-            fillNode(light, SceneObjectType::Light, index);
-            light.radius = 10.0f;
-            light.parameters = SVector4{0.0f, 0.0f, 0.0f, 0.0f};
-            light.sphereColliders.emplace_back();
-            light.audioListeners.emplace_back();
-            scene.lights.push_back(light);
-        }
-    }
-    return scene;
-}
-
 // Builds the same shape of scene in Godot, saves it as a binary scene, then times loading and instancing it.
 const char* const GODOT_SCRIPT = R"(extends SceneTree
 
@@ -210,7 +173,7 @@ int main(int argc, char** argv)
     for (size_t count : counts)
     {
         const std::string source = project.filePath("Assets/Bench" + std::to_string(count) + ".scene");
-        writeSceneFile(source, benchScene(count));
+        writeSceneFile(source, BenchScenes::lightsAndEmpties(count));
 
         // Each figure is the median of several runs into an empty scene: a single load of a small scene is
         // mostly the machine's noise.
