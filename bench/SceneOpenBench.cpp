@@ -2,7 +2,9 @@
 // Scene does once its dialog has answered, and prints the median of several opens: the command itself (clearing
 // the open scene, reading the file, building the scene, the editor's own registration of the new nodes), the frame
 // after it (the hierarchy's rows for the new scene, the scene view's picture), and both together, which is what
-// the user waits for. The same scene file is opened again each time, into the scene the last open made.
+// the user waits for. The same scene file is opened again each time, into the scene the last open made. The
+// command's time on the main thread's own clock is printed too: it does not count the time a loaded machine gives
+// other processes.
 //   SceneOpenBench [opens [largest count]]
 // Needs an X server (DISPLAY), like the editor's tests.
 
@@ -18,6 +20,8 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,13 @@
 namespace
 {
 using BenchTiming::millisecondsOf;
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> values)
 {
@@ -60,17 +71,19 @@ int main(int argc, char** argv)
         return 1;
     }
     editor.turns(2);
-    std::printf("%8s %14s %14s %14s\n", "nodes", "command ms", "next frame ms", "open ms");
+    std::printf("%8s %14s %14s %14s %14s\n", "nodes", "command ms", "command CPU ms", "next frame ms", "open ms");
     for (size_t count : {size_t(1000), size_t(10000)})
     {
         if (count > largest)
             break;
         const std::string path = editor.project + "Assets/Open" + std::to_string(count) + ".scene";
         writeSceneFile(path, BenchScenes::lightsAndEmpties(count));
-        std::vector<double> commands, frames, totals;
+        std::vector<double> commands, commandCpus, frames, totals;
         for (int open = 0; open <= opens; ++open)
         {
+            const double cpuBefore = threadMilliseconds();
             const double command = millisecondsOf([&] { editor.window->openScene(path); });
+            const double commandCpu = threadMilliseconds() - cpuBefore;
             // The command's menu click or dialog asks for the frames that follow it; here nothing else does.
             Redraw::request(1);
             const unsigned long before = editor.window->framesDrawn;
@@ -84,11 +97,12 @@ int main(int argc, char** argv)
             if (open == 0)
                 continue;
             commands.push_back(command);
+            commandCpus.push_back(commandCpu);
             frames.push_back(frame);
             totals.push_back(command + frame);
         }
-        std::printf("%8zu %14.3f %14.3f %14.3f  (load %s)\n", count, median(commands), median(frames), median(totals),
-                    load().c_str());
+        std::printf("%8zu %14.3f %14.3f %14.3f %14.3f  (load %s)\n", count, median(commands), median(commandCpus),
+                    median(frames), median(totals), load().c_str());
         std::fflush(stdout);
     }
     editor.stop();
