@@ -3,9 +3,13 @@
 // records alone, the save and the clearing of the loaded scene. Nodes per second should stay about the same across
 // sizes; each is the median of several runs. A load is the Open Scene command's own call (reading the file and
 // building the scene, up to the materials' update) into a scene the previous run emptied; emptying it is timed
-// apart as the clear. Beside them, in the same run, the headless Godot 3 (ORVIK_GODOT, else "godot3-server" on the PATH) loads
-// and instances a binary scene of the same shape: its time and our load's as a share of it.
+// apart as the clear. Beside them, in the same run, Godot 3 (ORVIK_GODOT, else "godot3-server", else "godot3" on the
+// PATH, which needs DISPLAY) loads and instances a binary scene of the same shape as many times in one process, each
+// into an emptied tree: the median of its loads and our load's as a share of it, then each side's first load in its
+// process (ours only for the first size), which pays for what the later ones find ready.
 //   SceneFilesBench [nodes [runs [load]]]   (one size only, for a profile; "load" times the load and the clear only)
+
+#include "BenchScenes.h"
 
 #include "Engine/Services/Engine.h"
 #include "Engine/Scene/SScene.h"
@@ -30,51 +34,13 @@ extern char** environ;
 
 namespace
 {
-template <class T> void fillNode(T& record, SceneObjectType type, size_t index)
-{
-    record.objectType = type;
-    record.orderIndex = static_cast<int>(index);
-    record.name = "Bench_" + std::to_string(index);
-    record.alias = record.name;
-    record.parentName = index % 2 == 0 ? "Ogre/SceneRoot" : "Bench_" + std::to_string(index - 1);
-    record.position = SVector3{static_cast<float>(index % 100), 0.0f, static_cast<float>(index / 100)};
-    record.rotation = SQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
-    record.scale = SVector3{1.0f, 1.0f, 1.0f};
-}
-
-SScene benchScene(size_t count)
-{
-    SScene scene;
-    for (size_t index = 0; index < count; ++index)
-    {
-        if (index % 4 < 2)
-        {
-            SEmpty empty;
-            fillNode(empty, SceneObjectType::Empty, index);
-            empty.boxColliders.emplace_back();
-            empty.rigidBodies.emplace_back();
-            scene.empties.push_back(empty);
-        }
-        else
-        {
-            SLight light;
-            fillNode(light, SceneObjectType::Light, index);
-            light.radius = 10.0f;
-            light.parameters = SVector4{0.0f, 0.0f, 0.0f, 0.0f};
-            light.sphereColliders.emplace_back();
-            light.audioListeners.emplace_back();
-            scene.lights.push_back(light);
-        }
-    }
-    return scene;
-}
-
 // Builds the same shape of scene in Godot, saves it as a binary scene, then times loading and instancing it.
 const char* const GODOT_SCRIPT = R"(extends SceneTree
 
 func _init():
 	var arguments = OS.get_cmdline_args()
-	var count = int(arguments[arguments.size() - 1])
+	var count = int(arguments[arguments.size() - 2])
+	var RUNS = int(arguments[arguments.size() - 1])
 	var root = Spatial.new()
 	root.name = "Bench"
 	var parent = null
@@ -97,23 +63,46 @@ func _init():
 	packed.pack(root)
 	ResourceSaver.save("res://bench.scn", packed)
 	root.free()
-	var start = OS.get_ticks_usec()
-	var loaded = ResourceLoader.load("res://bench.scn", "", true)
-	get_root().add_child(loaded.instance())
-	print("load seconds ", (OS.get_ticks_usec() - start) / 1000000.0)
+	# As on our side: several loads in one process, each into a tree the previous one left empty.
+	var times = []
+	for run in range(RUNS):
+		var start = OS.get_ticks_usec()
+		var loaded = ResourceLoader.load("res://bench.scn", "", true)
+		var instance = loaded.instance()
+		get_root().add_child(instance)
+		times.append((OS.get_ticks_usec() - start) / 1000000.0)
+		get_root().remove_child(instance)
+		instance.free()
+	print("first load seconds ", times[0])
+	times.sort()
+	print("load seconds ", times[times.size() / 2])
 	quit()
 )";
 
-// Godot's load of `count` nodes in seconds; negative when Godot is not there or says nothing.
-double godotLoadSeconds(const TempFolder& project, size_t count)
+// Godot's loads of `count` nodes in one process, in seconds: the first and the median of `runs`; negative when
+// Godot is not there or says nothing.
+struct GodotLoads
 {
-    const char* configured = std::getenv("ORVIK_GODOT");
-    const std::string godot = configured && *configured ? configured : "godot3-server";
+    double first = -1;
+    double median = -1;
+};
+
+double figureAfter(const std::string& output, const std::string& marker)
+{
+    const size_t at = output.find(marker);
+    return at == std::string::npos ? -1 : std::atof(output.c_str() + at + marker.size());
+}
+
+GodotLoads godotLoads(const TempFolder& project, size_t count, int runs);
+
+GodotLoads godotLoadsWith(const std::string& godot, const TempFolder& project, size_t count, int runs)
+{
     const std::string folder = project.filePath("Godot");
     project.writeFile("Godot/project.godot", "");
     project.writeFile("Godot/bench.gd", GODOT_SCRIPT);
     const std::string countText = std::to_string(count);
-    std::vector<std::string> arguments{godot, "--path", folder, "-s", "bench.gd", countText};
+    const std::string runsText = std::to_string(runs);
+    std::vector<std::string> arguments{godot, "--path", folder, "-s", "bench.gd", countText, runsText};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(&argument[0]);
@@ -121,7 +110,7 @@ double godotLoadSeconds(const TempFolder& project, size_t count)
 
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -138,14 +127,19 @@ double godotLoadSeconds(const TempFolder& project, size_t count)
         output.append(chunk, static_cast<size_t>(got));
     ::close(pipeEnds[0]);
     if (spawned != 0)
-        return -1;
+        return {};
     int status = 0;
     ::waitpid(child, &status, 0);
-    const std::string marker = "load seconds ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos)
-        return -1;
-    return std::atof(output.c_str() + at + marker.size());
+    return GodotLoads{figureAfter(output, "first load seconds "), figureAfter(output, "\nload seconds ")};
+}
+
+GodotLoads godotLoads(const TempFolder& project, size_t count, int runs)
+{
+    const char* configured = std::getenv("ORVIK_GODOT");
+    if (configured && *configured)
+        return godotLoadsWith(configured, project, count, runs);
+    const GodotLoads server = godotLoadsWith("godot3-server", project, count, runs);
+    return server.median > 0 ? server : godotLoadsWith("godot3", project, count, runs);
 }
 
 double median(std::vector<double> values)
@@ -170,8 +164,8 @@ int main(int argc, char** argv)
         return 1;
     }
     Ogre::SceneManager* manager = engine.getSceneManager();
-    std::printf("%10s %14s %14s %14s %14s %12s %12s %12s\n", "nodes", "load nodes/s", "read nodes/s", "save nodes/s",
-                "clear nodes/s", "load s", "Godot s", "load/Godot");
+    std::printf("%10s %14s %14s %14s %14s %12s %12s %12s %12s %12s\n", "nodes", "load nodes/s", "read nodes/s",
+                "save nodes/s", "clear nodes/s", "load s", "Godot s", "load/Godot", "1st load s", "Godot 1st s");
     std::vector<size_t> counts{1000, 10000, 100000};
     const bool loadOnly = argc > 3 && std::string(argv[3]) == "load";
     if (argc > 1)
@@ -179,12 +173,12 @@ int main(int argc, char** argv)
     for (size_t count : counts)
     {
         const std::string source = project.filePath("Assets/Bench" + std::to_string(count) + ".scene");
-        writeSceneFile(source, benchScene(count));
+        writeSceneFile(source, BenchScenes::lightsAndEmpties(count));
 
         // Each figure is the median of several runs into an empty scene: a single load of a small scene is
         // mostly the machine's noise.
         const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : count <= 10000 ? 7 : 3;
-        std::vector<double> reads, loads, saves, clears, godots;
+        std::vector<double> reads, loads, saves, clears, godots, godotFirsts;
         for (int run = 0; run < runs; ++run)
         {
             auto start = std::chrono::steady_clock::now();
@@ -210,19 +204,30 @@ int main(int argc, char** argv)
             clears.push_back(secondsSince(start));
 
             if (run < 3 && !loadOnly)
-                godots.push_back(godotLoadSeconds(project, count));
+            {
+                const GodotLoads godot = godotLoads(project, count, runs);
+                godots.push_back(godot.median);
+                godotFirsts.push_back(godot.first);
+            }
         }
         const double read = median(reads);
         const double load = median(loads);
         const double save = saves.empty() ? 0.0 : median(saves);
         const double clear = median(clears);
         const double godot = godots.empty() ? -1.0 : median(godots);
+        const double godotFirst = godotFirsts.empty() ? -1.0 : median(godotFirsts);
         std::printf("%10zu %14.0f %14.0f %14.0f %14.0f %12.4f ", count, count / load, count / read, count / save,
                     count / clear, load);
         if (godot > 0)
-            std::printf("%12.4f %12.2f\n", godot, load / godot);
+            std::printf("%12.4f %12.2f ", godot, load / godot);
         else
-            std::printf("%12s %12s\n", "-", "-");
+            std::printf("%12s %12s ", "-", "-");
+        // The first load of a process (ours only for the first size) next to Godot's, which each process has.
+        std::printf("%12.4f ", loads.front());
+        if (godotFirst > 0)
+            std::printf("%12.4f\n", godotFirst);
+        else
+            std::printf("%12s\n", "-");
         std::fflush(stdout);
     }
     host.shutdown();

@@ -14,6 +14,7 @@
 #include "Engine/OgreExtensions/EngineLight.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/OgreExtensions/MovableObjectFactories.h"
+#include "Engine/Scripting/ScriptGlobals.h"
 #include "Engine/Services/Engine.h"
 
 #include <OgreBillboardSet.h>
@@ -137,7 +138,13 @@ Ogre::MaterialPtr createGizmoMaterial(const std::string& name, const std::string
 Ogre::SceneNode* createGizmoBillboard(Ogre::SceneManager* sceneManager, Ogre::SceneNode* node,
                                       const std::string& gizmoName, const std::string& materialName)
 {
-    Ogre::SceneNode* child = node->createChildSceneNode(gizmoName);
+    Ogre::SceneNode* child = nullptr;
+    {
+        // An editor helper, which scripts never see: without managed twins, which were most of its cost (a scene
+        // of many lights opens with a billboard for each).
+        NoManagedTwins guard;
+        child = node->createChildSceneNode(gizmoName);
+    }
     child->setScale(0.015f, 0.015f, 0.015f);
     Ogre::BillboardSet* set = sceneManager->createBillboardSet(gizmoName, 1);
     set->setCastShadows(false);

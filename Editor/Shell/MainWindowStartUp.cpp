@@ -234,7 +234,7 @@ void MainWindow::addEditorFont(const std::string& folder, const std::string& fil
     font->setSource(name);
     font->setParameter("size", "18");
     font->setParameter("resolution", "192");
-    font->load();
+    // Not loaded: the interface reads only the font's file, and a loaded font holds a glyph texture of its own.
 }
 
 void MainWindow::openLastScene()

@@ -74,7 +74,7 @@ void Joint::onStateChanged(bool value)
     {
         if (constraint)
         {
-            if (btDiscreteDynamicsWorld* world = physicsWorld())
+            if (btDiscreteDynamicsWorld* world = builtPhysicsWorld())
             {
                 world->removeConstraint(constraint);
                 updateCollisionGroups();
@@ -94,7 +94,7 @@ void Joint::releaseConstraint()
     if (!constraint)
         return;
     // Removing a constraint that is not in the world only drops its links from the bodies, which both still exist.
-    if (btDiscreteDynamicsWorld* world = physicsWorld())
+    if (btDiscreteDynamicsWorld* world = builtPhysicsWorld())
     {
         world->removeConstraint(constraint);
         updateCollisionGroups();

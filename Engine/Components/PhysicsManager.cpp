@@ -59,6 +59,8 @@ void PhysicsManager::reset()
 {
     emptyWorld();
     rigidBodies.clear();
+    if (!dynamicsWorld)
+        return;
     // The configuration holds no state of the world, only pools, which the emptied world has given back; filling
     // its 4096-slot pools anew was most of what clearing an empty scene cost.
     btDefaultCollisionConfiguration* kept = collisionConfiguration;

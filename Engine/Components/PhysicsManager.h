@@ -25,7 +25,7 @@ class SceneNode;
 class PhysicsManager
 {
 public:
-    // Both lists empty, no world until `init`.
+    // Both lists empty, no world until `init` or `getWorld`.
     PhysicsManager();
     // Empties the world and destroys it with its parts (world, solver, broadphase, dispatcher, configuration).
     // Components that outlive it find no world and only free their own Bullet objects.
@@ -33,10 +33,12 @@ public:
     PhysicsManager(const PhysicsManager&) = delete;
     PhysicsManager& operator=(const PhysicsManager&) = delete;
 
-    // Creates the world with gravity (0, -9.81, 0) m/s². Called once after construction and again by `reset`.
+    // Creates the world with gravity (0, -9.81, 0) m/s², unless it exists. `getWorld` calls it at the first use and
+    // `reset` again for a world that was built.
     void init();
     // Empties the world (constraints, vehicles and every body), empties `rigidBodies`, destroys the world's objects
-    // but the collision configuration and creates them anew; `vehicles` stays. Called by scene clearing after the scene's components are gone.
+    // but the collision configuration and creates them anew; `vehicles` stays. A world never built stays unbuilt.
+    // Called by scene clearing after the scene's components are gone.
     void reset();
 
     // Initialises (runtime mode: builds) the rigid body of the node and of every node below it, depth first in
@@ -53,7 +55,15 @@ public:
     void addVehicle(Vehicle* vehicle);
     void removeVehicle(Vehicle* vehicle);
 
-    btDiscreteDynamicsWorld* getWorld() const { return dynamicsWorld; }
+    // The world, built at the first call: an editor whose scene uses no physics never holds Bullet's collision pools
+    // (4096 manifolds and as many algorithms, 3.6 MB filled in at their creation).
+    btDiscreteDynamicsWorld* getWorld()
+    {
+        init();
+        return dynamicsWorld;
+    }
+    // The world if it was built, else null: for taking something out of it, which an unbuilt world cannot hold.
+    btDiscreteDynamicsWorld* builtWorld() const { return dynamicsWorld; }
 
     // The bodies that joints without linked-body collision tie together, directly or through other such joints,
     // form one group, whose bodies never collide with each other (a ragdoll's knee and pelvis shapes overlap without

@@ -9,7 +9,12 @@
 
 btDiscreteDynamicsWorld* physicsWorld()
 {
-    return engine.physicsManager ? engine.physicsManager->dynamicsWorld : nullptr;
+    return engine.physicsManager ? engine.physicsManager->getWorld() : nullptr;
+}
+
+btDiscreteDynamicsWorld* builtPhysicsWorld()
+{
+    return engine.physicsManager ? engine.physicsManager->builtWorld() : nullptr;
 }
 
 GameObject* findNodeByName(const std::string& name)

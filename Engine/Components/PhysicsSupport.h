@@ -57,8 +57,10 @@ inline Ogre::Affine3 toOgre(const btTransform& value)
                          origin.y(), basis[2][0], basis[2][1], basis[2][2], origin.z());
 }
 
-// The engine's dynamics world; null when the physics manager is gone (after shut-down) or has none.
+// The engine's dynamics world, built at the first use; null when the physics manager is gone (after shut-down).
 btDiscreteDynamicsWorld* physicsWorld();
+// The engine's dynamics world if it was built, else null: for taking something out of it.
+btDiscreteDynamicsWorld* builtPhysicsWorld();
 
 // The node of that unique name (not its alias) in the engine's scene; null for an empty name or no such node.
 GameObject* findNodeByName(const std::string& name);

@@ -153,7 +153,7 @@ void RigidBody::notifyReleasing()
 void RigidBody::removeFromWorld()
 {
     // A body whose world was emptied (scene clearing, shut-down) has no broadphase handle left.
-    btDiscreteDynamicsWorld* world = physicsWorld();
+    btDiscreteDynamicsWorld* world = builtPhysicsWorld();
     if (body && world && body->getBroadphaseHandle())
         world->removeRigidBody(body);
     inWorld = false;

@@ -118,7 +118,7 @@ void Vehicle::onStateChanged(bool value)
     }
     if (raycastVehicle)
     {
-        if (btDiscreteDynamicsWorld* world = physicsWorld())
+        if (btDiscreteDynamicsWorld* world = builtPhysicsWorld())
             world->removeAction(raycastVehicle);
     }
     if (engine.physicsManager)
@@ -129,7 +129,7 @@ void Vehicle::releaseVehicle()
 {
     if (raycastVehicle)
     {
-        if (btDiscreteDynamicsWorld* world = physicsWorld())
+        if (btDiscreteDynamicsWorld* world = builtPhysicsWorld())
             world->removeAction(raycastVehicle);
     }
     delete raycastVehicle;

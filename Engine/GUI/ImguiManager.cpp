@@ -525,21 +525,45 @@ void ImguiManager::createFontTexture()
         textures.remove(fontTextureName, "Assets");
     mFontTex.reset();
 
-    unsigned char* pixels = nullptr;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* coverage = nullptr;
     int width = 0;
     int height = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-
-    mFontTex = textures.createManual(fontTextureName, "Assets", TEX_TYPE_2D, uint(width), uint(height), 1, 1,
-                                     PF_A8R8G8B8, TU_DEFAULT);
+    atlas->GetTexDataAsAlpha8(&coverage, &width, &height);
+    // The atlas is white with the coverage as alpha: luminance and alpha keep that picture at half the bytes of
+    // RGBA (an alpha-only texture would turn the text black under OGRE's texture combiner). An atlas with coloured
+    // glyphs keeps its colours. Point sampling reads no mipmaps, so none are made.
+    const bool coloured = atlas->TexPixelsUseColors;
+    const PixelFormat format = coloured ? PF_BYTE_RGBA : PF_BYTE_LA;
+    unsigned char* colours = nullptr;
+    if (coloured)
+        atlas->GetTexDataAsRGBA32(&colours, &width, &height);
+    mFontTex = textures.createManual(fontTextureName, "Assets", TEX_TYPE_2D, uint(width), uint(height), 0, format,
+                                     TU_STATIC_WRITE_ONLY);
     const HardwarePixelBufferSharedPtr& buffer = mFontTex->getBuffer();
     const PixelBox& lock = buffer->lock(Box(0, 0, uint32(width), uint32(height)), HardwareBuffer::HBL_DISCARD);
-    const size_t pixelBytes = PixelUtil::getNumElemBytes(PF_A8R8G8B8);
-    const size_t rowBytes = size_t(width) * pixelBytes;
-    // The atlas is white with the coverage as alpha, so the channel order does not show.
+    const size_t pixelBytes = PixelUtil::getNumElemBytes(format);
     for (int row = 0; row < height; ++row)
-        std::memcpy(lock.data + size_t(row) * lock.rowPitch * pixelBytes, pixels + size_t(row) * rowBytes, rowBytes);
+    {
+        unsigned char* target = lock.data + size_t(row) * lock.rowPitch * pixelBytes;
+        if (coloured)
+        {
+            std::memcpy(target, colours + size_t(row) * size_t(width) * 4, size_t(width) * 4);
+            continue;
+        }
+        const unsigned char* source = coverage + size_t(row) * size_t(width);
+        for (int column = 0; column < width; ++column)
+        {
+            target[2 * column] = 255;
+            target[2 * column + 1] = source[column];
+        }
+    }
     buffer->unlock();
+    // The texture holds the atlas now; ImGui rebuilds its pixels when a font is added.
+    atlas->ClearTexData();
+    // The unit lets the old atlas go at once rather than at the next drawn frame.
+    if (mTexUnit)
+        mTexUnit->setTexture(mFontTex);
 }
 
 void ImguiManager::setTextureOpaque(ResourceHandle texture, bool opaque)

@@ -86,13 +86,17 @@ Ogre::SceneNode* EngineSceneManager::createSceneNodeImpl(const Ogre::String& nam
 
 namespace
 {
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the name keys swap a little-endian word");
+
 // Eight bytes of a name from `offset`, zero-padded, as a number that orders as the bytes do.
 std::uint64_t bigEndian(const Ogre::String& name, std::size_t offset)
 {
+    unsigned char bytes[8] = {};
+    if (offset < name.size())
+        std::memcpy(bytes, name.data() + offset, std::min<std::size_t>(8, name.size() - offset));
     std::uint64_t value = 0;
-    for (std::size_t index = offset; index < offset + 8; ++index)
-        value = (value << 8) | (index < name.size() ? static_cast<unsigned char>(name[index]) : 0u);
-    return value;
+    std::memcpy(&value, bytes, sizeof value);
+    return __builtin_bswap64(value);
 }
 
 void putBigEndian(std::uint64_t value, char* bytes)

@@ -29,7 +29,14 @@ public:
     void setAlias(const std::string& value);
     const std::string& getAlias() const { return alias; }
     // Only for `EngineSceneManager::renameSceneNode`, which keeps the manager's name index with it.
-    void rename(const std::string& name) { mName = name; }
+    void rename(const std::string& name)
+    {
+        mName = name;
+        editorNameKnown = false;
+    }
+    // Whether the name is one of the editor's helpers' (`Engine::isEditorObject`), found once per name: a scene's
+    // build asks it several times for each node.
+    bool hasEditorName() const;
 
     // Takes ownership.
     void addComponent(Ogre::Component* component);
@@ -66,6 +73,8 @@ public:
     // Made by the engine for its own work (the vegetation's paging roots, the static batches' regions): never a
     // user's object, so `Engine::isEditorObject` holds for it and it is neither listed, selected, deleted nor saved.
     bool engineOwned = false;
+    mutable bool editorNameKnown = false;
+    mutable bool editorName = false;
     bool active = true;
     bool enabledSelf = true;
     std::vector<ScriptInstance*> scriptInstances;

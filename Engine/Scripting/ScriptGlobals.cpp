@@ -8,7 +8,11 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include <atomic>
 #include <cassert>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 MonoDomain* scriptDomain = nullptr;
 MonoClass* gameObjectClass = nullptr;
@@ -42,8 +46,42 @@ MonoClassField* monoBehaviourScriptPtrField = nullptr;
 
 bool createManagedTwins = true;
 
+namespace
+{
+std::atomic<std::uint64_t> constructorGeneration{0};
+
+// A twin class's default constructor, found once per class and domain: the search by name was a third of what a
+// twin cost, and building a scene makes several twins for each node.
+MonoMethod* defaultConstructor(MonoClass* managedClass)
+{
+    struct Found
+    {
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::vector<std::pair<MonoClass*, MonoMethod*>> constructors;
+    };
+    thread_local Found found;
+    const std::uint64_t generation = constructorGeneration.load(std::memory_order_acquire);
+    if (found.generation != generation)
+    {
+        found.constructors.clear();
+        found.generation = generation;
+    }
+    for (const auto& [known, constructor] : found.constructors)
+        if (known == managedClass)
+            return constructor;
+    MonoMethod* constructor = mono_class_get_method_from_name(managedClass, ".ctor", 0);
+    found.constructors.emplace_back(managedClass, constructor);
+    return constructor;
+}
+}
+
 namespace ManagedTwin
 {
+void forgetConstructors()
+{
+    constructorGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 MonoObject* create(MonoClass* managedClass, uint32_t& handle)
 {
     handle = 0;
@@ -56,7 +94,11 @@ MonoObject* create(MonoClass* managedClass, uint32_t& handle)
     // Pinned before any managed code runs, so the address that native code keeps never moves.
     handle = mono_gchandle_new(twin, 1);
     // The engine's twin classes have trivial constructors; an exception would leave a usable object anyway.
-    ManagedCalls::runDefaultConstructor(twin);
+    if (MonoMethod* constructor = defaultConstructor(managedClass))
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(constructor, twin, nullptr, &exception);
+    }
     return twin;
 }
 

@@ -61,6 +61,8 @@ namespace ManagedTwin
 // Creates an object of the class in the script domain, runs its default constructor and pins it with a
 // GC handle. Returns null (and handle 0) when there is no script domain or no class.
 MonoObject* create(MonoClass* managedClass, uint32_t& handle);
+// The classes' constructors that `create` found are stale: the script domain is being replaced.
+void forgetConstructors();
 // Writes a native address into an IntPtr field of the twin.
 void setAddress(MonoObject* twin, MonoClassField* field, const void* address);
 // Reads an IntPtr field of the twin back.

@@ -484,6 +484,7 @@ bool ScriptRuntime::cacheClassesAndFields()
 
 void ScriptRuntime::publishHandles()
 {
+    ManagedTwin::forgetConstructors();
     bool loaded = isLoaded();
     ::scriptDomain = loaded ? domain : nullptr;
     ::gameObjectClass = gameObjectClass;

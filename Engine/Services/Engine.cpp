@@ -231,8 +231,8 @@ bool Engine::init(int mode, bool autoCreateWindow, const std::string& windowTitl
         audioManager = new AudioManager();
         audioManager->init();
     }
+    // Its world is built at the first use.
     physicsManager = new PhysicsManager();
-    physicsManager->init();
     uiManager = new UIManager();
     navigationManager = new NavigationManager();
     scriptRuntime = new ScriptRuntime(monoPath, mainAssemblyPath);

@@ -26,15 +26,10 @@ const std::array<const char*, 5> GIZMO_MESH_NAMES = {"Gizmo/arrow.mesh", "Gizmo/
                                                      "Gizmo/scale.mesh", "Gizmo/cube.mesh"};
 }
 
-bool Engine::isEditorObject(const Ogre::SceneNode* node)
+namespace
 {
-    // Nodes of other scene managers (previews) need not be game objects. The exact type settles most without
-    // walking the class tree: this runs for each change of each node while a scene is built.
-    const auto* object = node && typeid(*node) == typeid(GameObject) ? static_cast<const GameObject*>(node)
-                                                                     : dynamic_cast<const GameObject*>(node);
-    if (object && object->engineOwned)
-        return true;
-    const std::string& name = node->getName();
+bool isEditorName(const std::string& name)
+{
     if (name.find("_gizmo") != std::string::npos)
         return true;
     for (std::string_view editorName : EDITOR_NODE_NAMES)
@@ -43,6 +38,28 @@ bool Engine::isEditorObject(const Ogre::SceneNode* node)
             return true;
     }
     return false;
+}
+}
+
+bool GameObject::hasEditorName() const
+{
+    if (!editorNameKnown)
+    {
+        editorName = isEditorName(getName());
+        editorNameKnown = true;
+    }
+    return editorName;
+}
+
+bool Engine::isEditorObject(const Ogre::SceneNode* node)
+{
+    // Nodes of other scene managers (previews) need not be game objects. The exact type settles most without
+    // walking the class tree: this runs for each change of each node while a scene is built.
+    const auto* object = node && typeid(*node) == typeid(GameObject) ? static_cast<const GameObject*>(node)
+                                                                     : dynamic_cast<const GameObject*>(node);
+    if (object)
+        return object->engineOwned || object->hasEditorName();
+    return isEditorName(node->getName());
 }
 
 bool Engine::isUserObject(const Ogre::SceneNode* node)

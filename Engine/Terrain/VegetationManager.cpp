@@ -391,7 +391,7 @@ void VegetationManager::addCollider(Ogre::Terrain* terrain)
 void VegetationManager::removeColliders()
 {
     PhysicsManager* physics = engine.physicsManager;
-    btDiscreteDynamicsWorld* world = physics ? physics->getWorld() : nullptr;
+    btDiscreteDynamicsWorld* world = physics ? physics->builtWorld() : nullptr;
     for (const auto& collider : colliders)
     {
         // A world made anew since then does not hold the body.
@@ -405,7 +405,7 @@ void VegetationManager::removeColliders()
 void VegetationManager::removeCollider(const Ogre::Terrain* terrain)
 {
     PhysicsManager* physics = engine.physicsManager;
-    btDiscreteDynamicsWorld* world = physics ? physics->getWorld() : nullptr;
+    btDiscreteDynamicsWorld* world = physics ? physics->builtWorld() : nullptr;
     for (auto at = colliders.begin(); at != colliders.end();)
     {
         if ((*at)->terrain != terrain)

@@ -334,7 +334,7 @@ protected:
         for (int step = 0; step < 60; ++step)
             world()->stepSimulation(1.0f / 60.0f, 0);
     }
-    btDiscreteDynamicsWorld* world() const { return engine.physicsManager->dynamicsWorld; }
+    btDiscreteDynamicsWorld* world() const { return engine.physicsManager->getWorld(); }
     Ogre::Vector3 origin(int slot) const
     {
         RigidBody* body = only<RigidBody>(slot);

@@ -3,6 +3,7 @@
 #include "Editor/SceneTools/SceneFixtures.h"
 #include "Editor/SceneTools/HelperWireframes.h"
 #include "Editor/SceneTools/SelectionManager.h"
+#include "Editor/SceneTools/SceneObjectCreator.h"
 #include "Editor/SceneTools/SelectionOutlines.h"
 #include "Editor/Shell/MainWindow.h"
 #include "Editor/Shell/SceneViewWindow.h"
@@ -10,8 +11,10 @@
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
+#include <OgreBillboardSet.h>
 #include <OgreCamera.h>
 #include <OgreEntity.h>
+#include <OgreLight.h>
 #include <OgreManualObject.h>
 #include <OgreMeshManager.h>
 #include <OgreSceneManager.h>
@@ -88,6 +91,19 @@ protected:
         return count;
     }
 };
+}
+
+TEST_F(SelectionOutlinesTest, aLightsBillboardIsAHelperWithoutManagedTwins)
+{
+    Ogre::SceneNode* light = SceneObjectCreator::createLight(engine.sceneManager, Ogre::Light::LT_POINT);
+    ASSERT_NE(nullptr, light);
+    ASSERT_TRUE(engine.sceneManager->hasBillboardSet(light->getName() + "_gizmo"));
+    Ogre::SceneNode* billboard =
+        engine.sceneManager->getBillboardSet(light->getName() + "_gizmo")->getParentSceneNode();
+    EXPECT_NE(nullptr, asGameObject(light)->gameObjectTwin) << "a user's node has its twins";
+    EXPECT_TRUE(Engine::isEditorObject(billboard));
+    EXPECT_EQ(nullptr, asGameObject(billboard)->gameObjectTwin);
+    EXPECT_EQ(nullptr, asGameObject(billboard)->transformTwin);
 }
 
 TEST_F(SelectionOutlinesTest, aLargeSelectionBatchesItsMeshOutlinesAndASmallOneKeepsAHelperNodeForEachNode)

@@ -61,6 +61,29 @@ TEST(PhysicsManager, InitCreatesAnEmptyWorldWithEarthGravity)
     EXPECT_EQ(manager.dynamicsWorld->getBroadphase(), manager.broadphase);
 }
 
+TEST(PhysicsManager, TheWorldIsBuiltAtItsFirstUseAndAResetBuildsNoWorldThatWasNeverUsed)
+{
+    PhysicsManager manager;
+    manager.addRigidBody(body(0));
+    manager.reset();
+    EXPECT_EQ(manager.builtWorld(), nullptr);
+    EXPECT_EQ(manager.collisionConfiguration, nullptr);
+    EXPECT_TRUE(manager.rigidBodies.empty());
+
+    btDiscreteDynamicsWorld* world = manager.getWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(manager.builtWorld(), world);
+    EXPECT_EQ(manager.getWorld(), world);
+    EXPECT_FLOAT_EQ(world->getGravity().y(), -9.81f);
+    EXPECT_EQ(manager.collisionConfiguration->getPersistentManifoldPool()->getFreeCount(), 4096);
+    // A world that was used is rebuilt by a reset, empty.
+    OwnedBody ground;
+    world->addRigidBody(ground.rigidBody.get());
+    manager.reset();
+    ASSERT_NE(manager.builtWorld(), nullptr);
+    EXPECT_EQ(manager.builtWorld()->getNumCollisionObjects(), 0);
+}
+
 TEST(PhysicsManager, RemovingABodyKeepsTheOrderOfTheOthersAndABodyIsListedOnce)
 {
     PhysicsManager manager;

@@ -101,7 +101,7 @@ protected:
         return body;
     }
 
-    btDiscreteDynamicsWorld* world() const { return engine.physicsManager->dynamicsWorld; }
+    btDiscreteDynamicsWorld* world() const { return engine.physicsManager->getWorld(); }
 
     void step(int steps)
     {
@@ -151,6 +151,8 @@ TEST_F(PhysicsRuntime, theEditorNeverBuildsABodyWhateverChanges)
     EXPECT_EQ(body->body, nullptr);
     EXPECT_EQ(hinge->constraint, nullptr);
     EXPECT_EQ(vehicle->raycastVehicle, nullptr);
+    // Nor a world for them, which holds Bullet's collision pools: it is built at the first use.
+    EXPECT_EQ(engine.physicsManager->builtWorld(), nullptr);
     EXPECT_EQ(world()->getNumCollisionObjects(), 0);
     EXPECT_EQ(body->getPosition(), Ogre::Vector3(1, 2, 3)) << "the node's own position without a body";
     EXPECT_EQ(engine.physicsManager->rigidBodies.items(), std::vector<RigidBody*>{body});
@@ -491,17 +493,17 @@ struct BodyProbe : RigidBodyUser
     void onBodyReleasing(RigidBody* body) override
     {
         events.push_back("releasing: body in world " + std::to_string(body->body && body->body->getBroadphaseHandle()) +
-                         ", constraints " + std::to_string(engine.physicsManager->dynamicsWorld->getNumConstraints()));
+                         ", constraints " + std::to_string(engine.physicsManager->getWorld()->getNumConstraints()));
     }
     void onBodyBuilt(RigidBody* body) override
     {
         events.push_back("built: body in world " + std::to_string(body->body && body->body->getBroadphaseHandle()) +
-                         ", constraints " + std::to_string(engine.physicsManager->dynamicsWorld->getNumConstraints()));
+                         ", constraints " + std::to_string(engine.physicsManager->getWorld()->getNumConstraints()));
     }
     void onRigidBodyDestroyed(RigidBody*) override
     {
         events.push_back("destroyed: constraints " +
-                         std::to_string(engine.physicsManager->dynamicsWorld->getNumConstraints()));
+                         std::to_string(engine.physicsManager->getWorld()->getNumConstraints()));
     }
     std::vector<std::string> events;
 };

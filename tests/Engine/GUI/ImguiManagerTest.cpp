@@ -105,13 +105,33 @@ TEST_F(ImguiManagerTest, initBuildsTheFontTextureAndTheFixedFunctionMaterial)
     ASSERT_TRUE(font);
     EXPECT_EQ(font->getName(), "ImguiFontTex");
     EXPECT_EQ(font->getGroup(), "Assets");
-    EXPECT_EQ(font->getFormat(), Ogre::PF_A8R8G8B8);
-    unsigned char* pixels = nullptr;
+    // White with the coverage as alpha, in two bytes a texel, without mipmaps (the unit samples points).
+    EXPECT_EQ(font->getFormat(), Ogre::PF_BYTE_LA);
+    EXPECT_EQ(font->getNumMipmaps(), 0u);
+    EXPECT_EQ(font->getUsage() & Ogre::TU_AUTOMIPMAP, 0);
+    // The texture holds the atlas: ImGui's own copies are gone, and the atlas still counts as built.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    EXPECT_EQ(atlas->TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas->TexPixelsRGBA32, nullptr);
+    EXPECT_TRUE(atlas->IsBuilt());
+    unsigned char* coverage = nullptr;
     int atlasWidth = 0;
     int atlasHeight = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
-    EXPECT_EQ(int(font->getWidth()), atlasWidth);
-    EXPECT_EQ(int(font->getHeight()), atlasHeight);
+    atlas->GetTexDataAsAlpha8(&coverage, &atlasWidth, &atlasHeight);
+    ASSERT_EQ(int(font->getWidth()), atlasWidth);
+    ASSERT_EQ(int(font->getHeight()), atlasHeight);
+    std::vector<unsigned char> texels(size_t(atlasWidth) * size_t(atlasHeight) * 2);
+    font->getBuffer()->blitToMemory(
+        Ogre::PixelBox(Ogre::uint32(atlasWidth), Ogre::uint32(atlasHeight), 1, Ogre::PF_BYTE_LA, texels.data()));
+    size_t wrong = 0;
+    size_t covered = 0;
+    for (size_t texel = 0; texel < size_t(atlasWidth) * size_t(atlasHeight); ++texel)
+    {
+        wrong += texels[2 * texel] != 255 || texels[2 * texel + 1] != coverage[texel];
+        covered += coverage[texel] != 0;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(covered, 1000u);
     // Without a font of its own the atlas holds ImGui's default font.
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
 
@@ -408,7 +428,7 @@ TEST_F(ImguiManagerTest, anEditorFontMissingFromItsFolderComesFromTheSystemFonts
     LogRecorder log;
     logManager->getDefaultLog()->addListener(&log);
     Ogre::ImguiManager* manager = createImgui();
-    const Ogre::TexturePtr before = manager->getFontTexture();
+    Ogre::TexturePtr before = manager->getFontTexture();
 
     ImFont* large = manager->addFont("Fonts/Roboto-Medium.ttf", "Editor", 15);
     ImFont* small = manager->addFont("Fonts/Roboto-Medium.ttf", "Editor", 13);
@@ -426,6 +446,15 @@ TEST_F(ImguiManagerTest, anEditorFontMissingFromItsFolderComesFromTheSystemFonts
     EXPECT_NE(manager->getFontTexture(), before);
     EXPECT_EQ(manager->getFontTexture()->getName(), "ImguiFontTex");
     EXPECT_EQ(Ogre::TextureManager::getSingleton().getByName("ImguiFontTex", "Assets"), manager->getFontTexture());
+    // No earlier atlas texture is held any more (each held its atlas's pixels), and the new one draws.
+    EXPECT_EQ(manager->getTextureUnit()->_getTexturePtr(), manager->getFontTexture());
+    const std::weak_ptr<Ogre::Texture> first = before;
+    before.reset();
+    EXPECT_TRUE(first.expired()) << first.use_count() << " references to the first atlas texture remain";
+    manager->newFrame(1.0f / 60.0f, Ogre::Rect(0, 0, width, height));
+    buildTestWindow(large);
+    renderWindowOnce();
+    EXPECT_TRUE(manager->isFrameDrawn());
     logManager->getDefaultLog()->removeListener(&log);
 }
 

@@ -71,6 +71,25 @@ protected:
     EngineTestHost host{project.path()};
 };
 
+TEST_F(GameObjects, eachNameOfARenamedNodeDecidesWhetherItIsAnEditorHelper)
+{
+    auto* manager = static_cast<EngineSceneManager*>(engine.sceneManager);
+    GameObject* node = create("Crate");
+    const struct
+    {
+        const char* name;
+        bool helper;
+    } names[] = {{"Crate_gizmo", true}, {"EditorGrid_3", false}, {"EditorGrid", true}, {"Crate", false}};
+    EXPECT_FALSE(Engine::isEditorObject(node));
+    for (const auto& entry : names)
+    {
+        ASSERT_TRUE(manager->renameSceneNode(node, entry.name)) << entry.name;
+        EXPECT_EQ(Engine::isEditorObject(node), entry.helper) << entry.name;
+    }
+    node->engineOwned = true;
+    EXPECT_TRUE(Engine::isEditorObject(node));
+}
+
 TEST_F(GameObjects, disablingAParentDeactivatesTheSubtreeAndEnablingRestoresTheChildrensOwnState)
 {
     GameObject* a = create("A");

@@ -456,7 +456,7 @@ TEST_F(ApiComponents, aScriptSteersAndDrivesAVehicle)
     shareTwin("car", vehicle->managedObject);
     addScript(chassis, "Driver");
 
-    btDiscreteDynamicsWorld* world = engine.physicsManager->dynamicsWorld;
+    btDiscreteDynamicsWorld* world = engine.physicsManager->getWorld();
     for (int frame = 0; frame < 60; ++frame)
         world->stepSimulation(1.0f / 60.0f, 0); // settle on the suspension
     const Ogre::Vector3 start = body->getPosition();

@@ -68,7 +68,7 @@ protected:
     void step(int steps)
     {
         for (int i = 0; i < steps; ++i)
-            engine.physicsManager->dynamicsWorld->stepSimulation(1.0f / 60.0f, 0);
+            engine.physicsManager->getWorld()->stepSimulation(1.0f / 60.0f, 0);
     }
 };
 }
@@ -163,7 +163,7 @@ TEST_F(PhysicsCalls, raysReportTheNearerBodyAndSpheresOneColliderPerBody)
     wallAt.setIdentity();
     wallAt.setOrigin(btVector3(0, 0, -20));
     wall.setWorldTransform(wallAt);
-    engine.physicsManager->dynamicsWorld->addCollisionObject(&wall);
+    engine.physicsManager->getWorld()->addCollisionObject(&wall);
     API::Vector3 atWall{0, 0, -20};
     float wallRadius = 1.0f;
     EXPECT_EQ(describe(bodies("Overlap", {&atWall, &wallRadius})), "Collider:null,");
@@ -171,7 +171,7 @@ TEST_F(PhysicsCalls, raysReportTheNearerBodyAndSpheresOneColliderPerBody)
     const API::RayHit wallHit = unboxed<API::RayHit>(bodies("Ray", {&before, &beyond}));
     EXPECT_EQ(wallHit.hit, 1);
     EXPECT_EQ(wallHit.rigidbody, nullptr);
-    engine.physicsManager->dynamicsWorld->removeCollisionObject(&wall);
+    engine.physicsManager->getWorld()->removeCollisionObject(&wall);
     EXPECT_TRUE(log.lines.empty()) << log.all();
 }
 

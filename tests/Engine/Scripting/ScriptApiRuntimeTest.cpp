@@ -36,7 +36,7 @@ protected:
         body->initialize(true);
         return body;
     }
-    void step() { engine.physicsManager->dynamicsWorld->stepSimulation(1.0f / 60.0f, 0); }
+    void step() { engine.physicsManager->getWorld()->stepSimulation(1.0f / 60.0f, 0); }
 };
 }
 
