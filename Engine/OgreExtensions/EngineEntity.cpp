@@ -1,5 +1,6 @@
 #include "Engine/OgreExtensions/EngineEntity.h"
 
+#include "Engine/OgreExtensions/EntityBatches.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreAnimationState.h>
@@ -39,6 +40,7 @@ EngineEntity::EngineEntity(const Ogre::String& name, const Ogre::MeshPtr& mesh) 
 
 EngineEntity::~EngineEntity()
 {
+    EntityBatches::forgetEntity(this);
     entities.back()->listed = listed;
     entities[listed] = entities.back();
     entities.pop_back();
@@ -55,6 +57,20 @@ EngineEntity::~EngineEntity()
     }
     releaseSubEntityTwins();
     ManagedTwin::release(twin, twinHandle, attachedObjectPtrField);
+}
+
+void EngineEntity::_notifyCurrentCamera(Ogre::Camera* camera)
+{
+    seenBy = camera;
+    Ogre::Entity::_notifyCurrentCamera(camera);
+}
+
+void EngineEntity::_updateRenderQueue(Ogre::RenderQueue* queue)
+{
+    if (batchedFor && seenBy == batchedFor && mManager &&
+        mManager->_getCurrentRenderStage() == Ogre::SceneManager::IRS_NONE)
+        return;
+    Ogre::Entity::_updateRenderQueue(queue);
 }
 
 void EngineEntity::createSubEntityTwins()
