@@ -100,14 +100,14 @@ public:
 
 bool EntityBatches::Key::operator<(const Key& other) const
 {
-    return std::tie(mesh, materials, visibilityFlags, lightMask, queueGroup, queuePriority) <
-           std::tie(other.mesh, other.materials, other.visibilityFlags, other.lightMask, other.queueGroup,
-                    other.queuePriority);
+    return std::tie(mesh, meshState, materials, visibilityFlags, lightMask, queueGroup, queuePriority) <
+           std::tie(other.mesh, other.meshState, other.materials, other.visibilityFlags, other.lightMask,
+                    other.queueGroup, other.queuePriority);
 }
 
 bool EntityBatches::Key::operator==(const Key& other) const
 {
-    return mesh == other.mesh && materials == other.materials && visibilityFlags == other.visibilityFlags &&
+    return mesh == other.mesh && meshState == other.meshState && materials == other.materials && visibilityFlags == other.visibilityFlags &&
            lightMask == other.lightMask && queueGroup == other.queueGroup && queuePriority == other.queuePriority;
 }
 
@@ -214,20 +214,23 @@ void EntityBatches::postFindVisibleObjects(Ogre::SceneManager*, Ogre::SceneManag
     }
 }
 
-bool EntityBatches::eligible(EngineEntity* entity, Ogre::SceneNode* node, Key& key)
+bool EntityBatches::eligible(EngineEntity* entity, Ogre::SceneNode* node, bool knownNode, Key& key)
 {
     if (!node || !entity->getVisible() || !entity->isInScene() || entity->getListener() ||
         entity->getRenderingDistance() > 0 || entity->getRenderingMinPixelSize() > 0 || entity->hasSkeleton() ||
         !entity->getAttachedObjects().empty() || entity->getNumManualLodLevels() > 0)
         return false;
     const Ogre::MeshPtr& mesh = entity->getMesh();
-    if (!mesh || mesh->getNumLodLevels() > 1 || mesh->hasVertexAnimation() || Engine::isEditorObject(node))
+    // A node looked at before is a user's: editor objects get no record.
+    if (!mesh || !mesh->isLoaded() || mesh->getNumLodLevels() > 1 || mesh->hasVertexAnimation() ||
+        (!knownNode && Engine::isEditorObject(node)))
         return false;
     // A mirrored node has its faces culled the other way round, which merged geometry would not know.
     const Ogre::Affine3& place = node->_getFullTransform();
     if (!(place.linear().Determinant() > 0))
         return false;
     key.mesh = mesh.get();
+    key.meshState = mesh->getStateCount();
     key.materials.clear();
     for (Ogre::SubEntity* sub : entity->getSubEntities())
     {
@@ -276,8 +279,8 @@ void EntityBatches::update()
         if (entity->_getManager() != scene)
             continue;
         Ogre::SceneNode* node = entity->getParentSceneNode();
-        const bool fits = eligible(entity, node, key);
         auto found = records.find(entity);
+        const bool fits = eligible(entity, node, found != records.end() && found->second.node == node, key);
         if (found == records.end())
         {
             if (!fits)

@@ -56,6 +56,7 @@ private:
     struct Key
     {
         const Ogre::Mesh* mesh = nullptr;
+        size_t meshState = 0; // a reload brings other buffers
         std::vector<const Ogre::Material*> materials; // each sub-entity's
         uint32_t visibilityFlags = 0;
         uint32_t lightMask = 0;
@@ -91,7 +92,7 @@ private:
     };
 
     void update();
-    bool eligible(EngineEntity* entity, Ogre::SceneNode* node, Key& key);
+    bool eligible(EngineEntity* entity, Ogre::SceneNode* node, bool knownNode, Key& key);
     void join(EngineEntity* entity, Record& record, const Key& key);
     void leave(EngineEntity* entity, Record& record);
     void forget(EngineEntity* entity);
