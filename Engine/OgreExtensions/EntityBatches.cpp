@@ -29,6 +29,9 @@ std::vector<EntityBatches*>& instances()
 // Members a chunk merges at most, and the cell the members are sorted by before they are cut into chunks: a view
 // of part of a large scene then draws only the chunks it sees.
 const size_t CHUNK_MEMBERS = 1024;
+// A lone entity gains nothing from a copy of its buffers: a scene of entities with materials of their own builds
+// no batch at all.
+const size_t LEAST_MEMBERS = 2;
 const float CELL = 64.0f;
 
 bool samePlace(const Ogre::Affine3& a, const Ogre::Affine3& b)
@@ -138,7 +141,8 @@ size_t EntityBatches::batchedEntities() const
 {
     size_t count = 0;
     for (const auto& group : groups)
-        count += group.second->members.size();
+        if (!group.second->chunks.empty())
+            count += group.second->members.size();
     return count;
 }
 
@@ -355,7 +359,6 @@ void EntityBatches::join(EngineEntity* entity, Record& record, const Key& key)
     record.slot = group.members.size();
     group.members.push_back(entity);
     group.dirty = anyDirty = true;
-    entity->batchedFor = camera;
 }
 
 void EntityBatches::leave(EngineEntity* entity, Record& record)
@@ -375,6 +378,11 @@ void EntityBatches::build(Group& group)
 {
     group.dirty = false;
     group.chunks.clear();
+    const bool batched = group.members.size() >= LEAST_MEMBERS;
+    for (EngineEntity* entity : group.members)
+        entity->batchedFor = batched ? camera : nullptr;
+    if (!batched)
+        return;
     ++buildCount;
     const Ogre::Mesh& mesh = *group.mesh;
 

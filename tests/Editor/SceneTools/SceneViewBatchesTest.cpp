@@ -145,22 +145,50 @@ TEST_F(SceneViewBatchesTest, aCubeThatChangesIsDrawnAsItIsNowInTheVeryNextRender
         EXPECT_LE(differenceFromUnbatched(after), EDGE_PIXELS) << "the batch drew the cube as it was";
         editor.saveSceneView(screenshotFolder() + "SceneViewBatches-" + std::string(cases[i].name) + ".png");
 
-        // Standing still, a moved cube joins again; a hidden one stays out, a deleted one is gone, and a cube of
-        // another material batches apart.
+        // Standing still, a moved cube joins again; a hidden one stays out, a deleted one is gone, and the only
+        // cube of its material draws alone.
         renders(4);
         const bool rejoins = std::string(cases[i].name) == "moved" || std::string(cases[i].name) == "turned" ||
                              std::string(cases[i].name) == "scaled";
-        const bool apart = std::string(cases[i].name) == "given another material";
-        EXPECT_EQ(size_t(SIDE * SIDE) - i - (rejoins || apart ? 0 : 1), sceneViewBatches->batchedEntities());
-        if (apart)
-            EXPECT_EQ(2u, sceneViewBatches->batchDraws());
+        EXPECT_EQ(size_t(SIDE * SIDE) - i - (rejoins ? 0 : 1), sceneViewBatches->batchedEntities());
+        EXPECT_EQ(1u, sceneViewBatches->batchDraws());
         EXPECT_LE(differenceFromUnbatched(picture()), EDGE_PIXELS);
         // The case after this one starts from every other cube batched, this one out of the way.
-        if (rejoins || apart)
+        if (!cases[i].gone)
             node->setVisible(false);
         renders(4);
         cubes[5 + i] = cases[i].gone ? nullptr : node;
     }
+}
+
+TEST_F(SceneViewBatchesTest, eachMeshBatchesApartAndALoneEntityOfItsMeshOrMaterialDrawsAlone)
+{
+    // Spheres between the cubes, of the same material.
+    std::vector<Ogre::SceneNode*> spheres;
+    for (int i = 0; i < SIDE; ++i)
+    {
+        const std::string name = "Sphere" + std::to_string(i);
+        Ogre::Entity* entity = engine.sceneManager->createEntity(name, Ogre::SceneManager::PT_SPHERE);
+        Ogre::SceneNode* node = engine.sceneManager->getRootSceneNode()->createChildSceneNode(name);
+        node->setPosition((float(i) - 1.5f) * 3.0f, 0, 0);
+        node->setScale(Ogre::Vector3(0.01f));
+        node->attachObject(entity);
+        spheres.push_back(node);
+    }
+    engine.updateNodeIndices();
+    renders(4);
+    EXPECT_EQ(size_t(SIDE * SIDE + SIDE), sceneViewBatches->batchedEntities());
+    EXPECT_EQ(2u, sceneViewBatches->batchDraws());
+    EXPECT_LE(differenceFromUnbatched(picture()), EDGE_PIXELS);
+
+    // Any other material than OGRE's plain white becomes an instance material of the entity's own.
+    static_cast<Ogre::Entity*>(cubes[0]->getAttachedObject(0))->setMaterialName("BaseWhiteNoLighting");
+    for (size_t i = 1; i < spheres.size(); ++i)
+        engine.destroySceneNode(spheres[i]);
+    renders(4);
+    EXPECT_EQ(size_t(SIDE * SIDE) - 1, sceneViewBatches->batchedEntities()) << "the lone sphere and the cube apart";
+    EXPECT_EQ(1u, sceneViewBatches->batchDraws());
+    EXPECT_LE(differenceFromUnbatched(picture()), EDGE_PIXELS);
 }
 
 TEST_F(SceneViewBatchesTest, aBatchedCubeIsPickedAndSelectedAsBefore)
