@@ -134,8 +134,8 @@ int main(int argc, char** argv)
                 all.size(), Frames::median(none.wall), Frames::median(none.cpu), none.renders, none.wall.size());
     std::printf("Orvik frame, %zu cubes, all selected: %.2f ms wall, %.2f ms CPU (%lu renders in %zu frames): "
                 "%.2f ms wall more\n",
-                all.size(), Frames::median(chosen.wall), Frames::median(chosen.cpu), chosen.renders,
-                chosen.wall.size(), Frames::median(chosen.wall) - Frames::median(none.wall));
+                all.size(), Frames::median(chosen.wall), Frames::median(chosen.cpu), chosen.renders, chosen.wall.size(),
+                Frames::median(chosen.wall) - Frames::median(none.wall));
     std::printf("Orvik frame, %zu cubes, nothing selected, without batches: %.2f ms wall, %.2f ms CPU (%lu renders in "
                 "%zu frames)\n",
                 all.size(), Frames::median(unbatched.wall), Frames::median(unbatched.cpu), unbatched.renders,
@@ -145,8 +145,8 @@ int main(int argc, char** argv)
                 outlines.singleLines() + outlines.doubleLines(), Frames::median(hidden.wall));
     std::printf("  the scene's lights: %zu\n", scene->getMovableObjects("Light").size());
     if (sceneViewBatches)
-        std::printf("  of them drawn in batches: %zu cubes in %zu draws (%u builds)\n", sceneViewBatches->batchedEntities(),
-                    sceneViewBatches->batchDraws(), sceneViewBatches->builds());
+        std::printf("  of them drawn in batches: %zu cubes in %zu draws (%u builds)\n",
+                    sceneViewBatches->batchedEntities(), sceneViewBatches->batchDraws(), sceneViewBatches->builds());
     editor.stop();
     return 0;
 }

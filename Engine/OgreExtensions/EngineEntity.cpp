@@ -59,18 +59,27 @@ EngineEntity::~EngineEntity()
     ManagedTwin::release(twin, twinHandle, attachedObjectPtrField);
 }
 
+bool EngineEntity::drawnByBatch() const
+{
+    return batchedFor && seenBy == batchedFor && mManager &&
+           mManager->_getCurrentRenderStage() == Ogre::SceneManager::IRS_NONE;
+}
+
 void EngineEntity::_notifyCurrentCamera(Ogre::Camera* camera)
 {
     seenBy = camera;
-    Ogre::Entity::_notifyCurrentCamera(camera);
+    // A batched entity has a single level of detail and nothing attached: OGRE's choice of levels would spend a
+    // distance computation on each only to pick the one there is.
+    if (drawnByBatch())
+        Ogre::MovableObject::_notifyCurrentCamera(camera);
+    else
+        Ogre::Entity::_notifyCurrentCamera(camera);
 }
 
 void EngineEntity::_updateRenderQueue(Ogre::RenderQueue* queue)
 {
-    if (batchedFor && seenBy == batchedFor && mManager &&
-        mManager->_getCurrentRenderStage() == Ogre::SceneManager::IRS_NONE)
-        return;
-    Ogre::Entity::_updateRenderQueue(queue);
+    if (!drawnByBatch())
+        Ogre::Entity::_updateRenderQueue(queue);
 }
 
 void EngineEntity::createSubEntityTwins()

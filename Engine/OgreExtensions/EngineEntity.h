@@ -46,6 +46,8 @@ public:
 private:
     size_t listed = 0; // the place in `all()`
     const Ogre::Camera* seenBy = nullptr; // the camera of the current render
+    // Whether the current render is the batches' camera's main one, which leaves this entity to its batch.
+    bool drawnByBatch() const;
     void createSubEntityTwins();
     void releaseSubEntityTwins();
 };

@@ -110,8 +110,9 @@ bool EntityBatches::Key::operator<(const Key& other) const
 
 bool EntityBatches::Key::operator==(const Key& other) const
 {
-    return mesh == other.mesh && meshState == other.meshState && materials == other.materials && visibilityFlags == other.visibilityFlags &&
-           lightMask == other.lightMask && queueGroup == other.queueGroup && queuePriority == other.queuePriority;
+    return mesh == other.mesh && meshState == other.meshState && materials == other.materials &&
+           visibilityFlags == other.visibilityFlags && lightMask == other.lightMask && queueGroup == other.queueGroup &&
+           queuePriority == other.queuePriority;
 }
 
 EntityBatches::EntityBatches(Ogre::SceneManager* scene, Ogre::Camera* camera) : scene(scene), camera(camera)
@@ -220,7 +221,8 @@ void EntityBatches::postFindVisibleObjects(Ogre::SceneManager*, Ogre::SceneManag
 
 bool EntityBatches::eligible(EngineEntity* entity, Ogre::SceneNode* node, bool knownNode, Key& key)
 {
-    if (!node || !entity->getVisible() || !entity->isInScene() || entity->getListener() ||
+    // An entity on a bone stands where the bone is, not where the node it reports is.
+    if (!node || entity->isParentTagPoint() || !entity->getVisible() || !entity->isInScene() || entity->getListener() ||
         entity->getRenderingDistance() > 0 || entity->getRenderingMinPixelSize() > 0 || entity->hasSkeleton() ||
         !entity->getAttachedObjects().empty() || entity->getNumManualLodLevels() > 0)
         return false;
@@ -245,8 +247,8 @@ bool EntityBatches::eligible(EngineEntity* entity, Ogre::SceneNode* node, bool k
         if (material.get() != lastMaterial)
         {
             lastMaterial = material.get();
-            bool merges = material->isLoaded() && !material->isTransparent() &&
-                          material->getUserLodValues().size() <= 1;
+            bool merges =
+                material->isLoaded() && !material->isTransparent() && material->getUserLodValues().size() <= 1;
             // Forward passes that light per object read a light list of the nearest lights, which differs
             // between the members unless every light is directional.
             if (merges && nonDirectionalLights)
@@ -397,10 +399,11 @@ void EntityBatches::build(Group& group)
     for (EngineEntity* entity : group.members)
     {
         const Ogre::Vector3 at = entity->getParentSceneNode()->_getDerivedPosition();
-        members.push_back({entity, {long(std::floor(at.x / CELL)), long(std::floor(at.z / CELL)),
-                                    long(std::floor(at.y / CELL))}});
+        members.push_back(
+            {entity, {long(std::floor(at.x / CELL)), long(std::floor(at.z / CELL)), long(std::floor(at.y / CELL))}});
     }
-    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b)
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b)
                      { return std::lexicographical_compare(a.cell, a.cell + 3, b.cell, b.cell + 3); });
 
     // Each sub-mesh's source read once: its vertex bytes a buffer binding, and its indices.

@@ -56,7 +56,7 @@ private:
     struct Key
     {
         const Ogre::Mesh* mesh = nullptr;
-        size_t meshState = 0; // a reload brings other buffers
+        size_t meshState = 0;                         // a reload brings other buffers
         std::vector<const Ogre::Material*> materials; // each sub-entity's
         uint32_t visibilityFlags = 0;
         uint32_t lightMask = 0;

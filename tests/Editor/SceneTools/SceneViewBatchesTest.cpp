@@ -10,9 +10,9 @@
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
+#include <OgreRenderTarget.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
-#include <OgreRenderTarget.h>
 #include <OgreViewport.h>
 
 #include <cmath>
@@ -199,9 +199,9 @@ TEST_F(SceneViewBatchesTest, aBatchedCubeIsPickedAndSelectedAsBefore)
         editorCamera->getProjectionMatrix() * (editorCamera->getViewMatrix() * target->_getDerivedPosition());
     const Ogre::Viewport* viewport = editorCamera->getViewport();
     float distance = -1;
-    const Ogre::MovableObject* picked = selectionManager->rayPicker->raycastFromScreen(
-        (clip.x * 0.5f + 0.5f) * viewport->getActualWidth(), (0.5f - clip.y * 0.5f) * viewport->getActualHeight(),
-        distance);
+    const Ogre::MovableObject* picked =
+        selectionManager->rayPicker->raycastFromScreen((clip.x * 0.5f + 0.5f) * viewport->getActualWidth(),
+                                                       (0.5f - clip.y * 0.5f) * viewport->getActualHeight(), distance);
     ASSERT_NE(nullptr, picked);
     EXPECT_EQ(target, picked->getParentSceneNode());
     EXPECT_GT(distance, 0);
