@@ -333,6 +333,9 @@ extern ConsoleWindow* consoleWindow;
 // Renders the scene into "SceneViewRTT"; `uiCamera` is the camera of the render window's interface viewport.
 extern Ogre::Camera* editorCamera;
 extern Ogre::Camera* uiCamera;
+class EntityBatches;
+// The scene view's batches of still entities that share a mesh and materials.
+extern EntityBatches* sceneViewBatches;
 extern Ogre::TexturePtr sceneViewTexture;
 extern std::vector<std::function<void()>> deferredActions;
 // The interface fonts (15 and 13 pixels); `editorReady` is set once they are loaded.

@@ -17,6 +17,7 @@
 #include "Engine/Services/Engine.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Engine/OgreExtensions/DynamicLines.h"
+#include "Engine/OgreExtensions/EntityBatches.h"
 #include "Engine/OgreExtensions/GameObject.h"
 
 #include <OgreCamera.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 Ogre::Camera* editorCamera = nullptr;
+EntityBatches* sceneViewBatches = nullptr;
 Ogre::Camera* uiCamera = nullptr;
 Ogre::TexturePtr sceneViewTexture;
 
@@ -117,6 +119,7 @@ void MainWindow::initSceneView()
     grid = createGrid("EditorGrid", "MaterialGridGray", Ogre::ColourValue(0.45f, 0.45f, 0.45f, 0.45f), 1, 7);
     grid2 = createGrid("EditorGrid_2", "MaterialGridLightGray", Ogre::ColourValue(0.55f, 0.55f, 0.55f, 0.55f), 4, 8);
 
+    sceneViewBatches = new EntityBatches(scene, editorCamera);
     selectionManager = new SelectionManager();
     selectionManager->init(scene, editorCamera);
     installSelectionHandlers();
@@ -243,6 +246,8 @@ void MainWindow::releaseSceneView()
         hierarchyWindow->releaseIcons();
     delete selectionManager;
     selectionManager = nullptr;
+    delete sceneViewBatches;
+    sceneViewBatches = nullptr;
     if (engine.deferredShadingSystem)
         engine.deferredShadingSystem->removeAllViewports();
     sceneViewTexture.reset();

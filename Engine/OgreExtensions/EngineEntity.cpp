@@ -1,5 +1,6 @@
 #include "Engine/OgreExtensions/EngineEntity.h"
 
+#include "Engine/OgreExtensions/EntityBatches.h"
 #include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreAnimationState.h>
@@ -39,6 +40,7 @@ EngineEntity::EngineEntity(const Ogre::String& name, const Ogre::MeshPtr& mesh) 
 
 EngineEntity::~EngineEntity()
 {
+    EntityBatches::forgetEntity(this);
     entities.back()->listed = listed;
     entities[listed] = entities.back();
     entities.pop_back();
@@ -55,6 +57,29 @@ EngineEntity::~EngineEntity()
     }
     releaseSubEntityTwins();
     ManagedTwin::release(twin, twinHandle, attachedObjectPtrField);
+}
+
+bool EngineEntity::drawnByBatch() const
+{
+    return batchedFor && seenBy == batchedFor && mManager &&
+           mManager->_getCurrentRenderStage() == Ogre::SceneManager::IRS_NONE;
+}
+
+void EngineEntity::_notifyCurrentCamera(Ogre::Camera* camera)
+{
+    seenBy = camera;
+    // A batched entity has a single level of detail and nothing attached: OGRE's choice of levels would spend a
+    // distance computation on each only to pick the one there is.
+    if (drawnByBatch())
+        Ogre::MovableObject::_notifyCurrentCamera(camera);
+    else
+        Ogre::Entity::_notifyCurrentCamera(camera);
+}
+
+void EngineEntity::_updateRenderQueue(Ogre::RenderQueue* queue)
+{
+    if (!drawnByBatch())
+        Ogre::Entity::_updateRenderQueue(queue);
 }
 
 void EngineEntity::createSubEntityTwins()

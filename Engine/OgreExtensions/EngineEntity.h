@@ -2,6 +2,7 @@
 
 #include <OgreEntity.h>
 #include <OgreMovableObject.h>
+#include <OgreRenderQueue.h>
 
 #include <cstdint>
 #include <vector>
@@ -25,8 +26,28 @@ public:
     // list instead of the scene manager's map, whose nodes lie scattered over the heap.
     static const std::vector<EngineEntity*>& all();
 
+    // The camera whose batches draw this entity (EntityBatches), or null: that camera's main render leaves the
+    // entity out of its queue.
+    const Ogre::Camera* batchedFor = nullptr;
+
+    // The queue group and priority OGRE queues the sub-entities with.
+    Ogre::uint8 queueGroupIn(const Ogre::RenderQueue& queue) const
+    {
+        return mRenderQueueIDSet ? mRenderQueueID : queue.getDefaultQueueGroup();
+    }
+    Ogre::ushort queuePriority() const
+    {
+        return mRenderQueuePrioritySet ? mRenderQueuePriority : Ogre::ushort(OGRE_RENDERABLE_DEFAULT_PRIORITY);
+    }
+
+    void _notifyCurrentCamera(Ogre::Camera* camera) override;
+    void _updateRenderQueue(Ogre::RenderQueue* queue) override;
+
 private:
     size_t listed = 0; // the place in `all()`
+    const Ogre::Camera* seenBy = nullptr; // the camera of the current render
+    // Whether the current render is the batches' camera's main one, which leaves this entity to its batch.
+    bool drawnByBatch() const;
     void createSubEntityTwins();
     void releaseSubEntityTwins();
 };

@@ -456,6 +456,60 @@ TEST_F(SelectionOutlinesTest, aDragCarriesTheBatchedOutlinesAlongAndAnyOtherMove
     expectCornersNear(expectedCorners(cubes), batchCorners());
 }
 
+TEST_F(SelectionOutlinesTest, theBatchsBuffersHoldTheCurrentSelectionsLinesAndKeepTheirCornersWhileTheCameraSteps)
+{
+    std::vector<Ogre::SceneNode*> cubes = grid(2 * LARGE_SELECTION_FROM);
+    // From the front, right and above every cube shows three faces: six edges of one front face each (its
+    // outline) and six of two (the faces' diagonals and the edges between them).
+    lookFrom({5, 4, 10}, Ogre::Vector3::ZERO);
+    const std::vector<Ogre::SceneNode*> first(cubes.begin(), cubes.begin() + LARGE_SELECTION_FROM);
+    const std::vector<Ogre::SceneNode*> second(cubes.begin() + LARGE_SELECTION_FROM, cubes.end());
+    auto* outlines = const_cast<SelectionOutlines*>(&selectionManager->getOutlines());
+    auto corners = [&] { return outlines->getSections()[0]->getRenderOperation()->vertexData; };
+    auto linesOf = [&](int section)
+    {
+        const Ogre::IndexData* data = outlines->getSections()[section]->getRenderOperation()->indexData;
+        std::vector<uint32_t> indices(data->indexCount);
+        if (!indices.empty())
+            data->indexBuffer->readData(data->indexStart * 4, indices.size() * 4, indices.data());
+        return indices;
+    };
+    for (const std::vector<Ogre::SceneNode*>* chosen : {&first, &second})
+    {
+        SCOPED_TRACE(chosen == &first ? "the first half" : "the second half");
+        selectionManager->selectObjects(*chosen, nullptr, true, true);
+        editor.turns(2);
+        expectCornersNear(expectedCorners(*chosen), batchCorners());
+        ASSERT_EQ(chosen->size() * 8, outlines->vertexCount());
+        const unsigned builds = outlines->builds();
+        const Ogre::HardwareVertexBuffer* buffer = corners()->vertexBufferBinding->getBuffer(0).get();
+        for (int step = 0; step < 2; ++step)
+        {
+            SCOPED_TRACE("camera step " + std::to_string(step));
+            for (int section = 0; section < 2; ++section)
+            {
+                const std::vector<uint32_t> lines = linesOf(section);
+                ASSERT_EQ(chosen->size() * 6 * 2, lines.size()) << "section " << section;
+                // Each cube's lines join its own eight corners.
+                for (size_t i = 0; i < lines.size(); i += 2)
+                {
+                    ASSERT_LT(lines[i], outlines->vertexCount());
+                    EXPECT_EQ(lines[i] / 8, lines[i + 1] / 8) << "line " << i / 2 << " of section " << section;
+                    EXPECT_NE(lines[i], lines[i + 1]);
+                }
+            }
+            editorCamera->getParentSceneNode()->translate(0.05f, 0, 0);
+            editor.turns(1);
+            EXPECT_EQ(builds, outlines->builds()) << "a camera step rebuilds no corner";
+            EXPECT_EQ(buffer, corners()->vertexBufferBinding->getBuffer(0).get());
+        }
+    }
+    selectionManager->clearSelection();
+    editor.turns(1);
+    EXPECT_EQ(0u, outlines->vertexCount());
+    EXPECT_TRUE(outlines->getSections().empty());
+}
+
 TEST_F(SelectionOutlinesTest, theSceneViewShowsALargeAndASmallSelectionsOutlines)
 {
     std::vector<Ogre::SceneNode*> cubes = grid(400);
