@@ -254,6 +254,9 @@ private:
     std::string builtAnimationStamp;      // `animationCachesStamp` as the mesh cache has it; empty for none
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
     std::vector<std::string> materialsConsidered;             // material files this node looked at creating
+    std::map<int, std::string> materialFilesChecked;          // material index to its file, this instantiation
+    std::string instanceGuid;                                 // `modelGuid` as the instantiation began
+    std::string materialsFolderMadeFor;                       // the model path whose "Materials" folder was made
 };
 
 typedef std::shared_ptr<FBXScene> FBXScenePtr;

@@ -465,14 +465,14 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
     }
     ModelMeshInfo::set(mesh.get(), currentNodeIndex);
     mesh->_notifyOrigin(mName);
-    if (!modelGuid().empty())
-        resourceGuids[mesh.get()] = modelGuid();
+    if (!instanceGuid.empty())
+        resourceGuids[mesh.get()] = instanceGuid;
     if (deformed)
     {
         GameObject* object = asGameObject(sceneNode);
         object->skinnedMeshIndex = currentNodeIndex;
         object->skinnedMeshModelPath = mName;
-        object->skinnedMeshModelGuid = modelGuid();
+        object->skinnedMeshModelGuid = instanceGuid;
         if (animationList && samplesTake())
             importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
     }

@@ -24,6 +24,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <algorithm>
 #include <deque>
 
 namespace
@@ -171,6 +172,10 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
 {
     const GameObject* model = asGameObject(root);
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    // Most models have no skin: their nodes are only marked.
+    const bool anySkinned = skeleton && std::any_of(vertexGroupsByMesh.begin(), vertexGroupsByMesh.end(),
+                                                    [](const auto& entry) { return entry.second.skinned; });
+    const std::string groupsPrefix = mName + "_";
     std::deque<Ogre::SceneNode*> work{root};
     while (!work.empty())
     {
@@ -180,13 +185,15 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
         const std::vector<Ogre::SceneNode*> children = modelChildren(node, model);
         work.insert(work.begin(), children.begin(), children.end());
 
-        if (node->numAttachedObjects() == 0 || node->getAttachedObject(0)->getMovableType() != "Entity" || !skeleton)
+        if (!anySkinned || node->numAttachedObjects() == 0 ||
+            node->getAttachedObject(0)->getMovableType() != "Entity")
             continue;
         Ogre::Entity* old = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
         const int meshIndex = ModelMeshInfo::nodeIndex(old);
-        MeshVertexGroups& groups = vertexGroupsByMesh[mName + "_" + std::to_string(meshIndex)];
-        if (!groups.skinned)
+        auto found = vertexGroupsByMesh.find(groupsPrefix + std::to_string(meshIndex));
+        if (found == vertexGroupsByMesh.end() || !found->second.skinned)
             continue;
+        MeshVertexGroups& groups = found->second;
         Ogre::MeshPtr source = meshesByNode.count(meshIndex) ? meshesByNode[meshIndex] : old->getMesh();
 
         Ogre::Entity* entity = nullptr;
