@@ -11,6 +11,7 @@
 #include "Engine/Import/NormalSmoothing.h"
 #include "Engine/Import/QuietOgreLog.h"
 #include "Engine/Import/VertexWelding.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/RecordConversions.h"
 #include "Engine/Services/Engine.h"
@@ -130,7 +131,8 @@ template <class Index> void writeIndices(Ogre::HardwareIndexBuffer& buffer, cons
 
 void FBXScene::attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mesh, bool skinned)
 {
-    Ogre::Entity* entity = sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
+    Ogre::Entity* entity =
+        EngineEntity::create(*sceneManager, sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
     entity->setQueryFlags(2);
     ModelMeshInfo::set(entity, currentNodeIndex);
     sceneNode->attachObject(entity);

@@ -7,6 +7,7 @@
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/QuietOgreLog.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
@@ -185,8 +186,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
         const std::vector<Ogre::SceneNode*> children = modelChildren(node, model);
         work.insert(work.begin(), children.begin(), children.end());
 
-        if (!anySkinned || node->numAttachedObjects() == 0 ||
-            node->getAttachedObject(0)->getMovableType() != "Entity")
+        if (!anySkinned || node->numAttachedObjects() == 0 || node->getAttachedObject(0)->getMovableType() != "Entity")
             continue;
         Ogre::Entity* old = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
         const int meshIndex = ModelMeshInfo::nodeIndex(old);
@@ -203,7 +203,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             std::string name = node->getName();
             while (sceneManager->hasSceneNode(name))
                 name = node->getName() + "_" + engine.generateUniqueName(sceneManager, "");
-            entity = sceneManager->createEntity(name, source);
+            entity = EngineEntity::create(*sceneManager, name, source);
             ModelMeshInfo::set(entity, meshIndex);
             copyEntitySettings(old, entity);
             sceneManager->destroyEntity(old);
@@ -249,7 +249,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             clone->_setBoneBoundingRadius(200.0f);
             clone->_updateCompiledBoneAssignments();
 
-            entity = sceneManager->createEntity(name, clone);
+            entity = EngineEntity::create(*sceneManager, name, clone);
             ModelMeshInfo::set(entity, meshIndex);
             copyEntitySettings(old, entity);
             meshesByNode[meshIndex] = clone;
