@@ -204,6 +204,7 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     currentNodeIndex = -1;
     boneCounter = 0;
     materialFilesChecked.clear();
+    skinnedCopiesRead.clear();
     instanceGuid = modelGuid();
     buildNodeTables();
     readMeshCache();
@@ -285,6 +286,7 @@ void FBXScene::clearCache()
     meshesByNode.clear();
     meshesByBytes.clear();
     meshNames.clear();
+    skinnedCopiesRead.clear();
     animationList = nullptr;
     cacheChanged = false;
     animationCacheChanged = false;

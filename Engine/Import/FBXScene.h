@@ -257,6 +257,8 @@ private:
     std::map<int, std::string> materialFilesChecked;          // material index to its file, this instantiation
     std::string instanceGuid;                                 // `modelGuid` as the instantiation began
     std::string materialsFolderMadeFor;                       // the model path whose "Materials" folder was made
+    // Skinned meshes read from the mesh cache as their skinned copies, to the name of the entity to show each.
+    std::map<const Ogre::Mesh*, std::string> skinnedCopiesRead;
 };
 
 typedef std::shared_ptr<FBXScene> FBXScenePtr;

@@ -453,7 +453,21 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
             return true;
         }
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
-    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
+    // A cached skinned mesh holds its bone assignments already, so it is read as the skinned copy itself, under the
+    // copy's names, and binding it to the skeleton needs no clone.
+    std::string meshName, skinnedEntityName;
+    if (deformed)
+    {
+        skinnedEntityName = sceneNode->getName() + newGuid();
+        while (sceneManager->hasSceneNode(skinnedEntityName))
+            skinnedEntityName = sceneNode->getName() + "_" + engine.generateUniqueName(sceneManager, "");
+        meshName = skinnedEntityName + "_SkinnedMesh";
+        while (meshes.resourceExists(meshName, "Assets"))
+            meshName = skinnedEntityName + "_SkinnedMesh" + engine.generateUniqueName(sceneManager, "");
+    }
+    else
+        meshName = uniqueMeshName(sceneNode);
+    Ogre::MeshPtr mesh = meshes.createManual(meshName, "Assets");
     try
     {
         readCachedMesh(cached->second, mesh.get());
@@ -465,6 +479,8 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
         builtMeshes.erase(cached);
         return false;
     }
+    if (deformed)
+        skinnedCopiesRead[mesh.get()] = skinnedEntityName;
     ModelMeshInfo::set(mesh.get(), currentNodeIndex);
     mesh->_notifyOrigin(mName);
     if (!instanceGuid.empty())

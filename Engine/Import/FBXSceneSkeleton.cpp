@@ -209,6 +209,19 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             sceneManager->destroyEntity(old);
             entity->setQueryFlags(2);
         }
+        else if (auto read = skinnedCopiesRead.find(source.get());
+                 read != skinnedCopiesRead.end() && groups.byMaterial.empty() && source == old->getMesh())
+        {
+            const std::string name = read->second;
+            skinnedCopiesRead.erase(read);
+            source->setSkeletonName(skeleton->getName());
+            source->_setBoneBoundingRadius(200.0f);
+            source->_updateCompiledBoneAssignments();
+            entity = EngineEntity::create(*sceneManager, name, source);
+            ModelMeshInfo::set(entity, meshIndex);
+            copyEntitySettings(old, entity);
+            sceneManager->destroyEntity(old);
+        }
         else
         {
             source = old->getMesh();
