@@ -336,9 +336,13 @@ int main(int argc, char** argv)
                             {"Rig120.fbx", [] { return rig(120, 390); }, true},
                             {"Cube.fbx", [] { return TestModels::cubeScene(false, false); }, false},
                             {"SkinnedWalk.fbx", [] { return TestModels::walkingScene(); }, true}};
-    // ORVIK_BENCH_WARM_RUNS raises the warm runs, for a profile of them.
-    const char* runsAsked = std::getenv("ORVIK_BENCH_WARM_RUNS");
-    const int warmRuns = runsAsked && std::atoi(runsAsked) > 0 ? std::atoi(runsAsked) : 15, processRuns = 5;
+    // ORVIK_BENCH_WARM_RUNS and ORVIK_BENCH_PROCESS_RUNS raise the warm runs, for a profile of them.
+    auto runs = [](const char* variable, int otherwise)
+    {
+        const char* asked = std::getenv(variable);
+        return asked && std::atoi(asked) > 0 ? std::atoi(asked) : otherwise;
+    };
+    const int warmRuns = runs("ORVIK_BENCH_WARM_RUNS", 15), processRuns = runs("ORVIK_BENCH_PROCESS_RUNS", 7);
     std::printf("%-16s %9s %9s %9s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "new ms",
                 "warm ms", "warm min", "again ms", "assimp s", "cold/asmp", "cold/warm", "file MB", "cold MB",
                 "kept MB", "warm MB", "assimp MB");
