@@ -205,6 +205,7 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     boneCounter = 0;
     materialFilesChecked.clear();
     skinnedCopiesRead.clear();
+    lastSharingKey = {};
     instanceGuid = modelGuid();
     buildNodeTables();
     readMeshCache();
@@ -296,6 +297,7 @@ void FBXScene::clearCache()
     builtMeshes.clear();
     builtMeshBytes.clear();
     meshCacheMapping.reset();
+    lastSharingKey = {};
     builtSkeleton.clear();
     builtMeshesChanged = false;
     builtMeshesRead = false;

@@ -243,6 +243,14 @@ private:
     // Meshes built from bytes of `builtMeshes`, by a key of the bytes, then the node list position they were built
     // for.
     std::unordered_map<size_t, std::map<int, Ogre::MeshPtr>> meshesByBytes;
+    // The sharing key `sharedMeshFor` computed last, for the bytes at `bytes` of `size`.
+    struct SharingKey
+    {
+        const char* bytes = nullptr;
+        size_t size = 0;
+        size_t key = 0;
+    };
+    mutable SharingKey lastSharingKey;
     std::string builtSkeleton; // the serialised skeleton; empty for none
     bool wholeModel = false;   // the instantiation under way makes the whole model
     bool builtMeshesChanged = false;

@@ -529,6 +529,7 @@ void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
         return;
     std::string& kept = builtMeshBytes[listIndex];
     kept.assign(bytes.get(), used);
+    lastSharingKey = {};
     builtMeshes[listIndex] = kept;
     builtMeshesChanged = true;
 }
@@ -556,7 +557,10 @@ Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
     auto bytes = builtMeshes.find(listIndex);
     if (bytes == builtMeshes.end())
         return nullptr;
-    auto candidates = meshesByBytes.find(sharingKey(bytes->second));
+    const size_t key = sharingKey(bytes->second);
+    // A mesh built next for these bytes is noted under the same key, which need not be computed again.
+    lastSharingKey = {bytes->second.data(), bytes->second.size(), key};
+    auto candidates = meshesByBytes.find(key);
     if (candidates == meshesByBytes.end())
         return nullptr;
     for (const auto& [builtFor, mesh] : candidates->second)
@@ -573,6 +577,9 @@ Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
 void FBXScene::noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh)
 {
     auto bytes = builtMeshes.find(listIndex);
-    if (bytes != builtMeshes.end())
-        meshesByBytes[sharingKey(bytes->second)][listIndex] = mesh;
+    if (bytes == builtMeshes.end())
+        return;
+    const bool known = lastSharingKey.bytes == bytes->second.data() && lastSharingKey.size == bytes->second.size();
+    meshesByBytes[known ? lastSharingKey.key : sharingKey(bytes->second)][listIndex] = mesh;
+    lastSharingKey = {};
 }
