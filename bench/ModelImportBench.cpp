@@ -1,19 +1,27 @@
-// Imports four generated models (a grid of about 1 M triangles, 2,000 identical cubes of 12 triangles placed by
-// their nodes, 2,000 cubes that differ in their vertices, and a rig of 120 bones with a clip of 390 frames, about
-// 94,000 animation keys) and prints, per model, the cold instantiation (reads the file, converts, writes the caches),
-// the warm one (a fresh resource with the caches in place), a second open of that same resource in the same process
-// ("again"), Assimp reading the same file with no post-processing in the same run, their ratios, the peak resident
-// memory of each step and the resident memory that the cold one adds and keeps.
-//   ModelImportBench [model name part]   (only the models whose name holds it, for a profile)
+// Imports six generated models (a grid of about 1 M triangles, 2,000 identical cubes of 12 triangles placed by
+// their nodes, 2,000 cubes that differ in their vertices, a rig of 120 bones with a clip of 390 frames, about
+// 94,000 animation keys, a single cube, and a cube skinned to one bone with a one-second clip) and prints, per
+// model, the cold instantiation (reads the file, converts, writes the caches), the warm one (a fresh resource with
+// the caches in place; the median of several, each a new resource, and their fastest), a second open of that same
+// resource in the same process ("again"), Assimp reading the same file with no post-processing in the same run,
+// their ratios, the peak resident memory of each step and the resident memory that the cold one adds and keeps.
+//   ModelImportBench [--write FOLDER] [model name part]
+// A name part keeps only the models whose name holds it (for a profile); --write also leaves each model file in
+// FOLDER, so that a peer can import the very same files (bench/model-import-comparison).
 
 #include "Engine/Import/FBXScene.h"
 #include "Engine/Import/FBXSceneManager.h"
 #include "Engine/Import/TestModels.h"
 #include "Engine/Services/Engine.h"
+#include "Platform/ChildProcess.h"
 #include "Support/Engine/EngineTestHost.h"
 #include "Support/TempFolder.h"
 
 #include <OgreSceneNode.h>
+#include <OgreSkeletonManager.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -21,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -238,17 +247,76 @@ double timed(const std::function<bool()>& step)
     return done ? seconds : -1.0;
 }
 
-bool instantiate(const FBXScenePtr& model)
+double median(std::vector<double> values)
 {
-    Ogre::SceneNode* root = model->instantiate("", -1);
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1.0 : values[values.size() / 2];
+}
+
+// Seconds of the model's instantiation, -1 when it failed. The instance is destroyed after the clock stops: the
+// user's action is placing the model, and a peer's figure does not free its instance either.
+double instantiation(const FBXScenePtr& model)
+{
+    Ogre::SceneNode* root = nullptr;
+    const double seconds = timed(
+        [&]
+        {
+            root = model->instantiate("", -1);
+            return root != nullptr;
+        });
     if (root)
         engine.destroySceneNode(root);
-    return root != nullptr;
+    return seconds;
 }
+}
+
+// The editor started again on a project whose caches are in place: the model's first instantiation in a new
+// process, which pays what a process does once (cache files mapped, materials and the first buffers made).
+int warmInNewProcess(const std::string& projectPath, const std::string& name, const std::string& path)
+{
+    EngineTestHost host{projectPath};
+    if (!host.startWithResources())
+        return 1;
+    const double seconds = instantiation(declare(name, path));
+    std::printf("first %.6f\n", seconds);
+    host.shutdown();
+    return seconds < 0 ? 1 : 0;
+}
+
+// The median of `runs` new processes' first warm instantiation, in seconds; -1 when one failed.
+double firstWarm(const std::string& projectPath, const std::string& name, const std::string& path, int runs)
+{
+    std::vector<double> firsts;
+    for (int run = 0; run < runs; ++run)
+    {
+        double seconds = -1.0;
+        const Platform::ChildProcess::Result result = Platform::ChildProcess::run(
+            "/proc/self/exe", {"--warm-in", projectPath, name, path},
+            [&](const std::string& line)
+            {
+                if (line.rfind("first ", 0) == 0)
+                    seconds = std::stod(line.substr(6));
+            },
+            "", std::chrono::minutes(2));
+        if (result.exitCode != 0 || seconds < 0)
+            return -1.0;
+        firsts.push_back(seconds);
+    }
+    return median(firsts);
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--warm-in") == 0)
+        return warmInNewProcess(argv[2], argv[3], argv[4]);
+    std::string writeFolder, only;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc)
+            writeFolder = argv[++i];
+        else
+            only = argv[i];
+    }
     TempFolder project{"model-import-bench"};
     EngineTestHost host{project.path()};
     if (!host.startWithResources())
@@ -265,18 +333,30 @@ int main(int argc, char** argv)
     const Model models[] = {{"Grid1M.fbx", [] { return grid(708); }, false},
                             {"Objects2000.fbx", [] { return manyObjects(2000, true); }, false},
                             {"Distinct2000.fbx", [] { return manyObjects(2000, false); }, false},
-                            {"Rig120.fbx", [] { return rig(120, 390); }, true}};
-    std::printf("%-16s %9s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "warm s", "again s",
-                "assimp s", "cold/asmp", "cold/warm", "file MB", "cold MB", "kept MB", "warm MB", "assimp MB");
+                            {"Rig120.fbx", [] { return rig(120, 390); }, true},
+                            {"Cube.fbx", [] { return TestModels::cubeScene(false, false); }, false},
+                            {"SkinnedWalk.fbx", [] { return TestModels::walkingScene(); }, true}};
+    // ORVIK_BENCH_WARM_RUNS and ORVIK_BENCH_PROCESS_RUNS raise the warm runs, for a profile of them.
+    auto runs = [](const char* variable, int otherwise)
+    {
+        const char* asked = std::getenv(variable);
+        return asked && std::atoi(asked) > 0 ? std::atoi(asked) : otherwise;
+    };
+    const int warmRuns = runs("ORVIK_BENCH_WARM_RUNS", 15), processRuns = runs("ORVIK_BENCH_PROCESS_RUNS", 7);
+    std::printf("%-16s %9s %9s %9s %9s %9s %9s %10s %10s %11s %10s %10s %10s %10s\n", "model", "cold s", "new ms",
+                "warm ms", "warm min", "again ms", "assimp s", "cold/asmp", "cold/warm", "file MB", "cold MB",
+                "kept MB", "warm MB", "assimp MB");
     for (const Model& model : models)
     {
-        if (argc > 1 && !std::strstr(model.name, argv[1]))
+        if (!only.empty() && !std::strstr(model.name, only.c_str()))
             continue;
         const std::string name = std::string("Bench/") + model.name;
         // This Assimp's binary FBX writer drops the takes, so the rig goes as ASCII FBX.
         const std::string bytes =
             model.animated ? TestModels::exportScene(*model.make(), "fbxa") : TestModels::binaryFbx(*model.make());
         const std::string path = project.writeFile("Assets/" + name, bytes);
+        if (!writeFolder.empty())
+            std::ofstream(writeFolder + "/" + model.name, std::ios::binary) << bytes;
         const double fileMegabytes = double(std::ifstream(path, std::ios::ate | std::ios::binary).tellg()) / 1e6;
 
         resetPeak();
@@ -291,28 +371,43 @@ int main(int argc, char** argv)
         resetPeak();
         const double before = statusMegabytes("VmRSS:");
         FBXScenePtr cold = declare(name, path);
-        const double coldSeconds = timed([&] { return instantiate(cold); });
+        const double coldSeconds = instantiation(cold);
         const double coldPeak = peakMegabytes();
         // What the model resource keeps once its instance is gone.
         const double kept = statusMegabytes("VmRSS:") - before;
         cold.reset();
 
+        const double newProcess = firstWarm(project.path(), name, path, processRuns);
         resetPeak();
-        FBXScenePtr warm = declare(name, path);
-        const double warmSeconds = timed([&] { return instantiate(warm); });
-        const double warmPeak = peakMegabytes();
-        // The model imported already: what its resource kept serves the new instance.
-        const double againSeconds = timed([&] { return instantiate(warm); });
-        warm.reset();
+        std::vector<double> warms, agains;
+        double warmPeak = 0.0;
+        for (int run = 0; run < warmRuns; ++run)
+        {
+            FBXScenePtr warm = declare(name, path);
+            warms.push_back(instantiation(warm));
+            if (run == 0)
+                warmPeak = peakMegabytes();
+            // The model imported already: what its resource kept serves the new instance.
+            agains.push_back(instantiation(warm));
+            // The next run starts as a new editor would, without this one's meshes and skeleton.
+            warm->releaseUnusedMeshes();
+            if (Ogre::ResourcePtr skeleton =
+                    Ogre::SkeletonManager::getSingleton().getResourceByName(name + "_skeleton", "Assets"))
+                Ogre::SkeletonManager::getSingleton().remove(skeleton);
+        }
+        const double warmSeconds = median(warms), againSeconds = median(agains);
+        const double fastestWarm = *std::min_element(warms.begin(), warms.end());
 
-        if (assimp < 0 || coldSeconds < 0 || warmSeconds < 0 || againSeconds < 0)
+        if (assimp < 0 || coldSeconds < 0 || newProcess < 0 || *std::min_element(warms.begin(), warms.end()) < 0 ||
+            *std::min_element(agains.begin(), agains.end()) < 0)
         {
             std::fprintf(stderr, "ModelImportBench: %s did not import\n", name.c_str());
             return 1;
         }
-        std::printf("%-16s %9.3f %9.3f %9.3f %9.3f %10.2f %10.1f %11.1f %10.0f %10.0f %10.0f %10.0f\n", model.name,
-                    coldSeconds, warmSeconds, againSeconds, assimp, coldSeconds / assimp, coldSeconds / warmSeconds,
-                    fileMegabytes, coldPeak, kept, warmPeak, assimpPeak);
+        std::printf("%-16s %9.3f %9.2f %9.2f %9.2f %9.2f %9.3f %10.2f %10.1f %11.2f %10.0f %10.0f %10.0f %10.0f\n",
+                    model.name, coldSeconds, newProcess * 1e3, warmSeconds * 1e3, fastestWarm * 1e3, againSeconds * 1e3, assimp,
+                    coldSeconds / assimp, coldSeconds / warmSeconds, fileMegabytes, coldPeak, kept, warmPeak,
+                    assimpPeak);
         std::fflush(stdout);
         FBXSceneManager::getSingleton().remove(name, "Assets");
     }

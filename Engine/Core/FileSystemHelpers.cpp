@@ -426,12 +426,23 @@ void FileSystemHelpers::listFilesEntering(const std::string& folder, const Folde
 
 std::string FileSystemHelpers::readTextFile(const std::string& path)
 {
-    std::ifstream file(nativePath(path), std::ios::binary);
-    if (!file)
+    // Read with plain calls: the caches' stamp files are read on every model instantiation, and a stream's set-up
+    // costs more than such a file's bytes.
+    const int file = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return {};
-    std::ostringstream content;
-    content << file.rdbuf();
-    const std::string bytes = content.str();
+    std::string bytes;
+    char chunk[4096];
+    for (;;)
+    {
+        const ssize_t got = ::read(file, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(file);
 
     std::string text;
     text.reserve(bytes.size() + 1);

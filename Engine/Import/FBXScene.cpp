@@ -203,14 +203,22 @@ Ogre::SceneNode* FBXScene::instantiate(const std::string& name, int nodeIndex)
     animationList = nullptr;
     currentNodeIndex = -1;
     boneCounter = 0;
+    materialFilesChecked.clear();
+    skinnedCopiesRead.clear();
+    lastSharingKey = {};
+    instanceGuid = modelGuid();
     buildNodeTables();
     readMeshCache();
     wholeModel = nodeIndex == -1;
     takeImportsMissed = false;
     if (!animationCachesComplete && !builtAnimationStamp.empty() && builtAnimationStamp == animationCachesStamp())
         animationCachesComplete = true;
-    if (!path.empty())
+    // Once per resource: the materials a conversion creates make their folder again if it went since.
+    if (!path.empty() && materialsFolderMadeFor != path)
+    {
         FileSystemHelpers::createDirectory(FileSystemHelpers::getFilePath(path) + "Materials", false);
+        materialsFolderMadeFor = path;
+    }
 
     convert(nodeIndex);
 
@@ -279,6 +287,7 @@ void FBXScene::clearCache()
     meshesByNode.clear();
     meshesByBytes.clear();
     meshNames.clear();
+    skinnedCopiesRead.clear();
     animationList = nullptr;
     cacheChanged = false;
     animationCacheChanged = false;
@@ -288,6 +297,7 @@ void FBXScene::clearCache()
     builtMeshes.clear();
     builtMeshBytes.clear();
     meshCacheMapping.reset();
+    lastSharingKey = {};
     builtSkeleton.clear();
     builtMeshesChanged = false;
     builtMeshesRead = false;

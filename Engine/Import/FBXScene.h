@@ -243,6 +243,14 @@ private:
     // Meshes built from bytes of `builtMeshes`, by a key of the bytes, then the node list position they were built
     // for.
     std::unordered_map<size_t, std::map<int, Ogre::MeshPtr>> meshesByBytes;
+    // The sharing key `sharedMeshFor` computed last, for the bytes at `bytes` of `size`.
+    struct SharingKey
+    {
+        const char* bytes = nullptr;
+        size_t size = 0;
+        size_t key = 0;
+    };
+    mutable SharingKey lastSharingKey;
     std::string builtSkeleton; // the serialised skeleton; empty for none
     bool wholeModel = false;   // the instantiation under way makes the whole model
     bool builtMeshesChanged = false;
@@ -254,6 +262,11 @@ private:
     std::string builtAnimationStamp;      // `animationCachesStamp` as the mesh cache has it; empty for none
     std::map<int, std::pair<int, std::string>> nodeMaterials; // slot to {material index, file} of the node
     std::vector<std::string> materialsConsidered;             // material files this node looked at creating
+    std::map<int, std::string> materialFilesChecked;          // material index to its file, this instantiation
+    std::string instanceGuid;                                 // `modelGuid` as the instantiation began
+    std::string materialsFolderMadeFor;                       // the model path whose "Materials" folder was made
+    // Skinned meshes read from the mesh cache as their skinned copies, to the name of the entity to show each.
+    std::map<const Ogre::Mesh*, std::string> skinnedCopiesRead;
 };
 
 typedef std::shared_ptr<FBXScene> FBXScenePtr;

@@ -186,6 +186,7 @@ void FBXScene::readMeshCache()
     builtMeshes.clear();
     builtMeshBytes.clear();
     meshCacheMapping.reset();
+    lastSharingKey = {};
     builtSkeleton.clear();
     builtAnimationStamp.clear();
     const std::string file = getMeshCacheFileName();

@@ -55,7 +55,7 @@ Ogre::SceneNode* FBXScene::convertNode(Ogre::SceneNode* parent, int node, bool w
     GameObject* sceneNode =
         asGameObject(parent ? parent->createChildSceneNode(name) : sceneManager->createSceneNode(name));
     sceneNode->sourceModelPath = mName;
-    sceneNode->sourceModelGuid = modelGuid();
+    sceneNode->sourceModelGuid = instanceGuid;
     if (!alias.empty())
         sceneNode->setAlias(alias);
     if (!rootNode)
@@ -99,7 +99,7 @@ Ogre::SceneNode* FBXScene::convertNode(Ogre::SceneNode* parent, int node, bool w
     {
         sceneNode->nodeAnimationIndex = currentNodeIndex;
         sceneNode->nodeAnimationModelPath = mName;
-        sceneNode->nodeAnimationModelGuid = modelGuid();
+        sceneNode->nodeAnimationModelGuid = instanceGuid;
     }
 
     const bool skinned = source.geometry >= 0 && !fbxScene->geometries[source.geometry].clusters.empty();

@@ -48,6 +48,14 @@ std::string FBXScene::materialFileOf(int node, int slot)
         geometry.materials[slot] >= static_cast<int>(fbxScene->materials.size()))
         return "";
     const int material = geometry.materials[slot];
+    // Nodes that share a material find it checked already: the check's outcome cannot change within one
+    // instantiation.
+    auto checked = materialFilesChecked.find(material);
+    if (checked != materialFilesChecked.end())
+    {
+        nodeMaterials[slot] = {material, checked->second};
+        return checked->second;
+    }
     const std::string name = materialNameOf(fbxScene->materials[material].name);
     const std::string folder =
         FileSystemHelpers::removeSubstring(FileSystemHelpers::getFilePath(path), engine.assetsPath) + "Materials/";
@@ -63,6 +71,7 @@ std::string FBXScene::materialFileOf(int node, int slot)
         if (!FileSystemHelpers::fileExists(engine.assetsPath + file))
             createMaterial(file, folder, material);
     }
+    materialFilesChecked.emplace(material, file);
     return file;
 }
 

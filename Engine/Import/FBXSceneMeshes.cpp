@@ -11,6 +11,7 @@
 #include "Engine/Import/NormalSmoothing.h"
 #include "Engine/Import/QuietOgreLog.h"
 #include "Engine/Import/VertexWelding.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Scene/RecordConversions.h"
 #include "Engine/Services/Engine.h"
@@ -130,7 +131,8 @@ template <class Index> void writeIndices(Ogre::HardwareIndexBuffer& buffer, cons
 
 void FBXScene::attachEntity(Ogre::SceneNode* sceneNode, const Ogre::MeshPtr& mesh, bool skinned)
 {
-    Ogre::Entity* entity = sceneManager->createEntity(sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
+    Ogre::Entity* entity =
+        EngineEntity::create(*sceneManager, sceneNode->getName() + (skinned ? "_tempEntity" : ""), mesh);
     entity->setQueryFlags(2);
     ModelMeshInfo::set(entity, currentNodeIndex);
     sceneNode->attachObject(entity);
@@ -451,7 +453,21 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
             return true;
         }
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
-    Ogre::MeshPtr mesh = meshes.createManual(uniqueMeshName(sceneNode) + (deformed ? "_tempMesh" : ""), "Assets");
+    // A cached skinned mesh holds its bone assignments already, so it is read as the skinned copy itself, under the
+    // copy's names, and binding it to the skeleton needs no clone.
+    std::string meshName, skinnedEntityName;
+    if (deformed)
+    {
+        skinnedEntityName = sceneNode->getName() + newGuid();
+        while (sceneManager->hasSceneNode(skinnedEntityName))
+            skinnedEntityName = sceneNode->getName() + "_" + engine.generateUniqueName(sceneManager, "");
+        meshName = skinnedEntityName + "_SkinnedMesh";
+        while (meshes.resourceExists(meshName, "Assets"))
+            meshName = skinnedEntityName + "_SkinnedMesh" + engine.generateUniqueName(sceneManager, "");
+    }
+    else
+        meshName = uniqueMeshName(sceneNode);
+    Ogre::MeshPtr mesh = meshes.createManual(meshName, "Assets");
     try
     {
         readCachedMesh(cached->second, mesh.get());
@@ -463,16 +479,18 @@ bool FBXScene::attachCachedMesh(int node, Ogre::SceneNode* sceneNode, int listIn
         builtMeshes.erase(cached);
         return false;
     }
+    if (deformed)
+        skinnedCopiesRead[mesh.get()] = skinnedEntityName;
     ModelMeshInfo::set(mesh.get(), currentNodeIndex);
     mesh->_notifyOrigin(mName);
-    if (!modelGuid().empty())
-        resourceGuids[mesh.get()] = modelGuid();
+    if (!instanceGuid.empty())
+        resourceGuids[mesh.get()] = instanceGuid;
     if (deformed)
     {
         GameObject* object = asGameObject(sceneNode);
         object->skinnedMeshIndex = currentNodeIndex;
         object->skinnedMeshModelPath = mName;
-        object->skinnedMeshModelGuid = modelGuid();
+        object->skinnedMeshModelGuid = instanceGuid;
         if (animationList && samplesTake())
             importSkeletalAnimation(node, sceneNode, animationList, animationList->getAnimationAt(0));
     }
@@ -511,6 +529,7 @@ void FBXScene::keepBuiltMesh(int listIndex, const Ogre::MeshPtr& mesh)
         return;
     std::string& kept = builtMeshBytes[listIndex];
     kept.assign(bytes.get(), used);
+    lastSharingKey = {};
     builtMeshes[listIndex] = kept;
     builtMeshesChanged = true;
 }
@@ -538,7 +557,10 @@ Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
     auto bytes = builtMeshes.find(listIndex);
     if (bytes == builtMeshes.end())
         return nullptr;
-    auto candidates = meshesByBytes.find(sharingKey(bytes->second));
+    const size_t key = sharingKey(bytes->second);
+    // A mesh built next for these bytes is noted under the same key, which need not be computed again.
+    lastSharingKey = {bytes->second.data(), bytes->second.size(), key};
+    auto candidates = meshesByBytes.find(key);
     if (candidates == meshesByBytes.end())
         return nullptr;
     for (const auto& [builtFor, mesh] : candidates->second)
@@ -555,6 +577,9 @@ Ogre::MeshPtr FBXScene::sharedMeshFor(int listIndex) const
 void FBXScene::noteSharedMesh(int listIndex, const Ogre::MeshPtr& mesh)
 {
     auto bytes = builtMeshes.find(listIndex);
-    if (bytes != builtMeshes.end())
-        meshesByBytes[sharingKey(bytes->second)][listIndex] = mesh;
+    if (bytes == builtMeshes.end())
+        return;
+    const bool known = lastSharingKey.bytes == bytes->second.data() && lastSharingKey.size == bytes->second.size();
+    meshesByBytes[known ? lastSharingKey.key : sharingKey(bytes->second)][listIndex] = mesh;
+    lastSharingKey = {};
 }

@@ -7,6 +7,7 @@
 #include "Engine/Import/ModelMeshInfo.h"
 #include "Engine/Import/ModelSource.h"
 #include "Engine/Import/QuietOgreLog.h"
+#include "Engine/OgreExtensions/EngineEntity.h"
 #include "Engine/OgreExtensions/GameObject.h"
 #include "Engine/Services/Engine.h"
 
@@ -24,6 +25,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <algorithm>
 #include <deque>
 
 namespace
@@ -171,6 +173,10 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
 {
     const GameObject* model = asGameObject(root);
     Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    // Most models have no skin: their nodes are only marked.
+    const bool anySkinned = skeleton && std::any_of(vertexGroupsByMesh.begin(), vertexGroupsByMesh.end(),
+                                                    [](const auto& entry) { return entry.second.skinned; });
+    const std::string groupsPrefix = mName + "_";
     std::deque<Ogre::SceneNode*> work{root};
     while (!work.empty())
     {
@@ -180,13 +186,14 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
         const std::vector<Ogre::SceneNode*> children = modelChildren(node, model);
         work.insert(work.begin(), children.begin(), children.end());
 
-        if (node->numAttachedObjects() == 0 || node->getAttachedObject(0)->getMovableType() != "Entity" || !skeleton)
+        if (!anySkinned || node->numAttachedObjects() == 0 || node->getAttachedObject(0)->getMovableType() != "Entity")
             continue;
         Ogre::Entity* old = static_cast<Ogre::Entity*>(node->getAttachedObject(0));
         const int meshIndex = ModelMeshInfo::nodeIndex(old);
-        MeshVertexGroups& groups = vertexGroupsByMesh[mName + "_" + std::to_string(meshIndex)];
-        if (!groups.skinned)
+        auto found = vertexGroupsByMesh.find(groupsPrefix + std::to_string(meshIndex));
+        if (found == vertexGroupsByMesh.end() || !found->second.skinned)
             continue;
+        MeshVertexGroups& groups = found->second;
         Ogre::MeshPtr source = meshesByNode.count(meshIndex) ? meshesByNode[meshIndex] : old->getMesh();
 
         Ogre::Entity* entity = nullptr;
@@ -196,11 +203,24 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             std::string name = node->getName();
             while (sceneManager->hasSceneNode(name))
                 name = node->getName() + "_" + engine.generateUniqueName(sceneManager, "");
-            entity = sceneManager->createEntity(name, source);
+            entity = EngineEntity::create(*sceneManager, name, source);
             ModelMeshInfo::set(entity, meshIndex);
             copyEntitySettings(old, entity);
             sceneManager->destroyEntity(old);
             entity->setQueryFlags(2);
+        }
+        else if (auto read = skinnedCopiesRead.find(source.get());
+                 read != skinnedCopiesRead.end() && groups.byMaterial.empty() && source == old->getMesh())
+        {
+            const std::string name = read->second;
+            skinnedCopiesRead.erase(read);
+            source->setSkeletonName(skeleton->getName());
+            source->_setBoneBoundingRadius(200.0f);
+            source->_updateCompiledBoneAssignments();
+            entity = EngineEntity::create(*sceneManager, name, source);
+            ModelMeshInfo::set(entity, meshIndex);
+            copyEntitySettings(old, entity);
+            sceneManager->destroyEntity(old);
         }
         else
         {
@@ -242,7 +262,7 @@ void FBXScene::buildSkinnedMesh(Ogre::SceneNode* root, const Ogre::SkeletonPtr& 
             clone->_setBoneBoundingRadius(200.0f);
             clone->_updateCompiledBoneAssignments();
 
-            entity = sceneManager->createEntity(name, clone);
+            entity = EngineEntity::create(*sceneManager, name, clone);
             ModelMeshInfo::set(entity, meshIndex);
             copyEntitySettings(old, entity);
             meshesByNode[meshIndex] = clone;

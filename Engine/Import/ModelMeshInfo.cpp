@@ -1,5 +1,7 @@
 #include "Engine/Import/ModelMeshInfo.h"
 
+#include "Engine/OgreExtensions/EngineEntity.h"
+
 #include <OgreAny.h>
 #include <OgreEntity.h>
 #include <OgreMesh.h>
@@ -38,6 +40,12 @@ int ModelMeshInfo::nodeIndex(const Ogre::Mesh* mesh)
 
 void ModelMeshInfo::set(Ogre::Entity* entity, int nodeIndex)
 {
+    if (auto* own = dynamic_cast<EngineEntity*>(entity))
+    {
+        own->modelNodeIndex = nodeIndex;
+        own->hasModelNodeIndex = true;
+        return;
+    }
     entity->getUserObjectBindings().setUserAny(ENTITY_NODE_KEY, Ogre::Any(nodeIndex));
 }
 
@@ -45,6 +53,8 @@ int ModelMeshInfo::nodeIndex(const Ogre::Entity* entity)
 {
     if (!entity)
         return -1;
+    if (const auto* engineEntity = dynamic_cast<const EngineEntity*>(entity))
+        return engineEntity->hasModelNodeIndex ? engineEntity->modelNodeIndex : nodeIndex(entity->getMesh().get());
     const Ogre::Any& own = entity->getUserObjectBindings().getUserAny(ENTITY_NODE_KEY);
     if (const int* index = Ogre::any_cast<int>(&own))
         return *index;

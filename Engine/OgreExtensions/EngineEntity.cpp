@@ -4,7 +4,9 @@
 #include "Engine/Scripting/ScriptGlobals.h"
 
 #include <OgreAnimationState.h>
+#include <OgreException.h>
 #include <OgreMeshManager.h>
+#include <OgreSceneManager.h>
 #include <OgreSubEntity.h>
 
 namespace
@@ -19,6 +21,22 @@ struct SubEntityTwin
 };
 
 std::vector<EngineEntity*> entities;
+
+// The mesh `EngineEntity::create` hands to the factory for the entity being made.
+thread_local const Ogre::MeshPtr* handedMesh = nullptr;
+}
+
+Ogre::Entity* EngineEntity::create(Ogre::SceneManager& manager, const Ogre::String& name, const Ogre::MeshPtr& mesh)
+{
+    if (!mesh)
+        OGRE_EXCEPT(Ogre::Exception::ERR_INVALIDPARAMS, "no mesh for the entity '" + name + "'",
+                    "EngineEntity::create");
+    struct Handing
+    {
+        explicit Handing(const Ogre::MeshPtr& mesh) { handedMesh = &mesh; }
+        ~Handing() { handedMesh = nullptr; }
+    } handing(mesh);
+    return static_cast<Ogre::Entity*>(manager.createMovableObject(name, Ogre::EntityFactory::FACTORY_TYPE_NAME));
 }
 
 const std::vector<EngineEntity*>& EngineEntity::all()
@@ -122,7 +140,13 @@ Ogre::MovableObject* EngineEntityFactory::createInstanceImpl(const Ogre::String&
                                                             const Ogre::NameValuePairList* params)
 {
     Ogre::MeshPtr mesh;
-    if (params)
+    if (handedMesh)
+    {
+        mesh = *handedMesh;
+        handedMesh = nullptr;
+        mesh->load();
+    }
+    else if (params)
     {
         Ogre::String group = Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME;
         auto found = params->find("resourceGroup");

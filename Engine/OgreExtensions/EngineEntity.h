@@ -21,6 +21,13 @@ public:
 
     MonoObject* twin = nullptr;
     uint32_t twinHandle = 0;
+    // The model node the entity was made for (see ModelMeshInfo); held here, as a user binding would cost an
+    // allocation per entity of a model of many nodes.
+    int modelNodeIndex = -1;
+    bool hasModelNodeIndex = false;
+
+    // `manager`'s new entity of `name` showing `mesh`, made without looking the mesh up by its name again.
+    static Ogre::Entity* create(Ogre::SceneManager& manager, const Ogre::String& name, const Ogre::MeshPtr& mesh);
 
     // Every engine entity alive, in no particular order: walks that visit each entity every frame read this
     // list instead of the scene manager's map, whose nodes lie scattered over the heap.

@@ -15,8 +15,10 @@
 #include <Ogre.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -274,6 +276,97 @@ TEST_F(ModelInstantiation, ASkinnedAnimatedModelGetsItsSkeletonSkinnedMeshClipAn
     ASSERT_TRUE(ModelCache::readFile(skeletalFile, written));
     ASSERT_EQ(written.animationNodes.size(), 1u);
     EXPECT_EQ(written.animationNodes[0].keys.size(), 31u);
+}
+
+// What a skinned entity shows, for comparing instances made from the file and from the mesh cache.
+struct SkinnedState
+{
+    size_t entityNameLength = 0;
+    bool meshNamedAfterEntity = false;
+    bool hasSkeleton = false;
+    size_t vertices = 0;
+    std::vector<std::tuple<unsigned, unsigned short, float>> assignments;
+    std::vector<unsigned short> blendIndexToBone;
+    float boneRadius = 0.0f;
+    int entityNode = -1, meshNode = -1;
+    std::string origin;
+
+    static SkinnedState of(const Ogre::Entity& entity)
+    {
+        SkinnedState state;
+        const Ogre::MeshPtr& mesh = entity.getMesh();
+        state.entityNameLength = entity.getName().size();
+        state.meshNamedAfterEntity = mesh->getName() == entity.getName() + "_SkinnedMesh";
+        state.hasSkeleton = entity.hasSkeleton() && mesh->getSkeletonName() == "Characters/Hero.fbx_skeleton";
+        const Ogre::SubMesh* subMesh = mesh->getSubMesh(0);
+        state.vertices = subMesh->vertexData->vertexCount;
+        for (const auto& [vertex, assignment] : subMesh->getBoneAssignments())
+            state.assignments.emplace_back(assignment.vertexIndex, assignment.boneIndex, assignment.weight);
+        std::sort(state.assignments.begin(), state.assignments.end());
+        state.blendIndexToBone = subMesh->blendIndexToBoneIndexMap;
+        state.boneRadius = mesh->getBoneBoundingRadius();
+        state.entityNode = ModelMeshInfo::nodeIndex(&entity);
+        state.meshNode = ModelMeshInfo::nodeIndex(mesh.get());
+        state.origin = mesh->getOrigin();
+        return state;
+    }
+    auto fields() const
+    {
+        return std::tie(entityNameLength, meshNamedAfterEntity, hasSkeleton, vertices, assignments, blendIndexToBone,
+                        boneRadius, entityNode, meshNode, origin);
+    }
+    bool operator==(const SkinnedState& other) const { return fields() == other.fields(); }
+};
+
+// A warm instance reads its skinned mesh from the mesh cache as the skinned copy itself: bound to the skeleton as a
+// cold one is, with no temporary mesh or entity left and none made twice.
+TEST_F(ModelInstantiation, AWarmSkinnedInstanceIsBoundAsAColdOneWithNothingLeftOver)
+{
+    const std::string name = "Characters/Hero.fbx";
+    FBXScenePtr model = declare(name, TestModels::exportScene(*TestModels::walkingScene(), "fbxa"));
+    Ogre::SceneNode* root = model->instantiate("", -1);
+    ASSERT_TRUE(root && entityOf(child(root, "Body")));
+    const SkinnedState cold = SkinnedState::of(*entityOf(child(root, "Body")));
+    ASSERT_TRUE(cold.hasSkeleton && cold.meshNamedAfterEntity);
+    ASSERT_FALSE(cold.assignments.empty());
+    ASSERT_FALSE(cold.blendIndexToBone.empty());
+    engine.destroySceneNode(root);
+    model->releaseUnusedMeshes();
+
+    auto leftOvers = [&]
+    {
+        size_t count = 0;
+        for (const auto& resource : Ogre::MeshManager::getSingleton().getResourceIterator())
+            count += resource.second->getName().find("_tempMesh") != std::string::npos ? 1 : 0;
+        for (const auto& named : engine.sceneManager->getMovableObjects("Entity"))
+            count += named.first.find("_tempEntity") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    for (const char* session : {"first warm session", "second warm session"})
+    {
+        SCOPED_TRACE(session);
+        // As a new editor session: a new resource, and the skeleton made again from the mesh cache.
+        Ogre::SkeletonManager::getSingleton().remove(name + "_skeleton", "Assets");
+        model = redeclare(name);
+        root = model->instantiate("", -1);
+        ASSERT_TRUE(root && entityOf(child(root, "Body")));
+        Ogre::Entity* skinned = entityOf(child(root, "Body"));
+        EXPECT_TRUE(SkinnedState::of(*skinned) == cold);
+        EXPECT_EQ(leftOvers(), 0u);
+        EXPECT_EQ(model->meshNames, std::vector<std::string>{skinned->getMesh()->getName()});
+        EXPECT_EQ(model->meshesByNode.at(1), skinned->getMesh());
+
+        Ogre::SceneNode* again = model->instantiate("", -1);
+        ASSERT_TRUE(again && entityOf(child(again, "Body")));
+        EXPECT_EQ(entityOf(child(again, "Body"))->getMesh(), skinned->getMesh()) << "shared, as a cold one's is";
+        EXPECT_EQ(leftOvers(), 0u);
+
+        const std::string meshName = skinned->getMesh()->getName();
+        engine.destroySceneNode(root);
+        engine.destroySceneNode(again);
+        model->releaseUnusedMeshes();
+        EXPECT_FALSE(Ogre::MeshManager::getSingleton().resourceExists(meshName, "Assets")) << "released when unseen";
+    }
 }
 
 // A take that starts one second in: the clip spans the take's frames, and clip frames are counted from the take's
