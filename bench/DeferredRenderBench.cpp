@@ -1,11 +1,15 @@
 // Times one 1280x800 frame of the test scene with a number of point lights, through the deferred pipeline or
-// OGRE's plain forward lighting, and prints the median milliseconds per frame.
-//   DeferredRenderBench deferred|forward LIGHTS
+// OGRE's plain forward lighting, and prints the median milliseconds per frame. The lights are white, specular
+// and without falloff; with "editor" they are made as the editor makes them instead: no specular colour and a
+// falloff that reaches nothing at the range.
+//   DeferredRenderBench deferred|forward LIGHTS [editor]
 // The script bench/deferred-rendering runs every combination side by side.
 
 #include "Engine/Services/Engine.h"
 #include "Support/Engine/DeferredTestScene.h"
 #include "Support/Engine/EngineTestHost.h"
+
+#include <OgreLight.h>
 
 #include <boost/filesystem.hpp>
 
@@ -19,11 +23,13 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::string(argv[1]) != "deferred" && std::string(argv[1]) != "forward"))
+    if (argc < 3 || argc > 4 || (std::string(argv[1]) != "deferred" && std::string(argv[1]) != "forward") ||
+        (argc == 4 && std::string(argv[3]) != "editor"))
     {
-        std::fprintf(stderr, "usage: DeferredRenderBench deferred|forward LIGHTS\n");
+        std::fprintf(stderr, "usage: DeferredRenderBench deferred|forward LIGHTS [editor]\n");
         return 2;
     }
+    const bool editorLights = argc == 4;
     const bool deferred = std::string(argv[1]) == "deferred";
     const int lights = std::max(1, std::atoi(argv[2]));
 
@@ -46,7 +52,13 @@ int main(int argc, char** argv)
             for (int index = 0; index < lights; ++index)
             {
                 const float angle = 6.2831853f * static_cast<float>(index) / static_cast<float>(lights);
-                scene.addPointLight(Ogre::Vector3(700.0f * std::cos(angle), 150.0f, 700.0f * std::sin(angle)), 900.0f);
+                Ogre::Light* light = scene.addPointLight(
+                    Ogre::Vector3(700.0f * std::cos(angle), 150.0f, 700.0f * std::sin(angle)), 900.0f);
+                if (editorLights)
+                {
+                    light->setSpecularColour(Ogre::ColourValue::Black);
+                    light->setAttenuation(900.0f, 1.0f, 4.5f / 900.0f, 75.0f / (900.0f * 900.0f));
+                }
             }
             for (int warmUp = 0; warmUp < 5; ++warmUp)
                 scene.render();
@@ -59,7 +71,8 @@ int main(int argc, char** argv)
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
             std::sort(milliseconds.begin(), milliseconds.end());
-            std::printf("%s %d %.2f\n", deferred ? "deferred" : "forward", lights, milliseconds[milliseconds.size() / 2]);
+            std::printf("%s %d %.2f%s\n", deferred ? "deferred" : "forward", lights, milliseconds[milliseconds.size() / 2],
+                        editorLights ? " editor" : "");
         }
     }
     boost::filesystem::remove_all(project);

@@ -13,6 +13,7 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,8 @@ protected:
                 if (worst > 2)
                     ++difference.off;
             }
+        std::printf("%s: largest difference %d/255, %d pixels beyond 2/255\n", name.c_str(), difference.largest,
+                    difference.off);
         // Rounding differences at light and shadow edges only: at most 0.2 % of the pixels beyond 2/255, none
         // beyond 12/255.
         EXPECT_LE(difference.off, WIDTH * HEIGHT / 500) << name << ": largest difference " << difference.largest;
@@ -105,6 +108,9 @@ TEST_F(LightingPicture, pointAndSpotLightsWithAndWithoutFalloffLookAsBefore)
 {
     scene->addPointLight(Ogre::Vector3(-300.0f, 120.0f, 500.0f), 400.0f);
     attenuatedPointLight(Ogre::Vector3(450.0f, 150.0f, 150.0f), 700.0f, false);
+    // As the editor makes its lights: no specular colour.
+    attenuatedPointLight(Ogre::Vector3(-100.0f, 200.0f, -350.0f), 500.0f, false)
+        ->setSpecularColour(Ogre::ColourValue::Black);
     // The camera (at 0, 1100, 1300) stands inside this one's volume.
     attenuatedPointLight(Ogre::Vector3(0.0f, 900.0f, 1000.0f), 2200.0f, false)
         ->setDiffuseColour(Ogre::ColourValue(0.3f, 0.3f, 0.6f));
@@ -115,8 +121,9 @@ TEST_F(LightingPicture, pointAndSpotLightsWithAndWithoutFalloffLookAsBefore)
 TEST_F(LightingPicture, shadowedPointLightsWithAndWithoutFalloffLookAsBefore)
 {
     scene->addPointLight(Ogre::Vector3(300.0f, 300.0f, 0.0f), 1200.0f, true);
-    attenuatedPointLight(Ogre::Vector3(-350.0f, 250.0f, 350.0f), 900.0f, true)
-        ->setDiffuseColour(Ogre::ColourValue(0.4f, 0.8f, 0.4f));
+    Ogre::Light* plain = attenuatedPointLight(Ogre::Vector3(-350.0f, 250.0f, 350.0f), 900.0f, true);
+    plain->setDiffuseColour(Ogre::ColourValue(0.4f, 0.8f, 0.4f));
+    plain->setSpecularColour(Ogre::ColourValue::Black);
     expectPicture("PointShadows");
 }
 
