@@ -12,6 +12,8 @@
 #include <OgreCamera.h>
 #include <OgreCompositorChain.h>
 #include <OgreGpuProgramManager.h>
+#include <OgreRenderSystem.h>
+#include <OgreRoot.h>
 #include <OgreLogManager.h>
 #include <OgrePass.h>
 #include <OgreSceneManager.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 
 int currentDeferredLightType = 0;
+bool DeferredLightRenderOperation::boundLightVolumes = true;
 
 namespace
 {
@@ -70,6 +73,45 @@ Ogre::TextureUnitState* shadowUnit(Ogre::Pass* pass, const Ogre::String& name)
     // As the first shadow unit: never the engine's anisotropic default, which costs seconds a frame in software.
     unit->setTextureFiltering(Ogre::TFO_BILINEAR);
     return unit;
+}
+
+// Marks in the stencil buffer the pixels whose surface lies in front of a light volume's back faces. The light
+// pass then shades only those of them that also lie behind its front faces: the surfaces inside the volume.
+Ogre::MaterialPtr volumeStencilMaterial()
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    const char* const name = "DeferredShading/LightVolumeStencil";
+    Ogre::MaterialPtr material = materials.getByName(name, "Assets");
+    if (!material)
+    {
+        material = materials.create(name, "Assets");
+        Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+        pass->setLightingEnabled(false);
+        pass->setColourWriteEnabled(false);
+        pass->setDepthWriteEnabled(false);
+        pass->setDepthCheckEnabled(true);
+        pass->setDepthFunction(Ogre::CMPF_GREATER_EQUAL);
+        pass->setCullingMode(Ogre::CULL_ANTICLOCKWISE);
+    }
+    if (!material->isLoaded())
+        material->load();
+    return material;
+}
+
+// Only where that changes no pixel: a point light whose falloff reaches exactly nothing at its range, seen from
+// outside its volume, with the whole volume before the far clip plane (else the back faces would be clipped).
+// Software GL shades every pixel a volume covers, so this spares the pixels behind the light's reach.
+bool boundedByStencil(DLight* volume, Ogre::Camera* camera)
+{
+    if (!DeferredLightRenderOperation::boundLightVolumes)
+        return false;
+    if (!(volume->getPermutation() & LightIsAttenuated) || !(volume->getPermutation() & LightIsPoint) ||
+        volume->cameraInVolume(camera))
+        return false;
+    const float far = camera->getFarClipDistance();
+    const float reach = camera->getDerivedPosition().distance(volume->getLight()->getDerivedPosition()) +
+                        volume->getBoundingRadius();
+    return far == 0.0f || reach < far * 0.99f;
 }
 
 // Puts the rendering of the viewport back and lets the frame callbacks run again, also when a shadow render
@@ -145,6 +187,8 @@ void DeferredLightRenderOperation::execute(Ogre::SceneManager* sceneManager, Ogr
     if (Ogre::Technique* ambient = ambientLight->getAmbientMaterial()->getBestTechnique())
         renderTechniquePasses(sceneManager, ambient, ambientLight, nullptr);
 
+    // The stencil buffer holds the last frame's marks until the first bounded light empties it.
+    Ogre::uint32 stencilValue = 0;
     // A copy: the shadow renders below find the lights of their own frusta.
     const Ogre::LightList frustumLights = sceneManager->_getLightsAffectingFrustum();
     for (Ogre::Light* light : frustumLights)
@@ -200,7 +244,35 @@ void DeferredLightRenderOperation::execute(Ogre::SceneManager* sceneManager, Ogr
                 bindShadows(volume, pass);
         }
 
+        Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
+        // Looked up each time: a cleared resource group takes the material with it.
+        Ogre::Technique* marking = nullptr;
+        if (renderSystem && boundedByStencil(volume, camera))
+            marking = volumeStencilMaterial()->getBestTechnique();
+        const bool bounded = marking != nullptr;
+        if (bounded)
+        {
+            // Each bounded light marks with a value of its own, so the light pass never writes the stencil
+            // buffer: software GL then tests it before shading, and skips the pixels that fail. The buffer
+            // starts empty and is emptied again when the values run out.
+            if (stencilValue == 0)
+            {
+                renderSystem->clearFrameBuffer(Ogre::FBT_STENCIL);
+                stencilValue = 1;
+            }
+            renderSystem->setStencilCheckEnabled(true);
+            renderSystem->setStencilBufferParams(Ogre::CMPF_ALWAYS_PASS, stencilValue, 0xFF, 0xFF, Ogre::SOP_KEEP,
+                                                 Ogre::SOP_KEEP, Ogre::SOP_REPLACE);
+            renderTechniquePasses(sceneManager, marking, volume, &oneLight);
+            renderSystem->setStencilBufferParams(Ogre::CMPF_EQUAL, stencilValue, 0xFF, 0x00);
+            stencilValue = stencilValue == 0xFF ? 0 : stencilValue + 1;
+        }
         renderTechniquePasses(sceneManager, technique, volume, &oneLight);
+        if (bounded)
+        {
+            renderSystem->setStencilBufferParams();
+            renderSystem->setStencilCheckEnabled(false);
+        }
     }
 }
 

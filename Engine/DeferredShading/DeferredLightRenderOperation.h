@@ -45,6 +45,10 @@ public:
     static void renderTechniquePasses(Ogre::SceneManager* sceneManager, Ogre::Technique* technique,
                                       Ogre::Renderable* renderable, const Ogre::LightList* lights);
 
+    // Whether point lights with a falloff shade only the surfaces inside their volume (stencil-marked); off, they
+    // shade every surface behind the volume's front faces. Both give the same picture.
+    static bool boundLightVolumes;
+
     DeferredLightCompositionPass* owningPass = nullptr;
     LightMaterialGenerator* lightMaterialGenerator = nullptr;
     // One volume per light this operation has drawn; owned.

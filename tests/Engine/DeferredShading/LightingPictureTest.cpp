@@ -1,4 +1,5 @@
 #include "Engine/Services/Engine.h"
+#include "Engine/DeferredShading/DeferredLightRenderOperation.h"
 #include "Engine/DeferredShading/DeferredShadingSystem.h"
 #include "Support/Engine/DeferredTestScene.h"
 #include "Support/Engine/EngineTestHost.h"
@@ -6,7 +7,9 @@
 
 #include <OgreDataStream.h>
 #include <OgreImage.h>
+#include <OgreCamera.h>
 #include <OgreLight.h>
+#include <OgreSceneNode.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -99,6 +103,18 @@ protected:
         return light;
     }
 
+    std::vector<Ogre::ColourValue> frame()
+    {
+        scene->render();
+        std::vector<Ogre::ColourValue> pixels;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                pixels.push_back(scene->pixel(x, y));
+        return pixels;
+    }
+
+    void TearDown() override { DeferredLightRenderOperation::boundLightVolumes = true; }
+
     TempFolder project{"orvik-picture"};
     EngineTestHost host{project.path()};
     std::unique_ptr<DeferredTestScene> scene;
@@ -132,5 +148,55 @@ TEST_F(LightingPicture, shadowedSpotAndDirectionalLightsLookAsBefore)
     scene->addSpotLight(Ogre::Vector3(400.0f, 500.0f, 0.0f), Ogre::Vector3(-400.0f, -500.0f, 0.0f));
     scene->addDirectionalLight(Ogre::Vector3(-1.0f, -1.0f, 0.3f))->setDiffuseColour(Ogre::ColourValue(0.5f, 0.5f, 0.4f));
     expectPicture("SpotAndSunShadows");
+}
+
+// Lights with a falloff, seen from outside, shade only the surfaces inside their volumes, marked in the stencil
+// buffer with a value per light. A surface inside a volume that misses its mark loses light; overlapping lights,
+// more of them than the buffer has values, over two frames from two places, must give the picture that the
+// unbounded volumes give.
+TEST_F(LightingPicture, boundedLightVolumesLookAsUnboundedOnesOverManyOverlappingLights)
+{
+    for (int row = 0; row < 15; ++row)
+        for (int column = 0; column < 20; ++column)
+        {
+            Ogre::Light* light = attenuatedPointLight(
+                Ogre::Vector3(-900.0f + 95.0f * column, 40.0f + 5.0f * (column % 3), -600.0f + 95.0f * row), 150.0f,
+                false);
+            light->setDiffuseColour(Ogre::ColourValue(0.03f * (1 + column % 3), 0.03f * (1 + row % 3), 0.05f));
+            if ((row + column) % 2 == 0)
+                light->setSpecularColour(Ogre::ColourValue::Black);
+        }
+    for (int place = 0; place < 2; ++place)
+    {
+        SCOPED_TRACE(place == 0 ? "first place" : "camera moved");
+        if (place == 1)
+            scene->camera->getParentSceneNode()->translate(Ogre::Vector3(120.0f, -200.0f, -150.0f));
+        DeferredLightRenderOperation::boundLightVolumes = false;
+        frame();
+        const std::vector<Ogre::ColourValue> unbounded = frame();
+        DeferredLightRenderOperation::boundLightVolumes = true;
+        frame();
+        const std::vector<Ogre::ColourValue> bounded = frame();
+        Difference difference;
+        int lit = 0;
+        for (size_t index = 0; index < bounded.size(); ++index)
+        {
+            int worst = 0;
+            for (int channel = 0; channel < 3; ++channel)
+                worst = std::max(worst, static_cast<int>(std::abs(bounded[index][channel] - unbounded[index][channel]) *
+                                                             255.0f +
+                                                         0.5f));
+            difference.largest = std::max(difference.largest, worst);
+            if (worst > 2)
+                ++difference.off;
+            if (unbounded[index].b > 0.3f)
+                ++lit;
+        }
+        std::printf("bounded volumes: largest difference %d/255, %d pixels beyond 2/255, %d lit\n",
+                    difference.largest, difference.off, lit);
+        EXPECT_GT(lit, WIDTH * HEIGHT / 4) << "the lights reach most of the ground";
+        EXPECT_LE(difference.off, WIDTH * HEIGHT / 500);
+        EXPECT_LE(difference.largest, 12);
+    }
 }
 }
