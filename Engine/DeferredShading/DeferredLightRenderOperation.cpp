@@ -103,8 +103,6 @@ Ogre::MaterialPtr volumeStencilMaterial()
 // Software GL shades every pixel a volume covers, so this spares the pixels behind the light's reach.
 bool boundedByStencil(DLight* volume, Ogre::Camera* camera)
 {
-    if (!DeferredLightRenderOperation::boundLightVolumes)
-        return false;
     if (!(volume->getPermutation() & LightIsAttenuated) || !(volume->getPermutation() & LightIsPoint) ||
         volume->cameraInVolume(camera))
         return false;
@@ -182,13 +180,33 @@ void DeferredLightRenderOperation::renderTechniquePasses(Ogre::SceneManager* sce
 void DeferredLightRenderOperation::execute(Ogre::SceneManager* sceneManager, Ogre::RenderSystem*)
 {
     Ogre::Camera* camera = viewport->getCamera();
+    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
 
+    // The ambient pass marks the pixels that hold a surface (the background it discards stays unmarked, also
+    // under an early forward object), so that every light skips the background before shading. Bounded light
+    // volumes mark in the lower bits, each with a value of its own.
+    const Ogre::uint32 surfaceMark = 0x80;
+    bool surfacesMarked = false;
     ambientLight->setupForCamera(camera);
     if (Ogre::Technique* ambient = ambientLight->getAmbientMaterial()->getBestTechnique())
+    {
+        if (renderSystem && boundLightVolumes)
+        {
+            renderSystem->clearFrameBuffer(Ogre::FBT_STENCIL);
+            renderSystem->setStencilCheckEnabled(true);
+            renderSystem->setStencilBufferParams(Ogre::CMPF_ALWAYS_PASS, surfaceMark, 0xFF, 0xFF, Ogre::SOP_KEEP,
+                                                 Ogre::SOP_REPLACE, Ogre::SOP_REPLACE);
+            surfacesMarked = true;
+        }
         renderTechniquePasses(sceneManager, ambient, ambientLight, nullptr);
+        if (surfacesMarked)
+        {
+            renderSystem->setStencilBufferParams();
+            renderSystem->setStencilCheckEnabled(false);
+        }
+    }
 
-    // The stencil buffer holds the last frame's marks until the first bounded light empties it.
-    Ogre::uint32 stencilValue = 0;
+    Ogre::uint32 volumeMark = 1;
     // A copy: the shadow renders below find the lights of their own frusta.
     const Ogre::LightList frustumLights = sceneManager->_getLightsAffectingFrustum();
     for (Ogre::Light* light : frustumLights)
@@ -244,31 +262,30 @@ void DeferredLightRenderOperation::execute(Ogre::SceneManager* sceneManager, Ogr
                 bindShadows(volume, pass);
         }
 
-        Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
-        // Looked up each time: a cleared resource group takes the material with it.
+        // Looked up each time: a cleared resource group takes the material with it. When the values run out,
+        // the remaining lights are drawn unbounded.
         Ogre::Technique* marking = nullptr;
-        if (renderSystem && boundedByStencil(volume, camera))
+        if (surfacesMarked && volumeMark < surfaceMark && boundedByStencil(volume, camera))
             marking = volumeStencilMaterial()->getBestTechnique();
-        const bool bounded = marking != nullptr;
-        if (bounded)
+        if (surfacesMarked)
         {
-            // Each bounded light marks with a value of its own, so the light pass never writes the stencil
-            // buffer: software GL then tests it before shading, and skips the pixels that fail. The buffer
-            // starts empty and is emptied again when the values run out.
-            if (stencilValue == 0)
-            {
-                renderSystem->clearFrameBuffer(Ogre::FBT_STENCIL);
-                stencilValue = 1;
-            }
+            // The light pass never writes the stencil buffer: software GL then tests it before shading and skips
+            // the pixels that fail.
             renderSystem->setStencilCheckEnabled(true);
-            renderSystem->setStencilBufferParams(Ogre::CMPF_ALWAYS_PASS, stencilValue, 0xFF, 0xFF, Ogre::SOP_KEEP,
-                                                 Ogre::SOP_KEEP, Ogre::SOP_REPLACE);
-            renderTechniquePasses(sceneManager, marking, volume, &oneLight);
-            renderSystem->setStencilBufferParams(Ogre::CMPF_EQUAL, stencilValue, 0xFF, 0x00);
-            stencilValue = stencilValue == 0xFF ? 0 : stencilValue + 1;
+            if (marking)
+            {
+                renderSystem->setStencilBufferParams(Ogre::CMPF_ALWAYS_PASS, surfaceMark | volumeMark, 0xFF,
+                                                     surfaceMark - 1, Ogre::SOP_KEEP, Ogre::SOP_KEEP,
+                                                     Ogre::SOP_REPLACE);
+                renderTechniquePasses(sceneManager, marking, volume, &oneLight);
+                renderSystem->setStencilBufferParams(Ogre::CMPF_EQUAL, surfaceMark | volumeMark, 0xFF, 0x00);
+                ++volumeMark;
+            }
+            else
+                renderSystem->setStencilBufferParams(Ogre::CMPF_EQUAL, surfaceMark, surfaceMark, 0x00);
         }
         renderTechniquePasses(sceneManager, technique, volume, &oneLight);
-        if (bounded)
+        if (surfacesMarked)
         {
             renderSystem->setStencilBufferParams();
             renderSystem->setStencilCheckEnabled(false);

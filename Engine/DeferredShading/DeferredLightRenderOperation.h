@@ -45,8 +45,9 @@ public:
     static void renderTechniquePasses(Ogre::SceneManager* sceneManager, Ogre::Technique* technique,
                                       Ogre::Renderable* renderable, const Ogre::LightList* lights);
 
-    // Whether point lights with a falloff shade only the surfaces inside their volume (stencil-marked); off, they
-    // shade every surface behind the volume's front faces. Both give the same picture.
+    // Whether the lights skip the background and point lights with a falloff shade only the surfaces inside
+    // their volume (both marked in the stencil buffer); off, every light shades every pixel its volume covers
+    // and discards the background. Both give the same picture.
     static bool boundLightVolumes;
 
     DeferredLightCompositionPass* owningPass = nullptr;

@@ -150,10 +150,10 @@ TEST_F(LightingPicture, shadowedSpotAndDirectionalLightsLookAsBefore)
     expectPicture("SpotAndSunShadows");
 }
 
-// Lights with a falloff, seen from outside, shade only the surfaces inside their volumes, marked in the stencil
-// buffer with a value per light. A surface inside a volume that misses its mark loses light; overlapping lights,
-// more of them than the buffer has values, over two frames from two places, must give the picture that the
-// unbounded volumes give.
+// Every light skips the background, and lights with a falloff, seen from outside, shade only the surfaces inside
+// their volumes, marked in the stencil buffer with a value per light. A surface that misses its mark loses light;
+// overlapping lights, more of them than the buffer has values, over two frames from two places, must give the
+// picture that unmarked volumes give.
 TEST_F(LightingPicture, boundedLightVolumesLookAsUnboundedOnesOverManyOverlappingLights)
 {
     for (int row = 0; row < 15; ++row)
