@@ -12,6 +12,8 @@
 #include <OgreCamera.h>
 #include <OgreCompositorChain.h>
 #include <OgreGpuProgramManager.h>
+#include <OgreRenderSystem.h>
+#include <OgreRoot.h>
 #include <OgreLogManager.h>
 #include <OgrePass.h>
 #include <OgreSceneManager.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 
 int currentDeferredLightType = 0;
+bool DeferredLightRenderOperation::boundLightVolumes = true;
 
 namespace
 {
@@ -70,6 +73,43 @@ Ogre::TextureUnitState* shadowUnit(Ogre::Pass* pass, const Ogre::String& name)
     // As the first shadow unit: never the engine's anisotropic default, which costs seconds a frame in software.
     unit->setTextureFiltering(Ogre::TFO_BILINEAR);
     return unit;
+}
+
+// Marks in the stencil buffer the pixels whose surface lies in front of a light volume's back faces. The light
+// pass then shades only those of them that also lie behind its front faces: the surfaces inside the volume.
+Ogre::MaterialPtr volumeStencilMaterial()
+{
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    const char* const name = "DeferredShading/LightVolumeStencil";
+    Ogre::MaterialPtr material = materials.getByName(name, "Assets");
+    if (!material)
+    {
+        material = materials.create(name, "Assets");
+        Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+        pass->setLightingEnabled(false);
+        pass->setColourWriteEnabled(false);
+        pass->setDepthWriteEnabled(false);
+        pass->setDepthCheckEnabled(true);
+        pass->setDepthFunction(Ogre::CMPF_GREATER_EQUAL);
+        pass->setCullingMode(Ogre::CULL_ANTICLOCKWISE);
+    }
+    if (!material->isLoaded())
+        material->load();
+    return material;
+}
+
+// Only where that changes no pixel: a point light whose falloff reaches exactly nothing at its range, seen from
+// outside its volume, with the whole volume before the far clip plane (else the back faces would be clipped).
+// Software GL shades every pixel a volume covers, so this spares the pixels behind the light's reach.
+bool boundedByStencil(DLight* volume, Ogre::Camera* camera)
+{
+    if (!(volume->getPermutation() & LightIsAttenuated) || !(volume->getPermutation() & LightIsPoint) ||
+        volume->cameraInVolume(camera))
+        return false;
+    const float far = camera->getFarClipDistance();
+    const float reach = camera->getDerivedPosition().distance(volume->getLight()->getDerivedPosition()) +
+                        volume->getBoundingRadius();
+    return far == 0.0f || reach < far * 0.99f;
 }
 
 // Puts the rendering of the viewport back and lets the frame callbacks run again, also when a shadow render
@@ -140,11 +180,33 @@ void DeferredLightRenderOperation::renderTechniquePasses(Ogre::SceneManager* sce
 void DeferredLightRenderOperation::execute(Ogre::SceneManager* sceneManager, Ogre::RenderSystem*)
 {
     Ogre::Camera* camera = viewport->getCamera();
+    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
 
+    // The ambient pass marks the pixels that hold a surface (the background it discards stays unmarked, also
+    // under an early forward object), so that every light skips the background before shading. Bounded light
+    // volumes mark in the lower bits, each with a value of its own.
+    const Ogre::uint32 surfaceMark = 0x80;
+    bool surfacesMarked = false;
     ambientLight->setupForCamera(camera);
     if (Ogre::Technique* ambient = ambientLight->getAmbientMaterial()->getBestTechnique())
+    {
+        if (renderSystem && boundLightVolumes)
+        {
+            renderSystem->clearFrameBuffer(Ogre::FBT_STENCIL);
+            renderSystem->setStencilCheckEnabled(true);
+            renderSystem->setStencilBufferParams(Ogre::CMPF_ALWAYS_PASS, surfaceMark, 0xFF, 0xFF, Ogre::SOP_KEEP,
+                                                 Ogre::SOP_REPLACE, Ogre::SOP_REPLACE);
+            surfacesMarked = true;
+        }
         renderTechniquePasses(sceneManager, ambient, ambientLight, nullptr);
+        if (surfacesMarked)
+        {
+            renderSystem->setStencilBufferParams();
+            renderSystem->setStencilCheckEnabled(false);
+        }
+    }
 
+    Ogre::uint32 volumeMark = 1;
     // A copy: the shadow renders below find the lights of their own frusta.
     const Ogre::LightList frustumLights = sceneManager->_getLightsAffectingFrustum();
     for (Ogre::Light* light : frustumLights)
@@ -200,7 +262,34 @@ void DeferredLightRenderOperation::execute(Ogre::SceneManager* sceneManager, Ogr
                 bindShadows(volume, pass);
         }
 
+        // Looked up each time: a cleared resource group takes the material with it. When the values run out,
+        // the remaining lights are drawn unbounded.
+        Ogre::Technique* marking = nullptr;
+        if (surfacesMarked && volumeMark < surfaceMark && boundedByStencil(volume, camera))
+            marking = volumeStencilMaterial()->getBestTechnique();
+        if (surfacesMarked)
+        {
+            // The light pass never writes the stencil buffer: software GL then tests it before shading and skips
+            // the pixels that fail.
+            renderSystem->setStencilCheckEnabled(true);
+            if (marking)
+            {
+                renderSystem->setStencilBufferParams(Ogre::CMPF_ALWAYS_PASS, surfaceMark | volumeMark, 0xFF,
+                                                     surfaceMark - 1, Ogre::SOP_KEEP, Ogre::SOP_KEEP,
+                                                     Ogre::SOP_REPLACE);
+                renderTechniquePasses(sceneManager, marking, volume, &oneLight);
+                renderSystem->setStencilBufferParams(Ogre::CMPF_EQUAL, surfaceMark | volumeMark, 0xFF, 0x00);
+                ++volumeMark;
+            }
+            else
+                renderSystem->setStencilBufferParams(Ogre::CMPF_EQUAL, surfaceMark, surfaceMark, 0x00);
+        }
         renderTechniquePasses(sceneManager, technique, volume, &oneLight);
+        if (surfacesMarked)
+        {
+            renderSystem->setStencilBufferParams();
+            renderSystem->setStencilCheckEnabled(false);
+        }
     }
 }
 

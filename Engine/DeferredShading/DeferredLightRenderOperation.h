@@ -45,6 +45,11 @@ public:
     static void renderTechniquePasses(Ogre::SceneManager* sceneManager, Ogre::Technique* technique,
                                       Ogre::Renderable* renderable, const Ogre::LightList* lights);
 
+    // Whether the lights skip the background and point lights with a falloff shade only the surfaces inside
+    // their volume (both marked in the stencil buffer); off, every light shades every pixel its volume covers
+    // and discards the background. Both give the same picture.
+    static bool boundLightVolumes;
+
     DeferredLightCompositionPass* owningPass = nullptr;
     LightMaterialGenerator* lightMaterialGenerator = nullptr;
     // One volume per light this operation has drawn; owned.

@@ -103,6 +103,14 @@ const char* const DeferredLightFragmentSource = R"(#version 150
 #endif
 #endif
 
+// A light without a specular colour has no Fresnel term (it is exactly 0), so its permutation leaves the
+// specular lobe out.
+#ifdef IS_SPECULAR
+#if IS_SPECULAR
+#define SPECULAR 1
+#endif
+#endif
+
 #if LIGHT_TYPE == LIGHT_DIRECTIONAL
 in vec2 oUv0;
 in vec3 oRay;
@@ -369,6 +377,8 @@ void main()
 
     vec3 baseColor = lightmapped ? vec3(0.0) : toLinear(a0.rgb) * u_BaseColorFactor.rgb;
     vec3 diffuseColor = baseColor * (1.0 - 0.04) * (1.0 - metallic);
+    float NdotL = clamp(NdotLRaw, 0.001, 1.0);
+#ifdef SPECULAR
     vec3 specularColor = mix(vec3(0.04), baseColor, metallic) * lightSpecularColor.rgb;
     float reflectance = max(max(specularColor.r, specularColor.g), specularColor.b);
     vec3 R0 = specularColor;
@@ -376,13 +386,14 @@ void main()
 
     vec3 v = -normalize(position);
     vec3 h = normalize(L + v);
-    float NdotL = clamp(NdotLRaw, 0.001, 1.0);
     float NdotV = abs(dot(n, v)) + 0.001;
     float NdotH = clamp(dot(n, h), 0.0, 1.0);
-    float LdotH = clamp(dot(L, h), 0.0, 1.0);
     float VdotH = clamp(dot(v, h), 0.0, 1.0);
 
-    vec3 F = R0 + (R90 - R0) * pow(1.0 - VdotH, 5.0);
+    // (1 - V.H) to the fifth by multiplying: the software renderer's pow is many times dearer.
+    float grazing = 1.0 - VdotH;
+    float grazing2 = grazing * grazing;
+    vec3 F = R0 + (R90 - R0) * (grazing2 * grazing2 * grazing);
     float r2 = alphaRoughness * alphaRoughness;
     float G = (2.0 * NdotL / (NdotL + sqrt(r2 + (1.0 - r2) * NdotL * NdotL))) *
               (2.0 * NdotV / (NdotV + sqrt(r2 + (1.0 - r2) * NdotV * NdotV)));
@@ -392,6 +403,9 @@ void main()
     vec3 diffuseContrib = (1.0 - F) * diffuseColor / M_PI;
     vec3 specContrib = F * G * D / (4.0 * NdotL * NdotV);
     vec3 color = NdotL * lightDiffuseColor.rgb * (diffuseContrib + specContrib * a0.a);
+#else
+    vec3 color = NdotL * lightDiffuseColor.rgb * (diffuseColor / M_PI);
+#endif
 
 #ifdef USE_IBL
     vec4 environment = texture(u_DiffuseEnvSampler, uv);

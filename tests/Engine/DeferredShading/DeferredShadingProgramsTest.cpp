@@ -545,8 +545,9 @@ TEST_F(DeferredShadingProgramsTest, aLightmappedPixelKeepsOnlyTheSpecularTermOfA
     {
         SCOPED_TRACE(testing::Message() << "light mode " << test.lightMode << ", lightmap alpha "
                                         << test.lightmapAlpha);
-        Ogre::MaterialPtr material =
-            pointLightMaterial("Test/Lightmapped" + std::to_string(index++), 10.0f, "LIGHT_TYPE=1");
+        // A light of a specular colour: the generator's permutation of such a light says so.
+        Ogre::MaterialPtr material = pointLightMaterial("Test/Lightmapped" + std::to_string(index++), 10.0f,
+                                                        "LIGHT_TYPE=1,IS_SPECULAR=1");
         setTexel(material, 0, Ogre::ColourValue(1.0f, 1.0f, 1.0f, 1.0f));
         setTexel(material, 3, Ogre::ColourValue(0.5f, 0.5f, 0.5f, test.lightmapAlpha));
         fragmentParameters(material)->setNamedConstant("lightSpecularColor", Ogre::ColourValue::White);
