@@ -47,7 +47,7 @@ function(orvik_unity_build target batch_size)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                           UNITY_BUILD_BATCH_SIZE ${batch_size})
     # GCC takes every source that a batch file includes for a header, and warns of each test fixture in an anonymous
-    # namespace as it would of one in a header; the plain build still warns of the real ones.
+    # namespace as it would of one in a header; a build without batches still warns of the real ones.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
