@@ -200,6 +200,7 @@ void AudioSource::play()
     if (listenerPaused || fileName.empty() || !loaded || !canPlay())
         return;
     stop();
+    buffersPlayed = 0;
     for (AudioBufferInfo& info : buffers)
     {
         if (fillBuffer(info.buffer, BUFFER_BYTES) > 0 && haveContext())
@@ -264,6 +265,7 @@ void AudioSource::update()
     {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
+        ++buffersPlayed;
         if (fillBuffer(buffer, BUFFER_BYTES) > 0)
             alSourceQueueBuffers(source, 1, &buffer);
     }

@@ -105,6 +105,9 @@ public:
     bool paused = false;         // paused by its own pause
     bool listenerPaused = false; // paused by the global pause
     bool is2D = false;           // plays relative to the listener
+    // Buffers OpenAL finished that `update` took back since the last play: what was heard, counted where it is
+    // unqueued, so no second look at OpenAL's count can miss one that finishes in between.
+    int buffersPlayed = 0;
 
 private:
     bool canPlay() const;

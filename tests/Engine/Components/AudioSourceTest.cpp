@@ -130,15 +130,12 @@ protected:
 
     void writeLongClip() { writeClip("Sounds/long.ogg", oggFile(2, LONG_RATE, LONG_FRAMES, tone)); }
 
-    // Frames of the game: the manager's update every 5 ms until `done` holds, at most `seconds` long. Counts the
-    // buffers OpenAL finished before each update took them back.
-    bool runFrames(AudioSource& source, const std::function<bool()>& done, double seconds = 20.0)
+    // Frames of the game: the manager's update every 5 ms until `done` holds, at most `seconds` long.
+    bool runFrames(const std::function<bool()>& done, double seconds = 20.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end)
         {
-            if (source.playing && !source.paused)
-                processed += sourceInt(source.source, AL_BUFFERS_PROCESSED);
             engine.audioManager->update();
             if (done())
                 return true;
@@ -151,7 +148,6 @@ protected:
     ErrorLog log;
     TempFolder project{"audio-source"};
     std::unique_ptr<GameObject> node;
-    int processed = 0;
 };
 }
 
@@ -178,11 +174,11 @@ TEST_F(AudioSourceTest, aLongOggClipStreamsThroughEveryBufferAndStopsAtItsEnd)
     }
 
     // A played buffer is filled again and goes back to the end of the queue.
-    ASSERT_TRUE(runFrames(*source, [&] { return processed > 0; })) << "OpenAL played nothing in 20 s";
+    ASSERT_TRUE(runFrames([&] { return source->buffersPlayed > 0; })) << "OpenAL played nothing in 20 s";
     EXPECT_EQ(sourceInt(source->source, AL_BUFFERS_QUEUED), 4);
 
-    ASSERT_TRUE(runFrames(*source, [&] { return !source->playing; })) << "the clip did not end in 20 s";
-    EXPECT_EQ(processed, LONG_BUFFERS) << "every decoded byte was played, once";
+    ASSERT_TRUE(runFrames([&] { return !source->playing; })) << "the clip did not end in 20 s";
+    EXPECT_EQ(source->buffersPlayed, LONG_BUFFERS) << "every decoded byte was played, once";
     EXPECT_EQ(sourceInt(source->source, AL_SOURCE_STATE), AL_STOPPED);
     EXPECT_EQ(sourceInt(source->source, AL_BUFFERS_QUEUED), 0);
     EXPECT_TRUE(source->loaded) << "a finished clip can play again";
@@ -192,6 +188,7 @@ TEST_F(AudioSourceTest, aLongOggClipStreamsThroughEveryBufferAndStopsAtItsEnd)
     // bytes of mono.
     source->setIs2D(false);
     source->play();
+    EXPECT_EQ(source->buffersPlayed, 0) << "counted again from the new start";
     const std::vector<QueuedBuffer> again = queuedBuffers(*source);
     ASSERT_EQ(again.size(), 4u);
     for (const QueuedBuffer& buffer : again)
@@ -206,7 +203,7 @@ TEST_F(AudioSourceTest, aLoopingSourceGoesOnFromItsFirstSampleUntilItIsStopped)
     writeLongClip();
     AudioSource* source = addSource("Sounds/long.ogg", true);
     source->play();
-    ASSERT_TRUE(runFrames(*source, [&] { return processed >= LONG_BUFFERS + 3; })) << "OpenAL stalled";
+    ASSERT_TRUE(runFrames([&] { return source->buffersPlayed >= LONG_BUFFERS + 3; })) << "OpenAL stalled";
     EXPECT_TRUE(source->playing) << "past the end of the clip";
     EXPECT_EQ(sourceInt(source->source, AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_EQ(sourceInt(source->source, AL_BUFFERS_QUEUED), 4);
@@ -284,9 +281,8 @@ TEST_F(AudioSourceTest, wavClipsOfEverySampleFormatPlayAsSixteenBitSound)
         EXPECT_EQ(queued[0].channels, entry.channelsHeard);
         EXPECT_EQ(queued[0].size, entry.bytes);
         EXPECT_EQ(queued[0].frequency, 48000);
-        processed = 0;
-        EXPECT_TRUE(runFrames(*source, [&] { return !source->playing; })) << "the clip did not end in 20 s";
-        EXPECT_EQ(processed, 1);
+        EXPECT_TRUE(runFrames([&] { return !source->playing; })) << "the clip did not end in 20 s";
+        EXPECT_EQ(source->buffersPlayed, 1);
         node->removeComponent(source);
     }
     EXPECT_TRUE(log.errors.empty()) << log.errors.front();
