@@ -64,7 +64,7 @@ bool movable(const Ogre::VertexElement& element)
     }
 }
 
-const Ogre::VertexData* vertexDataOf(const Ogre::Mesh& mesh, const Ogre::SubMesh& subMesh)
+const Ogre::VertexData* subMeshVertices(const Ogre::Mesh& mesh, const Ogre::SubMesh& subMesh)
 {
     return subMesh.useSharedVertices ? mesh.sharedVertexData : subMesh.vertexData;
 }
@@ -347,7 +347,7 @@ void EntityBatches::join(EngineEntity* entity, Record& record, const Key& key)
         // The vertex layouts are the mesh's: looked at once a group.
         for (const Ogre::SubMesh* subMesh : slot->mesh->getSubMeshes())
         {
-            const Ogre::VertexData* data = vertexDataOf(*slot->mesh, *subMesh);
+            const Ogre::VertexData* data = subMeshVertices(*slot->mesh, *subMesh);
             if (!data)
                 continue;
             for (const Ogre::VertexElement& element : data->vertexDeclaration->getElements())
@@ -419,7 +419,7 @@ void EntityBatches::build(Group& group)
     {
         const Ogre::SubMesh& subMesh = *mesh.getSubMesh(s);
         Source& source = sources[s];
-        source.data = vertexDataOf(mesh, subMesh);
+        source.data = subMeshVertices(mesh, subMesh);
         if (!source.data || source.data->vertexCount == 0)
             continue;
         for (const auto& binding : source.data->vertexBufferBinding->getBindings())
