@@ -59,6 +59,6 @@ public:
     // The assembly that a new project's solution copies; empty means the one beside the program.
     std::string engineAssemblyPath;
 
-private:
+    // Makes the folders of an existing project that are missing and writes its C# project afresh.
     void prepareProject(const std::string& path, const std::string& name);
 };

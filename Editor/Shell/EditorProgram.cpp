@@ -10,15 +10,18 @@
 
 namespace
 {
-void useProjectFolder(std::string folder)
+// A folder given on the command line is prepared as the selector prepares the project it opens: the C# project
+// and its copy of this editor's engine assembly come before the first compile of the scripts, which copies it.
+void useProjectFolder(std::string folder, ProjectSelector& selector)
 {
     folder = FileSystemHelpers::backslashesToSlashes(folder);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    for (const char* subfolder : {"Assets/", "Temp/", "Settings/", "Library/", "Project/"})
-        FileSystemHelpers::createDirectory(folder + subfolder, true);
+    FileSystemHelpers::createDirectory(folder + "Assets/", true);
+    const std::string name = FileSystemHelpers::getFileName(folder.substr(0, folder.size() - 1));
+    selector.prepareProject(folder, name);
     setProjectPath(folder);
-    setProjectName(FileSystemHelpers::getFileName(folder.substr(0, folder.size() - 1)));
+    setProjectName(name);
 }
 }
 
@@ -32,13 +35,11 @@ int EditorProgram::run(const std::vector<std::string>& arguments)
         return -1;
     }
     bool chosen = true;
+    selector.engineAssemblyPath = editorFolder + "OrvikEngine.dll";
     if (!arguments.empty() && !arguments.front().empty())
-        useProjectFolder(arguments.front());
+        useProjectFolder(arguments.front(), selector);
     else
-    {
-        selector.engineAssemblyPath = editorFolder + "OrvikEngine.dll";
         chosen = selector.run() == 0;
-    }
     if (chosen)
     {
         const std::unique_ptr<MainWindow> window(new MainWindow());

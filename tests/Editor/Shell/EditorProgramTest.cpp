@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +20,12 @@
 
 namespace
 {
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 const char* const SELECTOR_TITLE = "Orvik Engine - Select Project";
 const char* const EDITOR_TITLE = "Orvik Engine [OpenGL]";
 
@@ -144,6 +152,10 @@ TEST(EditorProgram, startsThroughTheProjectSelectorUnlessAProjectFolderIsGiven)
     const std::string given = folder.path() + "Given/";
     boost::filesystem::create_directories(listed + "Assets");
     boost::filesystem::create_directories(folder.path() + "Data");
+    // The given project was last opened by an older editor, whose engine assembly its C# project still holds.
+    boost::filesystem::create_directories(given + "Project/bin/Debug");
+    for (const char* stale : {"Project/OrvikEngine.dll", "Project/bin/Debug/OrvikEngine.dll"})
+        std::ofstream(given + stale) << "an older engine assembly";
     boost::filesystem::current_path(folder.path());
     setenv("XDG_DATA_HOME", (folder.path() + "Data").c_str(), 1);
     {
@@ -198,6 +210,11 @@ TEST(EditorProgram, startsThroughTheProjectSelectorUnlessAProjectFolderIsGiven)
             EXPECT_TRUE(boost::filesystem::exists(c.project + "Settings/Editor.settings"));
             EXPECT_TRUE(boost::filesystem::exists(c.project + "Settings/imgui.ini"));
             EXPECT_TRUE(boost::filesystem::is_directory(c.project + "Library"));
+            // The scripts were compiled and loaded against this editor's engine assembly from the first start on.
+            const std::string engineAssembly = fileBytes(std::string(ORVIK_BUILD_DIR) + "OrvikEngine.dll");
+            ASSERT_FALSE(engineAssembly.empty());
+            for (const char* copy : {"Project/OrvikEngine.dll", "Project/bin/Debug/OrvikEngine.dll"})
+                EXPECT_TRUE(fileBytes(c.project + copy) == engineAssembly) << copy << " is not the editor's";
         }
         if (!c.arguments.empty())
         {
