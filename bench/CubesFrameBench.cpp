@@ -6,6 +6,7 @@
 //   CubesFrameBench [entities] [frames]
 // Needs an X server (DISPLAY), like the editor's tests.
 
+#include "CubeGrid.h"
 #include "Editor/SceneTools/SelectionManager.h"
 #include "Editor/SceneTools/SelectionOutlines.h"
 #include "Editor/Shell/MainWindow.h"
@@ -64,17 +65,7 @@ int main(int argc, char** argv)
 
     Ogre::SceneManager* scene = engine.sceneManager;
     const float spacing = 2.0f;
-    for (int index = 0; index < count; ++index)
-    {
-        const std::string name = "Cube_" + std::to_string(index);
-        Ogre::Entity* entity = scene->createEntity(name, Ogre::SceneManager::PT_CUBE);
-        entity->setQueryFlags(2);
-        Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode(name);
-        node->setPosition((float(index % side) - side / 2.0f) * spacing, 0,
-                          (float(index / side) - side / 2.0f) * spacing);
-        node->setScale(Ogre::Vector3(0.01f));
-        node->attachObject(entity);
-    }
+    createCubeGrid(scene, count, side, spacing);
     engine.updateNodeIndices();
     // The view of SelectionBench's rendered frames: from above, the grid inside the image.
     Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();

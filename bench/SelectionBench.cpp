@@ -18,6 +18,7 @@
 // Needs an X server (DISPLAY), like the editor's tests.
 
 #include "BenchTiming.h"
+#include "CubeGrid.h"
 #include "Editor/Inspector/HierarchyWindow.h"
 #include "Editor/Inspector/TreeView.h"
 #include "Editor/SceneTools/RayPicker.h"
@@ -79,17 +80,7 @@ int main(int argc, char** argv)
 
     Ogre::SceneManager* scene = engine.sceneManager;
     const float spacing = 2.0f; // world units between cube centres
-    for (int index = 0; index < count; ++index)
-    {
-        const std::string name = "Cube_" + std::to_string(index);
-        Ogre::Entity* entity = scene->createEntity(name, Ogre::SceneManager::PT_CUBE);
-        entity->setQueryFlags(2);
-        Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode(name);
-        node->setPosition((float(index % side) - side / 2.0f) * spacing, 0,
-                          (float(index / side) - side / 2.0f) * spacing);
-        node->setScale(Ogre::Vector3(0.01f));
-        node->attachObject(entity);
-    }
+    createCubeGrid(scene, count, side, spacing);
     engine.updateNodeIndices();
     // From above, so the whole grid fills the view.
     Ogre::SceneNode* cameraNode = editorCamera->getParentSceneNode();
